@@ -1,0 +1,68 @@
+# Helpers shared by every part of the tree.
+include_guard(GLOBAL)
+
+# Libraries of our own export only what they mark; the static copy of common/ each one
+# carries stays private to it.
+function(korvane_private_statics target)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic -Wl,--no-undefined)
+endfunction()
+
+# korvane_add_plugin(<fmt> SOURCES ... [LIBS ...] [DATA files...])
+# Builds bin/plugin/avfile_<fmt>/libsorvat_<fmt>.so; DATA files are copied beside it.
+function(korvane_add_plugin fmt)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS;DATA" ${ARGN})
+  set(target sorvat_${fmt})
+  add_library(${target} MODULE ${P_SOURCES})
+  set(dir ${KORVANE_BIN_DIR}/plugin/avfile_${fmt})
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME libsorvat_${fmt}
+    LIBRARY_OUTPUT_DIRECTORY ${dir})
+  target_link_libraries(${target} PRIVATE plugin_framework common ${P_LIBS})
+  korvane_private_statics(${target})
+  foreach(f ${P_DATA})
+    get_filename_component(name ${f} NAME)
+    configure_file(${f} ${dir}/${name} COPYONLY)
+  endforeach()
+endfunction()
+
+# korvane_add_gtest(<name> SOURCES ... [LIBS ...] [DISPLAY] [TIMEOUT s] [ENV k=v ...])
+# Test programs go to tests/ of the build tree (bin/ stays an installation). Every XDG
+# folder points into the build tree's test-home, never at the user's own.
+function(korvane_add_gtest name)
+  if(NOT KORVANE_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_RPATH "${KORVANE_BIN_DIR}")
+  target_link_libraries(${name} PRIVATE ${T_LIBS} korvane_testsupport GTest::gtest GTest::gtest_main
+                        GTest::gmock)
+  set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  set(env
+    XDG_CONFIG_HOME=${home}/config
+    XDG_DATA_HOME=${home}/data
+    XDG_STATE_HOME=${home}/state
+    XDG_CACHE_HOME=${home}/cache
+    KORVANE_BIN_DIR=${KORVANE_BIN_DIR}
+    KORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+    SDL_AUDIODRIVER=dummy
+    ${T_ENV})
+  set(labels unit)
+  if(T_DISPLAY)
+    set(labels display)
+  endif()
+  # The environment is set by running each test through "cmake -E env" (a property list
+  # handed to gtest_discover_tests loses its separators).
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+endfunction()

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with everything in it when
+// the object goes away. path() ends with '/'.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + name; }
+
+private:
+    std::string m_path;
+};
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& data);
+bool WriteFileText(const std::string& path, const std::string& text);
+std::string ReadFileText(const std::string& path);
+// A 64-bit FNV-1a digest of a file's bytes (0 when it cannot be read); for "unchanged" checks.
+uint64_t FileDigest(const std::string& path);
+// The build tree's bin/ folder (from KORVANE_BIN_DIR), with a trailing '/'.
+std::string BinDir();
+// The source tree's root (from KORVANE_SOURCE_DIR), with a trailing '/'.
+std::string SourceDir();
+
+}  // namespace testsupport

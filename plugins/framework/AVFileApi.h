@@ -1,0 +1,93 @@
+#pragma once
+
+// The plug-in contract: every recording plug-in exports these functions under their plain
+// names (extern "C"); the engine binds them with dlsym and keeps a null pointer for a name
+// that a plug-in lacks. The typedefs give each export's exact argument list.
+
+#include <cstdint>
+
+#include "AVFileRecords.h"
+
+// Results of every export.
+constexpr int AVFILE_OK = 0;
+constexpr int AVFILE_FAIL = 1;
+constexpr int AVFILE_NEED_PASSWORD = 2;
+// A folder match that the caller hands to an older player (AVFILE_CheckFolder only).
+constexpr int AVFILE_FOLDER_OLD = 3;
+
+// A recording opened by AVFILE_FEOpenFile; pointer-sized, 0 is never valid.
+typedef void* AVFILE_HANDLE;
+
+// Search callbacks run on the searching thread; the record belongs to the plug-in and is
+// valid only during the call. A callback of the AVI-family plug-in may write "stop" at the
+// start of the record's path to end the search.
+typedef void (*AVFILE_SearchDayCallBack)(DayRecord* day, void* user);
+typedef void (*AVFILE_SearchFileCallBack)(FileGroupRecord* group, void* user);
+// No plug-in calls the event callback; its record is opaque.
+typedef void (*AVFILE_SearchEventCallBack)(void* record, void* user);
+
+extern "C" {
+typedef int (*PFN_AVFILE_Initialize)();
+typedef int (*PFN_AVFILE_UnInitialize)();
+typedef int (*PFN_AVFILE_CheckFileName)(const char* path);
+typedef int (*PFN_AVFILE_CheckFolder)(const char* folder, const PasswordEntry* passwords,
+                                      int passwordCount, int flag, TerminalInfo* terminal,
+                                      AVIOName* ioName);
+typedef int (*PFN_AVFILE_SearchDay)(const char* folder, void* user,
+                                    AVFILE_SearchDayCallBack callback);
+typedef int (*PFN_AVFILE_SearchFile)(const char* folder, void* user,
+                                     AVFILE_SearchFileCallBack callback);
+// Exported by no plug-in of ours; the engine falls back to AVFILE_SearchFile.
+typedef int (*PFN_AVFILE_SearchAlarmFile)(int alarmMask, const char* folder, void* user,
+                                          AVFILE_SearchFileCallBack callback);
+typedef int (*PFN_AVFILE_SearchEvent)(const char* folder, void* user,
+                                      AVFILE_SearchEventCallBack callback);
+typedef int (*PFN_AVFILE_FEOpenFile)(const char* path, int channel, const PasswordEntry* passwords,
+                                     int passwordCount, int flag, AVFILE_HANDLE* handle);
+typedef int (*PFN_AVFILE_FECloseFile)(AVFILE_HANDLE handle);
+typedef int (*PFN_AVFILE_FEGetWaveFormat)(AVFILE_HANDLE handle, AVWaveFormat* format,
+                                          int* frameBytes, int* audioType, int* subType);
+typedef int (*PFN_AVFILE_FEGetFileInfo)(AVFILE_HANDLE handle, PlayInfo* info);
+typedef int (*PFN_AVFILE_FEGetIOName)(AVFILE_HANDLE handle, AVIOName* ioName);
+typedef int (*PFN_AVFILE_FEGetTerminalInfo)(AVFILE_HANDLE handle, TerminalInfo* terminal);
+typedef int (*PFN_AVFILE_FEGetVideoDecode)(AVFILE_HANDLE handle, int* videoCoding);
+typedef int (*PFN_AVFILE_FESeekBegin)(AVFILE_HANDLE handle);
+typedef int (*PFN_AVFILE_FEReadFrame)(AVFILE_HANDLE handle, AVFrameRecord* frame,
+                                      AVFrameRecord* request);
+typedef int (*PFN_AVFILE_FESeekIFrame)(AVFILE_HANDLE handle, uint32_t timeLow, uint32_t timeHigh);
+typedef int (*PFN_AVFILE_FEBackwardIFrame)(AVFILE_HANDLE handle, AVFrameRecord* frame,
+                                           AVFrameRecord* request);
+typedef int (*PFN_AVFILE_FEForwardIFrame)(AVFILE_HANDLE handle, AVFrameRecord* frame,
+                                          AVFrameRecord* request);
+typedef int (*PFN_AVFILE_CheckWaterMark)(const uint8_t* data, uint32_t length);
+typedef int (*PFN_AVFILE_FECopyFile)(const char* source, const char* destination, int failIfExists);
+}
+
+// The exported names, in the order of the engine's entry-point table.
+#define AVFILE_EXPORT_NAMES(X)  \
+    X(AVFILE_Initialize)        \
+    X(AVFILE_UnInitialize)      \
+    X(AVFILE_CheckFileName)     \
+    X(AVFILE_CheckFolder)       \
+    X(AVFILE_SearchDay)         \
+    X(AVFILE_SearchFile)        \
+    X(AVFILE_SearchAlarmFile)   \
+    X(AVFILE_SearchEvent)       \
+    X(AVFILE_FEOpenFile)        \
+    X(AVFILE_FECloseFile)       \
+    X(AVFILE_FEGetWaveFormat)   \
+    X(AVFILE_FEGetFileInfo)     \
+    X(AVFILE_FEGetIOName)       \
+    X(AVFILE_FEGetTerminalInfo) \
+    X(AVFILE_FEGetVideoDecode)  \
+    X(AVFILE_FESeekBegin)       \
+    X(AVFILE_FEReadFrame)       \
+    X(AVFILE_FESeekIFrame)      \
+    X(AVFILE_FEBackwardIFrame)  \
+    X(AVFILE_FEForwardIFrame)   \
+    X(AVFILE_CheckWaterMark)    \
+    X(AVFILE_FECopyFile)
+
+// The recorders' watermark tag: a video frame carries it when its last four bytes, read as
+// a little-endian u32 minus (frame length - 4), begin with these three bytes.
+constexpr uint8_t AVFILE_WATERMARK_TAG[3] = {'K', 'V', 'W'};

@@ -7,12 +7,28 @@ function(korvane_private_statics target)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic -Wl,--no-undefined)
 endfunction()
 
-# korvane_add_plugin(<fmt> SOURCES ... [LIBS ...] [DATA files...])
+# korvane_add_plugin(<fmt> SOURCES ... [LIBS ...] [DATA files...]
+#                    [VIDEO_DECODE] [NO_COPY_FILE] [NO_WATERMARK])
 # Builds bin/plugin/avfile_<fmt>/libsorvat_<fmt>.so; DATA files are copied beside it.
+# The framework's export layer is compiled into the module itself (symbols of the static
+# libraries stay private); the options choose the exports that differ between plug-ins:
+# VIDEO_DECODE exports AVFILE_FEGetVideoDecode, NO_COPY_FILE leaves out AVFILE_FECopyFile,
+# NO_WATERMARK makes AVFILE_CheckWaterMark answer 1 for every frame.
+set(KORVANE_PLUGIN_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/../plugins/framework/AVFileExports.cpp)
 function(korvane_add_plugin fmt)
-  cmake_parse_arguments(P "" "" "SOURCES;LIBS;DATA" ${ARGN})
+  cmake_parse_arguments(P "VIDEO_DECODE;NO_COPY_FILE;NO_WATERMARK" "" "SOURCES;LIBS;DATA" ${ARGN})
   set(target sorvat_${fmt})
-  add_library(${target} MODULE ${P_SOURCES})
+  add_library(${target} MODULE ${P_SOURCES} ${KORVANE_PLUGIN_EXPORTS})
+  target_compile_definitions(${target} PRIVATE KORVANE_PLUGIN_NAME="libsorvat_${fmt}")
+  if(P_VIDEO_DECODE)
+    target_compile_definitions(${target} PRIVATE AVFILE_WITH_VIDEO_DECODE)
+  endif()
+  if(P_NO_COPY_FILE)
+    target_compile_definitions(${target} PRIVATE AVFILE_WITHOUT_COPY_FILE)
+  endif()
+  if(P_NO_WATERMARK)
+    target_compile_definitions(${target} PRIVATE AVFILE_WATERMARK_NEVER)
+  endif()
   set(dir ${KORVANE_BIN_DIR}/plugin/avfile_${fmt})
   set_target_properties(${target} PROPERTIES
     PREFIX ""

@@ -65,11 +65,11 @@ bool AviIndex::Walk(const ReadOnlyFile& file) {
     uint8_t buf[kReadSize];
     m_fileSize = file.Size();
     if (m_fileSize < static_cast<int64_t>(kReadSize) || !file.ReadExactAt(0, buf, kReadSize)) {
-        DebugTrace("file read failed\n");
+        DebugTrace("file read failed");
         return false;
     }
     if (!IdIs(buf, "RIFF") || std::memcmp(buf + 8, "AVI", 3) != 0) {
-        DebugTrace("No RIFF chunck found!\n");
+        DebugTrace("No RIFF chunck found!");
         return false;
     }
     int64_t offset = 12;
@@ -83,30 +83,30 @@ bool AviIndex::Walk(const ReadOnlyFile& file) {
         bool truncated = static_cast<int64_t>(size) > left;
         size_t available =
             static_cast<size_t>(std::min<int64_t>(got, 8 + std::min<int64_t>(size, left)));
-        if (IdIs(buf, "LIST") && available >= 12) {
+        if (IdIs(buf, "LIST") && got >= 12) {
             const uint8_t* type = buf + 8;
             if (IdIs(type, "hdrl")) {
-                DebugTrace("chunk hdrl found, chunk size:%u\n", size);
+                DebugTrace("chunk hdrl found, chunk size:%u", size);
                 m_hdrlPos = offset;
                 m_hdrlSize = size;
                 TakeHeaderList(buf, available);
             } else if (IdIs(type, "INFO")) {
-                DebugTrace("chunk INFO found, chunk size:%u\n", size);
+                DebugTrace("chunk INFO found, chunk size:%u", size);
                 TakeInfoList(buf, available, size);
             } else if (IdIs(type, "movi")) {
-                DebugTrace("chunk movi found, chunk size:%u\n", size);
+                DebugTrace("chunk movi found, chunk size:%u", size);
                 m_moviPos = offset;
                 m_moviSize = size;
             } else {
-                DebugTrace("unknown chunk, type:%s, size:%u\n", IdText(type).c_str(), size);
+                DebugTrace("unknown chunk, type:%s, size:%u", IdText(type).c_str(), size);
             }
         } else if (IdIs(buf, "idx1")) {
-            DebugTrace("chunk idx1 found, chunksize:%u\n", size);
+            DebugTrace("chunk idx1 found, chunksize:%u", size);
             TakeIdx1(file, offset, static_cast<uint32_t>(std::min<int64_t>(size, left)));
         } else if (IdIs(buf, "JUNK")) {
-            DebugTrace("chunk JUNK found, chunksize:%u\n", size);
+            DebugTrace("chunk JUNK found, chunksize:%u", size);
         } else {
-            DebugTrace("unknown chunk id: %s, size:%u\n", IdText(buf).c_str(), size);
+            DebugTrace("unknown chunk id: %s, size:%u", IdText(buf).c_str(), size);
         }
         if (truncated)
             break;
@@ -221,6 +221,6 @@ bool AviIndex::Rebuild(const ReadOnlyFile& file) {
         }
         offset = NextChunk(offset, size);
     }
-    DebugTrace("index rebuilt: %zu video chunks\n", m_video.size());
+    DebugTrace("index rebuilt: %zu video chunks", m_video.size());
     return !m_video.empty();
 }

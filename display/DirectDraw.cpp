@@ -1,0 +1,298 @@
+#include "DirectDraw.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+
+#include "AutoLock.h"
+#include "PictureBlit.h"
+#include "XImageTarget.h"
+#include "YUV2RGB.h"
+
+namespace {
+
+std::atomic<bool> g_noShm{false};
+
+// Text size for a picture: 20 pixels high per 320 columns, 8 wide per 240 rows.
+void FontSizeFor(int width, int height, int* fontHeight, int* fontWidth) {
+    *fontHeight = width / 320 * 20;
+    *fontWidth = height / 240 * 8;
+}
+
+}  // namespace
+
+CDirectDraw::CDirectDraw() : m_out(std::make_unique<CXImageTarget>()) {}
+
+CDirectDraw::~CDirectDraw() {
+    CAutoLock draw(&m_drawLock);
+    m_out.reset();
+}
+
+void CDirectDraw::DisableSharedMemory(bool disable) {
+    g_noShm.store(disable);
+}
+
+void CDirectDraw::SetHwnd(uint32_t window) {
+    CAutoLock lock(&m_stateLock);
+    m_window = window;
+}
+
+void CDirectDraw::SetHwndEx(uint32_t window, const AVShowRect* rect, int enable) {
+    CAutoLock lock(&m_stateLock);
+    m_window = window;
+    if (rect) {
+        m_target = *rect;
+        m_targetGiven = true;
+        m_targetDirty = false;
+    } else {
+        m_targetGiven = false;
+        m_targetDirty = true;
+    }
+    m_enabled = enable ? 1 : 0;
+}
+
+void CDirectDraw::SetIndex(int index) {
+    CAutoLock lock(&m_stateLock);
+    m_index = index;
+}
+
+void CDirectDraw::SetDisplayCallback(void* user, DWDisplayCB callback) {
+    CAutoLock lock(&m_callbackLock);
+    m_displayUser = user;
+    m_displayCB = callback;
+}
+
+void CDirectDraw::SetDecCallback(void* user, DWDecCB callback) {
+    CAutoLock lock(&m_callbackLock);
+    m_decUser = user;
+    m_decCB = callback;
+}
+
+void CDirectDraw::SetMirrorMode(int flags) {
+    CAutoLock lock(&m_stateLock);
+    m_flags = flags;
+}
+
+void CDirectDraw::SetOSDText(int slot, const char* text, int x, int y, int fromBottom,
+                             uint32_t colour) {
+    if (slot < 0 || slot >= AVSHOW_OSD_SLOTS)
+        return;
+    CAutoLock lock(&m_stateLock);
+    m_slots[slot].Set(text, x, y, fromBottom, colour);
+}
+
+void CDirectDraw::SetPlayRect(const AVShowRect* rect) {
+    CAutoLock lock(&m_stateLock);
+    m_playRectValid = false;
+    if (!rect)
+        return;
+    // The sides may come in either order and may lie on the picture's far edges.
+    AVShowRect r{std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
+                 std::max(rect->left, rect->right), std::max(rect->top, rect->bottom)};
+    if (r.left < 0 || r.top < 0 || r.right > m_width || r.bottom > m_height || r.right == r.left ||
+        r.bottom == r.top)
+        return;
+    m_playRect = r;
+    m_playRectValid = true;
+}
+
+bool CDirectDraw::GetPlayRect(AVShowRect* rect) const {
+    CAutoLock lock(const_cast<CMutexLock*>(&m_stateLock));
+    if (m_playRectValid)
+        *rect = m_playRect;
+    return m_playRectValid;
+}
+
+void CDirectDraw::AdjustWindow() {
+    CAutoLock lock(&m_stateLock);
+    m_targetGiven = false;
+    m_targetDirty = true;
+}
+
+int CDirectDraw::Init(int width, int height, int useGdi) {
+    CAutoLock draw(&m_drawLock);
+    CAutoLock lock(&m_stateLock);
+    m_useGdi = useGdi;
+    m_mode = useGdi ? kModeGdi : kModeSurface;
+    // The chroma planes cover pairs of pixels: an odd last row or column is left out.
+    width &= ~1;
+    height &= ~1;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        m_initialised = false;
+        return 0;
+    }
+    if (width != m_width || height != m_height)
+        m_playRectValid = false;
+    m_width = width;
+    m_height = height;
+    m_picture.assign(static_cast<size_t>(width) * height * 4, 0);
+    m_targetGiven = false;
+    m_targetDirty = true;
+    m_initialised = true;
+    return 0;
+}
+
+void CDirectDraw::Free() {
+    CAutoLock draw(&m_drawLock);
+    m_out = std::make_unique<CXImageTarget>();
+}
+
+bool CDirectDraw::UsedSharedMemory() const {
+    return m_out && m_out->UsesShm();
+}
+
+int CDirectDraw::Draw(const uint8_t* y, int strideY, const uint8_t* u, const uint8_t* v,
+                      int strideUV, int64_t time) {
+    return DrawPlanes(y, strideY, u, strideUV, v, strideUV, time);
+}
+
+int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int strideU,
+                            const uint8_t* v, int strideV, int64_t time) {
+    CAutoLock draw(&m_drawLock);
+    uint32_t window;
+    int flags, mode, width, height;
+    bool targetDirty, targetGiven, playValid;
+    AVShowRect target, play;
+    {
+        CAutoLock lock(&m_stateLock);
+        if (!m_window || !m_initialised || !m_enabled)
+            return kNotReady;
+        window = m_window;
+        flags = m_flags;
+        mode = m_mode;
+        width = m_width;
+        height = m_height;
+        targetDirty = m_targetDirty;
+        targetGiven = m_targetGiven;
+        target = m_target;
+        playValid = m_playRectValid;
+        play = m_playRect;
+    }
+    if (!y || !u || !v)
+        return kNotReady;
+    if (!m_out)
+        m_out = std::make_unique<CXImageTarget>();
+    if (!m_out->SetWindow(window))
+        return kNoSurface;
+
+    YUV2RGB::ToBgrx(y, strideY, u, strideU, v, strideV, m_picture.data(), width * 4, width, height);
+
+    if (mode == kModeSurface) {
+        DWDecCB decCB;
+        void* decUser;
+        {
+            CAutoLock lock(&m_callbackLock);
+            decCB = m_decCB;
+            decUser = m_decUser;
+        }
+        if (decCB && decUser) {
+            m_packed.resize(static_cast<size_t>(width) * height * 3 / 2);
+            YUV2RGB::PackPlanes(y, strideY, u, strideU, v, strideV, m_packed.data(), width, height);
+            decCB(m_packed.data(), static_cast<int32_t>(m_packed.size()), width, height,
+                  time / 1000, 3, decUser);
+        }
+    }
+
+    // The surface modes follow the window's size on every picture; the GDI mode keeps the
+    // rectangle it was given until it is told the window changed.
+    if (!targetGiven && (mode == kModeSurface || targetDirty)) {
+        int ww = 0, wh = 0;
+        if (!m_out->GetWindowSize(&ww, &wh))
+            return kNoSurface;
+        target = {0, 0, ww, wh};
+        CAutoLock lock(&m_stateLock);
+        if (!m_targetGiven) {
+            m_target = target;
+            m_targetDirty = false;
+        }
+    }
+    const int targetW = target.right - target.left, targetH = target.bottom - target.top;
+
+    if (mode == kModeSurface) {
+        CallDisplayCallback(m_picture.data(), time, targetW, targetH);
+        DrawTexts(m_picture.data());
+    } else {
+        DrawTexts(m_picture.data());
+        CallDisplayCallback(m_picture.data(), time, targetW, targetH);
+    }
+
+    // Final blit.
+    PixelRect source = playValid ? PixelRect{play.left, play.top, play.right, play.bottom}
+                                 : PixelRect{0, 0, width, height};
+    int rotation = RotationOf(flags);
+    const int mirror = MirrorOf(flags);
+    PixelRect dest;
+    int putX = target.left, putY = target.top;
+    if (mode == kModeGdi) {
+        // Only the half turn applies here, and not when a quarter turn is asked for too.
+        rotation = (flags & kFlagRotate180) && !(flags & kFlagRotate90) ? kFlagRotate180 : 0;
+        const int availW = targetW - 2, availH = targetH - 2;
+        putX = putY = 0;
+        dest = {0, 0, availW, availH};
+        if (!playValid && (flags & kFlagKeepAspect)) {
+            FrameProcParams aspect;
+            aspect.width = width;
+            aspect.height = height;
+            aspect.flags = flags & ~(kFlagRotate90 | kFlagRotate270);
+            PixelRect src, letterbox;
+            ComputeAspectRects(aspect, availW, availH, &src, &letterbox);
+            if (!letterbox.IsEmpty())
+                dest = letterbox;
+        }
+    } else {
+        dest = {0, 0, targetW, targetH};
+    }
+    const int imageW = mode == kModeGdi ? targetW - 2 : targetW;
+    const int imageH = mode == kModeGdi ? targetH - 2 : targetH;
+    if (imageW <= 0 || imageH <= 0)
+        return 0;  // nothing of the window is visible
+    if (!m_out->Resize(imageW, imageH, !g_noShm.load()))
+        return kNoSurface;
+    if (dest.left > 0 || dest.top > 0 || dest.right < imageW || dest.bottom < imageH) {
+        for (int row = 0; row < imageH; ++row)
+            std::memset(m_out->Pixels() + static_cast<ptrdiff_t>(row) * m_out->Stride(), 0,
+                        static_cast<size_t>(imageW) * 4);
+    }
+    BlitPicture(m_picture.data(), width * 4, source, rotation, mirror, m_out->Pixels(),
+                m_out->Stride(), dest);
+    return m_out->Put(putX, putY) ? 0 : kPutFailed;
+}
+
+void CDirectDraw::DrawTexts(uint8_t* pixels) {
+    OSDTextSlot slots[AVSHOW_OSD_SLOTS];
+    {
+        CAutoLock lock(&m_stateLock);
+        std::copy(std::begin(m_slots), std::end(m_slots), slots);
+    }
+    bool any = false;
+    for (const OSDTextSlot& s : slots)
+        any = any || s.text[0] != 0;
+    if (!any)
+        return;
+    int fontHeight, fontWidth;
+    FontSizeFor(m_width, m_height, &fontHeight, &fontWidth);
+    if (!m_font.SetFont("Tahoma", fontHeight, fontWidth))
+        return;
+    for (const OSDTextSlot& s : slots) {
+        if (!s.text[0])
+            continue;
+        m_font.Draw(pixels, m_width * 4, m_width, m_height, s.x, s.Top(m_height), s.text, s.colour);
+    }
+}
+
+void CDirectDraw::CallDisplayCallback(uint8_t* pixels, int64_t time, int targetW, int targetH) {
+    CAutoLock lock(&m_callbackLock);
+    if (!m_displayCB)
+        return;
+    int index, flags;
+    {
+        CAutoLock state(&m_stateLock);
+        index = m_index;
+        flags = m_flags;
+    }
+    AVShowSurface surface{pixels, m_width, m_height, m_width * 4, 0};
+    m_displayCB(index, &surface, m_width, m_height, static_cast<uint32_t>(time),
+                static_cast<uint32_t>(static_cast<uint64_t>(time) >> 32), targetW, targetH, flags,
+                m_displayUser);
+}

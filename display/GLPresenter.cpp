@@ -1,0 +1,386 @@
+#include "GLPresenter.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glx.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "AVShow.h"
+#include "XErrorTrap.h"
+
+namespace {
+
+const char* const kVertexShader =
+    "#version 110\n"
+    "attribute vec2 position;\n"
+    "attribute vec2 texcoord;\n"
+    "varying vec2 uv;\n"
+    "void main() { gl_Position = vec4(position, 0.0, 1.0); uv = texcoord; }\n";
+
+// BT.601, limited range.
+const char* const kPictureShader =
+    "#version 110\n"
+    "uniform sampler2D planeY;\n"
+    "uniform sampler2D planeU;\n"
+    "uniform sampler2D planeV;\n"
+    "varying vec2 uv;\n"
+    "void main() {\n"
+    "  float y = 1.164383 * (texture2D(planeY, uv).r - 0.062745);\n"
+    "  float u = texture2D(planeU, uv).r - 0.501961;\n"
+    "  float v = texture2D(planeV, uv).r - 0.501961;\n"
+    "  gl_FragColor = vec4(y + 1.596027 * v, y - 0.391762 * u - 0.812968 * v,\n"
+    "                      y + 2.017232 * u, 1.0);\n"
+    "}\n";
+
+const char* const kTextShader =
+    "#version 110\n"
+    "uniform sampler2D coverage;\n"
+    "uniform vec3 colour;\n"
+    "varying vec2 uv;\n"
+    "void main() { gl_FragColor = vec4(colour, texture2D(coverage, uv).r); }\n";
+
+GLuint Compile(GLenum type, const char* source) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint Link(const char* fragment) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    if (!vs || !fs) {
+        if (vs)
+            glDeleteShader(vs);
+        if (fs)
+            glDeleteShader(fs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "position");
+    glBindAttribLocation(program, 1, "texcoord");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+bool ShadersWork() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version || version[0] < '2' || version[0] > '9')
+        return false;
+    GLuint a = Link(kPictureShader), b = Link(kTextShader);
+    if (a)
+        glDeleteProgram(a);
+    if (b)
+        glDeleteProgram(b);
+    return a && b;
+}
+
+void SetupTexture(GLuint id, GLint filter) {
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void DrawQuad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
+    const GLfloat position[] = {x0, y0, x1, y0, x0, y1, x1, y1};
+    const GLfloat texcoord[] = {u0, v0, u1, v0, u0, v1, u1, v1};
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, position);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, texcoord);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+}
+
+}  // namespace
+
+CGLPresenter::CGLPresenter() = default;
+
+CGLPresenter::~CGLPresenter() {
+    Release();
+    CXErrorTrap::CloseDisplay(m_display);
+}
+
+bool CGLPresenter::Open() {
+    if (m_display)
+        return true;
+    m_display = CXErrorTrap::OpenDisplay();
+    if (!m_display)
+        return false;
+    int errorBase = 0, eventBase = 0;
+    if (!glXQueryExtension(m_display, &errorBase, &eventBase)) {
+        CXErrorTrap::CloseDisplay(m_display);
+        m_display = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool CGLPresenter::Probe(std::string* renderer) {
+    Display* display = CXErrorTrap::OpenDisplay();
+    if (!display)
+        return false;
+    bool ok = false;
+    int errorBase = 0, eventBase = 0;
+    if (glXQueryExtension(display, &errorBase, &eventBase)) {
+        const int attributes[] = {GLX_DRAWABLE_TYPE,
+                                  GLX_PBUFFER_BIT,
+                                  GLX_RENDER_TYPE,
+                                  GLX_RGBA_BIT,
+                                  GLX_RED_SIZE,
+                                  8,
+                                  GLX_GREEN_SIZE,
+                                  8,
+                                  GLX_BLUE_SIZE,
+                                  8,
+                                  None};
+        int count = 0;
+        GLXFBConfig* configs =
+            glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
+        if (configs && count > 0) {
+            const int pbufferAttributes[] = {GLX_PBUFFER_WIDTH, 8, GLX_PBUFFER_HEIGHT, 8, None};
+            GLXPbuffer pbuffer = glXCreatePbuffer(display, configs[0], pbufferAttributes);
+            GLXContext context =
+                glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
+            if (pbuffer && context && glXMakeContextCurrent(display, pbuffer, pbuffer, context)) {
+                ok = ShadersWork();
+                if (ok && renderer) {
+                    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+                    *renderer = name ? name : "";
+                }
+                glXMakeContextCurrent(display, None, None, nullptr);
+            }
+            if (context)
+                glXDestroyContext(display, context);
+            if (pbuffer)
+                glXDestroyPbuffer(display, pbuffer);
+            ok = ok && CXErrorTrap::SyncAndTakeError(display) == 0;
+        }
+        if (configs)
+            XFree(configs);
+    }
+    CXErrorTrap::CloseDisplay(display);
+    return ok;
+}
+
+bool CGLPresenter::MakeContext(uint32_t window) {
+    XWindowAttributes attributes;
+    CXErrorTrap::TakeError(m_display);
+    if (!XGetWindowAttributes(m_display, window, &attributes) ||
+        CXErrorTrap::SyncAndTakeError(m_display) != 0)
+        return false;
+    const unsigned long visualId = XVisualIDFromVisual(attributes.visual);
+    if (m_context && visualId == m_visualId) {
+        m_contextWindow = window;
+        return true;
+    }
+    Release();
+    int count = 0;
+    GLXFBConfig* configs =
+        glXGetFBConfigs(m_display, XScreenNumberOfScreen(attributes.screen), &count);
+    GLXFBConfig chosen = nullptr;
+    bool chosenDouble = false;
+    for (int i = 0; configs && i < count; ++i) {
+        int id = 0, renderType = 0, drawableType = 0, doubleBuffer = 0;
+        glXGetFBConfigAttrib(m_display, configs[i], GLX_VISUAL_ID, &id);
+        glXGetFBConfigAttrib(m_display, configs[i], GLX_RENDER_TYPE, &renderType);
+        glXGetFBConfigAttrib(m_display, configs[i], GLX_DRAWABLE_TYPE, &drawableType);
+        glXGetFBConfigAttrib(m_display, configs[i], GLX_DOUBLEBUFFER, &doubleBuffer);
+        if (static_cast<unsigned long>(id) != visualId || !(renderType & GLX_RGBA_BIT) ||
+            !(drawableType & GLX_WINDOW_BIT))
+            continue;
+        if (!chosen || (doubleBuffer && !chosenDouble)) {
+            chosen = configs[i];
+            chosenDouble = doubleBuffer != 0;
+        }
+    }
+    if (chosen)
+        m_context = glXCreateNewContext(m_display, chosen, GLX_RGBA_TYPE, nullptr, True);
+    if (configs)
+        XFree(configs);
+    if (!m_context || CXErrorTrap::SyncAndTakeError(m_display) != 0) {
+        if (m_context)
+            glXDestroyContext(m_display, m_context);
+        m_context = nullptr;
+        return false;
+    }
+    m_visualId = visualId;
+    m_doubleBuffered = chosenDouble;
+    m_contextWindow = window;
+    return true;
+}
+
+bool CGLPresenter::MakeObjects(int width, int height) {
+    if (!m_program) {
+        m_program = Link(kPictureShader);
+        m_textProgram = Link(kTextShader);
+        if (!m_program || !m_textProgram)
+            return false;
+        glUseProgram(m_program);
+        glUniform1i(glGetUniformLocation(m_program, "planeY"), 0);
+        glUniform1i(glGetUniformLocation(m_program, "planeU"), 1);
+        glUniform1i(glGetUniformLocation(m_program, "planeV"), 2);
+        glUseProgram(m_textProgram);
+        glUniform1i(glGetUniformLocation(m_textProgram, "coverage"), 0);
+        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        m_renderer = name ? name : "";
+    }
+    if (!m_textures[0] || width != m_textureW || height != m_textureH) {
+        if (m_textures[0])
+            glDeleteTextures(3, m_textures);
+        glGenTextures(3, m_textures);
+        for (int i = 0; i < 3; ++i) {
+            const int w = i ? width / 2 : width, h = i ? height / 2 : height;
+            SetupTexture(m_textures[i], GL_NEAREST);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, w, h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
+                         nullptr);
+        }
+        m_textureW = width;
+        m_textureH = height;
+    }
+    return glGetError() == GL_NO_ERROR;
+}
+
+int CGLPresenter::Draw(uint32_t window, const uint8_t* yv12, int pitch, int width, int height,
+                       const UnitRect& crop, int flags, const Text* texts, int textCount) {
+    if (!m_display || !window || !yv12 || width < 2 || height < 2)
+        return AVSHOW_ERR_DRAW_FAILED;
+    if (!MakeContext(window))
+        return AVSHOW_ERR_DRAW_FAILED;
+    CXErrorTrap::TakeError(m_display);
+    if (!glXMakeCurrent(m_display, window, m_context)) {
+        CXErrorTrap::SyncAndTakeError(m_display);
+        return AVSHOW_ERR_DRAW_FAILED;
+    }
+    int result = 0;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (!MakeObjects(width, height)) {
+        result = AVSHOW_ERR_DRAW_FAILED;
+    } else {
+        XWindowAttributes attributes;
+        int clientW = 0, clientH = 0;
+        if (XGetWindowAttributes(m_display, window, &attributes)) {
+            clientW = attributes.width;
+            clientH = attributes.height;
+        }
+        // Upload the planes: Y, then V and U at half size.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const uint8_t* planes[3] = {yv12, yv12 + static_cast<size_t>(pitch) * height * 5 / 4,
+                                    yv12 + static_cast<size_t>(pitch) * height};
+        for (int i = 0; i < 3; ++i) {
+            glActiveTexture(GL_TEXTURE0 + i);
+            glBindTexture(GL_TEXTURE_2D, m_textures[i]);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, i ? pitch / 2 : pitch);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, i ? width / 2 : width, i ? height / 2 : height,
+                            GL_LUMINANCE, GL_UNSIGNED_BYTE, planes[i]);
+        }
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glActiveTexture(GL_TEXTURE0);
+
+        glViewport(0, 0, clientW, clientH);
+        glDisable(GL_BLEND);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        FrameProcParams aspect;
+        aspect.width = width;
+        aspect.height = height;
+        aspect.flags = flags;
+        PixelRect source, dest;
+        ComputeAspectRects(aspect, clientW, clientH, &source, &dest);
+        if (dest.IsEmpty())
+            dest = {0, 0, clientW, clientH};
+        glViewport(dest.left, clientH - dest.bottom, dest.Width(), dest.Height());
+        glUseProgram(m_program);
+        DrawQuad(-1, 1, 1, -1, static_cast<float>(crop.left), static_cast<float>(crop.top),
+                 static_cast<float>(crop.right), static_cast<float>(crop.bottom));
+        DrawTexts(texts, textCount, width, height);
+        glUseProgram(0);
+        if (m_doubleBuffered)
+            glXSwapBuffers(m_display, window);
+        else
+            glFlush();
+        if (glGetError() != GL_NO_ERROR)
+            result = AVSHOW_ERR_DRAW_FAILED;
+    }
+    glXMakeCurrent(m_display, None, nullptr);
+    if (CXErrorTrap::SyncAndTakeError(m_display) != 0)
+        result = AVSHOW_ERR_DRAW_FAILED;
+    return result;
+}
+
+void CGLPresenter::DrawTexts(const Text* texts, int count, int width, int height) {
+    if (count <= 0)
+        return;
+    if (static_cast<int>(m_textTextures.size()) < count)
+        m_textTextures.resize(count);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(m_textProgram);
+    const GLint colour = glGetUniformLocation(m_textProgram, "colour");
+    for (int i = 0; i < count; ++i) {
+        const Text& t = texts[i];
+        TextTexture& tex = m_textTextures[i];
+        if (!t.bitmap || t.bitmap->width <= 0 || t.bitmap->height <= 0)
+            continue;
+        if (!tex.id) {
+            glGenTextures(1, &tex.id);
+            SetupTexture(tex.id, GL_LINEAR);
+            tex.version = ~uint64_t{0};
+        }
+        glBindTexture(GL_TEXTURE_2D, tex.id);
+        if (tex.version != t.version) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, t.bitmap->width, t.bitmap->height, 0,
+                         GL_LUMINANCE, GL_UNSIGNED_BYTE, t.bitmap->alpha.data());
+            tex.version = t.version;
+            tex.width = t.bitmap->width;
+            tex.height = t.bitmap->height;
+        }
+        glUniform3f(colour, (t.colour & 0xFF) / 255.0f, ((t.colour >> 8) & 0xFF) / 255.0f,
+                    ((t.colour >> 16) & 0xFF) / 255.0f);
+        const float x0 = -1.0f + 2.0f * t.x / width, x1 = -1.0f + 2.0f * (t.x + tex.width) / width;
+        const float y0 = 1.0f - 2.0f * t.y / height, y1 = 1.0f - 2.0f * (t.y + tex.height) / height;
+        DrawQuad(x0, y0, x1, y1, 0, 0, 1, 1);
+    }
+    glDisable(GL_BLEND);
+}
+
+void CGLPresenter::Release() {
+    if (!m_display || !m_context) {
+        m_program = m_textProgram = 0;
+        return;
+    }
+    // The textures and programs go with the context.
+    glXDestroyContext(m_display, m_context);
+    CXErrorTrap::SyncAndTakeError(m_display);
+    m_context = nullptr;
+    m_contextWindow = 0;
+    m_visualId = 0;
+    m_program = m_textProgram = 0;
+    std::fill(std::begin(m_textures), std::end(m_textures), 0u);
+    m_textureW = m_textureH = 0;
+    m_textTextures.clear();
+}

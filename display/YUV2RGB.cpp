@@ -1,0 +1,150 @@
+#include "YUV2RGB.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "ByteReader.h"
+
+namespace {
+
+struct Tables {
+    int32_t luma[256];
+    int32_t redV[256];
+    int32_t blueU[256];
+    int32_t greenU[256];
+    int32_t greenV[256];
+    uint8_t clipStore[1024];
+    const uint8_t* clip;  // valid for -384 .. 639
+
+    Tables() {
+        for (int v = 0; v < 256; ++v) {
+            luma[v] = (v - 16) * 76309;
+            redV[v] = (v - 128) * 104597;
+            blueU[v] = (v - 128) * 132201;
+            greenU[v] = (v - 128) * 25675;
+            greenV[v] = (v - 128) * 53279;
+        }
+        for (int i = -384; i < 640; ++i)
+            clipStore[i + 384] = static_cast<uint8_t>(i < 0 ? 0 : (i > 255 ? 255 : i));
+        clip = clipStore + 384;
+    }
+};
+
+const Tables& GetTables() {
+    static const Tables tables;
+    return tables;
+}
+
+}  // namespace
+
+YUV2RGB::YUV2RGB() {
+    GetTables();
+}
+
+void YUV2RGB::ToRgb24(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width,
+                      int height) const {
+    const Tables& t = GetTables();
+    const int cw = width / 2;
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* ys = y + static_cast<size_t>(row) * width;
+        const uint8_t* us = u + static_cast<size_t>(row / 2) * cw;
+        const uint8_t* vs = v + static_cast<size_t>(row / 2) * cw;
+        uint8_t* d = dst + static_cast<size_t>(height - 1 - row) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            const int ci = x / 2 < cw ? x / 2 : cw - 1;
+            const int32_t l = t.luma[ys[x]];
+            const int uu = us[ci], vv = vs[ci];
+            d[0] = t.clip[(l + t.blueU[uu]) >> 16];
+            d[1] = t.clip[(l - t.greenU[uu] - t.greenV[vv]) >> 16];
+            d[2] = t.clip[(l + t.redV[vv]) >> 16];
+            d += 3;
+        }
+    }
+}
+
+void YUV2RGB::ToBgrx(const uint8_t* y, int strideY, const uint8_t* u, int strideU, const uint8_t* v,
+                     int strideV, uint8_t* dst, int dstStride, int width, int height) {
+    const Tables& t = GetTables();
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* ys = y + static_cast<ptrdiff_t>(row) * strideY;
+        const uint8_t* us = u + static_cast<ptrdiff_t>(row / 2) * strideU;
+        const uint8_t* vs = v + static_cast<ptrdiff_t>(row / 2) * strideV;
+        uint8_t* d = dst + static_cast<ptrdiff_t>(row) * dstStride;
+        int x = 0;
+        for (; x + 1 < width; x += 2) {
+            const int32_t b = t.blueU[us[x / 2]];
+            const int32_t g = -t.greenU[us[x / 2]] - t.greenV[vs[x / 2]];
+            const int32_t r = t.redV[vs[x / 2]];
+            for (int k = 0; k < 2; ++k) {
+                const int32_t l = t.luma[ys[x + k]];
+                d[0] = t.clip[(l + b) >> 16];
+                d[1] = t.clip[(l + g) >> 16];
+                d[2] = t.clip[(l + r) >> 16];
+                d[3] = 255;
+                d += 4;
+            }
+        }
+        if (x < width) {  // odd width: the last pixel shares the previous chroma sample
+            const int c = width / 2 > 0 ? width / 2 - 1 : 0;
+            const int32_t l = t.luma[ys[x]];
+            d[0] = t.clip[(l + t.blueU[us[c]]) >> 16];
+            d[1] = t.clip[(l - t.greenU[us[c]] - t.greenV[vs[c]]) >> 16];
+            d[2] = t.clip[(l + t.redV[vs[c]]) >> 16];
+            d[3] = 255;
+        }
+    }
+}
+
+void YUV2RGB::PackPlanes(const uint8_t* y, int strideY, const uint8_t* u, int strideU,
+                         const uint8_t* v, int strideV, uint8_t* dst, int width, int height) {
+    const int cw = width / 2, ch = height / 2;
+    for (int row = 0; row < height; ++row)
+        std::memcpy(dst + static_cast<size_t>(row) * width,
+                    y + static_cast<ptrdiff_t>(row) * strideY, width);
+    uint8_t* du = dst + static_cast<size_t>(width) * height;
+    uint8_t* dv = du + static_cast<size_t>(cw) * ch;
+    for (int row = 0; row < ch; ++row) {
+        std::memcpy(du + static_cast<size_t>(row) * cw, u + static_cast<ptrdiff_t>(row) * strideU,
+                    cw);
+        std::memcpy(dv + static_cast<size_t>(row) * cw, v + static_cast<ptrdiff_t>(row) * strideV,
+                    cw);
+    }
+}
+
+bool YUV2RGB::WriteBmp(const std::string& path, const uint8_t* bgr, int width, int height) {
+    if (path.empty() || !bgr || width <= 0 || height <= 0)
+        return false;
+    const uint32_t rowBytes = static_cast<uint32_t>(width) * 3;
+    const uint32_t padded = (rowBytes + 3) & ~3u;
+    const uint64_t imageSize = uint64_t{padded} * static_cast<uint32_t>(height);
+    if (imageSize + 54 > 0xFFFFFFFFu)
+        return false;
+    uint8_t header[54] = {'B', 'M'};
+    StoreLE32(header + 2, static_cast<uint32_t>(54 + imageSize));
+    StoreLE32(header + 10, 54);
+    StoreLE32(header + 14, 40);
+    StoreLE32(header + 18, static_cast<uint32_t>(width));
+    StoreLE32(header + 22, static_cast<uint32_t>(height));
+    StoreLE16(header + 26, 1);
+    StoreLE16(header + 28, 24);
+    StoreLE32(header + 34, static_cast<uint32_t>(imageSize));
+
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file)
+        file.reset(std::fopen(path.c_str(), "wb"));  // a second try, as before
+    if (!file)
+        return false;
+    bool ok = std::fwrite(header, 1, sizeof header, file.get()) == sizeof header;
+    const uint8_t zeros[3] = {0, 0, 0};
+    for (int row = 0; ok && row < height; ++row) {
+        ok = std::fwrite(bgr + static_cast<size_t>(row) * rowBytes, 1, rowBytes, file.get()) ==
+                 rowBytes &&
+             std::fwrite(zeros, 1, padded - rowBytes, file.get()) == padded - rowBytes;
+    }
+    ok = std::fclose(file.release()) == 0 && ok;
+    if (!ok)
+        std::remove(path.c_str());
+    return ok;
+}

@@ -1,0 +1,162 @@
+#include "VDEC.h"
+
+#include <cstring>
+
+#include "AutoLock.h"
+#include "ChannelOwner.h"
+#include "DebugTrace.h"
+#include "Draw.h"
+#include "PictureFile.h"
+
+std::atomic<int> CVDEC::s_dxva2Switch{0};
+
+namespace {
+// The quality the JPEG captures are written with (the usual library default).
+constexpr int kJpegQuality = 75;
+}  // namespace
+
+CVDEC::CVDEC() = default;
+
+CVDEC::~CVDEC() = default;
+
+int CVDEC::Close() {
+    return 1;
+}
+
+void CVDEC::Flush() {}
+
+void CVDEC::SetCallBack(VDecCallBack callBack, void* user) {
+    CAutoLock lock(&m_lock);
+    m_callBack = callBack;
+    m_callBackUser = user;
+}
+
+void CVDEC::AllocateCopy() {
+    const size_t ySize = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+    const size_t cSize = static_cast<size_t>(ChromaWidth()) * static_cast<size_t>(ChromaHeight());
+    // Slack behind the planes: the colour converter may read one row past an odd height.
+    m_picture.assign(ySize + 2 * cSize + static_cast<size_t>(m_width) + 2, 0);
+    m_y = m_picture.data();
+    m_u = m_y + ySize;
+    m_v = m_u + cSize;
+}
+
+void CVDEC::CopyPicture(const uint8_t* y, int yPitch, const uint8_t* u, const uint8_t* v,
+                        int uvPitch) {
+    const size_t cw = static_cast<size_t>(ChromaWidth());
+    for (int row = 0; row < m_height; ++row)
+        std::memcpy(m_y + static_cast<size_t>(row) * m_width,
+                    y + static_cast<ptrdiff_t>(row) * yPitch, m_width);
+    for (int row = 0; row < ChromaHeight(); ++row) {
+        std::memcpy(m_u + row * cw, u + static_cast<ptrdiff_t>(row) * uvPitch, cw);
+        std::memcpy(m_v + row * cw, v + static_cast<ptrdiff_t>(row) * uvPitch, cw);
+    }
+}
+
+int CVDEC::Present(int keyFrame, int width, int height, const uint8_t* y, int yPitch,
+                   const uint8_t* u, const uint8_t* v, int uvPitch, uint32_t timeLow,
+                   uint32_t timeHigh, int reserved) {
+    (void)keyFrame;
+    (void)reserved;
+    if (width <= 0 || height <= 0 || !y || !u || !v || yPitch < width || uvPitch < (width + 1) / 2)
+        return 0;
+    bool sizeTaken = false;
+    {
+        // The size, the copy and the draw window change together, so a capture or a repaint
+        // never sees a copy of one size with the size of another.
+        CAutoLock lock(&m_lock);
+        if (m_pictureReady && (width != m_width || height != m_height)) {
+            if (m_draw)
+                m_draw->FreeDraw();
+            m_pictureReady = 0;
+        }
+        if (!m_pictureReady) {
+            m_width = width;
+            m_height = height;
+            if (m_draw)
+                m_draw->InitDraw(width, height);
+            m_pictureReady = 1;
+            AllocateCopy();
+            sizeTaken = true;
+        }
+        if (m_draw) {
+            if (m_draw->DrawYUV420(y, yPitch, u, v, uvPitch, 0, timeLow, timeHigh) != 0) {
+                // The window is initialised again with the next picture.
+                m_draw->FreeDraw();
+                m_pictureReady = 0;
+            }
+        }
+        CopyPicture(y, yPitch, u, v, uvPitch);
+        if (m_callBack)
+            m_callBack(m_y, m_width, m_u, m_v, ChromaWidth(), m_width, m_height, timeLow, timeHigh,
+                       0, m_callBackUser);
+    }
+    // Outside the lock: the owner posts to its window and may take locks of its own.
+    if (sizeTaken && m_owner)
+        m_owner->PostInitDraw();
+    return 1;
+}
+
+void CVDEC::Redraw() {
+    CAutoLock lock(&m_lock);
+    if (m_pictureReady && !m_picture.empty() && m_draw)
+        m_draw->DrawYUV420(m_y, m_width, m_u, m_v, ChromaWidth(), m_redraw, 0, 0);
+}
+
+void CVDEC::GetPictureSize(int* width, int* height) {
+    CAutoLock lock(&m_lock);
+    if (width)
+        *width = m_width;
+    if (height)
+        *height = m_height;
+}
+
+bool CVDEC::HasPicture() {
+    CAutoLock lock(&m_lock);
+    return !m_picture.empty();
+}
+
+std::vector<uint8_t> CVDEC::CopyToBgr() {
+    std::vector<uint8_t> bgr;
+    if (m_picture.empty())
+        return bgr;
+    // The converter works on 2 x 2 blocks: an odd size is converted into a buffer one column
+    // and one row larger and packed afterwards.
+    const int evenWidth = (m_width + 1) & ~1;
+    const int evenHeight = (m_height + 1) & ~1;
+    const size_t rowBytes = static_cast<size_t>(m_width) * 3;
+    bgr.assign(static_cast<size_t>(evenWidth) * static_cast<size_t>(evenHeight) * 3, 0);
+    _AVSHOW_yv12_to_rgb24_c(bgr.data(), evenWidth, m_y, m_u, m_v, m_width, ChromaWidth(), m_width,
+                            m_height);
+    if (evenWidth != m_width) {
+        for (int row = 1; row < m_height; ++row)
+            std::memmove(bgr.data() + row * rowBytes,
+                         bgr.data() + static_cast<size_t>(row) * evenWidth * 3, rowBytes);
+    }
+    bgr.resize(rowBytes * static_cast<size_t>(m_height));
+    return bgr;
+}
+
+int CVDEC::CaptureBMP(const char* path) {
+    CAutoLock lock(&m_lock);
+    if (m_picture.empty()) {
+        DebugTrace("CVDEC::CaptureBMP[yuv 值为空!");
+        return 0;
+    }
+    const std::vector<uint8_t> bgr = CopyToBgr();
+    const PictureWrite result = WritePictureFile(path, EncodeBmp24(bgr.data(), m_width, m_height));
+    if (result == PictureWrite::kOpenFailed)
+        DebugTrace("CVDEC::CaptureBMP open file faild[%s]", path ? path : "");
+    return result == PictureWrite::kWritten ? 1 : 0;
+}
+
+int CVDEC::CaptureJPEG(const char* path) {
+    CAutoLock lock(&m_lock);
+    if (m_picture.empty())
+        return 0;
+    const std::vector<uint8_t> bgr = CopyToBgr();
+    std::vector<uint8_t> jpeg;
+    if (!EncodeJpeg(bgr.data(), m_width, m_height, kJpegQuality, &jpeg))
+        return 0;
+    return WritePictureFile(path, jpeg) == PictureWrite::kWritten ? 1 : 0;
+}

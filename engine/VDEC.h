@@ -1,0 +1,94 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "MutexLock.h"
+
+class CDraw;
+class CChannelOwner;
+
+// Receives each decoded picture as the decoder's packed copy: Y plane, Y pitch (= width),
+// U plane, V plane, chroma pitch, width, height, the picture's time in microseconds as two
+// halves, a reserved 0 and the user value given with it. Runs on the decoding thread under
+// the decoder's lock.
+using VDecCallBack = void (*)(unsigned char* y, int yPitch, unsigned char* u, unsigned char* v,
+                              int uvPitch, int width, int height, uint32_t timeLow,
+                              uint32_t timeHigh, int reserved, void* user);
+
+// Base of the video decoders: presents each decoded picture through the channel's draw
+// window, keeps a packed planar 4:2:0 copy of the last one (for repaints, captures and the
+// decode callback) and tells the owner when the picture size becomes known or changes.
+class CVDEC {
+public:
+    CVDEC();
+    virtual ~CVDEC();
+    CVDEC(const CVDEC&) = delete;
+    CVDEC& operator=(const CVDEC&) = delete;
+
+    // 1 when the codec is open.
+    virtual int Open(int unused) = 0;
+    // Decodes one compressed frame (type 0 key frame, 1 other); nonzero when a picture was
+    // presented.
+    virtual int Decode(int type, const uint8_t* data, int length, uint32_t timeLow,
+                       uint32_t timeHigh) = 0;
+    virtual int Close();
+    // Forgets the reference pictures after a jump in the stream; decoding resumes at the next
+    // key frame.
+    virtual void Flush();
+
+    void SetOwner(CChannelOwner* owner) { m_owner = owner; }
+    void SetDraw(CDraw* draw) { m_draw = draw; }
+    void SetCallBack(VDecCallBack callBack, void* user);
+
+    // Takes one decoded picture: (re)initialises the draw window when the size is new, draws
+    // it, keeps the packed copy and hands it to the decode callback. Odd sizes carry their
+    // last chroma column and row. 0 when the picture was refused (no planes, no size).
+    int Present(int keyFrame, int width, int height, const uint8_t* y, int yPitch, const uint8_t* u,
+                const uint8_t* v, int uvPitch, uint32_t timeLow, uint32_t timeHigh, int reserved);
+    // Presents the last picture again.
+    void Redraw();
+    // The last picture as a 24-bit BMP or a JPEG file; 1 written, 0 not (no picture, the
+    // file cannot be made or written; a half-written file is removed).
+    int CaptureBMP(const char* path);
+    int CaptureJPEG(const char* path);
+
+    // Size of the current picture, 0 x 0 before the first.
+    void GetPictureSize(int* width, int* height);
+    // True once a picture copy is held.
+    bool HasPicture();
+
+    // The engine-wide hardware decoding switch, read by each decoder when it is made.
+    static void SetDxva2Switch(int on) { s_dxva2Switch.store(on ? 1 : 0); }
+    static int GetDxva2Switch() { return s_dxva2Switch.load(); }
+
+protected:
+    CDraw* m_draw = nullptr;
+    int m_redraw = 1;
+    int m_pictureReady = 0;
+    int m_waitKeyFrame = 1;
+    int m_width = 0;
+    int m_height = 0;
+    VDecCallBack m_callBack = nullptr;
+    void* m_callBackUser = nullptr;
+    CMutexLock m_lock;
+    CChannelOwner* m_owner = nullptr;
+    int m_dxva2Mode = 0;
+    int m_firstDecoded = 0;
+
+private:
+    int ChromaWidth() const { return (m_width + 1) / 2; }
+    int ChromaHeight() const { return (m_height + 1) / 2; }
+    void AllocateCopy();
+    void CopyPicture(const uint8_t* y, int yPitch, const uint8_t* u, const uint8_t* v, int uvPitch);
+    // The copy as packed 24-bit BGR rows, top down; empty without a picture.
+    std::vector<uint8_t> CopyToBgr();
+
+    std::vector<uint8_t> m_picture;
+    uint8_t* m_y = nullptr;
+    uint8_t* m_u = nullptr;
+    uint8_t* m_v = nullptr;
+
+    static std::atomic<int> s_dxva2Switch;
+};

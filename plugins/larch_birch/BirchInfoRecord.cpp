@@ -1,0 +1,71 @@
+#include "BirchInfoRecord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ByteReader.h"
+
+namespace {
+
+// Degrees, minutes and a fraction in 10^-7 seconds of arc, as the recorders store a position.
+// The degree and minute bytes are magnitudes; the hemisphere letter gives the sign.
+double RecordDegrees(uint8_t degrees, uint8_t minutes, int32_t fraction, bool negative) {
+    const double t = std::trunc(minutes / 60.0 * 1e7 + fraction / 3600.0);
+    const auto steps = static_cast<uint32_t>(static_cast<int64_t>(t));
+    const double value = degrees + steps * 1e-7;
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+uint32_t BuildBirchInfoBlock(const uint8_t* payload, uint32_t length, FrameInfoBlock* block) {
+    uint8_t r[kBirchInfoRecordMax] = {};
+    if (payload)
+        std::memcpy(r, payload, std::min(length, kBirchInfoRecordMax));
+    std::memset(block, 0, sizeof(*block));
+    uint32_t size = 4;
+    const uint16_t kind = LoadLE16(r);
+    const uint16_t recordLength = LoadLE16(r + 2);
+    if (kind == kBirchRecordGps && recordLength >= 40) {
+        GpsInfo gps{};
+        if (r[4] == 'A') {
+            gps.valid = 1;
+            gps.longitude =
+                RecordDegrees(r[10], r[11], static_cast<int32_t>(LoadLE32(r + 16)), r[23] != 'E');
+            gps.latitude =
+                RecordDegrees(r[8], r[9], static_cast<int32_t>(LoadLE32(r + 12)), r[22] != 'N');
+            gps.direction = LoadLE16(r + 20);
+        }
+        gps.speedUnit = static_cast<int8_t>(r[5]);
+        gps.speed = LoadLE16(r + 6);
+        block->flags = FRAMEINFO_GPS;
+        std::memcpy(block->parts, &gps, sizeof(gps));
+        size += sizeof(gps);
+    } else if (kind == kBirchRecordGSensor && recordLength >= 6) {
+        GSensorInfo g{};
+        g.x = static_cast<int16_t>(LoadLE16(r + 4));
+        g.y = static_cast<int16_t>(LoadLE16(r + 6));
+        g.z = static_cast<int16_t>(LoadLE16(r + 8));
+        block->flags = FRAMEINFO_GSENSOR;
+        std::memcpy(block->parts, &g, sizeof(g));
+        size += sizeof(g);
+    }
+    return size;
+}
+
+int32_t BirchStatusEventBits(uint8_t code) {
+    struct Range {
+        uint8_t from, to;
+        int32_t bit;
+    };
+    static const Range kRanges[] = {
+        {1, 1, 0x2},    {32, 36, 0x20},  {40, 42, 0x4},   {44, 44, 0x10},
+        {45, 45, 0x8},  {48, 49, 0x40},  {53, 56, 0x200}, {60, 69, 0x400},
+        {70, 79, 0x80}, {80, 89, 0x800}, {90, 99, 0x100},
+    };
+    for (const Range& range : kRanges)
+        if (code >= range.from && code <= range.to)
+            return range.bit;
+    return 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "BirchHandle.h"
+#include "RecFile.h"
+#include "rc_rec_read.h"
+
+// One channel of a container recording. A file holds up to eight channels, each possibly in
+// a main stream and a sub-stream; the object delivers the packets of the opened channel in
+// one stream: the main stream while the engine's reads carry the sound request marker, the
+// sub-stream otherwise, switching at the next key frame of the stream it changes to.
+class CFileAsf : public CRecFile {
+public:
+    static constexpr uint32_t kFrameBufferSize = 512000;
+
+    CFileAsf();
+    ~CFileAsf() override;
+
+    // The recording is opened read-only; one that was never closed is indexed in memory.
+    // 0, or the container's negative code.
+    int Open(const char* path, int channel, const PasswordEntry* passwords, int passwordCount,
+             int flag) override;
+    int Close() override;
+    int SeekBegin() override;
+    int ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
+    // 1 when the channel has no key frame of its stream at or before the time; the position
+    // is then unchanged.
+    int SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int unused) override;
+    // The next key frame of the channel's stream.
+    int BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
+    // The key frame before: right after a key frame was read, that same key frame.
+    int ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
+
+    // Bit n set when the index lists key frames of channel n.
+    uint32_t GetKeyFrameChannels();
+    // 0 sub-stream, 1 main stream, -1 before the first packet.
+    int GetStreamSelector() const { return m_nStreamSel; }
+
+private:
+    static constexpr int kSubStream = 0;
+    static constexpr int kMainStream = 1;
+
+    bool IsOpen() const { return m_hand != nullptr; }
+    bool HasTwoStreams() const { return m_nStreamMask == 3; }
+    static bool InSelection(const BirchPacketHeader& header, int selector);
+    bool IsOwnKeyFrame(const BirchPacketHeader& header, int selector) const;
+    void UpdateSelector(const BirchPacketHeader& header, bool mainRequested);
+    int StepSelector(const AVFrameRecord* request) const;
+    int Step(AVFrameRecord* frame, AVFrameRecord* request, bool forward);
+    void FillFrame(const BirchPacketHeader& header, AVFrameRecord* frame);
+    void FillPlayInfo(int channel);
+
+    std::unique_ptr<BirchHandle> m_hand;
+    const BirchFileInfo* m_info = nullptr;
+    std::vector<uint8_t> m_frameBuffer;
+    int m_nChannel = 0;
+    int m_nStreamSel = -1;
+    int m_nStreamMask = 0;
+};

@@ -1,0 +1,228 @@
+// A recording plug-in for the plug-in manager's tests, built in two variants: the full one
+// exports every AVFILE_* function, the partial one (TEST_PLUGIN_PARTIAL) lacks several.
+//
+// Each copy takes its results from "<its own path>.script", lines "AVFILE_Name=value", read
+// on every call, and appends every call to the file named by KORVANE_TEST_PLUGIN_LOG, one
+// line each: "<its own path> <function> <arguments>".
+
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "AVFileApi.h"
+
+#define TEST_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+const char kAnchor = 0;
+
+std::string OwnPath() {
+    Dl_info info{};
+    if (dladdr(&kAnchor, &info) && info.dli_fname)
+        return info.dli_fname;
+    return std::string();
+}
+
+int Result(const char* name, int fallback) {
+    FILE* f = std::fopen((OwnPath() + ".script").c_str(), "r");
+    if (!f)
+        return fallback;
+    char line[256];
+    int value = fallback;
+    const size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, name, length) == 0 && line[length] == '=')
+            value = std::atoi(line + length + 1);
+    }
+    std::fclose(f);
+    return value;
+}
+
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* format, ...) {
+    const char* path = std::getenv("KORVANE_TEST_PLUGIN_LOG");
+    if (!path || !*path)
+        return;
+    FILE* f = std::fopen(path, "a");
+    if (!f)
+        return;
+    std::fprintf(f, "%s ", OwnPath().c_str());
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(f, format, args);
+    va_end(args);
+    std::fputc('\n', f);
+    std::fclose(f);
+}
+
+int g_recording = 0;  // the one recording this plug-in hands out
+uint8_t g_frameData[4] = {0x00, 0x00, 0x01, 0x65};
+
+int FillFrame(const char* name, AVFrameRecord* frame, AVFrameRecord* request) {
+    Log("%s %u %u %d", name, frame->length, request->length, request->type);
+    int result = Result(name, 0);
+    if (result == 0) {
+        frame->time = 1234;
+        frame->data = g_frameData;
+        frame->length = sizeof g_frameData;
+        frame->type = AVFRAME_VIDEO_KEY;
+    }
+    return result;
+}
+
+}  // namespace
+
+#ifndef TEST_PLUGIN_PARTIAL
+TEST_PLUGIN_EXPORT int AVFILE_Initialize() {
+    Log("AVFILE_Initialize");
+    return 0;
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_UnInitialize() {
+    Log("AVFILE_UnInitialize");
+    return 0;
+}
+#endif
+
+TEST_PLUGIN_EXPORT int AVFILE_CheckFileName(const char* path) {
+    Log("AVFILE_CheckFileName %s", path);
+    return Result("AVFILE_CheckFileName", 1);
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_CheckFolder(const char* folder, const PasswordEntry*,
+                                          int passwordCount, int flag, TerminalInfo* terminal,
+                                          AVIOName*) {
+    Log("AVFILE_CheckFolder %s %d %d", folder, passwordCount, flag);
+    if (terminal)
+        std::snprintf(terminal->text1, sizeof terminal->text1, "%s", "probe");
+    return Result("AVFILE_CheckFolder", 1);
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_SearchDay(const char* folder, void* user,
+                                        AVFILE_SearchDayCallBack callback) {
+    Log("AVFILE_SearchDay %s %p %d", folder, user, callback != nullptr);
+    return Result("AVFILE_SearchDay", 0);
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_SearchFile(const char* folder, void* user,
+                                         AVFILE_SearchFileCallBack callback) {
+    Log("AVFILE_SearchFile %s %p %d", folder, user, callback != nullptr);
+    if (callback) {
+        FileGroupRecord group{};
+        group.count = 1;
+        callback(&group, user);
+    }
+    return Result("AVFILE_SearchFile", 0);
+}
+
+#ifndef TEST_PLUGIN_PARTIAL
+TEST_PLUGIN_EXPORT int AVFILE_SearchAlarmFile(int mask, const char* folder, void* user,
+                                              AVFILE_SearchFileCallBack callback) {
+    Log("AVFILE_SearchAlarmFile %d %s %p %d", mask, folder, user, callback != nullptr);
+    return Result("AVFILE_SearchAlarmFile", 0);
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_SearchEvent(const char* folder, void* user,
+                                          AVFILE_SearchEventCallBack) {
+    Log("AVFILE_SearchEvent %s %p", folder, user);
+    return Result("AVFILE_SearchEvent", 0);
+}
+#endif
+
+TEST_PLUGIN_EXPORT int AVFILE_FEOpenFile(const char* path, int channel, const PasswordEntry*,
+                                         int passwordCount, int flag, AVFILE_HANDLE* handle) {
+    Log("AVFILE_FEOpenFile %s %d %d %d", path, channel, passwordCount, flag);
+    int result = Result("AVFILE_FEOpenFile", 1);
+    if (result == 0)
+        *handle = &g_recording;
+    return result;
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_FECloseFile(AVFILE_HANDLE handle) {
+    Log("AVFILE_FECloseFile %d", handle == &g_recording);
+    return 0;
+}
+
+#ifndef TEST_PLUGIN_PARTIAL
+TEST_PLUGIN_EXPORT int AVFILE_FEGetWaveFormat(AVFILE_HANDLE, AVWaveFormat* format, int* frameBytes,
+                                              int* audioType, int* subType) {
+    Log("AVFILE_FEGetWaveFormat");
+    std::memset(format, 0, sizeof *format);
+    format->samplesPerSec = 8000;
+    *frameBytes = 1280;
+    *audioType = Result("audioType", 0);
+    *subType = 1;
+    return 0;
+}
+#endif
+
+TEST_PLUGIN_EXPORT int AVFILE_FEGetFileInfo(AVFILE_HANDLE, PlayInfo* info) {
+    Log("AVFILE_FEGetFileInfo");
+    std::memset(info, 0, sizeof *info);
+    info->durationMs = 60000;
+    info->firstFrameTime = 5000000;
+    info->lastFrameTime = 65000000;
+    info->frameRate = 25;
+    return 0;
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_FEGetIOName(AVFILE_HANDLE, AVIOName* ioName) {
+    std::memset(ioName, 0, sizeof *ioName);
+    return 1;
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_FEGetTerminalInfo(AVFILE_HANDLE, TerminalInfo* terminal) {
+    std::memset(terminal, 0, sizeof *terminal);
+    terminal->waterMark = static_cast<uint8_t>(Result("waterMark", 1));
+    return 1;  // not marked valid: the flag still counts
+}
+
+#ifndef TEST_PLUGIN_PARTIAL
+TEST_PLUGIN_EXPORT int AVFILE_FEGetVideoDecode(AVFILE_HANDLE, int* coding) {
+    *coding = Result("videoCoding", AVVIDEO_HEVC);
+    return 0;
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_FESeekBegin(AVFILE_HANDLE) {
+    Log("AVFILE_FESeekBegin");
+    return 0;
+}
+#endif
+
+TEST_PLUGIN_EXPORT int AVFILE_FEReadFrame(AVFILE_HANDLE, AVFrameRecord* frame,
+                                          AVFrameRecord* request) {
+    return FillFrame("AVFILE_FEReadFrame", frame, request);
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_FESeekIFrame(AVFILE_HANDLE, uint32_t timeLow, uint32_t timeHigh) {
+    Log("AVFILE_FESeekIFrame %u %u", timeLow, timeHigh);
+    return Result("AVFILE_FESeekIFrame", 0);
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_FEBackwardIFrame(AVFILE_HANDLE, AVFrameRecord* frame,
+                                               AVFrameRecord* request) {
+    return FillFrame("AVFILE_FEBackwardIFrame", frame, request);
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_FEForwardIFrame(AVFILE_HANDLE, AVFrameRecord* frame,
+                                              AVFrameRecord* request) {
+    return FillFrame("AVFILE_FEForwardIFrame", frame, request);
+}
+
+#ifndef TEST_PLUGIN_PARTIAL
+TEST_PLUGIN_EXPORT int AVFILE_CheckWaterMark(const uint8_t*, uint32_t length) {
+    Log("AVFILE_CheckWaterMark %u", length);
+    return Result("AVFILE_CheckWaterMark", 1);
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_FECopyFile(const char* source, const char* destination,
+                                         int failIfExists) {
+    Log("AVFILE_FECopyFile %s %s %d", source, destination, failIfExists);
+    return Result("AVFILE_FECopyFile", 0);
+}
+#endif

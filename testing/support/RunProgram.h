@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ProgramResult {
+    int exitCode = -1;  // -1 when the program could not be started or was killed
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with an argument vector (no shell; found on PATH when argv[0] has no
+// '/'), waits for it and collects what it wrote to standard output and error.
+bool RunProgram(const std::vector<std::string>& argv, ProgramResult* result);
+
+// True when the program can be found on PATH.
+bool ProgramAvailable(const std::string& name);
+
+}  // namespace testsupport

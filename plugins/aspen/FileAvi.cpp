@@ -234,7 +234,11 @@ int CFileAvi::BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
         if (!IsSeekable(table[i]))
             continue;
         SeekToEntry(i);
-        return ReadFrame(frame, request);
+        int result = ReadFrame(frame, request);
+        // An index entry that points at no video chunk must not be found again.
+        if (m_index.m_cursor <= i)
+            m_index.m_cursor = i + 1;
+        return result;
     }
     return 1;
 }

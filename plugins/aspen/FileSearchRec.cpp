@@ -28,11 +28,16 @@ std::string SubFolder(const std::string& folder, const char* name) {
     std::vector<DirEntry> listing;
     if (!ListDirectory(folder, name, &listing))
         return {};
+    std::string found;
     for (const DirEntry& e : listing) {
-        if (e.isFolder)
+        if (!e.isFolder)
+            continue;
+        if (e.name == name)
             return folder + e.name + '/';
+        if (found.empty())
+            found = folder + e.name + '/';
     }
-    return {};
+    return found;
 }
 
 bool IsStop(const char* text) {

@@ -129,7 +129,8 @@ TEST_F(FileAviTest, VideoTimesFollowTheFramePeriod) {
     PlayInfo info{};
     avi.GetFileInfo(&info);
     EXPECT_EQ(info.durationMs, 4000);
-    EXPECT_EQ(info.lastFrameTime, 4000000u);
+    uint64_t lastFrameTime = info.lastFrameTime;  // the record is packed
+    EXPECT_EQ(lastFrameTime, 4000000u);
     EXPECT_EQ(info.frameRate, 25);
 }
 

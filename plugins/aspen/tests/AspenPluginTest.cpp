@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,42 +9,21 @@
 #include "AviFixture.h"
 #include "FileSearchRec.h"
 #include "FileUtil.h"
+#include "LoadedPlugin.h"
 #include "TestSupport.h"
 
 namespace {
 
 using testsupport::TempDir;
 
-struct Plugin {
-#define AVFILE_MEMBER(name) PFN_##name name = nullptr;
-    AVFILE_EXPORT_NAMES(AVFILE_MEMBER)
-#undef AVFILE_MEMBER
-    void* module = nullptr;
-};
-
 class AspenPluginTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string path = testsupport::BinDir() + "plugin/avfile_aspen/libsorvat_aspen.so";
-        s_plugin.module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(s_plugin.module, nullptr) << dlerror();
-#define AVFILE_BIND(name) \
-    s_plugin.name = reinterpret_cast<PFN_##name>(dlsym(s_plugin.module, #name));
-        AVFILE_EXPORT_NAMES(AVFILE_BIND)
-#undef AVFILE_BIND
-        ASSERT_EQ(s_plugin.AVFILE_Initialize(), 0);
-    }
-    static void TearDownTestSuite() {
-        if (!s_plugin.module)
-            return;
-        s_plugin.AVFILE_UnInitialize();
-        dlclose(s_plugin.module);
-        s_plugin = Plugin{};
-    }
-    static Plugin s_plugin;
+    static void SetUpTestSuite() { ASSERT_TRUE(s_plugin.Load(kAspenModule)) << s_plugin.error; }
+    static void TearDownTestSuite() { s_plugin.Unload(); }
+    static LoadedPlugin s_plugin;
     TempDir dir;
 };
-Plugin AspenPluginTest::s_plugin;
+LoadedPlugin AspenPluginTest::s_plugin;
 
 AviFixture SmallRecording(uint32_t start = 1700000000) {
     AviFixture f;
@@ -56,7 +34,7 @@ AviFixture SmallRecording(uint32_t start = 1700000000) {
 }
 
 TEST_F(AspenPluginTest, ExportsTheContractOfTheAviFamily) {
-    const Plugin& p = s_plugin;
+    const LoadedPlugin& p = s_plugin;
     int present = 0;
 #define AVFILE_COUNT(name) present += p.name != nullptr;
     AVFILE_EXPORT_NAMES(AVFILE_COUNT)
@@ -68,7 +46,7 @@ TEST_F(AspenPluginTest, ExportsTheContractOfTheAviFamily) {
 }
 
 TEST_F(AspenPluginTest, ANullHandleIsRefused) {
-    const Plugin& p = s_plugin;
+    const LoadedPlugin& p = s_plugin;
     AVFrameRecord out{}, req{};
     AVWaveFormat wf{};
     PlayInfo info{};
@@ -88,7 +66,7 @@ TEST_F(AspenPluginTest, ANullHandleIsRefused) {
 }
 
 TEST_F(AspenPluginTest, OpensReadsAndClosesThroughTheExports) {
-    const Plugin& p = s_plugin;
+    const LoadedPlugin& p = s_plugin;
     std::string path = dir.file("CH1.AVI");
     ASSERT_TRUE(SmallRecording().Write(path));
     EXPECT_EQ(p.AVFILE_CheckFileName(path.c_str()), 0);
@@ -133,7 +111,7 @@ void StopAtFirstGroup(FileGroupRecord* group, void* user) {
 }
 
 TEST_F(AspenPluginTest, SearchesARecorderTree) {
-    const Plugin& p = s_plugin;
+    const LoadedPlugin& p = s_plugin;
     std::string root = dir.path();
     for (const char* d :
          {"20240115", "2024-01-16", "20240117_01", "2024x", "video/alarm", "alarm", "VIDEO/empty"})
@@ -189,7 +167,7 @@ TEST_F(AspenPluginTest, SearchesARecorderTree) {
 }
 
 TEST_F(AspenPluginTest, CheckFolderFindsARecordingInADayFolderOnly) {
-    const Plugin& p = s_plugin;
+    const LoadedPlugin& p = s_plugin;
     ASSERT_TRUE(CreateFolderPath(dir.path() + "20240115/alarm"));
     ASSERT_TRUE(SmallRecording().Write(dir.path() + "20240115/alarm/e.avi"));
     TerminalInfo term{};
@@ -201,7 +179,7 @@ TEST_F(AspenPluginTest, CheckFolderFindsARecordingInADayFolderOnly) {
 }
 
 TEST_F(AspenPluginTest, FolderLoopsEndTheWalk) {
-    const Plugin& p = s_plugin;
+    const LoadedPlugin& p = s_plugin;
     ASSERT_TRUE(CreateFolderPath(dir.path() + "video"));
     ASSERT_EQ(symlink(dir.path().c_str(), (dir.path() + "video/video").c_str()), 0);
     ASSERT_EQ(symlink(dir.path().c_str(), (dir.path() + "20240101").c_str()), 0);

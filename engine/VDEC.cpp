@@ -1,5 +1,6 @@
 #include "VDEC.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "AutoLock.h"
@@ -13,6 +14,8 @@ std::atomic<int> CVDEC::s_dxva2Switch{0};
 namespace {
 // The quality the JPEG captures are written with (the usual library default).
 constexpr int kJpegQuality = 75;
+// Narrowest picture the colour converter is given.
+constexpr int kMinConvertWidth = 16;
 }  // namespace
 
 CVDEC::CVDEC() = default;
@@ -34,8 +37,7 @@ void CVDEC::SetCallBack(VDecCallBack callBack, void* user) {
 void CVDEC::AllocateCopy() {
     const size_t ySize = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
     const size_t cSize = static_cast<size_t>(ChromaWidth()) * static_cast<size_t>(ChromaHeight());
-    // Slack behind the planes: the colour converter may read one row past an odd height.
-    m_picture.assign(ySize + 2 * cSize + static_cast<size_t>(m_width) + 2, 0);
+    m_picture.assign(ySize + 2 * cSize, 0);
     m_y = m_picture.data();
     m_u = m_y + ySize;
     m_v = m_u + cSize;
@@ -116,22 +118,62 @@ bool CVDEC::HasPicture() {
     return !m_picture.empty();
 }
 
+namespace {
+
+// Copies a plane into a larger one, repeating its last column and its last row.
+void WidenPlane(uint8_t* dst, int dstWidth, int dstHeight, const uint8_t* src, int srcWidth,
+                int srcHeight) {
+    for (int row = 0; row < dstHeight; ++row) {
+        const uint8_t* s = src + static_cast<size_t>(std::min(row, srcHeight - 1)) * srcWidth;
+        uint8_t* d = dst + static_cast<size_t>(row) * dstWidth;
+        std::memcpy(d, s, static_cast<size_t>(srcWidth));
+        std::memset(d + srcWidth, s[srcWidth - 1], static_cast<size_t>(dstWidth - srcWidth));
+    }
+}
+
+}  // namespace
+
 std::vector<uint8_t> CVDEC::CopyToBgr() {
     std::vector<uint8_t> bgr;
     if (m_picture.empty())
         return bgr;
-    // The converter works on 2 x 2 blocks: an odd size is converted into a buffer one column
-    // and one row larger and packed afterwards.
-    const int evenWidth = (m_width + 1) & ~1;
-    const int evenHeight = (m_height + 1) & ~1;
+    // The converter takes even sizes only, and its fast path writes whole blocks of 16 pixels:
+    // an odd or narrow picture is converted from a copy made even and at least 16 wide by
+    // repeating its last column and row, and cut back afterwards.
+    const int convWidth = std::max((m_width + 1) & ~1, kMinConvertWidth);
+    const int convHeight = (m_height + 1) & ~1;
+    const uint8_t* y = m_y;
+    const uint8_t* u = m_u;
+    const uint8_t* v = m_v;
+    int yPitch = m_width;
+    int uvPitch = ChromaWidth();
+    std::vector<uint8_t> widened;
+    if (convWidth != m_width || convHeight != m_height) {
+        const int cw = convWidth / 2, ch = convHeight / 2;
+        const size_t ySize = static_cast<size_t>(convWidth) * convHeight;
+        const size_t cSize = static_cast<size_t>(cw) * ch;
+        widened.resize(ySize + 2 * cSize);
+        uint8_t* wy = widened.data();
+        WidenPlane(wy, convWidth, convHeight, m_y, m_width, m_height);
+        WidenPlane(wy + ySize, cw, ch, m_u, ChromaWidth(), ChromaHeight());
+        WidenPlane(wy + ySize + cSize, cw, ch, m_v, ChromaWidth(), ChromaHeight());
+        y = wy;
+        u = wy + ySize;
+        v = wy + ySize + cSize;
+        yPitch = convWidth;
+        uvPitch = cw;
+    }
+    bgr.assign(static_cast<size_t>(convWidth) * convHeight * 3, 0);
+    if (_AVSHOW_yv12_to_rgb24_c(bgr.data(), convWidth, y, u, v, yPitch, uvPitch, convWidth,
+                                convHeight) != AVSHOW_OK) {
+        bgr.clear();
+        return bgr;
+    }
     const size_t rowBytes = static_cast<size_t>(m_width) * 3;
-    bgr.assign(static_cast<size_t>(evenWidth) * static_cast<size_t>(evenHeight) * 3, 0);
-    _AVSHOW_yv12_to_rgb24_c(bgr.data(), evenWidth, m_y, m_u, m_v, m_width, ChromaWidth(), m_width,
-                            m_height);
-    if (evenWidth != m_width) {
+    if (convWidth != m_width) {
         for (int row = 1; row < m_height; ++row)
             std::memmove(bgr.data() + row * rowBytes,
-                         bgr.data() + static_cast<size_t>(row) * evenWidth * 3, rowBytes);
+                         bgr.data() + static_cast<size_t>(row) * convWidth * 3, rowBytes);
     }
     bgr.resize(rowBytes * static_cast<size_t>(m_height));
     return bgr;
@@ -144,6 +186,8 @@ int CVDEC::CaptureBMP(const char* path) {
         return 0;
     }
     const std::vector<uint8_t> bgr = CopyToBgr();
+    if (bgr.empty())
+        return 0;
     const PictureWrite result = WritePictureFile(path, EncodeBmp24(bgr.data(), m_width, m_height));
     if (result == PictureWrite::kOpenFailed)
         DebugTrace("CVDEC::CaptureBMP open file faild[%s]", path ? path : "");
@@ -156,6 +200,8 @@ int CVDEC::CaptureJPEG(const char* path) {
         return 0;
     const std::vector<uint8_t> bgr = CopyToBgr();
     std::vector<uint8_t> jpeg;
+    if (bgr.empty())
+        return 0;
     if (!EncodeJpeg(bgr.data(), m_width, m_height, kJpegQuality, &jpeg))
         return 0;
     return WritePictureFile(path, jpeg) == PictureWrite::kWritten ? 1 : 0;

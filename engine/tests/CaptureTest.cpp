@@ -3,7 +3,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +47,7 @@ struct Yuv {
         v.resize(u.size());
         for (int r = 0; r < h; ++r)
             for (int c = 0; c < w; ++c)
-                y[r * w + c] = static_cast<uint8_t>(40 + c * 150 / w + r * 30 / h);
+                y[r * w + c] = static_cast<uint8_t>(40 + c * 100 / w + r * 80 / h);
         for (int r = 0; r < ch; ++r)
             for (int c = 0; c < cw; ++c) {
                 u[r * cw + c] = static_cast<uint8_t>(90 + r * 70 / ch);
@@ -56,19 +58,24 @@ struct Yuv {
         return dec->Present(1, width, height, y.data(), width, u.data(), v.data(), (width + 1) / 2,
                             0, 0, 0);
     }
-    // The display library's conversion of this picture: packed B, G, R rows, top down.
+    // BT.601 studio range to packed B, G, R rows, top down: what the display library's
+    // converter gives within a few levels.
     std::vector<uint8_t> Bgr() const {
-        const int ew = (width + 1) & ~1, eh = (height + 1) & ~1;
-        std::vector<uint8_t> out(static_cast<size_t>(ew) * eh * 3);
-        std::vector<uint8_t> ys = y;
-        ys.resize(ys.size() + width + 2);
-        _AVSHOW_yv12_to_rgb24_c(out.data(), ew, ys.data(), u.data(), v.data(), width,
-                                (width + 1) / 2, width, height);
-        std::vector<uint8_t> packed;
+        std::vector<uint8_t> out;
+        const int cw = (width + 1) / 2;
+        auto clamp = [](double x) {
+            return static_cast<uint8_t>(std::lround(std::clamp(x, 0.0, 255.0)));
+        };
         for (int r = 0; r < height; ++r)
-            packed.insert(packed.end(), out.begin() + static_cast<ptrdiff_t>(r) * ew * 3,
-                          out.begin() + static_cast<ptrdiff_t>(r) * ew * 3 + width * 3);
-        return packed;
+            for (int c = 0; c < width; ++c) {
+                const double yy = 1.164 * (y[r * width + c] - 16);
+                const double uu = u[(r / 2) * cw + c / 2] - 128.0;
+                const double vv = v[(r / 2) * cw + c / 2] - 128.0;
+                out.push_back(clamp(yy + 2.018 * uu));
+                out.push_back(clamp(yy - 0.391 * uu - 0.813 * vv));
+                out.push_back(clamp(yy + 1.596 * vv));
+            }
+        return out;
     }
 };
 
@@ -134,7 +141,8 @@ TEST_P(CaptureBmpTest, LayoutIsHeaderThenPaddedRowsBottomUp) {
     for (int row = 0; row < c.height; ++row) {
         const uint8_t* stored = file.data() + 54 + row * rowSize;
         const uint8_t* want = bgr.data() + (c.height - 1 - row) * rowBytes;
-        ASSERT_EQ(std::memcmp(stored, want, rowBytes), 0) << "file row " << row;
+        for (size_t i = 0; i < rowBytes; ++i)
+            ASSERT_NEAR(stored[i], want[i], 4) << "file row " << row << " byte " << i;
         for (size_t pad = rowBytes; pad < rowSize; ++pad)
             ASSERT_EQ(stored[pad], 0);
     }
@@ -143,7 +151,7 @@ TEST_P(CaptureBmpTest, LayoutIsHeaderThenPaddedRowsBottomUp) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CaptureBmpTest,
                          ::testing::Values(BmpCase{352, 288}, BmpCase{174, 144}, BmpCase{178, 100},
-                                           BmpCase{175, 99}, BmpCase{2, 2}),
+                                           BmpCase{175, 99}, BmpCase{2, 2}, BmpCase{9, 5}),
                          SizeName);
 
 // Decodes a JPEG file to packed B, G, R rows.
@@ -269,7 +277,7 @@ TEST(CaptureTest, RefusedPicturesLeaveTheLastOneInPlace) {
     EXPECT_EQ(ReadFileBytes(dir.file("a.bmp")).size(), 54u + 64 * 3 * 48);
 }
 
-// Flat pictures of two sizes and two colours, presented on one thread while another
+// Flat pictures of two sizes and two greys, presented on one thread while another
 // captures: every file must show one whole picture, never one size with the other's copy.
 TEST(CaptureTest, SizeAndCopyChangeTogether) {
     TempDir dir;
@@ -278,18 +286,17 @@ TEST(CaptureTest, SizeAndCopyChangeTogether) {
         int w, h;
         uint8_t luma;
         std::vector<uint8_t> y, c;
-        uint8_t grey;  // what the capture shows
+        std::vector<uint8_t> bgr;  // what the capture shows, top row first
     };
-    Flat flats[2] = {{96, 64, 40, {}, {}, 0}, {200, 120, 220, {}, {}, 0}};
+    Flat flats[2] = {{96, 64, 40, {}, {}, {}}, {200, 120, 220, {}, {}, {}}};
     for (Flat& f : flats) {
         f.y.assign(static_cast<size_t>(f.w) * f.h, f.luma);
         f.c.assign(static_cast<size_t>(f.w / 2) * (f.h / 2), 128);
-        const uint8_t y[4] = {f.luma, f.luma, f.luma, f.luma}, c = 128;
-        uint8_t bgr[12];
-        _AVSHOW_yv12_to_rgb24_c(bgr, 2, y, &c, &c, 2, 1, 2, 2);
-        f.grey = bgr[0];
+        f.bgr.resize(static_cast<size_t>(f.w) * f.h * 3);
+        _AVSHOW_yv12_to_rgb24_c(f.bgr.data(), f.w, f.y.data(), f.c.data(), f.c.data(), f.w, f.w / 2,
+                                f.w, f.h);
     }
-    ASSERT_NE(flats[0].grey, flats[1].grey);
+    ASSERT_NE(flats[0].bgr[0], flats[1].bgr[0]);
     dec.Present(1, flats[0].w, flats[0].h, flats[0].y.data(), flats[0].w, flats[0].c.data(),
                 flats[0].c.data(), flats[0].w / 2, 0, 0, 0);
     std::atomic<bool> stop{false};
@@ -301,23 +308,30 @@ TEST(CaptureTest, SizeAndCopyChangeTogether) {
     });
     const std::string path = dir.file("race.bmp");
     int checked = 0;
-    for (int i = 0; i < 200; ++i) {
+    std::string problem;
+    for (int i = 0; i < 200 && problem.empty(); ++i) {
         if (!dec.CaptureBMP(path.c_str()))
             continue;
         const std::vector<uint8_t> file = ReadFileBytes(path);
-        ASSERT_GE(file.size(), 54u);
-        const int w = static_cast<int>(LoadLE32(file.data() + 18));
+        const int w = file.size() >= 54 ? static_cast<int>(LoadLE32(file.data() + 18)) : 0;
         const Flat& f = w == flats[0].w ? flats[0] : flats[1];
-        ASSERT_EQ(w, f.w);
-        ASSERT_EQ(static_cast<int>(LoadLE32(file.data() + 22)), f.h);
-        ASSERT_EQ(file.size(), 54u + static_cast<size_t>(f.w) * 3 * f.h);
-        // Every pixel has the grey of the picture of this size.
-        for (size_t b = 54; b < file.size(); ++b)
-            ASSERT_EQ(file[b], f.grey) << "byte " << b;
+        if (w != f.w || file.size() != 54u + static_cast<size_t>(f.w) * 3 * f.h ||
+            static_cast<int>(LoadLE32(file.data() + 22)) != f.h) {
+            problem = "header and size disagree in capture " + std::to_string(i);
+            break;
+        }
+        // Every row is the picture of this size (rows are whole multiples of 4 bytes here).
+        const size_t rowBytes = static_cast<size_t>(f.w) * 3;
+        for (int row = 0; row < f.h && problem.empty(); ++row)
+            if (std::memcmp(file.data() + 54 + row * rowBytes,
+                            f.bgr.data() + (f.h - 1 - row) * rowBytes, rowBytes) != 0)
+                problem = "row " + std::to_string(row) + " of capture " + std::to_string(i) +
+                          " is not from the picture of its size";
         ++checked;
     }
     stop = true;
     presenter.join();
+    EXPECT_EQ(problem, "");
     EXPECT_GT(checked, 0);
 }
 

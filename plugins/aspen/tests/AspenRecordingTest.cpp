@@ -257,3 +257,70 @@ TEST_F(AspenRecordingTest, SearchOverARecorderTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every read, step and seek a player makes, bounded; false when a loop never ends.
+bool ExerciseThroughExports(const LoadedPlugin& p, const std::string& path) {
+    AVFILE_HANDLE h = nullptr;
+    if (p.AVFILE_FEOpenFile(path.c_str(), 0, nullptr, 0, 0, &h) != 0)
+        return h == nullptr;
+    const int kBound = 20000;
+    AVFrameRecord out{}, req{};
+    int n = 0;
+    bool ended = true;
+    p.AVFILE_FESeekBegin(h);
+    for (n = 0; n < kBound && p.AVFILE_FEReadFrame(h, &out, &req) == 0; ++n) {
+    }
+    ended = ended && n < kBound;
+    for (n = 0; n < kBound && p.AVFILE_FEBackwardIFrame(h, &out, &req) == 0; ++n) {
+    }
+    ended = ended && n < kBound;
+    for (n = 0; n < kBound && p.AVFILE_FEForwardIFrame(h, &out, &req) == 0; ++n) {
+    }
+    ended = ended && n < kBound;
+    p.AVFILE_FESeekIFrame(h, 500000, 0);
+    for (n = 0; n < kBound && p.AVFILE_FEReadFrame(h, &out, &req) == 0; ++n) {
+    }
+    ended = ended && n < kBound;
+    return p.AVFILE_FECloseFile(h) == 0 && ended;
+}
+
+TEST_F(AspenRecordingTest, DamagedRecordingsFailCleanlyAndStayUnchanged) {
+    int variants = 0;
+    for (bool closed : {true, false}) {
+        AspenRecording rec = Recording(closed, 1);
+        std::vector<uint8_t> good;
+        AspenFileMap map;
+        std::string error;
+        ASSERT_TRUE(AspenWriter::Build(rec, &good, &map, &error)) << error;
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged;
+        for (const AspenFileMap::Boundary& b : map.boundaries) {
+            if (b.offset < good.size())
+                damaged.push_back({"cut at " + b.name,
+                                   std::vector<uint8_t>(good.begin(), good.begin() + b.offset)});
+        }
+        for (const AspenFileMap::Field& f : map.fields) {
+            if (f.width != 4 || f.offset + 4 > good.size())
+                continue;
+            for (uint32_t value : {0u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+                std::vector<uint8_t> bad = good;
+                for (int i = 0; i < 4; ++i)
+                    bad[f.offset + i] = static_cast<uint8_t>(value >> (8 * i));
+                damaged.push_back({f.name + " = " + std::to_string(value), bad});
+            }
+        }
+        std::string path = dir.file("damaged.avi");
+        for (const auto& [what, bytes] : damaged) {
+            ASSERT_TRUE(testsupport::WriteFileBytes(path, bytes));
+            uint64_t before = testsupport::FileDigest(path);
+            EXPECT_TRUE(ExerciseThroughExports(s_plugin, path))
+                << (closed ? "closed, " : "unclosed, ") << what;
+            EXPECT_EQ(testsupport::FileDigest(path), before) << what;
+            ++variants;
+        }
+    }
+    EXPECT_GT(variants, 100);
+}
+
+}  // namespace

@@ -27,3 +27,14 @@ if(TARGET engine_video AND TARGET recwriter_clips)
       ${CMAKE_CURRENT_LIST_DIR}/tests/YuvPlanesTest.cpp
     LIBS engine_video recwriter_clips PkgConfig::ENGINE_VIDEO_AV JPEG::JPEG)
 endif()
+
+# Pictures through real draw windows of libostrix (Xvfb).
+if(TARGET engine_video AND EXISTS ${CMAKE_SOURCE_DIR}/display/tests/TestWindow.cpp)
+  find_package(X11 REQUIRED)
+  korvane_add_gtest(engine_draw_tests DISPLAY
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/DrawTest.cpp
+      ${CMAKE_SOURCE_DIR}/display/tests/TestWindow.cpp
+    LIBS engine_video X11::X11)
+  target_include_directories(engine_draw_tests PRIVATE ${CMAKE_SOURCE_DIR}/display/tests)
+endif()

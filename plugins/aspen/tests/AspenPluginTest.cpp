@@ -10,6 +10,7 @@
 #include "FileSearchRec.h"
 #include "FileUtil.h"
 #include "LoadedPlugin.h"
+#include "RunProgram.h"
 #include "TestSupport.h"
 
 namespace {
@@ -43,6 +44,35 @@ TEST_F(AspenPluginTest, ExportsTheContractOfTheAviFamily) {
     EXPECT_EQ(p.AVFILE_SearchAlarmFile, nullptr);
     EXPECT_EQ(p.AVFILE_FEGetVideoDecode, nullptr);
     EXPECT_NE(p.AVFILE_FECopyFile, nullptr);
+}
+
+// Everything but the contract stays inside the module (its own copy of the shared code
+// included), so it can never bind to another library's copy.
+TEST_F(AspenPluginTest, ExportsNothingButTheContract) {
+    if (!testsupport::ProgramAvailable("nm"))
+        GTEST_SKIP() << "nm is not installed";
+    testsupport::ProgramResult r;
+    ASSERT_TRUE(testsupport::RunProgram(
+        {"nm", "-D", "--defined-only", testsupport::BinDir() + kAspenModule}, &r));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at < r.out.size()) {
+        size_t end = r.out.find('\n', at);
+        if (end == std::string::npos)
+            end = r.out.size();
+        std::string line = r.out.substr(at, end - at);
+        at = end + 1;
+        size_t space = line.rfind(' ');
+        if (space == std::string::npos)
+            continue;
+        char kind = space >= 1 ? line[space - 1] : ' ';
+        if (kind == 'T' || kind == 'D' || kind == 'B' || kind == 'W' || kind == 'V')
+            names.push_back(line.substr(space + 1));
+    }
+    ASSERT_EQ(names.size(), 20u);
+    for (const std::string& name : names)
+        EXPECT_EQ(name.rfind("AVFILE_", 0), 0u) << name;
 }
 
 TEST_F(AspenPluginTest, ANullHandleIsRefused) {
@@ -93,6 +123,16 @@ TEST_F(AspenPluginTest, OpensReadsAndClosesThroughTheExports) {
         ++frames;
     EXPECT_EQ(frames, 20);
     EXPECT_EQ(p.AVFILE_FECloseFile(h), 0);
+
+    // Copies keep the source as it was; only the flag's lowest byte counts.
+    uint64_t digest = testsupport::FileDigest(path);
+    std::string copy = dir.file("copy.avi");
+    ASSERT_TRUE(testsupport::WriteFileText(copy, "old"));
+    EXPECT_EQ(p.AVFILE_FECopyFile(path.c_str(), copy.c_str(), 1), 1);
+    EXPECT_EQ(p.AVFILE_FECopyFile(path.c_str(), copy.c_str(), 0x100), 0);
+    EXPECT_EQ(testsupport::FileDigest(copy), digest);
+    EXPECT_EQ(p.AVFILE_FECopyFile(path.c_str(), path.c_str(), 0), 1);
+    EXPECT_EQ(testsupport::FileDigest(path), digest);
 }
 
 void CollectDay(DayRecord* day, void* user) {

@@ -3,6 +3,10 @@
 #include <sstream>
 
 #include "AvHandles.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
 #include "ClipCache.h"
 #include "SyntheticPicture.h"
 
@@ -196,6 +200,10 @@ std::shared_ptr<const VideoClip> ClipEncoder::Encode(const ClipSpec& spec, std::
         return nullptr;
     }
     return clip;
+}
+
+void ClipEncoder::QuietCodecLogs() {
+    av_log_set_level(AV_LOG_ERROR);
 }
 
 std::shared_ptr<const VideoClip> ClipEncoder::Get(const ClipSpec& spec, std::string* error) {

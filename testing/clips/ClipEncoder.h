@@ -66,4 +66,7 @@ public:
                                                    std::string* error = nullptr);
     // Checks a spec; empty when it can be encoded, else what is wrong.
     static std::string Validate(const ClipSpec& spec);
+    // Keeps the codec libraries' progress and statistics lines off the error output (for
+    // programs; process-wide).
+    static void QuietCodecLogs();
 };

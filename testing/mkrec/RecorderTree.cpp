@@ -1,0 +1,91 @@
+#include "RecorderTree.h"
+
+#include <algorithm>
+
+TreeSpec TreeSpec::Demo() {
+    return TreeSpec();
+}
+
+std::string TreeSpec::Validate() const {
+    if (!IsValidSystemTime(firstDay) || firstDay.wYear < 2000 || firstDay.wYear > 2037) {
+        return "first day must be a date from 2000 to 2037";
+    }
+    if (days < 1 || days > 31)
+        return "days must be 1 to 31";
+    if (channels < 1 || channels > 16)
+        return "channels must be 1 to 16";
+    if (normalPerDay < 0 || normalPerDay > 20 || alarmPerDay < 0 || alarmPerDay > 20) {
+        return "recordings per day must be 0 to 20";
+    }
+    if (normalPerDay + alarmPerDay == 0)
+        return "a day needs at least one recording";
+    if (lengthS < 1 || lengthS > 3600 || alarmLengthS < 1 || alarmLengthS > 3600) {
+        return "lengths must be 1 to 3600 seconds";
+    }
+    if (fps < 1 || fps > 60)
+        return "frame rate must be 1 to 60";
+    return {};
+}
+
+std::vector<RecordingPlan> RecorderTree::Plan(const TreeSpec& spec) {
+    std::vector<RecordingPlan> plans;
+    const int longest = std::max(spec.normalPerDay > 0 ? spec.lengthS : 0,
+                                 spec.alarmPerDay > 0 ? spec.alarmLengthS : 0);
+    const int slot = longest + 120;  // two minutes between recordings
+    int sequence = 0;
+    for (int d = 0; d < spec.days; ++d) {
+        SYSTEMTIME day{};
+        SystemTimeAddSeconds(&day, spec.firstDay, static_cast<int64_t>(d) * 86400);
+        day.wHour = 8;
+        day.wMinute = day.wSecond = day.wMilliseconds = 0;
+        // Normal and alarm recordings take turns while both remain.
+        int normal = spec.normalPerDay, alarm = spec.alarmPerDay;
+        for (int k = 0; normal > 0 || alarm > 0; ++k) {
+            const bool isAlarm = alarm > 0 && (normal == 0 || k % 2 == 1);
+            (isAlarm ? alarm : normal)--;
+            RecordingPlan p;
+            SystemTimeAddSeconds(&p.start, day, static_cast<int64_t>(k) * slot);
+            p.durationMs = (isAlarm ? spec.alarmLengthS : spec.lengthS) * 1000;
+            p.alarm = isAlarm;
+            p.channels = spec.channels;
+            p.codec = spec.codec;
+            p.width = spec.width;
+            p.height = spec.height;
+            p.fps = spec.fps;
+            p.clipFrames = longest * spec.fps;
+            p.audio = spec.audio;
+            p.gps = spec.gps;
+            p.route = spec.route;
+            p.sequence = sequence++;
+            plans.push_back(p);
+        }
+    }
+    if (spec.unclosedLast && !plans.empty())
+        plans.back().closed = false;
+    return plans;
+}
+
+bool RecorderTree::Write(const RecorderFormat& format, const std::string& root,
+                         const TreeSpec& spec, std::vector<std::string>* files,
+                         std::string* error) {
+    std::string invalid = spec.Validate();
+    if (!invalid.empty()) {
+        if (error)
+            *error = invalid;
+        return false;
+    }
+    const std::vector<RecordingPlan> plans = Plan(spec);
+    for (const RecordingPlan& p : plans) {
+        std::string why = format.Check(p);
+        if (!why.empty()) {
+            if (error)
+                *error = why;
+            return false;
+        }
+    }
+    for (const RecordingPlan& p : plans) {
+        if (!format.Write(root, p, files, error))
+            return false;
+    }
+    return true;
+}

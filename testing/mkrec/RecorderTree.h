@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "RecorderFormat.h"
+#include "RecordingPlan.h"
+
+// A recorder's whole card: several days, each with normal and alarm recordings of every
+// channel, one after the other from 08:00.
+struct TreeSpec {
+    std::string format = "aspen";
+    SYSTEMTIME firstDay{2024, 5, 2, 14, 0, 0, 0, 0};
+    int days = 2;
+    int channels = 4;
+    int normalPerDay = 2;
+    int alarmPerDay = 1;
+    int lengthS = 20;
+    int alarmLengthS = 10;
+    VideoCodec codec = VideoCodec::H264;
+    int width = 352;
+    int height = 288;
+    int fps = 25;
+    std::string audio = "pcm";
+    bool gps = true;
+    std::string route = "north-east";
+    bool unclosedLast = false;  // the tree's last recording stops as after a power loss
+
+    // The tree ./run.sh opens: two days, four CIF channels, 100 s of each channel in all.
+    static TreeSpec Demo();
+    // Empty when the numbers are in range, else what is wrong.
+    std::string Validate() const;
+};
+
+class RecorderTree {
+public:
+    // The recordings of a tree in time order.
+    static std::vector<RecordingPlan> Plan(const TreeSpec& spec);
+    // Writes them all; `files` receives every path written.
+    static bool Write(const RecorderFormat& format, const std::string& root, const TreeSpec& spec,
+                      std::vector<std::string>* files, std::string* error);
+};

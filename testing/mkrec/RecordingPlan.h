@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "NalUnits.h"
+#include "SystemTime.h"
+
+// One recording moment of a recorder: every channel recorded from `start` for
+// `durationMs`. A format writer turns it into its own files and folders.
+struct RecordingPlan {
+    SYSTEMTIME start{2024, 5, 2, 14, 8, 0, 0, 0};  // wall clock, no zone
+    int durationMs = 10000;
+    bool alarm = false;
+    int channels = 4;  // channels 0 to channels - 1
+    VideoCodec codec = VideoCodec::H264;
+    int width = 352;
+    int height = 288;
+    int fps = 25;
+    // Frames of the clip every channel's video is cut from; the recordings of one tree
+    // share their clips this way (0: just enough for this recording).
+    int clipFrames = 0;
+    std::string audio = "pcm";  // one of the format's audio codings, or "none"
+    bool gps = true;
+    std::string route = "north-east";  // a RouteSpec preset
+    bool closed = true;                // false: left as after a power loss
+    int sequence = 0;                  // number of the recording within the tree
+
+    int FrameCount() const {
+        return static_cast<int>(static_cast<long long>(durationMs) * fps / 1000);
+    }
+    SYSTEMTIME End() const;
+};

@@ -1,0 +1,436 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "AVFileApi.h"
+#include "AspenFormat.h"
+#include "ByteReader.h"
+#include "ClipDecoder.h"
+#include "DirList.h"
+#include "FileUtil.h"
+#include "MkrecCommand.h"
+#include "PathUtil.h"
+#include "RunProgram.h"
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::ProgramResult;
+using testsupport::RunProgram;
+using testsupport::TempDir;
+
+TEST(MkrecCommand, ParsesAFullCommandLine) {
+    MkrecCommand::Options o;
+    std::string error;
+    ASSERT_TRUE(MkrecCommand::Parse({"--format",       "aspen",
+                                     "--out",          "x",
+                                     "--days",         "3",
+                                     "--first-day",    "2023-12-30",
+                                     "--channels",     "2",
+                                     "--recordings",   "1",
+                                     "--alarms",       "0",
+                                     "--length",       "5",
+                                     "--alarm-length", "3",
+                                     "--size",         "176x144",
+                                     "--fps",          "15",
+                                     "--codec",        "h264",
+                                     "--audio",        "g711a",
+                                     "--route",        "greenwich",
+                                     "--no-gps",       "--unclosed-last"},
+                                    &o, &error))
+        << error;
+    EXPECT_EQ(o.out, "x");
+    EXPECT_EQ(o.tree.format, "aspen");
+    EXPECT_EQ(o.tree.days, 3);
+    EXPECT_EQ(o.tree.firstDay.wYear, 2023);
+    EXPECT_EQ(o.tree.firstDay.wDay, 30);
+    EXPECT_EQ(o.tree.channels, 2);
+    EXPECT_EQ(o.tree.normalPerDay, 1);
+    EXPECT_EQ(o.tree.alarmPerDay, 0);
+    EXPECT_EQ(o.tree.lengthS, 5);
+    EXPECT_EQ(o.tree.alarmLengthS, 3);
+    EXPECT_EQ(o.tree.width, 176);
+    EXPECT_EQ(o.tree.fps, 15);
+    EXPECT_EQ(o.tree.audio, "g711a");
+    EXPECT_EQ(o.tree.route, "greenwich");
+    EXPECT_FALSE(o.tree.gps);
+    EXPECT_TRUE(o.tree.unclosedLast);
+}
+
+TEST(MkrecCommand, RefusesBadArguments) {
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"--out", "x"},
+        {"--format", "aspen"},
+        {"--demo"},
+        {"--demo", "x", "--format", "aspen"},
+        {"--format", "aspen", "--out", "x", "--days", "0"},
+        {"--format", "aspen", "--out", "x", "--days", "2x"},
+        {"--format", "aspen", "--out", "x", "--channels", "17"},
+        {"--format", "aspen", "--out", "x", "--first-day", "2024-13-01"},
+        {"--format", "aspen", "--out", "x", "--first-day", "2024-02-30"},
+        {"--format", "aspen", "--out", "x", "--size", "352"},
+        {"--format", "aspen", "--out", "x", "--codec", "vp9"},
+        {"--format", "aspen", "--out", "x", "--recordings", "0", "--alarms", "0"},
+        {"--format", "aspen", "--out", "x", "--length", "-5"},
+        {"--format", "aspen", "--out", "x", "--bogus"},
+    };
+    for (const auto& args : bad) {
+        MkrecCommand::Options o;
+        std::string error;
+        EXPECT_FALSE(MkrecCommand::Parse(args, &o, &error)) << ::testing::PrintToString(args);
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(MkrecCommand, ReportsWhatTheFormatCannotWrite) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{"--format", "nosuch", "--out", dir.file("a")}, 2, "no format"},
+        {{"--format", "aspen", "--out", dir.file("b"), "--codec", "hevc"}, 1, "H.264"},
+        {{"--format", "aspen", "--out", dir.file("c"), "--audio", "mp3"}, 1, "no audio coding"},
+        {{"--format", "aspen", "--out", dir.file("d"), "--route", "moon"}, 1, "no route"},
+        {{"--format", "aspen", "--out", dir.file("e"), "--size", "100x100"}, 1, "picture size"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(MkrecCommand::Run(c.args, out, err), c.code) << c.message;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    // Nothing was written for any of them.
+    std::vector<DirEntry> entries;
+    ListDirectory(dir.path(), "*", &entries);
+    for (const DirEntry& e : entries) {
+        std::vector<DirEntry> inside;
+        ListDirectory(dir.file(e.name), "*", &inside);
+        EXPECT_TRUE(inside.empty()) << e.name;
+    }
+    testsupport::WriteFileText(dir.file("file"), "x");
+    std::ostringstream out, err;
+    EXPECT_EQ(MkrecCommand::Run({"--format", "aspen", "--out", dir.file("file")}, out, err), 2);
+    EXPECT_EQ(testsupport::ReadFileText(dir.file("file")), "x");
+}
+
+TEST(RecorderTree, PlansDaysOfNormalAndAlarmRecordings) {
+    TreeSpec spec;
+    spec.days = 3;
+    spec.normalPerDay = 2;
+    spec.alarmPerDay = 2;
+    spec.lengthS = 30;
+    spec.alarmLengthS = 60;
+    spec.unclosedLast = true;
+    spec.firstDay = SYSTEMTIME{2024, 2, 0, 28, 0, 0, 0, 0};
+    auto plans = RecorderTree::Plan(spec);
+    ASSERT_EQ(plans.size(), 12u);
+    const int days[] = {28, 29, 1};
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const RecordingPlan& p = plans[i];
+        EXPECT_EQ(p.sequence, static_cast<int>(i));
+        EXPECT_EQ(p.start.wDay, days[i / 4]) << i;
+        EXPECT_EQ(p.alarm, i % 2 == 1) << i;
+        EXPECT_EQ(p.durationMs, p.alarm ? 60000 : 30000);
+        EXPECT_EQ(p.clipFrames, 60 * 25);  // one clip length serves every recording
+        EXPECT_EQ(p.closed, i != 11);
+        if (i % 4 != 0) {
+            // Recordings of a day follow each other without overlap.
+            EXPECT_GE(SystemTimeDiffSeconds(p.start, plans[i - 1].start), 60 + 120);
+        } else {
+            EXPECT_EQ(p.start.wHour, 8);
+        }
+    }
+}
+
+// The expected tree of the demo: which files, with which record header.
+struct DemoFile {
+    std::string path;
+    RecordingPlan plan;
+    int channel;
+};
+
+std::vector<DemoFile> DemoFiles(const std::string& root) {
+    std::vector<DemoFile> files;
+    const TreeSpec spec = TreeSpec::Demo();
+    for (const RecordingPlan& p : RecorderTree::Plan(spec)) {
+        for (int c = 0; c < spec.channels; ++c)
+            files.push_back({AspenFormat::FilePath(root, p, c), p, c});
+    }
+    return files;
+}
+
+class DemoTree : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new TempDir();
+        ProgramResult r;
+        ASSERT_TRUE(
+            RunProgram({testsupport::BinDir() + "mkrec", "--demo", s_dir->file("demo")}, &r));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static std::string Root() { return s_dir->file("demo") + "/"; }
+    static TempDir* s_dir;
+};
+TempDir* DemoTree::s_dir = nullptr;
+
+TEST_F(DemoTree, HasTheDayFoldersFilesAndRecordHeaders) {
+    const auto expected = DemoFiles(Root());
+    ASSERT_EQ(expected.size(), 24u);  // 2 days x 3 recordings x 4 channels
+    std::vector<DirEntry> days;
+    ASSERT_TRUE(ListDirectory(Root(), "*", &days));
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].name, "2024-05-14");
+    EXPECT_EQ(days[1].name, "2024-05-15");
+    size_t found = 0;
+    for (const DirEntry& d : days) {
+        std::vector<DirEntry> normal, alarm;
+        ASSERT_TRUE(ListDirectory(Root() + d.name, "*.avi", &normal));
+        ASSERT_TRUE(ListDirectory(Root() + d.name + "/alarm", "*.avi", &alarm));
+        EXPECT_EQ(normal.size(), 8u);
+        EXPECT_EQ(alarm.size(), 4u);
+        found += normal.size() + alarm.size();
+    }
+    EXPECT_EQ(found, expected.size());
+
+    int64_t seconds = 0;
+    for (const DemoFile& f : expected) {
+        auto b = testsupport::ReadFileBytes(f.path);
+        ASSERT_GT(b.size(), 2048u) << f.path;
+        EXPECT_EQ(std::memcmp(b.data(), "RIFF", 4), 0);
+        EXPECT_EQ(std::memcmp(b.data() + 8, "AVI ", 4), 0);
+        EXPECT_EQ(LoadLE32(&b[4]), b.size() - 8);
+        const uint32_t frames = LoadLE32(&b[48]);
+        EXPECT_EQ(frames, static_cast<uint32_t>(f.plan.durationMs / 40));
+        seconds += frames / 25;
+        const uint8_t* record = &b[72];
+        EXPECT_EQ(record[1], f.channel);
+        EXPECT_EQ(record[3], f.plan.alarm ? 1 : 0);
+        EXPECT_EQ(LoadLE32(record + 8), static_cast<uint32_t>(SystemTimeToUnixUtc(f.plan.start)));
+        EXPECT_EQ(LoadLE16(&b[12 + 284]), 1);  // PCM
+        SYSTEMTIME modified{};
+        ASSERT_TRUE(GetFileLocalTime(f.path, &modified));
+        EXPECT_EQ(SystemTimeDiffSeconds(modified, f.plan.start), f.plan.durationMs / 1000)
+            << f.path;
+    }
+    EXPECT_EQ(seconds, 4 * 100);  // 100 s of each of four channels
+}
+
+// libsorvat_aspen, loaded as the engine loads it.
+class AspenPlugin {
+public:
+    bool Load() {
+        const std::string path = testsupport::BinDir() + "plugin/avfile_aspen/libsorvat_aspen.so";
+        if (!FileExists(path))
+            return false;
+        m_lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_lib)
+            return false;
+#define KV_BIND(name) name = reinterpret_cast<PFN_##name>(dlsym(m_lib, #name));
+        KV_BIND(AVFILE_Initialize)
+        KV_BIND(AVFILE_CheckFolder)
+        KV_BIND(AVFILE_SearchDay)
+        KV_BIND(AVFILE_SearchFile)
+        KV_BIND(AVFILE_FEOpenFile)
+        KV_BIND(AVFILE_FECloseFile)
+        KV_BIND(AVFILE_FEGetFileInfo)
+        KV_BIND(AVFILE_FEGetWaveFormat)
+        KV_BIND(AVFILE_FESeekBegin)
+        KV_BIND(AVFILE_FEReadFrame)
+#undef KV_BIND
+        return AVFILE_Initialize && AVFILE_CheckFolder && AVFILE_SearchDay && AVFILE_SearchFile &&
+               AVFILE_FEOpenFile && AVFILE_FECloseFile && AVFILE_FEGetFileInfo &&
+               AVFILE_FEGetWaveFormat && AVFILE_FESeekBegin && AVFILE_FEReadFrame &&
+               AVFILE_Initialize() == 0;
+    }
+    ~AspenPlugin() {
+        if (m_lib)
+            dlclose(m_lib);
+    }
+
+    PFN_AVFILE_Initialize AVFILE_Initialize = nullptr;
+    PFN_AVFILE_CheckFolder AVFILE_CheckFolder = nullptr;
+    PFN_AVFILE_SearchDay AVFILE_SearchDay = nullptr;
+    PFN_AVFILE_SearchFile AVFILE_SearchFile = nullptr;
+    PFN_AVFILE_FEOpenFile AVFILE_FEOpenFile = nullptr;
+    PFN_AVFILE_FECloseFile AVFILE_FECloseFile = nullptr;
+    PFN_AVFILE_FEGetFileInfo AVFILE_FEGetFileInfo = nullptr;
+    PFN_AVFILE_FEGetWaveFormat AVFILE_FEGetWaveFormat = nullptr;
+    PFN_AVFILE_FESeekBegin AVFILE_FESeekBegin = nullptr;
+    PFN_AVFILE_FEReadFrame AVFILE_FEReadFrame = nullptr;
+
+private:
+    void* m_lib = nullptr;
+};
+
+TEST_F(DemoTree, ThePluginFindsAndPlaysEveryRecording) {
+    AspenPlugin plugin;
+    if (!plugin.Load())
+        GTEST_SKIP() << "libsorvat_aspen is not built";
+    TerminalInfo terminal{};
+    AVIOName names{};
+    ASSERT_EQ(plugin.AVFILE_CheckFolder(Root().c_str(), nullptr, 0, 0, &terminal, &names), 0);
+
+    std::vector<DayRecord> days;
+    plugin.AVFILE_SearchDay(Root().c_str(), &days, [](DayRecord* d, void* user) {
+        static_cast<std::vector<DayRecord>*>(user)->push_back(*d);
+    });
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].year * 10000 + days[0].month * 100 + days[0].day, 20240514);
+    EXPECT_EQ(days[1].day, 15);
+
+    const auto expected = DemoFiles(Root());
+    std::set<std::string> reported;
+    for (const DayRecord& day : days) {
+        std::vector<FileGroupRecord> groups;
+        plugin.AVFILE_SearchFile(day.path, &groups, [](FileGroupRecord* g, void* user) {
+            static_cast<std::vector<FileGroupRecord>*>(user)->push_back(*g);
+        });
+        EXPECT_EQ(groups.size(), 12u) << day.path;
+        for (const FileGroupRecord& g : groups) {
+            ASSERT_EQ(g.count, 1);
+            const std::string path = NormalizeSeparators(g.paths[0]);
+            reported.insert(path);
+            auto it = std::find_if(expected.begin(), expected.end(),
+                                   [&](const DemoFile& f) { return f.path == path; });
+            ASSERT_NE(it, expected.end()) << path;
+            EXPECT_EQ(g.durationMs, it->plan.durationMs) << path;
+            EXPECT_EQ(CompareSystemTimes(g.start, it->plan.start), 0) << path;
+        }
+    }
+    EXPECT_EQ(reported.size(), expected.size());
+
+    // Every frame of one normal and one alarm recording, as the engine reads them.
+    for (const DemoFile* f : {&expected[1], &expected[4 + 2]}) {
+        AVFILE_HANDLE h = nullptr;
+        ASSERT_EQ(plugin.AVFILE_FEOpenFile(f->path.c_str(), 0, nullptr, 0, 1, &h), 0) << f->path;
+        PlayInfo info{};
+        plugin.AVFILE_FEGetFileInfo(h, &info);
+        EXPECT_EQ(info.durationMs, f->plan.durationMs);
+        EXPECT_EQ(info.frameRate, 25);
+        AVWaveFormat wave{};
+        int frameBytes = 0, audioType = 0, subType = 0;
+        plugin.AVFILE_FEGetWaveFormat(h, &wave, &frameBytes, &audioType, &subType);
+        EXPECT_EQ(audioType, AVAUDIO_PCM);
+        EXPECT_EQ(wave.samplesPerSec, 8000u);
+        EXPECT_EQ(wave.bitsPerSample, 16);
+
+        const GpsRoute route(AspenFormat::RouteOf(f->plan));
+        ClipDecoder decoder(VideoCodec::H264);
+        std::vector<DecodedPicture> pictures;
+        int video = 0, audio = 0, infos = 0;
+        ASSERT_EQ(plugin.AVFILE_FESeekBegin(h), 0);
+        for (int guard = 0; guard < 100000; ++guard) {
+            AVFrameRecord frame{}, request{};
+            if (plugin.AVFILE_FEReadFrame(h, &frame, &request) != 0)
+                break;
+            ASSERT_GT(frame.length, 0u);
+            if (frame.type == AVFRAME_VIDEO_KEY || frame.type == AVFRAME_VIDEO) {
+                EXPECT_EQ(frame.time, static_cast<uint64_t>(video) * 40000);
+                EXPECT_EQ(frame.type == AVFRAME_VIDEO_KEY, video % 25 == 0) << video;
+                EXPECT_TRUE(decoder.Decode(frame.data, frame.length, &pictures));
+                ++video;
+            } else if (frame.type == AVFRAME_AUDIO) {
+                EXPECT_EQ(frame.length, 640u);
+                ++audio;
+            } else if (frame.type == AVFRAME_INFO) {
+                ASSERT_GE(frame.length, 4u + sizeof(GpsInfo));
+                FrameInfoBlock block{};
+                std::memcpy(&block, frame.data, std::min<size_t>(frame.length, sizeof block));
+                EXPECT_EQ(block.flags, FRAMEINFO_GPS | FRAMEINFO_GSENSOR);
+                GpsInfo gps;
+                std::memcpy(&gps, block.parts, sizeof gps);
+                const GpsFix& fix = route.fixes()[infos];
+                EXPECT_EQ(frame.time, static_cast<uint64_t>(fix.offsetUs));
+                EXPECT_EQ(gps.valid, 1);
+                EXPECT_NEAR(gps.latitude, fix.latitude, 1e-5);
+                EXPECT_NEAR(gps.longitude, fix.longitude, 1e-5);
+                EXPECT_NEAR(gps.speed / 100.0, fix.speedKmh, 0.1);
+                EXPECT_EQ(gps.direction, static_cast<int>(fix.headingDeg));
+                ++infos;
+            }
+        }
+        decoder.Flush(&pictures);
+        plugin.AVFILE_FECloseFile(h);
+        const int frames = f->plan.durationMs / 40;
+        EXPECT_EQ(video, frames);
+        EXPECT_EQ(audio, frames);
+        EXPECT_EQ(infos, f->plan.durationMs / 1000);
+        ASSERT_EQ(static_cast<int>(pictures.size()), frames);
+        for (int i = 0; i < frames; ++i) {
+            EXPECT_EQ(pictures[i].frameNumber, i);
+            EXPECT_EQ(pictures[i].tag, f->channel);
+        }
+    }
+}
+
+TEST(MkrecAspen, UnclosedRecordingPlaysThroughTheRebuiltIndex) {
+    AspenPlugin plugin;
+    if (!plugin.Load())
+        GTEST_SKIP() << "libsorvat_aspen is not built";
+    TempDir dir;
+    TreeSpec spec;
+    spec.days = 1;
+    spec.channels = 1;
+    spec.normalPerDay = 1;
+    spec.alarmPerDay = 0;
+    spec.lengthS = 4;
+    spec.width = 176;
+    spec.height = 144;
+    spec.audio = "g711u";
+    spec.unclosedLast = true;
+    AspenFormat format;
+    std::vector<std::string> files;
+    std::string error;
+    ASSERT_TRUE(RecorderTree::Write(format, dir.path(), spec, &files, &error)) << error;
+    ASSERT_EQ(files.size(), 1u);
+
+    AVFILE_HANDLE h = nullptr;
+    ASSERT_EQ(plugin.AVFILE_FEOpenFile(files[0].c_str(), 0, nullptr, 0, 1, &h), 0);
+    PlayInfo info{};
+    plugin.AVFILE_FEGetFileInfo(h, &info);
+    EXPECT_EQ(info.start.wYear, 2024);  // from the record header, which a recorder writes first
+    EXPECT_EQ(info.start.wHour, 8);
+    AVWaveFormat wave{};
+    int frameBytes = 0, audioType = 0, subType = 0;
+    plugin.AVFILE_FEGetWaveFormat(h, &wave, &frameBytes, &audioType, &subType);
+    EXPECT_EQ(audioType, AVAUDIO_G711U);
+    ASSERT_EQ(plugin.AVFILE_FESeekBegin(h), 0);
+    ClipDecoder decoder(VideoCodec::H264);
+    std::vector<DecodedPicture> pictures;
+    int keys = 0, texts = 0;
+    for (int guard = 0; guard < 10000; ++guard) {
+        AVFrameRecord frame{}, request{};
+        if (plugin.AVFILE_FEReadFrame(h, &frame, &request) != 0)
+            break;
+        if (frame.type == AVFRAME_VIDEO_KEY || frame.type == AVFRAME_VIDEO) {
+            keys += frame.type == AVFRAME_VIDEO_KEY ? 1 : 0;
+            EXPECT_TRUE(decoder.Decode(frame.data, frame.length, &pictures));
+        }
+        texts += frame.type == AVFRAME_INFO ? 1 : 0;
+    }
+    plugin.AVFILE_FECloseFile(h);
+    decoder.Flush(&pictures);
+    EXPECT_EQ(pictures.size(), 100u);
+    EXPECT_EQ(keys, 4);
+    EXPECT_EQ(texts, 4);
+}
+
+TEST(MkrecCommand, ListsTheRegisteredFormats) {
+    std::ostringstream out, err;
+    EXPECT_EQ(MkrecCommand::Run({"--list-formats"}, out, err), 0);
+    EXPECT_EQ(out.str().rfind("aspen  ", 0), 0u) << out.str();
+}
+
+}  // namespace

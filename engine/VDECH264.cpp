@@ -87,6 +87,11 @@ int CVDECH264::Open(int) {
     return 1;
 }
 
+bool CVDECH264::IsHardwareDecoding() const {
+    // The decoder makes its pool of hardware surfaces when it has taken the VA-API format.
+    return m_hwDevice && m_context && m_context->hw_frames_ctx;
+}
+
 int CVDECH264::SetupDxva2() {
     const AVCodec* codec = m_context->codec;
     if (!codec || !DecoderSupportsVaapi(codec)) {

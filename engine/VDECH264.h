@@ -28,8 +28,8 @@ public:
     int Close() override;
     void Flush() override;
 
-    // True while pictures come from the hardware decoder.
-    bool IsHardwareDecoding() const { return m_hwDevice != nullptr; }
+    // True once pictures come from the hardware decoder.
+    bool IsHardwareDecoding() const;
 
 private:
     int SetupDxva2();

@@ -569,8 +569,9 @@ int rc_birch_file_fix(const char* sourcePath, const char* repairedPath) {
     uint32_t payloadTotal = 0;
     if (OpenHandle(&hand, sourcePath, RC_BIRCH_MODE_REPAIR, true, &payloadTotal) != RC_BIRCH_OK)
         return RC_BIRCH_ERR;
-    if (hand->realSize < kBirchDataOffset) {
-        printf("%s, no data area to repair\n", sourcePath);
+    // Without an entry the copy would need repair again.
+    if (hand->index.empty()) {
+        printf("%s, no key frame or status packet to index\n", sourcePath);
         return RC_BIRCH_ERR;
     }
     // The copy is exactly as long as the source.

@@ -58,5 +58,5 @@ int rc_birch_read_backward_iframe(BirchHandle* hand, BirchPacketHeader* header, 
 
 // Writes a copy of `sourcePath` to `repairedPath` whose header chunks are rebuilt from a
 // scan of its packets. The source is only read; the copy appears under its name only when
-// complete. 0 or -1.
+// complete. 0, or -1 (also when the scan finds no key frame or status packet to index).
 int rc_birch_file_fix(const char* sourcePath, const char* repairedPath);

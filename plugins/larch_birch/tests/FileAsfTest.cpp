@@ -146,9 +146,9 @@ TEST(FileAsf, OpenFillsFileInformationFromTheHeader) {
     EXPECT_EQ(info.start.wHour, 10);
     EXPECT_EQ(info.start.wMinute, 30);
     EXPECT_EQ(info.start.wSecond, 0);
-    EXPECT_EQ(info.channel, 1);
-    EXPECT_EQ(info.durationMs, 99 * 40);
-    EXPECT_EQ(info.firstFrameTime, MicrosFromSystemTime(plan.start));
+    EXPECT_EQ(int32_t{info.channel}, 1);
+    EXPECT_EQ(int32_t{info.durationMs}, 99 * 40);
+    EXPECT_EQ(uint64_t{info.firstFrameTime}, MicrosFromSystemTime(plan.start));
     EXPECT_EQ(info.frameRate, 25);
     EXPECT_EQ(info.eventFlags, 0x2 | 0x8 | 0x100);
 
@@ -309,7 +309,7 @@ TEST(FileAsf, GpsAndGSensorRecordsBecomeInformationBlocks) {
     EXPECT_EQ(gps.valid, 0);
     EXPECT_EQ(gps.speed, 1234);
     EXPECT_EQ(gps.speedUnit, 2);
-    EXPECT_EQ(gps.latitude, 0.0);
+    EXPECT_EQ(double{gps.latitude}, 0.0);
     // G-sensor: flags 2, one entry with divisor 0.
     const Frame& g = frames.back();
     ASSERT_EQ(g.data.size(), 4 + sizeof(GSensorInfo));
@@ -455,9 +455,9 @@ TEST_F(FileAsfSteps, ReadingGoesOnAfterTheKeyFrameAStepDelivered) {
     AVFrameRecord frame{};
     AVFrameRecord request = Request(false);
     ASSERT_EQ(file_.ForwardIFrame(&frame, &request), 0);
-    EXPECT_EQ(frame.time, At(20));
+    EXPECT_EQ(uint64_t{frame.time}, At(20));
     ASSERT_EQ(file_.ForwardIFrame(&frame, &request), 0);
-    EXPECT_EQ(frame.time, At(10));
+    EXPECT_EQ(uint64_t{frame.time}, At(10));
     do {
         ASSERT_TRUE(Read(&file_, false, &f));
     } while (f.type > AVFRAME_VIDEO);

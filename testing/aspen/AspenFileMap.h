@@ -46,4 +46,9 @@ struct AspenFileMap {
 
     int Count(AspenChunkKind kind) const;
     const Field* FindField(const std::string& name) const;
+
+    // A damaged-file table's worth of sites: every header structure and field, and of the
+    // chunks and index entries only the first and last `perEnd` (the middle ones repeat).
+    std::vector<Boundary> SelectedBoundaries(int perEnd) const;
+    std::vector<Field> SelectedFields(int perEnd) const;
 };

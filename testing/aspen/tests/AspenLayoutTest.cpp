@@ -6,6 +6,7 @@
 #include "AspenWriter.h"
 #include "AudioEncoder.h"
 #include "ByteReader.h"
+#include "DamagedFiles.h"
 #include "NmeaSentence.h"
 #include "TestSupport.h"
 
@@ -432,6 +433,56 @@ TEST(AspenWriter, RefusesWhatTheLayoutCannotHold) {
         std::string error;
         EXPECT_FALSE(AspenWriter::Build(rec, &b, nullptr, &error)) << x.what;
         EXPECT_FALSE(error.empty()) << x.what;
+    }
+}
+
+TEST(AspenWriter, DamagedFileTableCutsAndPokesEveryStructureOnce) {
+    AspenRecording rec;
+    rec.video = Clip();
+    rec.route = &Route();
+    std::vector<uint8_t> b;
+    AspenFileMap map;
+    ASSERT_TRUE(AspenWriter::Build(rec, &b, &map));
+    const auto cuts = map.SelectedBoundaries(2);
+    const auto fields = map.SelectedFields(2);
+    std::set<std::string> cutNames, fieldNames;
+    for (const auto& c : cuts)
+        cutNames.insert(c.name);
+    for (const auto& f : fields)
+        fieldNames.insert(f.name);
+    const std::string lastChunk = "chunk[" + std::to_string(map.chunks.size() - 1) + "]";
+    const std::string lastEntry = "idx1[" + std::to_string(map.idx1Entries - 1) + "]";
+    for (const std::string& n :
+         {std::string("RIFF"), std::string("avih"), std::string("movi"), std::string("chunk[0]"),
+          std::string("chunk[1]"), lastChunk, std::string("idx1"), std::string("end")}) {
+        EXPECT_TRUE(cutNames.count(n)) << n;
+    }
+    EXPECT_FALSE(cutNames.count("chunk[2]"));
+    for (const std::string& n :
+         {std::string("RIFF.size"), std::string("strf[1].thirdWord"), std::string("chunk[1].size"),
+          lastChunk + ".size", std::string("idx1[0].offset"), lastEntry + ".size"}) {
+        EXPECT_TRUE(fieldNames.count(n)) << n;
+    }
+    EXPECT_FALSE(fieldNames.count("chunk[2].size"));
+    EXPECT_FALSE(fieldNames.count("idx1[2].offset"));
+
+    auto table =
+        testsupport::MakeDamagedFiles(b, testsupport::SitesOf(cuts), testsupport::SitesOf(fields));
+    // The file's end is no cut; every other site gives one cut, every field three values.
+    ASSERT_EQ(table.size(), cuts.size() - 1 + 3 * fields.size());
+    for (size_t i = 0; i < cuts.size() - 1; ++i) {
+        EXPECT_EQ(table[i].bytes.size(), cuts[i].offset) << table[i].name;
+    }
+    for (size_t i = cuts.size() - 1; i < table.size(); ++i) {
+        const auto& d = table[i];
+        ASSERT_EQ(d.bytes.size(), b.size()) << d.name;
+        const auto& f = fields[(i - (cuts.size() - 1)) / 3];
+        const uint32_t expected[] = {0u, 0x7FFFFFFFu, 0xFFFFFFFFu};
+        EXPECT_EQ(LoadLE32(&d.bytes[f.offset]), expected[(i - (cuts.size() - 1)) % 3]) << d.name;
+        // Only that field changed.
+        EXPECT_TRUE(std::equal(b.begin(), b.begin() + f.offset, d.bytes.begin())) << d.name;
+        EXPECT_TRUE(std::equal(b.begin() + f.offset + 4, b.end(), d.bytes.begin() + f.offset + 4))
+            << d.name;
     }
 }
 

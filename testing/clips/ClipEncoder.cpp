@@ -211,3 +211,11 @@ std::shared_ptr<const VideoClip> ClipEncoder::Get(const ClipSpec& spec, std::str
     return cache.Get(
         spec.Key(), [&spec](std::string* e) { return Encode(spec, e); }, error);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// libx265 keeps a few blocks from every encoder it opens until the process ends; they are
+// its own, not ours, so leak checks of programs that encode HEVC clips pass over them.
+extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
+#endif

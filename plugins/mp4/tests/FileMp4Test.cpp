@@ -1,0 +1,405 @@
+// CFileMp4 on recordings made by the MP4 test writer: what it delivers decodes to the
+// pictures and sound that were written.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "ADECFaad.h"
+#include "FileMp4.h"
+#include "FileUtil.h"
+#include "Mp4Recordings.h"
+#include "NalUnits.h"
+#include "RecorderFormat.h"
+#include "TestSupport.h"
+
+namespace {
+
+using mp4rec::Mp4RecordingPlan;
+using mp4rec::Mp4WrittenRecording;
+using testsupport::TempDir;
+
+std::vector<int> Range(int from, int to) {
+    std::vector<int> v(static_cast<size_t>(to - from));
+    std::iota(v.begin(), v.end(), from);
+    return v;
+}
+
+struct PlanCase {
+    const char* name;
+    Mp4RecordingPlan plan;
+};
+
+std::vector<PlanCase> VideoCases() {
+    std::vector<PlanCase> cases;
+    cases.push_back({"H.264", SmallPlan()});
+    Mp4RecordingPlan slices = SmallPlan();
+    slices.video.slices = 4;
+    cases.push_back({"H.264, four slices a picture", slices});
+    Mp4RecordingPlan shortLengths = SmallPlan();
+    shortLengths.video.slices = 4;
+    shortLengths.lengthSize = 2;
+    cases.push_back({"H.264, 2-byte NAL lengths", shortLengths});
+    Mp4RecordingPlan sei = SmallPlan();
+    sei.seiBeforeKeyFrames = true;
+    cases.push_back({"H.264, key frames opened by an SEI", sei});
+    Mp4RecordingPlan inBand = SmallPlan();
+    inBand.parameterSetsInSamples = true;
+    cases.push_back({"H.264, parameter sets also in the samples", inBand});
+    cases.push_back({"HEVC", SmallPlan(VideoCodec::HEVC)});
+    Mp4RecordingPlan hevcSlices = SmallPlan(VideoCodec::HEVC);
+    hevcSlices.video.slices = 3;
+    hevcSlices.seiBeforeKeyFrames = true;
+    cases.push_back({"HEVC, three slices, SEI before key frames", hevcSlices});
+    return cases;
+}
+
+TEST(FileMp4Test, EveryVideoFrameDecodesToThePictureWrittenWithKeysWhereTheClipHasThem) {
+    TempDir dir;
+    for (const PlanCase& c : VideoCases()) {
+        SCOPED_TRACE(c.name);
+        Mp4WrittenRecording written;
+        std::string path = dir.file("rec.mp4");
+        WriteRecordingOrFail(path, c.plan, &written);
+        CFileMp4 file;
+        ASSERT_EQ(file.Open(path.c_str(), 0, nullptr, 0, 0), 0);
+        int coding = -1;
+        file.GetVideoDecode(&coding);
+        EXPECT_EQ(coding, c.plan.video.codec == VideoCodec::HEVC ? AVVIDEO_HEVC : AVVIDEO_H264);
+
+        std::vector<DeliveredFrame> video = VideoOf(ReadAll(&file));
+        ASSERT_EQ(video.size(), written.video.size());
+        for (size_t i = 0; i < video.size(); ++i) {
+            EXPECT_EQ(video[i].type == AVFRAME_VIDEO_KEY, written.video[i].key) << i;
+            EXPECT_EQ(video[i].time, static_cast<uint64_t>(written.video[i].timeUs)) << i;
+            // Annex-B throughout: every unit behind a 4-byte start code.
+            ASSERT_GE(video[i].data.size(), 5u);
+            EXPECT_EQ(video[i].data[3], 1) << i;
+            std::vector<int> types =
+                NalTypesOf(c.plan.video.codec, video[i].data.data(), video[i].data.size());
+            int slices = 0;
+            for (int t : types)
+                slices += c.plan.video.codec == VideoCodec::HEVC ? t < 32 : t == 1 || t == 5;
+            EXPECT_EQ(slices, c.plan.video.slices) << i;
+            if (written.video[i].key) {
+                // Parameter sets first, no SEI in front of them.
+                const int firstSet = c.plan.video.codec == VideoCodec::HEVC ? 32 : 7;
+                EXPECT_EQ(types.front(), firstSet) << i;
+            }
+        }
+        int refused = 0;
+        EXPECT_EQ(DecodePictures(c.plan.video.codec, video, &refused),
+                  Range(0, static_cast<int>(written.video.size())));
+        EXPECT_EQ(refused, 0);
+    }
+}
+
+TEST(FileMp4Test, AudioAndVideoInterleaveByTimeAndAacDecodesToTheWrittenLength) {
+    struct AudioCase {
+        int rate;
+        int channels;
+        int durationMs;
+    };
+    const std::vector<AudioCase> cases = {{16000, 1, 2000}, {44100, 2, 2000}, {8000, 1, 700}};
+    TempDir dir;
+    for (const AudioCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rate << " Hz, " << c.channels << " channels, " << c.durationMs << " ms");
+        Mp4RecordingPlan plan = SmallPlan();
+        plan.audio.sampleRate = c.rate;
+        plan.audio.channels = c.channels;
+        plan.audio.durationMs = c.durationMs;
+        Mp4WrittenRecording written;
+        std::string path = dir.file("rec.mp4");
+        WriteRecordingOrFail(path, plan, &written);
+        CFileMp4 file;
+        ASSERT_EQ(file.Open(path.c_str(), 0, nullptr, 0, 0), 0);
+
+        AVWaveFormat wave{};
+        int frameBytes = 0, type = 0, subType = -1;
+        file.GetWaveFormat(&wave, &frameBytes, &type, &subType);
+        EXPECT_EQ(type, AVAUDIO_AAC);
+        EXPECT_EQ(subType, 0);
+        EXPECT_EQ(frameBytes, 8192);
+        EXPECT_EQ(wave.formatTag, AVWAVE_FORMAT_PCM);
+        EXPECT_EQ(wave.samplesPerSec, static_cast<uint32_t>(c.rate));
+        EXPECT_EQ(wave.channels, c.channels);
+        EXPECT_EQ(wave.blockAlign, 2 * c.channels);
+        EXPECT_EQ(wave.avgBytesPerSec, static_cast<uint32_t>(2 * c.channels * c.rate));
+
+        std::vector<DeliveredFrame> frames = ReadAll(&file);
+        for (size_t i = 1; i < frames.size(); ++i)
+            EXPECT_LE(frames[i - 1].time, frames[i].time) << i;
+        std::vector<DeliveredFrame> audio = AudioOf(frames);
+        ASSERT_EQ(audio.size(), written.audio.size());
+        EXPECT_EQ(VideoOf(frames).size(), written.video.size());
+        // A video frame shares its millisecond with an audio frame only ahead of it.
+        for (size_t i = 1; i < frames.size(); ++i) {
+            if (frames[i].type != AVFRAME_AUDIO && frames[i - 1].type == AVFRAME_AUDIO) {
+                EXPECT_LT(frames[i - 1].time, frames[i].time) << i;
+            }
+        }
+
+        // The engine's AAC decoder, set up for MP4 recordings, takes the frames as given.
+        CADECFaad decoder(0);
+        decoder.SetMp4(1);
+        ASSERT_EQ(decoder.Open(), 1);
+        int64_t decoded = 0;
+        std::vector<uint8_t> pcm(16384);
+        for (size_t i = 0; i < audio.size(); ++i) {
+            EXPECT_EQ(audio[i].time / 1000, static_cast<uint64_t>(written.audio[i].timeUs / 1000));
+            uint16_t samples = static_cast<uint16_t>(pcm.size());
+            decoder.Decode(audio[i].data.data(), static_cast<uint32_t>(audio[i].data.size()),
+                           pcm.data(), &samples);
+            decoded += samples;
+        }
+        int rate = 0, channels = 0;
+        ASSERT_EQ(decoder.GetOutputFormat(&rate, &channels), 1);
+        EXPECT_EQ(rate, c.rate);
+        // Every frame gives its 1024 samples; the decoder holds the last one back.
+        int64_t writtenSamples = 0;
+        for (const auto& s : written.audio)
+            writtenSamples += s.samples;
+        EXPECT_EQ(decoded / channels, static_cast<int64_t>(audio.size() - 1) * 1024);
+        EXPECT_LE(writtenSamples - decoded / channels, 1024);
+    }
+}
+
+TEST(FileMp4Test, WithoutAudioOrWithShortAudioTheVideoIsDeliveredToTheEnd) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool audio;
+        int audioMs;
+    };
+    for (const Case& c :
+         {Case{"no audio track", false, 0}, Case{"audio ends at 0.5 s", true, 500}}) {
+        SCOPED_TRACE(c.name);
+        Mp4RecordingPlan plan = SmallPlan(VideoCodec::H264, 75);
+        plan.withAudio = c.audio;
+        plan.audio.durationMs = c.audioMs;
+        Mp4WrittenRecording written;
+        std::string path = dir.file("rec.mp4");
+        WriteRecordingOrFail(path, plan, &written);
+        CFileMp4 file;
+        ASSERT_EQ(file.Open(path.c_str(), 0, nullptr, 0, 0), 0);
+        std::vector<DeliveredFrame> frames = ReadAll(&file);
+        EXPECT_EQ(VideoOf(frames).size(), 75u);
+        EXPECT_EQ(AudioOf(frames).size(), written.audio.size());
+        ASSERT_FALSE(frames.empty());
+        EXPECT_NE(frames.back().type, AVFRAME_AUDIO);
+        AVFrameRecord out{};
+        AVFrameRecord request{};
+        EXPECT_EQ(file.ReadFrame(&out, &request), 1);
+        EXPECT_EQ(file.BackwardIFrame(&out, &request), 1);
+        EXPECT_EQ(out.length, 0u);
+
+        PlayInfo info{};
+        file.GetFileInfo(&info);
+        EXPECT_EQ(info.durationMs, 3000);
+        EXPECT_EQ(info.lastFrameTime, 3000000u);
+        EXPECT_EQ(info.firstFrameTime, 0u);
+        EXPECT_EQ(info.frameRate, 25);
+        EXPECT_EQ(info.channel, 0);
+    }
+}
+
+TEST(FileMp4Test, StartIsTheMovieCreationTimeElseTheFileModificationTime) {
+    TempDir dir;
+    // 2024-03-15 10:30:00 UTC
+    Mp4RecordingPlan dated = SmallPlan(VideoCodec::H264, 25);
+    dated.creationTime = 1710498600;
+    std::string datedPath = dir.file("dated.mp4");
+    WriteRecordingOrFail(datedPath, dated);
+    CFileMp4 file;
+    ASSERT_EQ(file.Open(datedPath.c_str(), 0, nullptr, 0, 0), 0);
+    PlayInfo info{};
+    file.GetFileInfo(&info);
+    EXPECT_EQ(info.start.wYear, 2024);
+    EXPECT_EQ(info.start.wMonth, 3);
+    EXPECT_EQ(info.start.wDay, 15);
+    EXPECT_EQ(info.start.wHour, 10);
+    EXPECT_EQ(info.start.wMinute, 30);
+    EXPECT_EQ(info.start.wSecond, 0);
+    EXPECT_EQ(info.start.wDayOfWeek, 0);
+    EXPECT_EQ(info.start.wMilliseconds, 0);
+
+    Mp4RecordingPlan undated = SmallPlan(VideoCodec::H264, 25);
+    undated.creationTime = -1;
+    std::string undatedPath = dir.file("undated.mp4");
+    WriteRecordingOrFail(undatedPath, undated);
+    const SYSTEMTIME modified{2021, 7, 0, 4, 18, 5, 9, 0};
+    ASSERT_TRUE(RecorderFormat::SetFileTime(undatedPath, modified));
+    CFileMp4 other;
+    ASSERT_EQ(other.Open(undatedPath.c_str(), 0, nullptr, 0, 0), 0);
+    other.GetFileInfo(&info);
+    SYSTEMTIME expected{};
+    ASSERT_TRUE(GetFileLocalTime(undatedPath, &expected));
+    EXPECT_EQ(std::memcmp(&info.start, &expected, sizeof expected), 0);
+    EXPECT_EQ(info.start.wYear, 2021);
+    EXPECT_EQ(info.start.wHour, 18);
+    EXPECT_EQ(info.start.wSecond, 9);
+}
+
+// First video frame delivered after a seek.
+int FirstVideoAfterSeek(CFileMp4* file, uint64_t micros, int fps) {
+    EXPECT_EQ(
+        file->SeekIFrame(static_cast<uint32_t>(micros), static_cast<uint32_t>(micros >> 32), 0), 0);
+    for (int i = 0; i < 1000; ++i) {
+        AVFrameRecord out{};
+        AVFrameRecord request{};
+        if (file->ReadFrame(&out, &request) != 0)
+            return -1;
+        if (out.type == AVFRAME_VIDEO_KEY)
+            return static_cast<int>(out.time * fps / 1000000);
+        if (out.type == AVFRAME_VIDEO)
+            return -2;  // a seek must land on a key frame
+    }
+    return -3;
+}
+
+TEST(FileMp4Test, SeekLandsOnTheKeyFrameAtOrBeforeTheTime) {
+    TempDir dir;
+    // 11 s at 5 frames per second, key frames every 2 s, in a 90 kHz video track.
+    Mp4RecordingPlan plan = SmallPlan(VideoCodec::H264, 55, 10);
+    plan.video.fps = 5;
+    plan.videoTimeScale = 90000;
+    plan.audio.durationMs = 11000;
+    std::string path = dir.file("rec.mp4");
+    WriteRecordingOrFail(path, plan);
+    CFileMp4 file;
+    ASSERT_EQ(file.Open(path.c_str(), 0, nullptr, 0, 0), 0);
+    const std::vector<std::pair<uint64_t, int>> seeks = {
+        {0, 0},         {1999999, 0},   {2000000, 10}, {10000000, 50}, {9999999, 40},
+        {10200000, 50}, {60000000, 50}, {4000000, 20}, {0, 0},
+    };
+    for (const auto& [micros, frame] : seeks)
+        EXPECT_EQ(FirstVideoAfterSeek(&file, micros, 5), frame) << micros;
+
+    // The audio goes on from the frame that is playing at that moment, ahead of the video.
+    ASSERT_EQ(file.SeekIFrame(6000000, 0, 0), 0);
+    AVFrameRecord out{};
+    AVFrameRecord request{};
+    ASSERT_EQ(file.ReadFrame(&out, &request), 0);
+    EXPECT_EQ(out.type, AVFRAME_AUDIO);
+    EXPECT_LE(out.time, 6000000u);
+    EXPECT_GT(out.time + 64000, 6000000u);
+    ASSERT_EQ(file.ReadFrame(&out, &request), 0);
+    EXPECT_EQ(out.type, AVFRAME_VIDEO_KEY);
+    EXPECT_EQ(out.time, 6000000u);
+}
+
+TEST(FileMp4Test, KeyFrameStepsGoForwardAndBackThroughTheKeyFrames) {
+    TempDir dir;
+    // Key frames at 0, 10, 20, 30, 40 (0.4 s apart).
+    Mp4RecordingPlan plan = SmallPlan(VideoCodec::H264, 50, 10);
+    std::string path = dir.file("rec.mp4");
+    WriteRecordingOrFail(path, plan);
+    CFileMp4 file;
+    ASSERT_EQ(file.Open(path.c_str(), 0, nullptr, 0, 0), 0);
+    auto frameOf = [](const AVFrameRecord& f) { return static_cast<int>(f.time / 40000); };
+
+    std::vector<int> forward;
+    for (int i = 0; i < 10; ++i) {
+        AVFrameRecord out{};
+        AVFrameRecord request{};
+        if (file.BackwardIFrame(&out, &request) != 0)
+            break;
+        EXPECT_EQ(out.type, AVFRAME_VIDEO_KEY);
+        forward.push_back(frameOf(out));
+    }
+    EXPECT_EQ(forward, (std::vector<int>{0, 10, 20, 30, 40}));
+
+    // From the end back to the start, then 1.
+    std::vector<int> backward;
+    for (int i = 0; i < 10; ++i) {
+        AVFrameRecord out{};
+        AVFrameRecord request{};
+        request.length = 77;
+        if (file.ForwardIFrame(&out, &request) != 0) {
+            EXPECT_EQ(out.length, 0u);
+            EXPECT_EQ(request.length, 0u);
+            break;
+        }
+        EXPECT_EQ(out.type, AVFRAME_VIDEO_KEY);
+        backward.push_back(frameOf(out));
+    }
+    EXPECT_EQ(backward, (std::vector<int>{40, 30, 20, 10, 0}));
+
+    // Reading on after a step back goes on after that key frame, and the audio with it.
+    ASSERT_EQ(file.SeekIFrame(1300000, 0, 0), 0);  // key frame 30
+    AVFrameRecord out{};
+    AVFrameRecord request{};
+    int videoRead = 0;
+    while (videoRead < 3) {
+        ASSERT_EQ(file.ReadFrame(&out, &request), 0);
+        videoRead += out.type != AVFRAME_AUDIO;
+    }
+    ASSERT_EQ(frameOf(out), 32);
+    ASSERT_EQ(file.ForwardIFrame(&out, &request), 0);
+    EXPECT_EQ(frameOf(out), 30);
+    ASSERT_EQ(file.ForwardIFrame(&out, &request), 0);
+    EXPECT_EQ(frameOf(out), 20);
+    std::vector<DeliveredFrame> after;
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(file.ReadFrame(&out, &request), 0);
+        after.push_back(Copy(out));
+    }
+    std::vector<DeliveredFrame> video = VideoOf(after);
+    ASSERT_FALSE(video.empty());
+    EXPECT_EQ(video.front().time, 21u * 40000);
+    std::vector<DeliveredFrame> audio = AudioOf(after);
+    ASSERT_FALSE(audio.empty());
+    EXPECT_LE(audio.front().time, 20u * 40000);
+    EXPECT_GT(audio.front().time + 70000, 20u * 40000);
+
+    // Back to the start: everything again.
+    EXPECT_EQ(file.SeekBegin(), 0);
+    EXPECT_EQ(VideoOf(ReadAll(&file)).size(), 50u);
+}
+
+TEST(FileMp4Test, OpenRefusesWhatIsNoPlayableMovie) {
+    TempDir dir;
+    Mp4RecordingPlan unclosed = SmallPlan(VideoCodec::H264, 25);
+    unclosed.closed = false;
+    std::string cut = dir.file("unclosed.mp4");
+    WriteRecordingOrFail(cut, unclosed);
+    ASSERT_TRUE(testsupport::WriteFileText(dir.file("text.mp4"), "not a movie at all"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir.file("empty.mp4"), {}));
+    const std::string longPath = dir.path() + std::string(300, 'a') + ".mp4";
+    for (const std::string& path :
+         {cut, dir.file("text.mp4"), dir.file("empty.mp4"), dir.file("missing.mp4"), longPath}) {
+        CFileMp4 file;
+        EXPECT_EQ(file.Open(path.c_str(), 0, nullptr, 0, 0), 1) << path;
+        AVFrameRecord out{};
+        AVFrameRecord request{};
+        EXPECT_EQ(file.ReadFrame(&out, &request), 1);
+        EXPECT_EQ(file.SeekIFrame(0, 0, 0), 1);
+        EXPECT_EQ(file.ForwardIFrame(&out, &request), 1);
+        EXPECT_EQ(file.SeekBegin(), 1);
+    }
+    CFileMp4 file;
+    EXPECT_EQ(file.Open(nullptr, 0, nullptr, 0, 0), 1);
+}
+
+TEST(FileMp4Test, AnAudioOnlyMovieOpensAndPlaysItsSound) {
+    TempDir dir;
+    Mp4RecordingPlan plan = SmallPlan();
+    plan.withVideo = false;
+    Mp4WrittenRecording written;
+    std::string path = dir.file("sound.mp4");
+    WriteRecordingOrFail(path, plan, &written);
+    CFileMp4 file;
+    ASSERT_EQ(file.Open(path.c_str(), 0, nullptr, 0, 0), 0);
+    std::vector<DeliveredFrame> frames = ReadAll(&file);
+    EXPECT_EQ(AudioOf(frames).size(), written.audio.size());
+    EXPECT_TRUE(VideoOf(frames).empty());
+    AVFrameRecord out{};
+    AVFrameRecord request{};
+    EXPECT_EQ(file.ForwardIFrame(&out, &request), 1);
+}
+
+}  // namespace

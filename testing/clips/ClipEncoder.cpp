@@ -178,8 +178,11 @@ std::shared_ptr<const VideoClip> ClipEncoder::Encode(const ClipSpec& spec, std::
     clip->units.reserve(spec.frameCount);
 
     EncodeSession session;
-    if (!session.Open(spec, spec.width, spec.height, error))
+    const bool changedFromStart = spec.changeAtFrame == 0;
+    if (!session.Open(spec, changedFromStart ? spec.changedWidth : spec.width,
+                      changedFromStart ? spec.changedHeight : spec.height, error)) {
         return nullptr;
+    }
     for (int i = 0; i < spec.frameCount; ++i) {
         if (i == spec.changeAtFrame && i > 0) {
             // Drain the old size, then start over with a key frame at the new size.

@@ -43,6 +43,11 @@ std::vector<ClipCase> Cases() {
     hevcChange.changedWidth = 176;
     hevcChange.changedHeight = 144;
     cases.push_back({"hevc_size_change", hevcChange});
+    ClipSpec changedAtOnce = Spec(VideoCodec::H264, 176, 144, 3);
+    changedAtOnce.changeAtFrame = 0;
+    changedAtOnce.changedWidth = 320;
+    changedAtOnce.changedHeight = 240;
+    cases.push_back({"h264_changed_from_the_start", changedAtOnce});
     cases.push_back({"h264_1080p", Spec(VideoCodec::H264, 1920, 1080, 3)});
     return cases;
 }

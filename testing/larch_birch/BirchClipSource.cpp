@@ -7,19 +7,19 @@
 
 namespace birchrec {
 
-BirchVideoSource ClipVideoSource(int channels, int streams, int frames, int fps, int gop,
-                                 std::string* error) {
+BirchVideoSource ClipVideoSource(const BirchClipSpec& c, std::string* error) {
     using Clip = std::shared_ptr<const VideoClip>;
-    std::vector<std::vector<Clip>> clips(static_cast<size_t>(channels));
-    for (int ch = 0; ch < channels; ++ch) {
-        for (int s = 0; s < streams; ++s) {
+    std::vector<std::vector<Clip>> clips(static_cast<size_t>(c.channels));
+    for (int ch = 0; ch < c.channels; ++ch) {
+        for (int s = 0; s < c.streams; ++s) {
             ClipSpec spec;
-            spec.width = s == 0 ? kMainWidth : kSubWidth;
-            spec.height = s == 0 ? kMainHeight : kSubHeight;
-            spec.fps = fps;
-            spec.frameCount = frames;
-            spec.gop = gop;
+            spec.width = s == 0 ? c.mainWidth : kSubWidth;
+            spec.height = s == 0 ? c.mainHeight : kSubHeight;
+            spec.fps = c.fps;
+            spec.frameCount = c.frames;
+            spec.gop = c.gop;
             spec.tag = ch;
+            spec.crf = 30;
             Clip clip = ClipEncoder::Get(spec, error);
             if (!clip)
                 return {};

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
+#include "AudioEncoder.h"
 #include "ByteReader.h"
 
 namespace birchrec {
@@ -20,6 +22,7 @@ constexpr uint8_t kSignature[16] = {'R', 'C', 'B', 0x01, 'M', 'D', 'V', 'R',
                                     '-', 'T', 'E', 'S',  'T', 0,   0,   0};
 constexpr uint32_t kHeadSize = 2048;
 constexpr size_t kHeaderAreaSize = static_cast<size_t>(kDataOffset);
+constexpr int kVoiceFrameSamples = 160;
 
 void PutTag(uint8_t* p, const char* tag) {
     std::memcpy(p, tag, 4);
@@ -285,49 +288,109 @@ std::vector<uint8_t> OpaqueVideoPayload(int channel, int stream, int frame, bool
     return p;
 }
 
-bool WriteBirchRecording(const std::string& path, const BirchRecordingPlan& plan) {
-    BirchWriter writer;
-    if (plan.channels < 1 || plan.channels > 8 || plan.streams < 1 || plan.streams > 2 ||
-        plan.fps < 1 || !writer.Open(path, plan.options))
+std::vector<std::vector<uint8_t>> VoiceFrames(int durationMs, std::string* error) {
+    AudioSpec spec;
+    spec.codec = AudioCodec::G726Le;
+    spec.durationMs = durationMs;
+    spec.frameSamples = kVoiceFrameSamples;
+    spec.g726Kbps = 40;
+    std::shared_ptr<const AudioClip> clip = AudioEncoder::Get(spec, error);
+    std::vector<std::vector<uint8_t>> frames;
+    if (!clip)
+        return frames;
+    for (const AudioFrame& a : clip->frames) {
+        std::vector<uint8_t> frame = {0x00, 0x01, static_cast<uint8_t>(a.data.size() / 2), 0};
+        frame.insert(frame.end(), a.data.begin(), a.data.end());
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+bool WriteBirchRecording(const std::string& path, const BirchRecordingPlan& plan,
+                         std::string* error) {
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
         return false;
+    };
+    if (plan.channels < 1 || plan.channels > 8 || plan.streams < 1 || plan.streams > 2 ||
+        plan.fps < 1 || plan.gop < 1 || plan.frames < 1)
+        return fail("a recording holds 1 to 8 channels in 1 or 2 streams, and at least a frame");
+    const int64_t period = 1000000 / plan.fps;
+    const int64_t length = period * plan.frames;
+    std::vector<std::vector<uint8_t>> voice;
+    if (plan.audio) {
+        voice = VoiceFrames(static_cast<int>(length / 1000) + 40, error);
+        if (voice.empty())
+            return false;
+    }
+    std::vector<BirchTimedFix> fixes = plan.fixes;
+    std::vector<BirchTimedSensor> sensors = plan.sensors;
+    for (int64_t k = 0; k * 1000000 < length; ++k) {
+        if (plan.gps && plan.fixes.empty()) {
+            BirchTimedFix t{k * 1000000, plan.firstFix};
+            t.fix.longitude += plan.longitudeStep * static_cast<double>(k);
+            fixes.push_back(t);
+        }
+        if (plan.gsensor && plan.sensors.empty()) {
+            const auto v = static_cast<int16_t>(k);
+            sensors.push_back({k * 1000000, v, static_cast<int16_t>(-v), 981});
+        }
+    }
+
+    BirchWriter writer;
+    if (!writer.Open(path, plan.options))
+        return fail("cannot create " + path);
     const uint64_t start = MicrosFromSystemTime(plan.start);
-    const uint64_t period = 1000000u / static_cast<uint64_t>(plan.fps);
-    std::vector<uint8_t> voice(164, 0);
-    voice[1] = 1;
-    voice[2] = 80;  // one voice frame of 80 x 2 + 4 bytes
-    BirchGpsFix fix = plan.firstFix;
-    size_t status = 0;
+    size_t status = 0, fix = 0, sensor = 0;
     bool ok = true;
     for (int f = 0; f < plan.frames && ok; ++f) {
-        const uint64_t t = start + period * static_cast<uint64_t>(f);
-        const bool secondMark = f % plan.fps == 0;
-        if (secondMark && status < plan.statusCodes.size())
-            ok = ok && writer.WriteStatus(plan.statusCodes[status++], t);
-        for (int ch = 0; ch < plan.channels; ++ch) {
-            for (int s = 0; s < plan.streams; ++s) {
+        const int64_t from = period * f, to = from + period;
+        const uint64_t t = start + static_cast<uint64_t>(from);
+        if (f % plan.fps == 0 && status < plan.statusCodes.size())
+            ok = writer.WriteStatus(plan.statusCodes[status++], t);
+        // The voice frames whose first sample falls into this frame period.
+        std::vector<uint8_t> audio;
+        const auto firstVoice =
+            static_cast<size_t>(int64_t{8000} * f / plan.fps / kVoiceFrameSamples);
+        const auto endVoice =
+            static_cast<size_t>(int64_t{8000} * (f + 1) / plan.fps / kVoiceFrameSamples);
+        for (size_t v = firstVoice; v < endVoice && v < voice.size(); ++v)
+            audio.insert(audio.end(), voice[v].begin(), voice[v].end());
+        size_t fixTo = fix, sensorTo = sensor;
+        while (fixTo < fixes.size() && fixes[fixTo].offsetUs < to)
+            ++fixTo;
+        while (sensorTo < sensors.size() && sensors[sensorTo].offsetUs < to)
+            ++sensorTo;
+        for (int ch = 0; ch < plan.channels && ok; ++ch) {
+            for (int s = 0; s < plan.streams && ok; ++s) {
                 const auto chb = static_cast<uint8_t>(ch);
                 const auto stream = static_cast<uint8_t>(s);
                 bool key = f % plan.gop == 0;
-                std::vector<uint8_t> video =
+                const std::vector<uint8_t> video =
                     plan.video ? plan.video(ch, s, f, &key) : OpaqueVideoPayload(ch, s, f, key);
-                ok = ok && writer.WritePacket(key ? kKeyFrame : kFrame, chb, stream, t,
-                                              video.data(), video.size());
-                if (plan.audio)
-                    ok = ok &&
-                         writer.WritePacket(kAudio, chb, stream, t, voice.data(), voice.size());
-                if (secondMark && plan.gps)
-                    ok = ok && writer.WriteGps(chb, stream, t, fix);
-                if (secondMark && plan.gsensor)
-                    ok =
-                        ok && writer.WriteGSensor(chb, stream, t, static_cast<int16_t>(ch * 10 + f),
-                                                  static_cast<int16_t>(-f), 981);
+                ok = writer.WritePacket(key ? kKeyFrame : kFrame, chb, stream, t, video.data(),
+                                        video.size());
+                if (ok && !audio.empty())
+                    ok = writer.WritePacket(kAudio, chb, stream, t, audio.data(), audio.size());
+                for (size_t i = fix; ok && i < fixTo; ++i)
+                    ok = writer.WriteGps(chb, stream,
+                                         start + static_cast<uint64_t>(fixes[i].offsetUs),
+                                         fixes[i].fix);
+                for (size_t i = sensor; ok && i < sensorTo; ++i) {
+                    const BirchTimedSensor& g = sensors[i];
+                    ok = writer.WriteGSensor(chb, stream, start + static_cast<uint64_t>(g.offsetUs),
+                                             g.x, g.y, g.z);
+                }
             }
         }
-        if (secondMark && plan.gps)
-            fix.longitude += plan.longitudeStep;
+        fix = fixTo;
+        sensor = sensorTo;
     }
     const bool finished = plan.close ? writer.Close() : writer.Abandon();
-    return ok && finished;
+    if (!ok || !finished)
+        return fail("cannot write " + path);
+    return true;
 }
 
 }  // namespace birchrec

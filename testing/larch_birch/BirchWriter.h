@@ -112,9 +112,19 @@ uint64_t MicrosFromSystemTime(const SYSTEMTIME& st);
 using BirchVideoSource =
     std::function<std::vector<uint8_t>(int channel, int stream, int frame, bool* key)>;
 
+// A position fix or G-sensor sample at an offset from the start of a recording.
+struct BirchTimedFix {
+    int64_t offsetUs = 0;
+    BirchGpsFix fix;
+};
+struct BirchTimedSensor {
+    int64_t offsetUs = 0;
+    int16_t x = 0, y = 0, z = 0;
+};
+
 // A whole recording made the way a recorder interleaves it: per frame period, for each
-// channel and stream, the video packet, then an audio packet; GPS, G-sensor and status
-// packets once per second.
+// channel and stream, the video packet, the audio packet and the GPS and G-sensor records
+// that fall into the period; status packets once per second.
 struct BirchRecordingPlan {
     SYSTEMTIME start{2024, 3, 0, 15, 10, 30, 0, 0};
     int channels = 1;  // 1 to 8
@@ -122,19 +132,30 @@ struct BirchRecordingPlan {
     int frames = 50;
     int fps = 25;
     int gop = 25;  // frames per key frame for the default source
+    // Voice frames of a 440 Hz tone in G.726 at 40 kbit/s (first codeword in the low bits),
+    // 160 samples each.
     bool audio = true;
+    // Empty lists: one fix and one sample per second, the fix moving east by
+    // `longitudeStep` each time.
     bool gps = true;
     bool gsensor = true;
-    std::vector<uint8_t> statusCodes;  // one status packet per second while codes remain
+    std::vector<BirchTimedFix> fixes;
+    std::vector<BirchTimedSensor> sensors;
     BirchGpsFix firstFix{true, 1, 4200, 22.5, 114.0, 90};
-    double longitudeStep = 0.0001;  // per GPS record
-    bool close = true;              // false: never closed
+    double longitudeStep = 0.0001;
+    std::vector<uint8_t> statusCodes;  // one status packet per second while codes remain
+    bool close = true;                 // false: never closed
     BirchWriterOptions options;
     BirchVideoSource video;  // empty: recognisable opaque payloads
 };
 
-// Writes the planned recording; false on a write failure.
-bool WriteBirchRecording(const std::string& path, const BirchRecordingPlan& plan);
+// Writes the planned recording; false (with the reason in `error`) on a failure.
+bool WriteBirchRecording(const std::string& path, const BirchRecordingPlan& plan,
+                         std::string* error = nullptr);
+
+// The voice frames the writer stores for a recording of `durationMs`: each is 0x00 0x01,
+// the payload length in 16-bit words (50), a spare byte and 100 bytes of G.726.
+std::vector<std::vector<uint8_t>> VoiceFrames(int durationMs, std::string* error = nullptr);
 
 // The opaque payload the default source gives: 16 bytes naming channel, stream and frame,
 // then filler up to a length that varies with the frame.

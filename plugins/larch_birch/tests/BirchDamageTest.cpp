@@ -232,6 +232,11 @@ void ExerciseRecording(const std::string& path, int channel, bool main) {
     }
 }
 
+// Cases print as their names.
+void PrintTo(const DamageCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BirchDamage : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(BirchDamage, FailsCleanlyAndLeavesTheFileAsItWas) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ByteReader.h"
 #include "ClipDecoder.h"
 #include "FileAsf.h"
+#include "HiVoice.h"
 #include "TestSupport.h"
 
 using namespace birchrec;
@@ -84,7 +86,8 @@ TEST_P(FileAsfPlay, EveryChannelAndStreamDecodesAsWritten) {
     plan.close = layout.closed;
     plan.statusCodes = {45};
     std::string error;
-    plan.video = ClipVideoSource(plan.channels, plan.streams, kFrames, plan.fps, plan.gop, &error);
+    plan.video =
+        ClipVideoSource({plan.channels, plan.streams, kFrames, plan.fps, plan.gop}, &error);
     ASSERT_TRUE(plan.video) << error;
     ASSERT_TRUE(WriteBirchRecording(path, plan));
     const uint64_t digest = testsupport::FileDigest(path);
@@ -253,6 +256,42 @@ TEST(FileAsf, FlaggedStreamZeroPacketsGoWithTheSubStream) {
     }
 }
 
+// Audio frames are records of G.726 voice frames that the engine's voice decoder takes
+// (a 104-byte frame selects 40 kbit/s), and they carry the tone.
+TEST(FileAsf, AudioFramesDecodeAsVoiceFrames) {
+    TempDir dir;
+    const std::string path = dir.file("rec.264");
+    BirchRecordingPlan plan;
+    plan.channels = 2;
+    plan.frames = 25;
+    ASSERT_TRUE(WriteBirchRecording(path, plan));
+    CFileAsf file;
+    ASSERT_EQ(file.Open(path.c_str(), 1, nullptr, 0, 0), 0);
+    std::vector<uint8_t> state(static_cast<size_t>(HI_VOICE_StateBytes(HI_VOICE_G726_40)));
+    ASSERT_EQ(HI_VOICE_DecReset(state.data(), HI_VOICE_G726_40), HI_VOICE_SUCCESS);
+    std::vector<int16_t> pcm;
+    for (const Frame& f : ReadAll(&file, false)) {
+        if (f.type != AVFRAME_AUDIO)
+            continue;
+        for (size_t at = 0; at < f.data.size();) {
+            ASSERT_EQ(f.data[at + 2] * 2 + 4, 104);
+            int16_t out[HI_VOICE_MAX_SAMPLES];
+            uint16_t samples = 0;
+            ASSERT_EQ(HI_VOICE_DecodeFrame(state.data(), &f.data[at], out, &samples,
+                                           static_cast<uint32_t>(f.data.size() - at)),
+                      HI_VOICE_SUCCESS);
+            pcm.insert(pcm.end(), out, out + samples);
+            at += 104;
+        }
+    }
+    HI_VOICE_DecFree(state.data());
+    EXPECT_EQ(pcm.size(), 25u * 320);
+    int peak = 0;
+    for (int16_t v : pcm)
+        peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_GT(peak, 4000);
+}
+
 struct GpsCase {
     const char* name;
     double latitude;
@@ -419,10 +458,11 @@ TEST_F(FileAsfSteps, SeekGoesToTheChannelsLastKeyFrameAtOrBeforeTheTime) {
         SCOPED_TRACE(c.offsetUs);
         const uint64_t time = t0_ + static_cast<uint64_t>(c.offsetUs);
         if (c.keyFrame < 0) {
-            const Opaque before = Identify(f);
+            // Refused: reading goes on with the audio packet after the first key frame.
             EXPECT_EQ(Seek(time), 1);
-            ASSERT_TRUE(Read(&file_, false, &f));  // the position did not move
-            EXPECT_GE(Identify(f).frame, before.frame);
+            ASSERT_TRUE(Read(&file_, false, &f));
+            EXPECT_EQ(f.type, AVFRAME_AUDIO);
+            EXPECT_EQ(f.time, At(0));
             continue;
         }
         ASSERT_EQ(Seek(time), 0);

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "BirchRecorderFormat.h"
 #include "BirchWriter.h"
 #include "FileSearchRec.h"
 #include "FileUtil.h"
 #include "RecFile.h"
+#include "RecorderTree.h"
 #include "TestSupport.h"
 
 using namespace birchrec;
@@ -163,6 +165,54 @@ TEST(FileSearchRec, SearchReportsOneGroupPerRecordingWithItsChannels) {
     EXPECT_STREQ(terminal.text1, "MDVR-0042");
     TempDir empty;
     EXPECT_EQ(search.ExportCheckFolder(empty.path().c_str(), nullptr, 0, 0, &terminal, &names), 1);
+}
+
+// A recorder card written by mkrec's format: each day's recordings come back as one group
+// each, with every channel, their start, length and alarm flag.
+TEST(FileSearchRec, SearchFindsTheRecordingsOfAWrittenCard) {
+    TempDir dir;
+    TreeSpec spec;
+    spec.format = "larch_birch";
+    spec.days = 2;
+    spec.channels = 3;
+    spec.normalPerDay = 1;
+    spec.alarmPerDay = 1;
+    spec.lengthS = 3;
+    spec.alarmLengthS = 2;
+    spec.width = 176;
+    spec.height = 144;
+    spec.audio = "g726";
+    spec.unclosedLast = true;
+    BirchRecorderFormat format;
+    std::vector<std::string> files;
+    std::string error;
+    ASSERT_TRUE(RecorderTree::Write(format, dir.path(), spec, &files, &error)) << error;
+    const std::vector<RecordingPlan> plans = RecorderTree::Plan(spec);
+    ASSERT_EQ(files.size(), plans.size());
+
+    CFileSearchRec search;
+    std::vector<DayRecord> days;
+    search.ExportSearchDay(dir.path().c_str(), &days, [](DayRecord* d, void* user) {
+        static_cast<std::vector<DayRecord>*>(user)->push_back(*d);
+    });
+    ASSERT_EQ(days.size(), 2u);
+    std::vector<FileGroupRecord> groups;
+    for (const DayRecord& day : days) {
+        const std::vector<FileGroupRecord> found = SearchFiles(&search, day.path);
+        groups.insert(groups.end(), found.begin(), found.end());
+    }
+    ASSERT_EQ(groups.size(), plans.size());
+    for (size_t i = 0; i < plans.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const FileGroupRecord& g = groups[i];
+        EXPECT_EQ(std::string(g.paths[0]), BirchRecorderFormat::FilePath(dir.path(), plans[i]));
+        ASSERT_EQ(g.count, 3);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(g.channels[c], c);
+        EXPECT_EQ(CompareSystemTimes(g.start, plans[i].start), 0);
+        EXPECT_EQ(g.durationMs, plans[i].durationMs - 40);
+        EXPECT_EQ(g.eventFlag, plans[i].alarm ? 0x2 : 0);
+    }
 }
 
 }  // namespace

@@ -195,13 +195,13 @@ TEST(FileMp4Test, WithoutAudioOrWithShortAudioTheVideoIsDeliveredToTheEnd) {
         AVFrameRecord request{};
         EXPECT_EQ(file.ReadFrame(&out, &request), 1);
         EXPECT_EQ(file.BackwardIFrame(&out, &request), 1);
-        EXPECT_EQ(out.length, 0u);
+        EXPECT_EQ(uint32_t{out.length}, 0u);
 
         PlayInfo info{};
         file.GetFileInfo(&info);
         EXPECT_EQ(info.durationMs, 3000);
-        EXPECT_EQ(info.lastFrameTime, 3000000u);
-        EXPECT_EQ(info.firstFrameTime, 0u);
+        EXPECT_EQ(uint64_t{info.lastFrameTime}, 3000000u);
+        EXPECT_EQ(uint64_t{info.firstFrameTime}, 0u);
         EXPECT_EQ(info.frameRate, 25);
         EXPECT_EQ(info.channel, 0);
     }
@@ -285,11 +285,11 @@ TEST(FileMp4Test, SeekLandsOnTheKeyFrameAtOrBeforeTheTime) {
     AVFrameRecord request{};
     ASSERT_EQ(file.ReadFrame(&out, &request), 0);
     EXPECT_EQ(out.type, AVFRAME_AUDIO);
-    EXPECT_LE(out.time, 6000000u);
-    EXPECT_GT(out.time + 64000, 6000000u);
+    EXPECT_LE(uint64_t{out.time}, 6000000u);
+    EXPECT_GT(uint64_t{out.time} + 64000, 6000000u);
     ASSERT_EQ(file.ReadFrame(&out, &request), 0);
     EXPECT_EQ(out.type, AVFRAME_VIDEO_KEY);
-    EXPECT_EQ(out.time, 6000000u);
+    EXPECT_EQ(uint64_t{out.time}, 6000000u);
 }
 
 TEST(FileMp4Test, KeyFrameStepsGoForwardAndBackThroughTheKeyFrames) {
@@ -320,8 +320,8 @@ TEST(FileMp4Test, KeyFrameStepsGoForwardAndBackThroughTheKeyFrames) {
         AVFrameRecord request{};
         request.length = 77;
         if (file.ForwardIFrame(&out, &request) != 0) {
-            EXPECT_EQ(out.length, 0u);
-            EXPECT_EQ(request.length, 0u);
+            EXPECT_EQ(uint32_t{out.length}, 0u);
+            EXPECT_EQ(uint32_t{request.length}, 0u);
             break;
         }
         EXPECT_EQ(out.type, AVFRAME_VIDEO_KEY);
@@ -350,11 +350,11 @@ TEST(FileMp4Test, KeyFrameStepsGoForwardAndBackThroughTheKeyFrames) {
     }
     std::vector<DeliveredFrame> video = VideoOf(after);
     ASSERT_FALSE(video.empty());
-    EXPECT_EQ(video.front().time, 21u * 40000);
+    EXPECT_EQ(uint64_t{video.front().time}, 21u * 40000);
     std::vector<DeliveredFrame> audio = AudioOf(after);
     ASSERT_FALSE(audio.empty());
-    EXPECT_LE(audio.front().time, 20u * 40000);
-    EXPECT_GT(audio.front().time + 70000, 20u * 40000);
+    EXPECT_LE(uint64_t{audio.front().time}, 20u * 40000);
+    EXPECT_GT(uint64_t{audio.front().time} + 70000, 20u * 40000);
 
     // Back to the start: everything again.
     EXPECT_EQ(file.SeekBegin(), 0);

@@ -1,0 +1,143 @@
+// Damaged and hostile MP4 files: every open either fails cleanly or gives a reader that
+// reads, seeks and steps to its end, and the source file is never changed.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "FileMp4.h"
+#include "Mp4Recordings.h"
+#include "TestSupport.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testsupport::TempDir;
+
+void PutBE32(Bytes* b, size_t at, uint32_t v) {
+    if (at + 4 > b->size())
+        return;
+    for (int i = 0; i < 4; ++i)
+        (*b)[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+uint32_t GetBE32(const Bytes& b, size_t at) {
+    return at + 4 <= b.size() ? (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) |
+                                    (uint32_t{b[at + 2]} << 8) | b[at + 3]
+                              : 0;
+}
+
+// Offsets of the size fields of every box of a type, found by its name (our writer's files
+// hold no media bytes that spell these names where it matters; a stray hit only adds a case).
+std::vector<size_t> BoxesNamed(const Bytes& file, const char* type) {
+    std::vector<size_t> found;
+    for (size_t i = 4; i + 4 <= file.size(); ++i) {
+        if (std::memcmp(&file[i], type, 4) == 0)
+            found.push_back(i - 4);
+    }
+    return found;
+}
+
+struct Damage {
+    std::string name;
+    Bytes file;
+};
+
+std::vector<Damage> DamagedVersions(const Bytes& good) {
+    std::vector<Damage> out;
+    auto add = [&](const std::string& name, const std::function<void(Bytes*)>& change) {
+        Bytes b = good;
+        change(&b);
+        out.push_back({name, std::move(b)});
+    };
+    for (int i = 1; i < 24; ++i) {
+        size_t cut = good.size() * i / 24;
+        add("cut at " + std::to_string(cut), [cut](Bytes* b) { b->resize(cut); });
+    }
+    const char* boxes[] = {"ftyp", "moov", "mvhd", "trak", "tkhd", "mdia", "mdhd",
+                           "hdlr", "minf", "stbl", "stsd", "avc1", "avcC", "mp4a",
+                           "esds", "stts", "stss", "stsc", "stsz", "stco", "mdat"};
+    const uint32_t sizes[] = {0, 1, 7, 9, 0x7FFFFFFF, 0xFFFFFFFF};
+    for (const char* type : boxes) {
+        for (size_t at : BoxesNamed(good, type)) {
+            const uint32_t real = GetBE32(good, at);
+            for (uint32_t size : sizes) {
+                add(std::string(type) + " size " + std::to_string(size),
+                    [at, size](Bytes* b) { PutBE32(b, at, size); });
+            }
+            add(std::string(type) + " size + 1",
+                [at, real](Bytes* b) { PutBE32(b, at, real + 1); });
+            add(std::string(type) + " size - 1",
+                [at, real](Bytes* b) { PutBE32(b, at, real - 1); });
+            // Every 32-bit field of the box's first 64 bytes at its largest.
+            for (size_t field = at + 8; field + 4 <= at + 72 && field + 4 <= at + real;
+                 field += 4) {
+                add(std::string(type) + " field +" + std::to_string(field - at),
+                    [field](Bytes* b) { PutBE32(b, field, 0xFFFFFFF0); });
+            }
+        }
+    }
+    // Sample data: the first NAL length of the first video sample and the whole media data.
+    for (size_t at : BoxesNamed(good, "mdat")) {
+        add("first NAL length hostile", [at](Bytes* b) { PutBE32(b, at + 8, 0x7FFFFFFF); });
+        add("media data zeroed",
+            [at](Bytes* b) { std::fill(b->begin() + static_cast<long>(at) + 8, b->end(), 0); });
+    }
+    return out;
+}
+
+// Reads, seeks and steps through the whole recording with bounded loops.
+void Exercise(CFileMp4* file) {
+    AVFrameRecord out{};
+    AVFrameRecord request{};
+    ReadAll(file, 20000);
+    const uint64_t seeks[] = {0, 500000, 1000000000000ull};
+    for (uint64_t t : seeks) {
+        file->SeekIFrame(static_cast<uint32_t>(t), static_cast<uint32_t>(t >> 32), 0);
+        for (int i = 0; i < 3; ++i)
+            file->ReadFrame(&out, &request);
+    }
+    file->SeekBegin();
+    for (int i = 0; i < 200 && file->BackwardIFrame(&out, &request) == 0; ++i) {
+    }
+    for (int i = 0; i < 200 && file->ForwardIFrame(&out, &request) == 0; ++i) {
+    }
+    ReadAll(file, 20000);
+}
+
+TEST(DamagedMp4Test, DamagedFilesFailCleanlyOrPlayWhatIsLeftAndAreNeverWritten) {
+    TempDir dir;
+    mp4rec::Mp4RecordingPlan plan = SmallPlan(VideoCodec::H264, 25, 10);
+    plan.video.slices = 2;
+    plan.creationTime = 1710498600;
+    const std::string goodPath = dir.file("good.mp4");
+    WriteRecordingOrFail(goodPath, plan);
+    const Bytes good = testsupport::ReadFileBytes(goodPath);
+    ASSERT_FALSE(good.empty());
+
+    int opened = 0;
+    std::vector<Damage> damages = DamagedVersions(good);
+    ASSERT_GT(damages.size(), 200u);
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        const std::string path = dir.file("damaged.mp4");
+        ASSERT_TRUE(testsupport::WriteFileBytes(path, d.file));
+        const uint64_t digest = testsupport::FileDigest(path);
+        {
+            CFileMp4 file;
+            if (file.Open(path.c_str(), 0, nullptr, 0, 0) == 0) {
+                ++opened;
+                Exercise(&file);
+                file.Close();
+            }
+        }
+        EXPECT_EQ(testsupport::FileDigest(path), digest);
+    }
+    // Many damages leave a playable movie; the table must not be all refusals.
+    EXPECT_GT(opened, 10);
+}
+
+}  // namespace

@@ -23,7 +23,7 @@ struct BirchClipSpec {
 };
 
 // Video of real H.264 clips for a recording plan: channel n's pictures carry tag n, the
-// main stream has the spec's size and the sub-stream 176x144. An empty source (and the
+// main stream has the size asked for and the sub-stream 176x144. An empty source (and the
 // reason in `error`) when a clip cannot be encoded.
 BirchVideoSource ClipVideoSource(const BirchClipSpec& spec, std::string* error = nullptr);
 

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int kLogInfo = 2;
+// Per-sample and per-open details stay below the default level.
+constexpr int kLogDetail = 1;
 // Dropped units shorter than this are dumped to the log.
 constexpr size_t kDumpLimit = 1024;
 // Creation times from here on (year 10000) are no dates.
@@ -133,7 +135,7 @@ void CFileMp4::TakeAudioFormat() {
     int channels = audio.channels > 0 ? audio.channels : config.channelConfig;
     SetWaveFormat(AVAUDIO_AAC, channels, rate, 16);
     m_nAudioSubType = 0;
-    CLogWriter::GetInstance()->Write(kLogInfo, "%s: AAC object type %d, %d Hz, %d channels",
+    CLogWriter::GetInstance()->Write(kLogDetail, "%s: AAC object type %d, %d Hz, %d channels",
                                      m_szPath, config.objectType, rate, channels);
 }
 
@@ -168,13 +170,13 @@ bool CFileMp4::ReadRaw(const Mp4Sample& sample) {
 bool CFileMp4::ConvertVideo(size_t index, bool* key) {
     const Mp4Sample& sample = m_index.Video().samples[index];
     if (!ReadRaw(sample)) {
-        CLogWriter::GetInstance()->Write(kLogInfo, "video sample %zu unreadable", index + 1);
+        CLogWriter::GetInstance()->Write(kLogDetail, "video sample %zu unreadable", index + 1);
         return false;
     }
     Mp4SampleConverter::Result result;
     bool converted = m_converter.Convert(m_raw.data(), m_raw.size(), &m_video.data, &result);
     if (result.truncated)
-        CLogWriter::GetInstance()->Write(kLogInfo, "video sample %zu: NAL length past its end",
+        CLogWriter::GetInstance()->Write(kLogDetail, "video sample %zu: NAL length past its end",
                                          index + 1);
     if (result.dropped && result.droppedSize < kDumpLimit)
         CLogWriter::GetInstance()->WriteHex(kLogInfo, result.dropped,
@@ -213,7 +215,7 @@ bool CFileMp4::FillAudio() {
         const Mp4Sample& sample = samples[index];
         uint8_t header[kAdtsHeaderSize];
         if (!BuildAdtsHeader(m_aac, sample.size, header) || !ReadRaw(sample)) {
-            CLogWriter::GetInstance()->Write(kLogInfo, "audio sample %zu unreadable", index + 1);
+            CLogWriter::GetInstance()->Write(kLogDetail, "audio sample %zu unreadable", index + 1);
             continue;
         }
         m_audio.data.assign(header, header + kAdtsHeaderSize);

@@ -11,8 +11,10 @@
 #include "ADECFaad.h"
 #include "FileMp4.h"
 #include "FileUtil.h"
+#include "Mp4Index.h"
 #include "Mp4Recordings.h"
 #include "NalUnits.h"
+#include "ReadOnlyFile.h"
 #include "RecorderFormat.h"
 #include "TestSupport.h"
 
@@ -270,6 +272,13 @@ TEST(FileMp4Test, SeekLandsOnTheKeyFrameAtOrBeforeTheTime) {
     plan.audio.durationMs = 11000;
     std::string path = dir.file("rec.mp4");
     WriteRecordingOrFail(path, plan);
+    {
+        ReadOnlyFile raw;
+        ASSERT_TRUE(raw.Open(path));
+        Mp4Index index;
+        ASSERT_TRUE(index.Load(raw, nullptr));
+        ASSERT_EQ(index.Video().timeScale, 90000u);
+    }
     CFileMp4 file;
     ASSERT_EQ(file.Open(path.c_str(), 0, nullptr, 0, 0), 0);
     const std::vector<std::pair<uint64_t, int>> seeks = {

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "GrecChunkScanner.h"
+#include "GrecFormat.h"
+#include "GrecIndex.h"
+#include "ReadOnlyFile.h"
+#include "RecFile.h"
+
+// One ".grec" recording: a 200-byte header, tagged video, audio and information chunks, and
+// an optional trailing index of key frames with the information record behind each. Frames
+// are read from a buffer refilled from the data area; information records are decoded by the
+// header's GPS record form. Positioning uses the index when there is one and a byte estimate
+// with a chunk scan otherwise.
+class CFileH264 : public CRecFile {
+public:
+    static constexpr size_t kBufferSize = 512000;
+
+    CFileH264();
+    ~CFileH264() override;
+
+    int Open(const char* path, int channel, const PasswordEntry* passwords, int passwordCount,
+             int flag) override;
+    int Close() override;
+    int SeekBegin() override;
+    int ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
+    int SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int unused) override;
+    // The next key frame: the one at or after the read position, then each later one.
+    int BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
+    // The previous key frame: the one at or before the read position, then each earlier one.
+    int ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
+
+    bool HasIndex() const { return !m_index.empty(); }
+    int64_t DataStart() const { return m_dataStart; }
+    int64_t DataEnd() const { return m_dataEnd; }
+
+private:
+    bool IsOpen() const { return m_file.IsOpen(); }
+    bool LoadTimes();
+    void TakeStartTime();
+    void TakeTerminalTexts();
+    void TakeAudioFormat();
+    uint32_t HeaderWord(size_t offset) const;
+
+    // Empties the buffer; the next read loads from `filePos`.
+    void ResetBuffer(int64_t filePos);
+    size_t Unread() const { return m_bufLen - m_bufPos; }
+    // Moves the unread bytes to the front and loads until `need` bytes are unread.
+    bool Refill(size_t need);
+
+    // Reads a whole checked chunk into the buffer at `at`; the payload's address or null.
+    uint8_t* LoadChunk(const GrecChunk& chunk, size_t at);
+    void DeliverVideo(const GrecChunk& chunk, uint8_t* payload, AVFrameRecord* frame);
+    // A key-frame step through index entry `i`: the key frame into `frame`, its information
+    // record into `request`. False when the entry's chunk is not a key frame.
+    bool DeliverIndexed(std::ptrdiff_t i, AVFrameRecord* frame, AVFrameRecord* request);
+    bool DeliverScanned(const GrecChunk& key, AVFrameRecord* frame);
+
+    ReadOnlyFile m_file;
+    int64_t m_fileSize = 0;
+    uint8_t m_header[kGrecHeaderSize];
+    uint32_t m_gpsForm = 0;
+    int64_t m_dataStart = 0;
+    int64_t m_dataEnd = 0;
+    GrecIndex m_index;
+    std::ptrdiff_t m_indexCursor = -1;
+    GrecChunkScanner m_scanner;
+
+    std::vector<uint8_t> m_buffer;
+    size_t m_bufLen = 0;
+    size_t m_bufPos = 0;
+    int64_t m_bufStart = 0;  // file offset of m_buffer[0]
+
+    uint64_t m_firstTime = 0;
+    uint64_t m_lastTime = 0;
+    uint64_t m_currentTime = 0;
+    int64_t m_currentChunkPos = 0;
+    GrecChunk m_lastKey;  // the key chunk the last scan found
+    bool m_forwardStep = false;
+    bool m_backwardStep = false;
+    FrameInfoBlock m_infoBlock;
+};

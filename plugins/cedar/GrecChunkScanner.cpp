@@ -1,0 +1,102 @@
+#include "GrecChunkScanner.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "ByteReader.h"
+#include "ReadOnlyFile.h"
+
+void GrecChunkScanner::Attach(const ReadOnlyFile* file, int64_t dataStart, int64_t dataEnd,
+                              size_t maxChunk) {
+    m_file = file;
+    m_dataStart = dataStart;
+    m_dataEnd = std::max(dataStart, dataEnd);
+    m_maxChunk = maxChunk;
+}
+
+bool GrecChunkScanner::Fits(int64_t offset, uint64_t total) const {
+    if (offset < m_dataStart || offset >= m_dataEnd)
+        return false;
+    return total <= m_maxChunk && total <= static_cast<uint64_t>(m_dataEnd - offset);
+}
+
+bool GrecChunkScanner::HeaderAt(int64_t offset, GrecChunk* chunk) const {
+    if (!m_file || offset < m_dataStart || offset >= m_dataEnd)
+        return false;
+    uint8_t header[kGrecMaxHeaderSize];
+    const auto avail = static_cast<size_t>(
+        std::min<int64_t>(static_cast<int64_t>(sizeof(header)), m_dataEnd - offset));
+    if (avail < 8 || !m_file->ReadExactAt(offset, header, avail))
+        return false;
+    const GrecChunkKind kind = GrecChunkKindOf(LoadLE32(header));
+    if (kind == GrecChunkKind::kNone)
+        return false;
+    const uint32_t headerSize = GrecChunkHeaderSize(kind);
+    const uint32_t length = LoadLE32(header + 4);
+    if (avail < headerSize || !Fits(offset, static_cast<uint64_t>(headerSize) + length))
+        return false;
+    chunk->offset = offset;
+    chunk->tag = LoadLE32(header);
+    chunk->kind = kind;
+    chunk->headerSize = headerSize;
+    chunk->length = length;
+    if (GrecIsVideo(kind))
+        chunk->time = LoadLE64(header + kGrecVideoTimeOffset);
+    else if (kind == GrecChunkKind::kAudio)
+        chunk->time = LoadLE64(header + kGrecAudioTimeOffset);
+    else
+        chunk->time = 0;
+    return true;
+}
+
+bool GrecChunkScanner::Candidate(const uint8_t* p, int64_t offset, Filter filter,
+                                 GrecChunk* chunk) const {
+    const GrecChunkKind kind = GrecChunkKindOf(LoadLE32(p));
+    return kind != GrecChunkKind::kNone && filter(kind) && HeaderAt(offset, chunk);
+}
+
+bool GrecChunkScanner::FindForward(int64_t from, Filter filter, size_t block,
+                                   GrecChunk* chunk) const {
+    if (!m_file || block < 8)
+        return false;
+    std::vector<uint8_t> buffer(block);
+    int64_t pos = std::max(from, m_dataStart);
+    while (pos < m_dataEnd && m_dataEnd - pos >= 8) {
+        const auto want = static_cast<size_t>(std::min<int64_t>(block, m_dataEnd - pos));
+        const int64_t got = m_file->ReadAt(pos, buffer.data(), want);
+        if (got < 8)
+            return false;
+        for (int64_t i = 0; i + 4 <= got; ++i) {
+            if (Candidate(buffer.data() + i, pos + i, filter, chunk))
+                return true;
+        }
+        if (got < static_cast<int64_t>(want))
+            return false;
+        // The next block overlaps by three bytes, so a tag across the border is seen.
+        pos += got - 3;
+    }
+    return false;
+}
+
+bool GrecChunkScanner::FindBackward(int64_t before, Filter filter, size_t block,
+                                    GrecChunk* chunk) const {
+    if (!m_file || block < 8)
+        return false;
+    std::vector<uint8_t> buffer(block + 3);
+    int64_t end = std::min(before, m_dataEnd);
+    while (end > m_dataStart) {
+        const int64_t start = std::max(m_dataStart, end - static_cast<int64_t>(block));
+        const int64_t readEnd = std::min(end + 3, m_dataEnd);
+        const int64_t got =
+            m_file->ReadAt(start, buffer.data(), static_cast<size_t>(readEnd - start));
+        if (got < 0)
+            return false;
+        for (int64_t offset = end - 1; offset >= start; --offset) {
+            const int64_t i = offset - start;
+            if (i + 4 <= got && Candidate(buffer.data() + i, offset, filter, chunk))
+                return true;
+        }
+        end = start;
+    }
+    return false;
+}

@@ -1,0 +1,7 @@
+// The ".grec" plug-in's entry into the framework's export layer.
+#include "FileSearchCedar.h"
+#include "PluginFactory.h"
+
+CRecSearch* CreatePluginRecSearch() {
+    return new CFileSearchCedar();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AVFileRecords.h"
+#include "FileH264.h"
+#include "GrecRecording.h"
+
+// A frame as the reader handed it out, copied before the next call.
+struct TakenFrame {
+    int type = -1;
+    uint64_t time = 0;
+    std::vector<uint8_t> data;
+};
+
+inline TakenFrame Take(const AVFrameRecord& r) {
+    TakenFrame f;
+    f.type = r.type;
+    f.time = r.time;
+    if (r.data && r.length)
+        f.data.assign(r.data, r.data + r.length);
+    return f;
+}
+
+// Reads until the reader reports the end, at most `limit` frames.
+inline std::vector<TakenFrame> ReadAll(CRecFile* file, size_t limit = 100000) {
+    std::vector<TakenFrame> frames;
+    for (size_t i = 0; i < limit; ++i) {
+        AVFrameRecord out{};
+        AVFrameRecord request{};
+        if (file->ReadFrame(&out, &request) != 0)
+            break;
+        frames.push_back(Take(out));
+    }
+    return frames;
+}
+
+inline std::vector<TakenFrame> OfTypes(const std::vector<TakenFrame>& frames,
+                                       std::initializer_list<int> types) {
+    std::vector<TakenFrame> out;
+    for (const TakenFrame& f : frames) {
+        for (int t : types) {
+            if (f.type == t)
+                out.push_back(f);
+        }
+    }
+    return out;
+}
+
+inline GpsInfo GpsOf(const TakenFrame& f) {
+    GpsInfo g{};
+    if (f.data.size() >= 4 + sizeof(g))
+        std::memcpy(&g, f.data.data() + 4, sizeof(g));
+    return g;
+}
+
+inline GSensorInfo GSensorOf(const TakenFrame& f) {
+    GSensorInfo g{};
+    if (f.data.size() >= 4 + sizeof(g))
+        std::memcpy(&g, f.data.data() + 4, sizeof(g));
+    return g;
+}
+
+inline uint16_t FlagsOf(const TakenFrame& f) {
+    return f.data.size() >= 2 ? static_cast<uint16_t>(f.data[0] | (f.data[1] << 8)) : 0;
+}
+
+// A short H.264 recording: `seconds` of 25 frames per second, a key frame each second.
+inline grecrec::GrecRecordingPlan ShortPlan(int seconds = 2) {
+    grecrec::GrecRecordingPlan plan;
+    plan.frames = 25 * seconds;
+    plan.audioCode = 17;
+    return plan;
+}

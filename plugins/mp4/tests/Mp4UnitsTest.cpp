@@ -145,6 +145,17 @@ TEST(Mp4SampleConverterTest, LengthsAreCheckedAgainstTheSample) {
     EXPECT_FALSE(converter.Convert(empties.data(), empties.size(), &out, &result));
 }
 
+TEST(Mp4SampleConverterTest, WithoutParameterSetsInTheTrackKeyFramesKeepTheirOwn) {
+    Mp4SampleConverter converter;
+    converter.Configure(false, Mp4VideoConfig{});
+    Bytes sample = Sample({kSps, kPps, kIdr1}, 4);
+    Bytes out;
+    Mp4SampleConverter::Result result;
+    ASSERT_TRUE(converter.Convert(sample.data(), sample.size(), &out, &result));
+    EXPECT_TRUE(result.key);
+    EXPECT_EQ(out, AnnexB({kSps, kPps, kIdr1}));
+}
+
 TEST(Mp4SampleConverterTest, HevcIrapSlicesAreKeyFramesWithVpsSpsPpsInFront) {
     const Bytes vps = {0x40, 0x01, 0x0C};
     const Bytes sps = {0x42, 0x01, 0x01};

@@ -110,34 +110,39 @@ void Exercise(CFileMp4* file) {
 
 TEST(DamagedMp4Test, DamagedFilesFailCleanlyOrPlayWhatIsLeftAndAreNeverWritten) {
     TempDir dir;
-    mp4rec::Mp4RecordingPlan plan = SmallPlan(VideoCodec::H264, 25, 10);
-    plan.video.slices = 2;
-    plan.creationTime = 1710498600;
-    const std::string goodPath = dir.file("good.mp4");
-    WriteRecordingOrFail(goodPath, plan);
-    const Bytes good = testsupport::ReadFileBytes(goodPath);
-    ASSERT_FALSE(good.empty());
+    mp4rec::Mp4RecordingPlan h264 = SmallPlan(VideoCodec::H264, 25, 10);
+    h264.video.slices = 2;
+    h264.creationTime = 1710498600;
+    mp4rec::Mp4RecordingPlan hevc = SmallPlan(VideoCodec::HEVC, 25, 10);
+    hevc.seiBeforeKeyFrames = true;
+    for (const mp4rec::Mp4RecordingPlan& plan : {h264, hevc}) {
+        SCOPED_TRACE(plan.video.codec == VideoCodec::HEVC ? "HEVC" : "H.264");
+        const std::string goodPath = dir.file("good.mp4");
+        WriteRecordingOrFail(goodPath, plan);
+        const Bytes good = testsupport::ReadFileBytes(goodPath);
+        ASSERT_FALSE(good.empty());
 
-    int opened = 0;
-    std::vector<Damage> damages = DamagedVersions(good);
-    ASSERT_GT(damages.size(), 200u);
-    for (const Damage& d : damages) {
-        SCOPED_TRACE(d.name);
-        const std::string path = dir.file("damaged.mp4");
-        ASSERT_TRUE(testsupport::WriteFileBytes(path, d.file));
-        const uint64_t digest = testsupport::FileDigest(path);
-        {
-            CFileMp4 file;
-            if (file.Open(path.c_str(), 0, nullptr, 0, 0) == 0) {
-                ++opened;
-                Exercise(&file);
-                file.Close();
+        int opened = 0;
+        std::vector<Damage> damages = DamagedVersions(good);
+        ASSERT_GT(damages.size(), 200u);
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(d.name);
+            const std::string path = dir.file("damaged.mp4");
+            ASSERT_TRUE(testsupport::WriteFileBytes(path, d.file));
+            const uint64_t digest = testsupport::FileDigest(path);
+            {
+                CFileMp4 file;
+                if (file.Open(path.c_str(), 0, nullptr, 0, 0) == 0) {
+                    ++opened;
+                    Exercise(&file);
+                    file.Close();
+                }
             }
+            EXPECT_EQ(testsupport::FileDigest(path), digest);
         }
-        EXPECT_EQ(testsupport::FileDigest(path), digest);
+        // Many damages leave a playable movie; the table must not be all refusals.
+        EXPECT_GT(opened, 10);
     }
-    // Many damages leave a playable movie; the table must not be all refusals.
-    EXPECT_GT(opened, 10);
 }
 
 }  // namespace

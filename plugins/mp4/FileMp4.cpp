@@ -167,14 +167,14 @@ bool CFileMp4::ReadRaw(const Mp4Sample& sample) {
     return m_file.ReadExactAt(sample.offset, m_raw.data(), sample.size);
 }
 
-bool CFileMp4::ConvertVideo(size_t index, bool* key) {
+bool CFileMp4::ConvertVideo(size_t index, std::vector<uint8_t>* out, bool* key) {
     const Mp4Sample& sample = m_index.Video().samples[index];
     if (!ReadRaw(sample)) {
         CLogWriter::GetInstance()->Write(kLogDetail, "video sample %zu unreadable", index + 1);
         return false;
     }
     Mp4SampleConverter::Result result;
-    bool converted = m_converter.Convert(m_raw.data(), m_raw.size(), &m_video.data, &result);
+    bool converted = m_converter.Convert(m_raw.data(), m_raw.size(), out, &result);
     if (result.truncated)
         CLogWriter::GetInstance()->Write(kLogDetail, "video sample %zu: NAL length past its end",
                                          index + 1);
@@ -191,7 +191,7 @@ bool CFileMp4::FillVideo() {
     while (!m_video.pending && m_video.next < samples.size()) {
         size_t index = m_video.next++;
         bool key = false;
-        if (!ConvertVideo(index, &key))
+        if (!ConvertVideo(index, &m_video.data, &key))
             continue;
         m_video.timeMs = m_index.Video().UnitsToMs(samples[index].time);
         AVFrameRecord& f = m_video.frame;
@@ -262,18 +262,35 @@ int CFileMp4::SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int) {
         return 1;
     const uint64_t micros = (static_cast<uint64_t>(timeHigh) << 32) | timeLow;
     bool positioned = false;
-    for (int t = 0; t < 2; ++t) {
-        const Mp4Track& track = t == 0 ? m_index.Video() : m_index.Audio();
-        Cursor& cursor = t == 0 ? m_video : m_audio;
-        if (!track.Present())
-            continue;
-        int64_t sample = track.SyncSampleAtOrBefore(track.MicrosToUnits(micros));
-        if (sample < 0)
-            continue;
-        cursor.MoveTo(static_cast<size_t>(sample));
-        positioned = true;
+    const Mp4Track& video = m_index.Video();
+    if (video.Present()) {
+        int64_t sample = video.SyncSampleAtOrBefore(video.MicrosToUnits(micros));
+        if (sample >= 0) {
+            m_video.MoveTo(KeySampleAtOrBefore(static_cast<size_t>(sample)));
+            positioned = true;
+        }
+    }
+    const Mp4Track& audio = m_index.Audio();
+    if (m_audioUsable) {
+        int64_t sample = audio.SyncSampleAtOrBefore(audio.MicrosToUnits(micros));
+        if (sample >= 0) {
+            m_audio.MoveTo(static_cast<size_t>(sample));
+            positioned = true;
+        }
     }
     return positioned ? 0 : 1;
+}
+
+size_t CFileMp4::KeySampleAtOrBefore(size_t sample) {
+    // A movie without a sync-sample table marks every sample as sync: the decoder can only
+    // start at a sample that holds a key slice.
+    const std::vector<Mp4Sample>& samples = m_index.Video().samples;
+    for (size_t i = sample + 1; i-- > 0;) {
+        bool key = false;
+        if (samples[i].sync && ConvertVideo(i, &m_probe, &key) && key)
+            return i;
+    }
+    return sample;
 }
 
 void CFileMp4::ClearLengths(AVFrameRecord* frame, AVFrameRecord* request) {
@@ -318,7 +335,7 @@ int CFileMp4::ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
         if (!samples[i].sync)
             continue;
         bool key = false;
-        if (!ConvertVideo(i, &key) || !key)
+        if (!ConvertVideo(i, &m_probe, &key) || !key)
             continue;
         m_video.MoveTo(i);
         if (!FillVideo() || m_video.pendingSample != i)

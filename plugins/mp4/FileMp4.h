@@ -55,8 +55,11 @@ private:
     // Reads samples from the cursor on until one gives a frame; false at the end.
     bool FillVideo();
     bool FillAudio();
-    // Converts video sample `index` into the video cursor's buffer.
-    bool ConvertVideo(size_t index, bool* key);
+    // Converts video sample `index` into `out`.
+    bool ConvertVideo(size_t index, std::vector<uint8_t>* out, bool* key);
+    // The last sync sample at or before `sample` that is a key frame by its NAL types;
+    // `sample` itself when there is none.
+    size_t KeySampleAtOrBefore(size_t sample);
     int ReadNext(AVFrameRecord* frame);
     void PositionAudioAt(int64_t timeMs);
     static void ClearLengths(AVFrameRecord* frame, AVFrameRecord* request);
@@ -69,4 +72,6 @@ private:
     Cursor m_video;
     Cursor m_audio;
     std::vector<uint8_t> m_raw;
+    // Samples looked at by a backward step; the pending frame's data stays untouched.
+    std::vector<uint8_t> m_probe;
 };

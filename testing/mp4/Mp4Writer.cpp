@@ -319,7 +319,8 @@ bool WriteMp4Recording(const std::string& path, const Mp4RecordingPlan& plan,
             if (!BuildSample(plan, au, videoLength, &sample, error))
                 return false;
             if (!WritePacket(oc.get(), videoIndex, AVRational{1, plan.video.fps}, sample.data(),
-                             sample.size(), static_cast<int64_t>(v), 1, au.key, error))
+                             sample.size(), static_cast<int64_t>(v), 1,
+                             au.key || plan.everySampleSync, error))
                 return false;
             out.video.push_back(Mp4WrittenSample{au.ptsUs, au.key, static_cast<int>(v), 0});
             ++v;

@@ -28,6 +28,8 @@ struct Mp4RecordingPlan {
     bool parameterSetsInSamples = false;
     // An SEI unit opens every key-frame sample.
     bool seiBeforeKeyFrames = false;
+    // Every video sample marked as a sync sample (the movie then has no sync-sample table).
+    bool everySampleSync = false;
     // Time scale of the video track; 0 leaves it to the muxer.
     int videoTimeScale = 0;
     // Video frames written from the start of the clip; 0: all of them.

@@ -51,6 +51,10 @@ std::vector<PlanCase> VideoCases() {
     Mp4RecordingPlan inBand = SmallPlan();
     inBand.parameterSetsInSamples = true;
     cases.push_back({"H.264, parameter sets also in the samples", inBand});
+    Mp4RecordingPlan allSync = SmallPlan();
+    allSync.everySampleSync = true;
+    allSync.seiBeforeKeyFrames = true;
+    cases.push_back({"H.264, every sample marked sync", allSync});
     cases.push_back({"HEVC", SmallPlan(VideoCodec::HEVC)});
     Mp4RecordingPlan hevcSlices = SmallPlan(VideoCodec::HEVC);
     hevcSlices.video.slices = 3;
@@ -301,12 +305,8 @@ TEST(FileMp4Test, SeekLandsOnTheKeyFrameAtOrBeforeTheTime) {
     EXPECT_EQ(uint64_t{out.time}, 6000000u);
 }
 
-TEST(FileMp4Test, KeyFrameStepsGoForwardAndBackThroughTheKeyFrames) {
-    TempDir dir;
-    // Key frames at 0, 10, 20, 30, 40 (0.4 s apart).
-    Mp4RecordingPlan plan = SmallPlan(VideoCodec::H264, 50, 10);
-    std::string path = dir.file("rec.mp4");
-    WriteRecordingOrFail(path, plan);
+// Key frames at 0, 10, 20, 30, 40 (0.4 s apart).
+void CheckKeyFrameSteps(const std::string& path) {
     CFileMp4 file;
     ASSERT_EQ(file.Open(path.c_str(), 0, nullptr, 0, 0), 0);
     auto frameOf = [](const AVFrameRecord& f) { return static_cast<int>(f.time / 40000); };
@@ -368,6 +368,31 @@ TEST(FileMp4Test, KeyFrameStepsGoForwardAndBackThroughTheKeyFrames) {
     // Back to the start: everything again.
     EXPECT_EQ(file.SeekBegin(), 0);
     EXPECT_EQ(VideoOf(ReadAll(&file)).size(), 50u);
+}
+
+TEST(FileMp4Test, KeyFrameStepsGoForwardAndBackThroughTheKeyFrames) {
+    TempDir dir;
+    Mp4RecordingPlan plan = SmallPlan(VideoCodec::H264, 50, 10);
+    std::string path = dir.file("rec.mp4");
+    WriteRecordingOrFail(path, plan);
+    CheckKeyFrameSteps(path);
+}
+
+// A movie without a sync-sample table marks every sample as sync; the key frames are the
+// samples that hold an IDR slice.
+TEST(FileMp4Test, KeyFrameStepsFindTheIdrFramesWhenEverySampleIsMarkedSync) {
+    TempDir dir;
+    Mp4RecordingPlan plan = SmallPlan(VideoCodec::H264, 50, 10);
+    plan.everySampleSync = true;
+    std::string path = dir.file("rec.mp4");
+    WriteRecordingOrFail(path, plan);
+    ReadOnlyFile raw;
+    ASSERT_TRUE(raw.Open(path));
+    Mp4Index index;
+    ASSERT_TRUE(index.Load(raw, nullptr));
+    for (const Mp4Sample& sample : index.Video().samples)
+        ASSERT_TRUE(sample.sync);
+    CheckKeyFrameSteps(path);
 }
 
 TEST(FileMp4Test, OpenRefusesWhatIsNoPlayableMovie) {

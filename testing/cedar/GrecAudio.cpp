@@ -98,9 +98,13 @@ bool MakeGrecAudio(uint32_t code, int durationMs, GrecAudioTrack* track, std::st
         const size_t skip = entry.packing == Packing::VoiceDvi4 ? 1 : 0;
         const size_t end = std::min(clip->pcm.size(), sample + static_cast<size_t>(f.samples));
         std::vector<int16_t> tone;
-        if (entry.codec != AudioCodec::AacAdts && sample + skip < end)
-            tone.assign(clip->pcm.begin() + static_cast<std::ptrdiff_t>(sample + skip),
-                        clip->pcm.begin() + static_cast<std::ptrdiff_t>(end));
+        if (entry.codec != AudioCodec::AacAdts) {
+            if (sample + skip < end)
+                tone.assign(clip->pcm.begin() + static_cast<std::ptrdiff_t>(sample + skip),
+                            clip->pcm.begin() + static_cast<std::ptrdiff_t>(end));
+            // The encoder fills a last frame past the tone with silence.
+            tone.resize(static_cast<size_t>(f.samples) - skip, 0);
+        }
         track->decodesTo.push_back(std::move(tone));
         sample += static_cast<size_t>(f.samples);
         AudioFrame stored = f;

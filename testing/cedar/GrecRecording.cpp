@@ -1,5 +1,7 @@
 #include "GrecRecording.h"
 
+#include <algorithm>
+
 namespace grecrec {
 
 namespace {
@@ -20,7 +22,9 @@ bool BuildGrecRecording(const GrecRecordingPlan& plan, GrecWriter* writer, GrecR
     ClipSpec spec;
     spec.codec = plan.codec;
     spec.fps = plan.fps;
-    spec.frameCount = plan.frames;
+    spec.width = plan.width;
+    spec.height = plan.height;
+    spec.frameCount = std::max(plan.frames, plan.clipFrames);
     spec.gop = plan.gop;
     spec.tag = plan.tag;
     std::string clipError;

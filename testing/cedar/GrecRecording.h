@@ -25,7 +25,12 @@ struct GrecRecordingPlan {
     int fps = 25;
     int frames = 50;
     int gop = 25;
+    int width = 176;
+    int height = 144;
     int tag = 0;  // drawn into the pictures
+    // Frames of the clip the video is cut from, so recordings can share one clip (0: just
+    // the frames written).
+    int clipFrames = 0;
     bool index = true;
     uint32_t indexMagic = kIndexMagic;
     GpsForm gpsForm = GpsForm::Kind;

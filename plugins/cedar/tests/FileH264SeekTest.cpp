@@ -155,21 +155,18 @@ TEST_P(FileH264SeekTest, IndexedStepsCarryTheKeyFramesGpsRecord) {
         AVFrameRecord request{};
         request.type = AVFRAME_REQ_SOUND;
         ASSERT_EQ(Step(true, &request), expected);
+        const TakenFrame info = Take(request);
         if (!GetParam()) {
-            EXPECT_EQ(request.length, 0u);
-            EXPECT_EQ(request.type, AVFRAME_REQ_SOUND);
+            // Without the index a step knows no information record.
+            EXPECT_EQ(info.type, AVFRAME_REQ_SOUND);
+            EXPECT_TRUE(info.data.empty());
             continue;
         }
-        ASSERT_EQ(request.type, AVFRAME_INFO);
-        ASSERT_EQ(request.length, 4u + sizeof(GpsInfo));
-        EXPECT_EQ(request.time, first + expected * kSecond);
-        TakenFrame info = Take(request);
+        ASSERT_EQ(info.type, AVFRAME_INFO);
+        ASSERT_EQ(info.data.size(), 4u + sizeof(GpsInfo));
+        EXPECT_EQ(info.time, first + expected * kSecond);
         ASSERT_EQ(FlagsOf(info), FRAMEINFO_GPS);
-        const GpsInfo& want = rec.infos[static_cast<size_t>(expected)].gps;
-        GpsInfo got = GpsOf(info);
-        EXPECT_EQ(got.speed, want.speed);
-        EXPECT_NEAR(got.latitude, want.latitude, 2e-7);
-        EXPECT_NEAR(got.longitude, want.longitude, 2e-7);
+        ExpectSameGps(GpsOf(info), rec.infos[static_cast<size_t>(expected)].gps, 2e-7);
     }
 }
 

@@ -119,25 +119,17 @@ TEST_F(FileH264Test, EveryGpsFormGivesBackPositionsSpeedsAndGSensorSamples) {
                 if (!w.isGps) {
                     ASSERT_EQ(FlagsOf(infos[i]), FRAMEINFO_GSENSOR) << i;
                     ASSERT_EQ(infos[i].data.size(), 4u + sizeof(GSensorInfo));
-                    GSensorInfo g = GSensorOf(infos[i]);
-                    EXPECT_EQ(g.x, w.gsensor.x) << i;
-                    EXPECT_EQ(g.y, w.gsensor.y) << i;
-                    EXPECT_EQ(g.z, w.gsensor.z) << i;
-                    EXPECT_EQ(g.divisor, 100) << i;
+                    SCOPED_TRACE(i);
+                    ExpectSameGSensor(GSensorOf(infos[i]), w.gsensor);
                     continue;
                 }
                 ++gpsCount;
                 ASSERT_EQ(FlagsOf(infos[i]), FRAMEINFO_GPS) << i;
                 ASSERT_EQ(infos[i].data.size(), 4u + sizeof(GpsInfo));
-                GpsInfo g = GpsOf(infos[i]);
+                SCOPED_TRACE(i);
+                const GpsInfo g = GpsOf(infos[i]);
                 noFix += g.valid == 0;
-                EXPECT_EQ(g.valid, w.gps.valid) << i;
-                EXPECT_EQ(g.speedUnit, w.gps.speedUnit) << i;
-                EXPECT_EQ(g.speed, w.gps.speed) << i;
-                EXPECT_EQ(g.direction, w.gps.direction) << i;
-                const double tolerance = form == GpsForm::Fixed ? 1.5e-6 : 2e-7;
-                EXPECT_NEAR(g.latitude, w.gps.latitude, tolerance) << i;
-                EXPECT_NEAR(g.longitude, w.gps.longitude, tolerance) << i;
+                ExpectSameGps(g, w.gps, form == GpsForm::Fixed ? 1.5e-6 : 2e-7);
             }
             if (form != GpsForm::None) {
                 EXPECT_EQ(gpsCount, 4);

@@ -5,6 +5,7 @@
 
 #include "ByteReader.h"
 #include "GrecInfoRecord.h"
+#include "GrecTestUtil.h"
 
 namespace {
 
@@ -127,20 +128,22 @@ TEST(GrecInfoRecord, GpsRecordsOfEveryForm) {
         const uint32_t length = DecodeGrecInfo(c.form, c.payload.data(),
                                                static_cast<uint32_t>(c.payload.size()), &block);
         ASSERT_EQ(length, c.length);
-        if (!length) {
-            EXPECT_EQ(block.flags, 0);
+        const int flags = block.flags;
+        const int lengthWord = block.length;
+        EXPECT_EQ(flags, length ? FRAMEINFO_GPS : 0);
+        EXPECT_EQ(lengthWord, 0);
+        if (!length)
             continue;
-        }
-        EXPECT_EQ(block.flags, FRAMEINFO_GPS);
-        EXPECT_EQ(block.length, 0);
-        GpsInfo g;
-        std::memcpy(&g, block.parts, sizeof(g));
-        EXPECT_EQ(g.valid, c.valid);
-        EXPECT_EQ(g.speedUnit, c.unit);
-        EXPECT_EQ(g.speed, c.speed);
-        EXPECT_EQ(g.direction, c.direction);
-        EXPECT_NEAR(g.latitude, c.latitude, 1.5e-7);
-        EXPECT_NEAR(g.longitude, c.longitude, 1.5e-7);
+        GpsInfo got;
+        std::memcpy(&got, block.parts, sizeof(got));
+        GpsInfo want{};
+        want.valid = c.valid;
+        want.speedUnit = c.unit;
+        want.speed = static_cast<uint16_t>(c.speed);
+        want.direction = static_cast<uint16_t>(c.direction);
+        want.latitude = c.latitude;
+        want.longitude = c.longitude;
+        ExpectSameGps(got, want, 1.5e-7);
     }
 }
 
@@ -152,13 +155,11 @@ TEST(GrecInfoRecord, GSensorRecordsOfTheKindForms) {
     for (uint32_t form : {14u, 27u}) {
         FrameInfoBlock block{};
         ASSERT_EQ(DecodeGrecInfo(form, record.data(), 10, &block), 4u + sizeof(GSensorInfo));
-        EXPECT_EQ(block.flags, FRAMEINFO_GSENSOR);
-        GSensorInfo g;
-        std::memcpy(&g, block.parts, sizeof(g));
-        EXPECT_EQ(g.x, -150);
-        EXPECT_EQ(g.y, 20);
-        EXPECT_EQ(g.z, 98);
-        EXPECT_EQ(g.divisor, 100);
+        const int flags = block.flags;
+        EXPECT_EQ(flags, FRAMEINFO_GSENSOR);
+        GSensorInfo got;
+        std::memcpy(&got, block.parts, sizeof(got));
+        ExpectSameGSensor(got, GSensorInfo{-150, 20, 98, 100, {}});
         EXPECT_EQ(DecodeGrecInfo(form, record.data(), 9, &block), 0u);
     }
     // Other forms read no G-sensor samples.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -62,6 +63,29 @@ inline GSensorInfo GSensorOf(const TakenFrame& f) {
     if (f.data.size() >= 4 + sizeof(g))
         std::memcpy(&g, f.data.data() + 4, sizeof(g));
     return g;
+}
+
+// The records are packed: their fields are compared through copies.
+inline void ExpectSameGps(const GpsInfo& got, const GpsInfo& want, double tolerance) {
+    const int valid[2] = {got.valid, want.valid};
+    const int unit[2] = {got.speedUnit, want.speedUnit};
+    const int speed[2] = {got.speed, want.speed};
+    const int direction[2] = {got.direction, want.direction};
+    const double latitude[2] = {got.latitude, want.latitude};
+    const double longitude[2] = {got.longitude, want.longitude};
+    EXPECT_EQ(valid[0], valid[1]);
+    EXPECT_EQ(unit[0], unit[1]);
+    EXPECT_EQ(speed[0], speed[1]);
+    EXPECT_EQ(direction[0], direction[1]);
+    EXPECT_NEAR(latitude[0], latitude[1], tolerance);
+    EXPECT_NEAR(longitude[0], longitude[1], tolerance);
+}
+
+inline void ExpectSameGSensor(const GSensorInfo& got, const GSensorInfo& want) {
+    const int values[2][4] = {{got.x, got.y, got.z, got.divisor},
+                              {want.x, want.y, want.z, want.divisor}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(values[0][i], values[1][i]) << "value " << i;
 }
 
 inline uint16_t FlagsOf(const TakenFrame& f) {

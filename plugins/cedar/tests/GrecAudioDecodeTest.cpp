@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,8 @@ TEST(GrecAudioDecode, EveryAudioCodePlaysItsToneThroughTheEnginesDecoder) {
             decoder->Decode(audio[i].data.data(), static_cast<uint32_t>(audio[i].data.size()),
                             out.data(), &samples);
             std::vector<int16_t> pcm(samples);
-            std::memcpy(pcm.data(), out.data(), samples * sizeof(int16_t));
+            if (samples)
+                std::memcpy(pcm.data(), out.data(), samples * sizeof(int16_t));
             if (!rec.audio.decodesTo[i].empty()) {
                 // Frame by frame: each frame plays its own stretch of the tone.
                 EXPECT_EQ(pcm.size(), rec.audio.decodesTo[i].size()) << "frame " << i;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "AVFileRecords.h"
-#include "FileH264.h"
+#include "RecFile.h"
 #include "GrecRecording.h"
 
 // A frame as the reader handed it out, copied before the next call.

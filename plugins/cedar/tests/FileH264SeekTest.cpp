@@ -197,3 +197,36 @@ INSTANTIATE_TEST_SUITE_P(Index, FileH264SeekTest, ::testing::Bool(),
                          });
 
 }  // namespace
+
+namespace {
+
+// A recording of one picture spans no time: the byte estimate must not divide by it.
+TEST(FileH264SingleFrame, SeeksAndStepsOnARecordingOfOnePicture) {
+    for (bool index : {false, true}) {
+        grecrec::GrecRecordingPlan plan = ShortPlan(1);
+        plan.frames = 1;
+        plan.index = index;
+        testsupport::TempDir dir;
+        grecrec::GrecRecording rec;
+        const std::string path = dir.file(grecrec::GrecFileName(plan.header.start, 0));
+        ASSERT_TRUE(grecrec::WriteGrecRecording(path, plan, &rec));
+        CFileH264 file;
+        ASSERT_EQ(file.Open(path.c_str(), 0, nullptr, 0, 0), 0);
+        PlayInfo info{};
+        file.GetFileInfo(&info);
+        EXPECT_EQ(info.durationMs, 0);
+        const uint64_t t = rec.firstVideoTime;
+        ASSERT_EQ(file.SeekIFrame(static_cast<uint32_t>(t), static_cast<uint32_t>(t >> 32), 0), 0)
+            << "index " << index;
+        AVFrameRecord out{};
+        AVFrameRecord request{};
+        ASSERT_EQ(file.ReadFrame(&out, &request), 0);
+        const TakenFrame first = Take(out);
+        EXPECT_EQ(first.type, AVFRAME_VIDEO_KEY);
+        EXPECT_EQ(first.time, t);
+        EXPECT_EQ(file.ForwardIFrame(&out, &request), 0);
+        EXPECT_EQ(file.ForwardIFrame(&out, &request), 1);
+    }
+}
+
+}  // namespace

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "AVFileRecords.h"
-#include "RecFile.h"
 #include "GrecRecording.h"
+#include "RecFile.h"
 
 // A frame as the reader handed it out, copied before the next call.
 struct TakenFrame {

@@ -7,7 +7,7 @@ start_xvfb() {
   local n
   for n in $(seq 91 140); do
     [[ -e /tmp/.X${n}-lock || -e /tmp/.X11-unix/X${n} ]] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp +extension GLX +extension MIT-SHM \
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX +extension MIT-SHM \
       >/dev/null 2>&1 &
     XVFB_PID=$!
     export DISPLAY=":$n"

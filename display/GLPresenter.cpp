@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "AVShow.h"
+#include "DebugTrace.h"
 #include "XErrorTrap.h"
 
 namespace {
@@ -278,6 +279,7 @@ int CGLPresenter::Draw(uint32_t window, const uint8_t* yv12, int pitch, int widt
     while (glGetError() != GL_NO_ERROR) {
     }
     if (!MakeObjects(width, height)) {
+        DebugTrace("GL: shaders or textures cannot be made");
         result = AVSHOW_ERR_DRAW_FAILED;
     } else {
         XWindowAttributes attributes;

@@ -1,0 +1,426 @@
+// Both displayers drawing into real X windows, read back with XGetImage.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "D3DDisplayer.h"
+#include "DWHandle.h"
+#include "DirectDraw.h"
+#include "GLPresenter.h"
+#include "TestPicture.h"
+#include "TestWindow.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kBlack = 0x000000;
+constexpr int kTolerance = 16;
+
+void FillRed(TestPicture& p, int l, int t, int r, int b) {
+    p.FillRect(l, t, r, b, 82, 90, 240);
+}
+void FillBlue(TestPicture& p, int l, int t, int r, int b) {
+    p.FillRect(l, t, r, b, 41, 240, 110);
+}
+
+// A black picture with its top-left quadrant white.
+TestPicture QuadrantPicture(int w, int h) {
+    TestPicture p(w, h);
+    p.Fill(16, 128, 128);
+    p.FillRect(0, 0, w / 2, h / 2, 235, 128, 128);
+    return p;
+}
+
+// Which quadrant (0 TL, 1 TR, 2 BL, 3 BR) of the window is white.
+int WhiteQuadrant(TestWindow& window) {
+    const std::vector<uint32_t> px = window.Capture();
+    if (px.empty())
+        return -1;
+    const int w = window.Width(), h = window.Height();
+    const int xs[2] = {w / 4, w * 3 / 4}, ys[2] = {h / 4, h * 3 / 4};
+    int found = -1;
+    for (int q = 0; q < 4; ++q)
+        if (ColourDistance(px[ys[q / 2] * w + xs[q % 2]], kWhite) < kTolerance) {
+            if (found >= 0)
+                return -2;
+            found = q;
+        }
+    return found;
+}
+
+class Displayers : public ::testing::TestWithParam<int> {};
+
+// Draws `pic` into `window` through the displayer of the parameter's kind.
+struct AnyDisplayer {
+    int kind;
+    D3DDisplayer d3d;
+    CDirectDraw dd;
+    AnyDisplayer(int k, TestWindow& window, int w, int h) : kind(k) {
+        if (kind == 0) {
+            d3d.Init(window.Id(), 0, 0);
+            d3d.Init(0, w, h);
+        } else {
+            dd.SetHwnd(window.Id());
+            dd.Init(w, h, kind == 3 ? 1 : 0);
+        }
+    }
+    void SetMirrorMode(int flags) {
+        kind == 0 ? d3d.SetMirrorMode(flags) : dd.SetMirrorMode(flags);
+    }
+    void SetOSDText(int slot, const char* text, int x, int y, int bottom, uint32_t colour) {
+        kind == 0 ? d3d.SetOSDText(slot, text, x, y, bottom, colour)
+                  : dd.SetOSDText(slot, text, x, y, bottom, colour);
+    }
+    int Draw(TestPicture& p) {
+        return kind == 0 ? d3d.DrawYUV(p.y.data(), p.strideY, p.u.data(), p.strideUV, p.v.data(),
+                                       p.strideUV)
+                         : dd.Draw(p.y.data(), p.strideY, p.u.data(), p.v.data(), p.strideUV, 0);
+    }
+};
+
+std::string KindName(const ::testing::TestParamInfo<int>& info) {
+    return info.param == 0 ? "OpenGL" : info.param == 1 ? "Software" : "SoftwareGdi";
+}
+
+TEST_P(Displayers, ShowsThePictureScaledToTheWindow) {
+    TestWindow window(640, 480);
+    ASSERT_TRUE(window.Ok());
+    TestPicture pic(320, 240);
+    FillRed(pic, 0, 0, 160, 240);
+    FillBlue(pic, 160, 0, 320, 240);
+    AnyDisplayer d(GetParam(), window, 320, 240);
+    ASSERT_EQ(d.Draw(pic), 0);
+    const std::vector<uint32_t> px = window.Capture();
+    ASSERT_FALSE(px.empty());
+    EXPECT_LT(ColourDistance(px[240 * 640 + 100], kRed), kTolerance);
+    EXPECT_LT(ColourDistance(px[240 * 640 + 540], kBlue), kTolerance);
+    EXPECT_LT(ColourDistance(px[20 * 640 + 300], kRed), kTolerance);
+}
+
+TEST_P(Displayers, MirrorAndRotationMoveTheQuadrant) {
+    struct Case {
+        int flags;
+        int quadrant;
+        int gdiQuadrant;  // no quarter turns there
+    } cases[] = {{0, 0, 0}, {1, 1, 1},     {16, 2, 2},     {2, 3, 3},     {4, 1, 0},
+                 {8, 2, 0}, {4 | 1, 0, 1}, {8 | 16, 0, 2}, {2 | 1, 2, 2}, {4 | 2, 1, 0}};
+    TestWindow window(320, 240);
+    ASSERT_TRUE(window.Ok());
+    TestPicture pic = QuadrantPicture(320, 240);
+    AnyDisplayer d(GetParam(), window, 320, 240);
+    for (const Case& c : cases) {
+        d.SetMirrorMode(c.flags);
+        ASSERT_EQ(d.Draw(pic), 0);
+        EXPECT_EQ(WhiteQuadrant(window), GetParam() == 3 ? c.gdiQuadrant : c.quadrant)
+            << "flags " << c.flags;
+    }
+}
+
+TEST_P(Displayers, TextSlotIsDrawnIntoThePicture) {
+    TestWindow window(320, 240);
+    ASSERT_TRUE(window.Ok());
+    TestPicture pic(320, 240);
+    pic.Fill(16, 128, 128);
+    AnyDisplayer d(GetParam(), window, 320, 240);
+    d.SetOSDText(2, "WWW\nWWW", 40, 200, 1, 0x00FFFFFF);  // from the bottom: top at y = 40
+    ASSERT_EQ(d.Draw(pic), 0);
+    const std::vector<uint32_t> px = window.Capture();
+    int bright = 0, brightElsewhere = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const bool lit = ColourDistance(px[y * 320 + x], kWhite) < 60;
+            if (x >= 40 && x < 200 && y >= 40 && y < 100)
+                bright += lit;
+            else
+                brightElsewhere += lit;
+        }
+    EXPECT_GT(bright, 50);
+    EXPECT_EQ(brightElsewhere, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Displayers, ::testing::Values(0, 1, 3), KindName);
+
+TEST(GLDisplayer, RunsOnARealRenderer) {
+    std::string renderer;
+    ASSERT_TRUE(CGLPresenter::Probe(&renderer));
+    EXPECT_FALSE(renderer.empty());
+    TestWindow window(64, 64);
+    D3DDisplayer d;
+    d.Init(window.Id(), 0, 0);
+    d.Init(0, 64, 64);
+    TestPicture pic(64, 64);
+    pic.Fill(235, 128, 128);
+    ASSERT_EQ(d.DrawYUV(pic.y.data(), pic.strideY, pic.u.data(), pic.strideUV, pic.v.data(),
+                        pic.strideUV),
+              0);
+    EXPECT_EQ(d.Renderer(), renderer);
+}
+
+TEST(GLDisplayer, LetterboxKeepsTheAspect) {
+    TestWindow window(400, 200);
+    TestPicture pic(320, 240);
+    pic.Fill(235, 128, 128);
+    D3DDisplayer d;
+    d.Init(window.Id(), 0, 0);
+    d.Init(0, 320, 240);
+    d.SetMirrorMode(32);
+    ASSERT_EQ(d.DrawYUV(pic.y.data(), pic.strideY, pic.u.data(), pic.strideUV, pic.v.data(),
+                        pic.strideUV),
+              0);
+    const std::vector<uint32_t> px = window.Capture();
+    // Bars of (400 - 200 * 320 / 240) / 2 = 66 columns on either side.
+    EXPECT_LT(ColourDistance(px[100 * 400 + 30], kBlack), kTolerance);
+    EXPECT_LT(ColourDistance(px[100 * 400 + 370], kBlack), kTolerance);
+    EXPECT_LT(ColourDistance(px[100 * 400 + 70], kWhite), kTolerance);
+    EXPECT_LT(ColourDistance(px[100 * 400 + 200], kWhite), kTolerance);
+}
+
+TEST(GLDisplayer, ZoomWithMirrorShowsTheChosenRegion) {
+    TestWindow window(320, 240);
+    TestPicture pic = QuadrantPicture(320, 240);
+    for (int flags : {0, 1, 2, 4}) {
+        D3DDisplayer d;
+        d.Init(window.Id(), 0, 0);
+        d.Init(0, 320, 240);
+        d.SetMirrorMode(flags);
+        // Where the white quadrant shows with these flags, in per mille of the window.
+        double x = 0.25, y = 0.25;
+        MapFrameToShown(flags, &x, &y);
+        d.SetZoom(static_cast<int>(x * 1000), static_cast<int>(y * 1000), 2);
+        ASSERT_EQ(d.DrawYUV(pic.y.data(), pic.strideY, pic.u.data(), pic.strideUV, pic.v.data(),
+                            pic.strideUV),
+                  0);
+        const std::vector<uint32_t> px = window.Capture();
+        int white = 0;
+        for (uint32_t p : px)
+            white += ColourDistance(p, kWhite) < kTolerance;
+        EXPECT_GT(white, static_cast<int>(px.size() * 95 / 100)) << "flags " << flags;
+    }
+}
+
+TEST(GLDisplayer, MosaicBlocksShowInTheWindow) {
+    TestWindow window(320, 240);
+    TestPicture pic(320, 240);
+    pic.Pattern();
+    D3DDisplayer d;
+    d.Init(window.Id(), 0, 0);
+    d.Init(0, 320, 240);
+    ASSERT_EQ(d.SetMosaic(0, 0, 500, 500), 0);
+    ASSERT_EQ(d.DrawYUV(pic.y.data(), pic.strideY, pic.u.data(), pic.strideUV, pic.v.data(),
+                        pic.strideUV),
+              0);
+    const std::vector<uint32_t> px = window.Capture();
+    // Inside a 16 x 16 block of the masked quarter every pixel is alike; outside it the
+    // pattern changes from pixel to pixel.
+    const uint32_t block = px[16 * 320 + 16];
+    for (int y = 16; y < 32; ++y)
+        for (int x = 16; x < 32; x += 1)
+            ASSERT_LT(ColourDistance(px[y * 320 + x], block), 6) << x << "," << y;
+    int changes = 0;
+    for (int x = 200; x < 216; ++x)
+        changes += ColourDistance(px[180 * 320 + x], px[180 * 320 + x + 1]) > 6;
+    EXPECT_GT(changes, 8);
+}
+
+TEST(GLDisplayer, SixteenIsASizeAndANewSizeReinitialises) {
+    TestWindow window(64, 64);
+    D3DDisplayer d;
+    d.Init(window.Id(), 0, 0);
+    EXPECT_EQ(d.Init(0, 16, 16), 0);
+    EXPECT_TRUE(d.IsInit());
+    TestPicture small(16, 16);
+    small.Fill(235, 128, 128);
+    ASSERT_EQ(d.DrawYUV(small.y.data(), small.strideY, small.u.data(), small.strideUV,
+                        small.v.data(), small.strideUV),
+              0);
+
+    int height, width;
+    EXPECT_EQ(d.Init(0, 704, 576), 0);
+    d.GetFontSize(&height, &width);
+    EXPECT_EQ(height, 40);
+    EXPECT_EQ(d.GetWidth(), 704);
+    TestPicture big(704, 576);
+    FillRed(big, 0, 0, 704, 576);
+    ASSERT_EQ(d.DrawYUV(big.y.data(), big.strideY, big.u.data(), big.strideUV, big.v.data(),
+                        big.strideUV),
+              0);
+    EXPECT_LT(ColourDistance(window.Capture()[32 * 64 + 32], kRed), kTolerance);
+}
+
+TEST(SoftwareDisplayer, SharedMemoryAndPlainPutBothShowThePicture) {
+    for (bool shm : {true, false}) {
+        TestWindow window(160, 120);
+        TestPicture pic(160, 120);
+        FillBlue(pic, 0, 0, 160, 120);
+        CDirectDraw dd;
+        dd.SetHwnd(window.Id());
+        dd.Init(160, 120, 0);
+        CDirectDraw::DisableSharedMemory(!shm);
+        const int result =
+            dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0);
+        CDirectDraw::DisableSharedMemory(false);
+        ASSERT_EQ(result, 0);
+        EXPECT_EQ(dd.UsedSharedMemory(), shm);
+        EXPECT_LT(ColourDistance(window.Capture()[60 * 160 + 80], kBlue), kTolerance) << shm;
+    }
+}
+
+TEST(SoftwareDisplayer, PlayRectMayReachTheFarEdgesInAnyOrder) {
+    TestWindow window(160, 120);
+    TestPicture pic(320, 240);
+    FillRed(pic, 0, 0, 160, 240);
+    FillBlue(pic, 160, 0, 320, 240);
+    CDirectDraw dd;
+    dd.SetHwnd(window.Id());
+    dd.Init(320, 240, 0);
+    const AVShowRect rightHalf{320, 240, 160, 0};
+    dd.SetPlayRect(&rightHalf);
+    AVShowRect stored;
+    ASSERT_TRUE(dd.GetPlayRect(&stored));
+    EXPECT_EQ(stored.left, 160);
+    EXPECT_EQ(stored.right, 320);
+    EXPECT_EQ(stored.top, 0);
+    EXPECT_EQ(stored.bottom, 240);
+    ASSERT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0), 0);
+    const std::vector<uint32_t> px = window.Capture();
+    EXPECT_LT(ColourDistance(px[60 * 160 + 5], kBlue), kTolerance);
+    EXPECT_LT(ColourDistance(px[60 * 160 + 155], kBlue), kTolerance);
+
+    const AVShowRect outside{0, 0, 321, 240};
+    dd.SetPlayRect(&outside);
+    EXPECT_FALSE(dd.GetPlayRect(&stored));
+    const AVShowRect empty{10, 10, 10, 50};
+    dd.SetPlayRect(&empty);
+    EXPECT_FALSE(dd.GetPlayRect(&stored));
+}
+
+TEST(SoftwareDisplayer, GdiModeLetterboxesInsideTheWindow) {
+    TestWindow window(400, 200);
+    TestPicture pic(320, 240);
+    pic.Fill(235, 128, 128);
+    CDirectDraw dd;
+    dd.SetHwnd(window.Id());
+    dd.Init(320, 240, 1);
+    dd.SetMirrorMode(32);
+    ASSERT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0), 0);
+    const std::vector<uint32_t> px = window.Capture();
+    EXPECT_LT(ColourDistance(px[100 * 400 + 30], kBlack), kTolerance);
+    EXPECT_LT(ColourDistance(px[100 * 400 + 200], kWhite), kTolerance);
+}
+
+struct CallbackRecord {
+    int calls = 0;
+    int index = -1;
+    int width = 0, height = 0, stride = 0;
+    uint32_t timeLow = 0, timeHigh = 0;
+    int windowWidth = 0, windowHeight = 0;
+};
+
+void PaintGreenSquare(int32_t index, AVShowSurface* s, int32_t, int32_t, uint32_t low,
+                      uint32_t high, int32_t ww, int32_t wh, int32_t, void* user) {
+    auto* r = static_cast<CallbackRecord*>(user);
+    ++r->calls;
+    r->index = index;
+    r->width = s->width;
+    r->height = s->height;
+    r->stride = s->stride;
+    r->timeLow = low;
+    r->timeHigh = high;
+    r->windowWidth = ww;
+    r->windowHeight = wh;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            uint8_t* p = s->pixels + y * s->stride + x * 4;
+            p[0] = 0, p[1] = 255, p[2] = 0;
+        }
+}
+
+TEST(SoftwareDisplayer, DisplayCallbackPaintsOnTheFinishedPicture) {
+    TestWindow window(200, 100);
+    TestPicture pic(160, 120);
+    pic.Fill(16, 128, 128);
+    CDirectDraw dd;
+    CallbackRecord record;
+    dd.SetDisplayCallback(&record, PaintGreenSquare);
+    dd.SetIndex(3);
+    dd.SetHwnd(window.Id());
+    dd.Init(160, 120, 0);
+    const int64_t time = (int64_t{5} << 32) | 77;
+    ASSERT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, time),
+              0);
+    EXPECT_EQ(record.calls, 1);
+    EXPECT_EQ(record.index, 3);
+    EXPECT_EQ(record.width, 160);
+    EXPECT_EQ(record.height, 120);
+    EXPECT_GE(record.stride, 160 * 4);
+    EXPECT_EQ(record.timeLow, 77u);
+    EXPECT_EQ(record.timeHigh, 5u);
+    EXPECT_EQ(record.windowWidth, 200);
+    EXPECT_EQ(record.windowHeight, 100);
+    EXPECT_LT(ColourDistance(window.Capture()[5 * 200 + 5], 0x00FF00), kTolerance);
+}
+
+TEST(SoftwareDisplayer, DisabledDrawingAndMissingWindowAreNotReady) {
+    TestWindow window(64, 64);
+    TestPicture pic(64, 64);
+    CDirectDraw dd;
+    dd.Init(64, 64, 0);
+    EXPECT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0),
+              CDirectDraw::kNotReady);
+    dd.SetHwndEx(window.Id(), nullptr, 0);
+    EXPECT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0),
+              CDirectDraw::kNotReady);
+    dd.SetHwndEx(window.Id(), nullptr, 1);
+    EXPECT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0), 0);
+    CDirectDraw unknown;
+    unknown.SetHwnd(0x7FFFFF0);
+    unknown.Init(64, 64, 0);
+    EXPECT_EQ(unknown.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0),
+              CDirectDraw::kNoSurface);
+}
+
+// A window destroyed while another thread draws into it gives error results, never a crash.
+TEST(Displayers, WindowDestroyedWhileDrawing) {
+    for (int kind : {0, 1}) {
+        auto window = std::make_unique<TestWindow>(320, 240);
+        const uint32_t id = window->Id();
+        DWHandle handle(kind);
+        if (kind == 0) {
+            handle.D3D()->Init(id, 0, 0);
+            handle.D3D()->Init(0, 320, 240);
+        } else {
+            handle.DD()->SetHwnd(id);
+            handle.DD()->Init(320, 240, 0);
+        }
+        TestPicture pic(320, 240);
+        pic.Pattern();
+        std::atomic<bool> stop{false};
+        std::atomic<int> drawn{0}, failed{0};
+        std::thread drawer([&] {
+            while (!stop.load()) {
+                const int r = kind == 0 ? handle.DrawD3D(pic.y.data(), pic.strideY, pic.u.data(),
+                                                         pic.v.data(), pic.strideUV)
+                                        : handle.DD()->Draw(pic.y.data(), pic.strideY, pic.u.data(),
+                                                            pic.v.data(), pic.strideUV, 0);
+                (r == 0 ? drawn : failed).fetch_add(1);
+            }
+        });
+        while (drawn.load() < 3)
+            std::this_thread::yield();
+        window->Destroy();
+        const int before = failed.load();
+        while (failed.load() < before + 5)
+            std::this_thread::yield();
+        stop.store(true);
+        drawer.join();
+        EXPECT_GE(failed.load(), 5) << "kind " << kind;
+        // Once the window is gone every draw fails cleanly.
+        const int r = kind == 0 ? handle.DrawD3D(pic.y.data(), pic.strideY, pic.u.data(),
+                                                 pic.v.data(), pic.strideUV)
+                                : handle.DD()->Draw(pic.y.data(), pic.strideY, pic.u.data(),
+                                                    pic.v.data(), pic.strideUV, 0);
+        EXPECT_NE(r, 0) << "kind " << kind;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include "PictureBlit.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A marker pixel block at a known place goes through every rotation and mirror at the
+// final blit and must land where MapFrameToShown puts it.
+TEST(PictureBlit, MarkerLandsWhereTheFlagsSay) {
+    const int w = 64, h = 48;
+    std::vector<uint32_t> src(w * h, 0x000000);
+    const int mx = 40, my = 8, ms = 8;
+    for (int y = my; y < my + ms; ++y)
+        for (int x = mx; x < mx + ms; ++x)
+            src[y * w + x] = 0xFFFFFF;
+    const int rotations[] = {0, kFlagRotate90, kFlagRotate180, kFlagRotate270};
+    const int mirrors[] = {0, kFlagMirrorLR, kFlagMirrorUD};
+    for (int rotation : rotations)
+        for (int mirror : mirrors) {
+            const int dw = 100, dh = 80;  // scaled as well
+            std::vector<uint32_t> dst(dw * dh, 0x123456);
+            BlitPicture(reinterpret_cast<const uint8_t*>(src.data()), w * 4, {0, 0, w, h}, rotation,
+                        mirror, reinterpret_cast<uint8_t*>(dst.data()), dw * 4, {0, 0, dw, dh});
+            double sx = 0, sy = 0;
+            int n = 0;
+            for (int y = 0; y < dh; ++y)
+                for (int x = 0; x < dw; ++x) {
+                    ASSERT_NE(dst[y * dw + x], 0x123456u);
+                    if (dst[y * dw + x] == 0xFFFFFF)
+                        sx += x + 0.5, sy += y + 0.5, ++n;
+                }
+            ASSERT_GT(n, 0);
+            double ex = (mx + ms / 2.0) / w, ey = (my + ms / 2.0) / h;
+            MapFrameToShown(rotation | mirror, &ex, &ey);
+            EXPECT_NEAR(sx / n / dw, ex, 0.02) << rotation << " " << mirror;
+            EXPECT_NEAR(sy / n / dh, ey, 0.02) << rotation << " " << mirror;
+        }
+}
+
+TEST(PictureBlit, SourceAndDestinationRectanglesAreRespected) {
+    const int w = 8, h = 8;
+    std::vector<uint32_t> src(w * h);
+    for (int i = 0; i < w * h; ++i)
+        src[i] = static_cast<uint32_t>(i);
+    std::vector<uint32_t> dst(10 * 10, 0xDEAD);
+    // The 2x2 block at (4, 4) scaled into a 4x4 area at (3, 5).
+    BlitPicture(reinterpret_cast<const uint8_t*>(src.data()), w * 4, {4, 4, 6, 6}, 0, 0,
+                reinterpret_cast<uint8_t*>(dst.data()), 10 * 4, {3, 5, 7, 9});
+    EXPECT_EQ(dst[5 * 10 + 3], 4u * 8 + 4);
+    EXPECT_EQ(dst[8 * 10 + 6], 5u * 8 + 5);
+    EXPECT_EQ(dst[5 * 10 + 2], 0xDEADu);
+    EXPECT_EQ(dst[9 * 10 + 3], 0xDEADu);
+}
+
+}  // namespace

@@ -27,3 +27,9 @@ start_xvfb
 
 jobs=$(nproc)
 ctest --preset "$preset" -j "$jobs" --timeout 600 "${ctest_args[@]}"
+
+# A few seconds of every fuzz target (skipped with a message when clang's fuzzer runtime is
+# missing); scripts/fuzz.sh runs them for longer.
+if [[ "$preset" == default && ${#ctest_args[@]} -eq 0 ]]; then
+  scripts/fuzz.sh --smoke
+fi

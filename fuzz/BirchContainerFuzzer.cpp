@@ -1,0 +1,99 @@
+// The recorders' packet container on any file: open as it stands and with the in-memory
+// repair, every packet, seeks, key-frame steps both ways with and without an entry filter,
+// and the repaired copy, opened and read again.
+#include <cstdlib>
+#include <vector>
+
+#include "BirchInput.h"
+#include "FuzzScratch.h"
+#include "FuzzTarget.h"
+#include "RecFileDriver.h"
+#include "rc_rec_read.h"
+
+namespace {
+
+constexpr int kMaxCalls = 1 << 12;
+
+void Delivered(int rc, const BirchPacketHeader& header, const std::vector<uint8_t>& buffer,
+               const char* call) {
+    if (rc != RC_BIRCH_OK)
+        return;
+    if (header.length > buffer.size()) {
+        std::fprintf(stderr, "%s delivered %u bytes into a buffer of %zu\n", call, header.length,
+                     buffer.size());
+        std::abort();
+    }
+    TouchBytes(buffer.data(), header.length, call);
+}
+
+void ReadEverything(const std::string& path, int mode, uint32_t bufferSize) {
+    std::unique_ptr<BirchHandle> hand;
+    const BirchFileInfo* info = nullptr;
+    if (rc_birch_open(&hand, path.c_str(), &info, mode) != RC_BIRCH_OK) {
+        if (hand)
+            std::abort();  // a failed open must not leave a handle behind
+        return;
+    }
+    if (!hand || !info)
+        std::abort();
+    std::vector<uint8_t> buffer(bufferSize);
+    BirchPacketHeader header;
+    for (int i = 0; i < kMaxCalls; ++i) {
+        int rc = rc_birch_read_frame(hand.get(), &header, buffer.data(), bufferSize);
+        Delivered(rc, header, buffer, "rc_birch_read_frame");
+        if (rc != RC_BIRCH_OK)
+            break;
+    }
+    const uint64_t times[] = {info->firstTime, info->firstTime / 2 + info->lastTime / 2,
+                              info->lastTime, 0, UINT64_MAX};
+    BirchEntryFilter keyFramesOfZero = [](const BirchPacketHeader& e) {
+        return e.type == kBirchVideoKey && (e.channelByte & kBirchChannelMask) == 0;
+    };
+    for (uint64_t t : times) {
+        for (const BirchEntryFilter& filter : {BirchEntryFilter(), keyFramesOfZero}) {
+            rc_birch_seek(hand.get(), static_cast<uint32_t>(t), static_cast<uint32_t>(t >> 32),
+                          filter);
+            for (int i = 0; i < 4; ++i) {
+                int rc = rc_birch_read_frame(hand.get(), &header, buffer.data(), bufferSize);
+                Delivered(rc, header, buffer, "rc_birch_read_frame");
+            }
+        }
+    }
+    for (const BirchEntryFilter& filter : {BirchEntryFilter(), keyFramesOfZero}) {
+        rc_birch_seek_start(hand.get());
+        for (int i = 0; i < kMaxCalls; ++i) {
+            int rc = rc_birch_read_forward_iframe(hand.get(), &header, buffer.data(), bufferSize,
+                                                  filter);
+            Delivered(rc, header, buffer, "rc_birch_read_forward_iframe");
+            if (rc != RC_BIRCH_OK)
+                break;
+        }
+        for (int i = 0; i < kMaxCalls; ++i) {
+            int rc = rc_birch_read_backward_iframe(hand.get(), &header, buffer.data(), bufferSize,
+                                                   filter);
+            Delivered(rc, header, buffer, "rc_birch_read_backward_iframe");
+            if (rc != RC_BIRCH_OK)
+                break;
+        }
+    }
+    rc_birch_close(&hand);
+}
+
+}  // namespace
+
+KORVANE_FUZZ_TARGET(birch_container) {
+    const char* name = "R20240315-103000-0010.264";
+    std::string path = birchinput::Write(name, data, size);
+    if (path.empty())
+        return 0;
+    ReadEverything(path, 0, 512000);
+    // A small buffer takes the path that passes over packets too large for it.
+    ReadEverything(path, RC_BIRCH_MODE_REPAIR, 256);
+
+    std::string repaired = FuzzScratch::Instance().Path("repaired.264");
+    if (rc_birch_file_fix(path.c_str(), repaired.c_str()) == RC_BIRCH_OK) {
+        ReadEverything(repaired, 0, 512000);
+        FuzzScratch::Instance().Remove("repaired.264");
+    }
+    return 0;
+}

@@ -1,0 +1,308 @@
+#include "SrcData.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "AviWriter.h"
+#include "SystemTime.h"
+
+namespace {
+
+void GridOf(int count, int* rows, int* columns) {
+    if (count <= 1) {
+        *rows = 1;
+        *columns = 1;
+    } else if (count == 2) {
+        *rows = 1;
+        *columns = 2;
+    } else if (count <= 4) {
+        *rows = 2;
+        *columns = 2;
+    } else if (count <= 6) {
+        *rows = 2;
+        *columns = 3;
+    } else {
+        *rows = 3;
+        *columns = 3;
+    }
+}
+
+}  // namespace
+
+CSrcData::CSrcData() = default;
+
+CSrcData::~CSrcData() {
+    Close();
+}
+
+int CSrcData::Open(const char* key, const char (*paths)[AV_PATH_SIZE], const int* channels,
+                   int count, int reencode, int audioIndex, SrcFrameCallBack callBack,
+                   const PasswordEntry* passwords, int passwordCount, void* user, int* widths,
+                   int* heights) {
+    Close();
+    if (!paths || count < 1 || count > kMaxReaders)
+        return 1;
+    // Copy mode writes one channel's frames as they are: one file per channel.
+    if (!reencode && count > 1)
+        return 1;
+    m_reencode = reencode ? 1 : 0;
+    m_masterIndex = -1;
+    m_highestFrameRate = 0;
+    m_firstChannel = channels ? channels[0] : 0;
+
+    int highestIndex = -1;
+    for (int i = 0; i < count; ++i) {
+        char path[AV_PATH_SIZE];
+        std::memcpy(path, paths[i], AV_PATH_SIZE);
+        path[AV_PATH_SIZE - 1] = '\0';
+        auto reader = std::make_unique<CSrcFile>();
+        const int result = reader->Open(key, path, channels ? channels[i] : i, m_reencode,
+                                        passwords, passwordCount);
+        if (result != 0) {
+            Close();
+            return result;
+        }
+        if (reader->GetFrameRate() > m_highestFrameRate) {
+            m_highestFrameRate = reader->GetFrameRate();
+            highestIndex = i;
+        }
+        int w = 0, h = 0;
+        reader->GetPictureSize(&w, &h);
+        if (widths)
+            widths[i] = w;
+        if (heights)
+            heights[i] = h;
+        if (m_masterIndex < 0 ||
+            reader->GetFileStart() < m_readers[m_masterIndex]->GetFileStart()) {
+            m_masterIndex = i;
+        }
+        m_readers.push_back(std::move(reader));
+    }
+
+    m_readers[0]->GetPictureSize(&m_tileWidth, &m_tileHeight);
+    for (int i = 1; i < count; ++i) {
+        int w = 0, h = 0;
+        m_readers[i]->GetPictureSize(&w, &h);
+        if (w != m_tileWidth && h != m_tileHeight) {
+            Close();
+            return 1;
+        }
+    }
+    if (m_readers[m_masterIndex]->GetFrameRate() < m_highestFrameRate)
+        m_masterIndex = highestIndex;
+    m_masterStart = m_readers[m_masterIndex]->GetFileStart();
+
+    m_audioIndex = audioIndex >= 0 && audioIndex < count ? audioIndex : 0;
+    m_readers[m_audioIndex]->SetFrameCallBack(callBack, user);
+
+    GridOf(count, &m_rows, &m_columns);
+    if (!m_reencode) {
+        m_mosaicWidth = m_tileWidth;
+        m_mosaicHeight = m_tileHeight;
+        return 0;
+    }
+    // The encoder takes planar 4:2:0 pictures: the mosaic's sizes are made even.
+    m_mosaicWidth = (m_tileWidth * m_columns + 1) & ~1;
+    m_mosaicHeight = (m_tileHeight * m_rows + 1) & ~1;
+    const size_t lumaBytes =
+        static_cast<size_t>(m_mosaicWidth) * static_cast<size_t>(m_mosaicHeight);
+    m_mosaic.assign(2 * lumaBytes, 0);
+    m_mosaicY = m_mosaic.data();
+    m_mosaicU = m_mosaicY + lumaBytes;
+    m_mosaicV = m_mosaicU + lumaBytes / 4;
+    m_encoded.assign(2 * lumaBytes, 0);
+    if (!m_encoder.Create(m_mosaicWidth, m_mosaicHeight)) {
+        Close();
+        return 1;
+    }
+    return 0;
+}
+
+void CSrcData::Close() {
+    m_readers.clear();
+    m_mosaic.clear();
+    m_mosaic.shrink_to_fit();
+    m_mosaicY = m_mosaicU = m_mosaicV = nullptr;
+    m_encoded.clear();
+    m_encoded.shrink_to_fit();
+    m_encoder.Destroy();
+    m_masterIndex = -1;
+    m_audioIndex = 0;
+    m_output = nullptr;
+}
+
+CSrcFile* CSrcData::GetReader(int index) const {
+    return index >= 0 && index < static_cast<int>(m_readers.size()) ? m_readers[index].get()
+                                                                    : nullptr;
+}
+
+int CSrcData::IsMasterHevc() const {
+    return m_masterIndex >= 0 ? m_readers[m_masterIndex]->IsHevc() : 0;
+}
+
+void CSrcData::SetRange(int startMs, int endMs) {
+    if (m_masterIndex < 0)
+        return;
+    CSrcFile* master = m_readers[m_masterIndex].get();
+    // The end first: a range after an earlier, shorter one must not stop at its end.
+    master->SetEnd(endMs);
+    master->SeekStartOffset(startMs);
+    for (size_t i = 0; i < m_readers.size(); ++i) {
+        if (static_cast<int>(i) != m_masterIndex)
+            m_readers[i]->AlignTo(master->GetCurrentTime());
+    }
+    // Every reader now holds the frame of the range's start, which the first step writes.
+    m_firstStep = true;
+    m_outputSlots = 0;
+}
+
+void CSrcData::SetOutput(AviFile* output) {
+    m_output = output;
+}
+
+int64_t CSrcData::OutputFramesBefore(uint64_t spanUs) {
+    return static_cast<int64_t>((spanUs + kReencodeIntervalUs - 1) / kReencodeIntervalUs);
+}
+
+int CSrcData::Step(int64_t* elapsedMs) {
+    if (m_masterIndex < 0)
+        return 0;
+    CSrcFile* master = m_readers[m_masterIndex].get();
+    auto elapsed = [&] {
+        if (elapsedMs)
+            *elapsedMs = static_cast<int64_t>(master->GetCurrentTime() - m_masterStart) / 1000;
+    };
+    if (m_firstStep) {
+        // The frames SetRange read are the first; a range past the end has none.
+        if (master->IsAtEnd()) {
+            elapsed();
+            return 0;
+        }
+    } else {
+        if (master->ReadIfBehind(0)) {
+            elapsed();
+            return m_reencode ? FinishMosaic() : 0;
+        }
+        const uint64_t now = master->GetCurrentTime();
+        for (size_t i = 0; i < m_readers.size(); ++i) {
+            if (static_cast<int>(i) != m_masterIndex)
+                m_readers[i]->ReadIfBehind(now);
+        }
+    }
+    elapsed();
+    const uint64_t now = master->GetCurrentTime();
+    if (m_firstStep) {
+        m_firstStepTime = now;
+        m_lastStepTime = now;
+        m_lastIntervalUs = 0;
+    }
+    int result = 1;
+    if (m_reencode) {
+        // The mosaic shown so far lasts until the master's new frame; then it is replaced.
+        if (!m_firstStep && now > m_lastStepTime) {
+            m_lastIntervalUs = now - m_lastStepTime;
+            if (EncodeUntil(now) < 0)
+                return -1;
+        }
+        ComposeMosaic();
+    } else {
+        result = WriteCopy();
+    }
+    m_firstStep = false;
+    m_lastStepTime = std::max(m_lastStepTime, now);
+    return result;
+}
+
+int CSrcData::WriteCopy() {
+    const CSrcFile* reader = m_readers[0].get();
+    if (AviWriteFrame(m_output, reader->FrameData(), reader->FrameLength(), reader->IsKeyFrame()) !=
+        0)
+        return -1;
+    ++m_framesWritten;
+    return 1;
+}
+
+void CSrcData::ComposeMosaic() {
+    const int count = static_cast<int>(m_readers.size());
+    const int halfWidth = m_mosaicWidth / 2;
+    for (int r = 0; r < m_rows; ++r) {
+        for (int c = 0; c < m_columns; ++c) {
+            const int index = c + m_columns * r;
+            if (index >= count)
+                continue;  // an empty grid place keeps what the buffer held
+            const size_t yOffset = static_cast<size_t>(r) * m_mosaicWidth * m_tileHeight +
+                                   static_cast<size_t>(c) * m_tileWidth;
+            const size_t uvOffset = static_cast<size_t>(r) * halfWidth * (m_tileHeight / 2) +
+                                    static_cast<size_t>(c) * m_tileWidth / 2;
+            m_readers[index]->CopyPictureTo(m_mosaicY + yOffset, m_mosaicWidth,
+                                            m_mosaicU + uvOffset, m_mosaicV + uvOffset, halfWidth,
+                                            m_tileWidth, m_tileHeight);
+        }
+    }
+}
+
+int CSrcData::EncodeUntil(uint64_t time) {
+    // Output frame k shows what the source showed k x 40 ms after the first picture.
+    const int64_t target = time > m_firstStepTime ? OutputFramesBefore(time - m_firstStepTime) : 0;
+    while (m_outputSlots < target) {
+        ++m_outputSlots;
+        int key = 0;
+        int length = 0;
+        m_encoder.Encode(m_mosaic.data(), m_mosaicWidth, m_encoded.data(),
+                         static_cast<int>(m_encoded.size()), &key, &length);
+        if (length < 0) {
+            // Not a frame: nothing is written for it.
+            ++m_encoderErrors;
+            continue;
+        }
+        if (AviWriteFrame(m_output, m_encoded.data(), static_cast<uint32_t>(length), key) != 0)
+            return -1;
+        ++m_framesWritten;
+    }
+    return 0;
+}
+
+int CSrcData::FinishMosaic() {
+    if (m_firstStep)
+        return 0;
+    // The last picture lasts as long as the frames before it did.
+    uint64_t interval = m_lastIntervalUs;
+    if (interval == 0)
+        interval = 1000000 / static_cast<uint64_t>(std::max(1, m_highestFrameRate));
+    const uint64_t end = m_lastStepTime + interval;
+    // The audio channel's sound up to the end of the last picture, when another reader is
+    // the master.
+    if (m_audioIndex != m_masterIndex) {
+        CSrcFile* audio = m_readers[m_audioIndex].get();
+        while (!audio->IsAtEnd() && audio->GetCurrentTime() < end)
+            audio->ReadVideoFrame(1);
+    }
+    return EncodeUntil(end) < 0 ? -1 : 0;
+}
+
+int CSrcData::GetWaveFormat(AVWaveFormat* format, int* frameBytes, int* audioType, int* subType) {
+    CSrcFile* reader = GetReader(m_audioIndex);
+    return reader ? reader->GetWaveFormat(format, frameBytes, audioType, subType) : 1;
+}
+
+uint64_t CSrcData::GetElapsed() const {
+    if (m_readers.empty())
+        return 0;
+    return m_readers[0]->GetCurrentTime() - m_readers[0]->GetFileStart();
+}
+
+const char* CSrcData::GetPluginName() {
+    return m_readers.empty() ? nullptr : m_readers[0]->GetPluginName();
+}
+
+int64_t CSrcData::GetMasterStartSeconds() {
+    if (m_masterIndex < 0)
+        return 0;
+    PlayInfo info{};
+    m_readers[m_masterIndex]->GetFileInfo(&info);
+    return IsValidSystemTime(info.start) ? SystemTimeToUnixUtc(info.start) : 0;
+}
+
+uint64_t CSrcData::GetSteppedSpan() const {
+    return m_lastStepTime > m_firstStepTime ? m_lastStepTime - m_firstStepTime : 0;
+}

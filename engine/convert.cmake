@@ -1,0 +1,29 @@
+# Conversion of recordings to AVI files: H.264 copied, or the channels tiled and encoded to
+# MPEG-4 with Xvid; the chosen channel's audio as PCM, information blocks as text.
+find_path(KORVANE_XVID_INCLUDE_DIR xvid.h)
+find_library(KORVANE_XVID_LIBRARY xvidcore)
+
+if(TARGET engine_source AND TARGET engine_avi AND TARGET engine_audio AND KORVANE_XVID_LIBRARY
+   AND KORVANE_XVID_INCLUDE_DIR)
+  add_library(engine_convert STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/AVConvert.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SrcData.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/XvidEncore.cpp)
+  target_include_directories(engine_convert PUBLIC ${CMAKE_CURRENT_LIST_DIR}
+                             PRIVATE ${KORVANE_XVID_INCLUDE_DIR})
+  target_link_libraries(engine_convert PUBLIC common engine_source engine_avi engine_audio
+                        PRIVATE ${KORVANE_XVID_LIBRARY})
+  list(APPEND KORVANE_ENGINE_PARTS engine_convert)
+endif()
+
+if(TARGET engine_convert AND TARGET recwriter_aspen)
+  korvane_add_gtest(engine_convert_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/ConvertFixture.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/ConvertTest.cpp
+    LIBS engine_convert recwriter_aspen PkgConfig::ENGINE_VIDEO_AV
+    TIMEOUT 600)
+  if(TARGET engine_convert_tests AND TARGET sorvat_aspen)
+    add_dependencies(engine_convert_tests sorvat_aspen)
+  endif()
+endif()

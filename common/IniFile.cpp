@@ -95,6 +95,14 @@ std::vector<uint8_t> Utf8ToUtf16Le(const std::string& s) {
     return out;
 }
 
+// A value as read: surrounding blanks and one pair of enclosing quotes removed.
+std::string Unquoted(const std::string& raw) {
+    std::string v = Trim(raw);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return v;
+}
+
 }  // namespace
 
 IniFile::Line IniFile::ParseLine(const std::string& text, const std::string& section) {
@@ -214,10 +222,14 @@ std::string IniFile::GetString(const std::string& section, const std::string& ke
                                const std::string& defaultValue) const {
     int i = FindKey(section, key);
     if (i < 0) return defaultValue;
-    std::string v = Trim(m_lines[static_cast<size_t>(i)].value);
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.substr(1, v.size() - 2);
-    return v;
+    return Unquoted(m_lines[static_cast<size_t>(i)].value);
+}
+
+std::string IniFile::GetStringInAnySection(const std::string& key,
+                                           const std::string& defaultValue) const {
+    for (const auto& l : m_lines)
+        if (l.kind == 2 && EqualsNoCase(l.key, key)) return Unquoted(l.value);
+    return defaultValue;
 }
 
 int IniFile::GetInt(const std::string& section, const std::string& key, int defaultValue) const {

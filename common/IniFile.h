@@ -31,6 +31,11 @@ public:
     // The leading decimal integer of the value (optional sign); 0 when the value does not
     // start with one; `defaultValue` when the key is missing.
     int GetInt(const std::string& section, const std::string& key, int defaultValue) const;
+    // The value of the first line with `key`, whatever section it stands in (lines before the
+    // first section header included); `defaultValue` when no line has the key. For settings
+    // files whose writers put a key anywhere.
+    std::string GetStringInAnySection(const std::string& key,
+                                      const std::string& defaultValue) const;
     void SetString(const std::string& section, const std::string& key, const std::string& value);
     void SetInt(const std::string& section, const std::string& key, int value);
     bool DeleteKey(const std::string& section, const std::string& key);

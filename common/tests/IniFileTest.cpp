@@ -47,6 +47,17 @@ TEST(IniFile, ReadingSemantics) {
     EXPECT_FALSE(ini.HasKey("player", "missing"));
 }
 
+TEST(IniFile, AKeyInAnySectionOrBeforeTheFirst) {
+    TempDir dir;
+    std::string path = dir.file("any.ini");
+    WriteFileText(path, "Top = \"1\" \r\n; Late=0\r\n[A]\r\nlate=2\r\n[B]\r\nLate=3\r\nTop=4\r\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.GetStringInAnySection("top", "d"), "1");   // before any section, unquoted
+    EXPECT_EQ(ini.GetStringInAnySection("LATE", "d"), "2");  // the first, not a comment
+    EXPECT_EQ(ini.GetStringInAnySection("none", "d"), "d");
+    EXPECT_EQ(ini.GetString("", "Top", "d"), "d");  // the named lookups stay as they were
+}
+
 TEST(IniFile, WritingKeepsOtherLinesAndLineEnds) {
     TempDir dir;
     std::string path = dir.file("b.ini");

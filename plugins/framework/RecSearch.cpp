@@ -1,5 +1,6 @@
 #include "RecSearch.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -203,9 +204,8 @@ void CRecSearch::ScanFolder(const char* folder, const char* patternPath,
 void CRecSearch::MergeChannels(const RecFileEntry& first, int exact,
                                std::vector<RecFileEntry>* entries,
                                std::vector<RecFileEntry>* group) {
-    for (auto it = entries->begin(); it != entries->end();) {
-        bool same =
-            exact ? SameMomentExact(first.time, it->time) : SameMomentNear(first.time, it->time);
+    for (auto it = entries->begin(); it != entries->end() && group->size() < MaxGroupEntries();) {
+        bool same = IsSameMoment(first.time, it->time, exact);
         bool present = false;
         for (const RecFileEntry& g : *group)
             present = present || g.channel == it->channel;
@@ -216,6 +216,14 @@ void CRecSearch::MergeChannels(const RecFileEntry& first, int exact,
             ++it;
         }
     }
+}
+
+bool CRecSearch::IsSameMoment(const SYSTEMTIME& a, const SYSTEMTIME& b, int exact) const {
+    return exact ? SameMomentExact(a, b) : SameMomentNear(a, b);
+}
+
+size_t CRecSearch::MaxGroupEntries() const {
+    return SIZE_MAX;
 }
 
 bool CRecSearch::BuildGroupRecord(const std::vector<RecFileEntry>& group, FileGroupRecord* record) {

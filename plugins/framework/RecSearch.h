@@ -55,6 +55,11 @@ public:
     virtual void MergeChannels(const RecFileEntry& first, int exact,
                                std::vector<RecFileEntry>* entries,
                                std::vector<RecFileEntry>* group);
+    // Whether two entries' times make one moment for MergeChannels, by the exact test or the
+    // near one: SameMomentExact and SameMomentNear unless a plug-in groups otherwise.
+    virtual bool IsSameMoment(const SYSTEMTIME& a, const SYSTEMTIME& b, int exact) const;
+    // The most entries MergeChannels gathers into one group; no limit unless a plug-in sets one.
+    virtual size_t MaxGroupEntries() const;
 
     // The exports' work. The defaults serve plug-ins whose exports follow the common
     // pattern; a plug-in whose searches differ overrides them.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,4 +26,12 @@ public:
     // Sets a written file's modification time to a wall-clock time taken as local time, as
     // a recorder's card shows it.
     static bool SetFileTime(const std::string& path, const SYSTEMTIME& localTime);
+
+    // Writes one file per channel of `plan`: makes the folder of pathOf(channel), writes the
+    // file with write(path, channel, error), sets its time to the plan's end and appends it
+    // to `files`. Stops at the first failure.
+    static bool WriteChannelFiles(
+        const RecordingPlan& plan, const std::function<std::string(int channel)>& pathOf,
+        const std::function<bool(const std::string& path, int channel, std::string* error)>& write,
+        std::vector<std::string>* files, std::string* error);
 };

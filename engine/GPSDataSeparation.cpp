@@ -1,5 +1,7 @@
 #include "GPSDataSeparation.h"
 
+#include <cstdint>
+
 #include "SrcFile.h"
 
 CGPSDataSeparation::CGPSDataSeparation() = default;
@@ -34,12 +36,15 @@ bool CGPSDataSeparation::IsRunning() const {
 }
 
 int CGPSDataSeparation::Start() {
-    if (!m_reader || IsRunning())
+    // A separation that ended by itself is stopped before it starts again.
+    if (!m_reader || m_thread.IsStarted())
         return 1;
-    if (m_thread.IsStarted())
-        m_thread.Stop(kInfinite);  // a thread that ended by itself is collected first
     // In place before the thread's first read.
-    m_reader->SetFrameCallBack(m_frameCallBack, m_frameUser);
+    m_runMsgCallBack = m_msgCallBack;
+    m_runMsgUser = m_msgUser;
+    m_runFrameCallBack = m_frameCallBack;
+    m_runFrameUser = m_frameUser;
+    m_reader->SetFrameCallBack(&CGPSDataSeparation::OnReaderFrame, this);
     return m_thread.Start(&CGPSDataSeparation::ThreadProc, this) ? 0 : 1;
 }
 
@@ -65,7 +70,15 @@ uint32_t CGPSDataSeparation::ThreadMain() {
             break;
         }
     }
-    if (!stopped && m_msgCallBack)
-        m_msgCallBack(kMessageEnded, 0, m_msgUser);
+    if (!stopped && m_runMsgCallBack)
+        m_runMsgCallBack(kMessageEnded, 0, m_runMsgUser);
     return 0;
+}
+
+void CGPSDataSeparation::OnReaderFrame(int type, const uint8_t* data, uint32_t length,
+                                       uint32_t timeLow, uint32_t timeHigh, void* user) {
+    auto* self = static_cast<CGPSDataSeparation*>(user);
+    if (self->m_runFrameCallBack && length <= INT32_MAX)
+        self->m_runFrameCallBack(type, data, static_cast<int32_t>(length), timeLow, timeHigh,
+                                 self->m_runFrameUser);
 }

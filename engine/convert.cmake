@@ -27,3 +27,20 @@ if(TARGET engine_convert AND TARGET recwriter_aspen)
     add_dependencies(engine_convert_tests sorvat_aspen)
   endif()
 endif()
+
+# Conversion and separation through libvelarn's exports; the library is defined after this
+# part, so the test is added once the directory is read.
+function(korvane_convert_exports_tests)
+  if(TARGET velarn AND TARGET recwriter_aspen)
+    korvane_add_gtest(engine_convert_exports_tests
+      SOURCES
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests/ConvertExportsTest.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests/ConvertFixture.cpp
+      LIBS velarn recwriter_aspen PkgConfig::ENGINE_VIDEO_AV
+      TIMEOUT 600)
+    if(TARGET engine_convert_exports_tests AND TARGET sorvat_aspen)
+      add_dependencies(engine_convert_exports_tests sorvat_aspen)
+    endif()
+  endif()
+endfunction()
+cmake_language(DEFER CALL korvane_convert_exports_tests)

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <sstream>
 
-#include "AVFileMgr.h"
 #include "AspenWriter.h"
 #include "ClipEncoder.h"
 #include "RunProgram.h"
@@ -19,14 +18,6 @@ namespace convtest {
 
 using testsupport::ProgramResult;
 using testsupport::RunProgram;
-
-bool LoadPlugins() {
-    static const bool loaded = [] {
-        CAVFileMgr::GetInstance()->LoadPlugins(testsupport::BinDir());
-        return CAVFileMgr::GetInstance()->Find(kAspenKey) != nullptr;
-    }();
-    return loaded;
-}
 
 Recording MakeRecording(int seconds, int tag, int fps) {
     Recording r;

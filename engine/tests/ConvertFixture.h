@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AVFileMgr.h"
 #include "AspenRecording.h"
 #include "ClipEncoder.h"
 #include "GpsRoute.h"
@@ -20,8 +21,14 @@ namespace convtest {
 constexpr const char* kAspenKey = "libsorvat_aspen.so";
 
 // Loads the build's plug-ins into the engine's manager (once); false when the AVI-family
-// plug-in is not among them.
-bool LoadPlugins();
+// plug-in is not among them. (Tests of the engine's exports leave the manager to the engine.)
+inline bool LoadPlugins() {
+    static const bool loaded = [] {
+        CAVFileMgr::GetInstance()->LoadPlugins(testsupport::BinDir());
+        return CAVFileMgr::GetInstance()->Find(kAspenKey) != nullptr;
+    }();
+    return loaded;
+}
 
 // A recording of `seconds` of QCIF H.264 at `fps` with a key frame every second, tagged
 // `tag` in every picture, PCM audio and text chunks along a route.

@@ -22,7 +22,7 @@ using testsupport::TempDir;
 // What a separation handed out, in order, and a way to wait for its end message.
 class Sink {
 public:
-    static void OnFrame(int type, const uint8_t* data, uint32_t length, uint32_t timeLow,
+    static void OnFrame(int type, const uint8_t* data, int32_t length, uint32_t timeLow,
                         uint32_t timeHigh, void* user) {
         auto* self = static_cast<Sink*>(user);
         std::unique_lock<std::mutex> lock(self->m_mutex);

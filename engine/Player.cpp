@@ -1,0 +1,889 @@
+#include "Player.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "ADECFactory.h"
+#include "AVFile.h"
+#include "AVFileMgr.h"
+#include "AudioFormatWatch.h"
+#include "AutoLock.h"
+#include "ByteReader.h"
+#include "DebugTrace.h"
+#include "MulPlay.h"
+#include "SystemTime.h"
+#include "VDECH264.h"
+#include "VoiceFrames.h"
+
+std::atomic<int> CPlayer::s_waterMarkDisplay{0};
+
+namespace {
+
+// Audio frames kept when the audio ring overflows.
+constexpr int kAudioKeptOnOverflow = 50;
+// Working-buffer steps and the video ring that goes with each.
+constexpr uint32_t kBufferStep1 = 819200;
+constexpr int kRingStep1 = 5120000;
+constexpr uint32_t kBufferStep2 = 2097152;
+constexpr int kRingStep2 = 12800000;
+constexpr int kRingStep3 = 25600000;
+// Bounds of one turn: frames read and rounds of catching up, so a stop request is seen
+// soon whatever the file holds.
+constexpr int kMaxReadsPerTurn = 64;
+constexpr int kMaxRoundsPerTurn = 16;
+// Frames queued at most while a channel catches up.
+constexpr int kMaxQueued = 200;
+// Key-frame steps back tried before giving up on finding an earlier one.
+constexpr int kMaxBackSteps = 64;
+
+const int32_t kVideoTypes[] = {AVFRAME_VIDEO_KEY, AVFRAME_VIDEO};
+const int32_t kPresentTypes[] = {AVFRAME_VIDEO_KEY, AVFRAME_VIDEO, AVFRAME_INFO};
+
+bool IsVideoType(int32_t type) {
+    return type == AVFRAME_VIDEO_KEY || type == AVFRAME_VIDEO;
+}
+
+uint32_t TimeLow(uint64_t time) {
+    return static_cast<uint32_t>(time);
+}
+
+uint32_t TimeHigh(uint64_t time) {
+    return static_cast<uint32_t>(time >> 32);
+}
+
+// The length the working buffer must hold for one read: the frame and, when a plug-in put an
+// information block into the request record, that block.
+uint32_t ReadLength(const AVFrameRecord& frame, const AVFrameRecord& request) {
+    uint32_t length = frame.data ? frame.length : 0;
+    if (request.type == AVFRAME_INFO && request.data)
+        length = std::max(length, request.length);
+    return length;
+}
+
+}  // namespace
+
+CPlayer::CPlayer() : m_frameBuffer(kInitialFrameBuffer) {
+    m_lastActivity.store(GetTickCount32());
+}
+
+CPlayer::~CPlayer() {
+    Close();
+}
+
+void CPlayer::SetOwner(CMulPlay* owner, int index) {
+    m_owner = owner;
+    m_index = index;
+}
+
+uint32_t CPlayer::Now() const {
+    return GetTickCount32();
+}
+
+int CPlayer::Open(const char* key, int index, const char* path, int channelNumber, uint32_t window,
+                  const PasswordEntry* passwords, int passwordCount, int flag) {
+    Close();
+    CAutoLock lock(&m_lock);
+    int result = 1;
+    std::unique_ptr<CAVFile> file = CAVFileMgr::GetInstance()->OpenFile(
+        key, path, channelNumber, passwords, passwordCount, flag, &result);
+    if (!file)
+        return result != 0 ? result : 1;
+    m_file = std::move(file);
+    m_index = index;
+
+    std::memset(&m_info, 0, sizeof m_info);
+    m_file->GetFileInfo(&m_info);
+    m_fileStart = m_info.firstFrameTime;
+    m_frameIntervalUs =
+        m_info.frameRate > 0 && m_info.frameRate <= 1000 ? 1000000u / m_info.frameRate : 40000u;
+    m_atEnd.store(0);
+    m_shown.store(0);
+    m_hasShown.store(false);
+    m_lastShownTime.store(0);
+    m_waterMarkFlag = m_file->HasWaterMark();
+
+    AVWaveFormat wave{};
+    int frameBytes = 0;
+    m_audioType = 0;
+    m_audioSubType = 0;
+    m_file->GetWaveFormat(&wave, &frameBytes, &m_audioType, &m_audioSubType);
+    m_rawPcm = m_audioType == AVAUDIO_PCM ? 1 : 0;
+    if (!m_rawPcm) {
+        // Decoders give 16-bit PCM: the output plays that, at the announced rate and channel
+        // count until the decoder says otherwise.
+        const uint16_t channels = wave.channels ? wave.channels : 1;
+        const uint32_t rate = wave.samplesPerSec ? wave.samplesPerSec : 8000;
+        wave.formatTag = AVWAVE_FORMAT_PCM;
+        wave.channels = channels;
+        wave.samplesPerSec = rate;
+        wave.bitsPerSample = 16;
+        wave.blockAlign = static_cast<uint16_t>(channels * 2);
+        wave.avgBytesPerSec = rate * wave.blockAlign;
+        wave.extraSize = 0;
+    }
+    m_waveFormat = wave;
+    m_waveFrameBytes = frameBytes;
+    m_wave.SetWaveFormat(&m_waveFormat, frameBytes);
+    m_mp4 = CAVFile::IsMp4Path(path);
+
+    CreateDecoders(m_file->GetVideoDecode());
+    m_wave.SetOwner(this);
+    m_wave.SetRing(&m_audioRing);
+    m_wave.SetRawPcm(m_rawPcm);
+    m_wave.SetDecoder(m_audioDecoder.get());
+
+    m_frameBuffer.assign(kInitialFrameBuffer, 0);
+    m_videoRing.Create(kVideoRingFrames, kVideoRingBytes);
+    m_audioRing.Create(kAudioRingFrames, kAudioRingBytes);
+    ClearQueueMarks();
+
+    m_draw.SetHwnd(window);
+    m_draw.SetIndex(index);
+    return 0;
+}
+
+void CPlayer::CreateDecoders(int videoCoding) {
+    m_video = std::make_unique<CVDECH264>();
+    m_video->SetHevc(videoCoding == AVVIDEO_HEVC);
+    m_video->Open(0);
+    m_video->SetOwner(this);
+    m_video->SetDraw(&m_draw);
+    InstallDecodeEntry();
+
+    std::unique_ptr<CADEC> audio;
+    if (!m_rawPcm)
+        audio = CADECFactoryByType(m_audioType, m_audioSubType, m_mp4);
+    CAutoLock lock(&m_audioLock);
+    m_formatWatch = nullptr;
+    if (audio && audio->GetKind() == AVAUDIO_AAC) {
+        auto watch = std::make_unique<CAudioFormatWatch>(
+            std::move(audio), static_cast<int>(m_waveFormat.samplesPerSec), m_waveFormat.channels);
+        m_formatWatch = watch.get();
+        audio = std::move(watch);
+    }
+    m_audioDecoder = std::move(audio);
+}
+
+int CPlayer::Close() {
+    Stop();
+    // Whatever sound ran (also without play) is stopped before its decoder goes away.
+    m_wave.Stop();
+    m_wave.SetDecoder(nullptr);
+    CAutoLock lock(&m_lock);
+    {
+        CAutoLock audioLock(&m_audioLock);
+        m_formatWatch = nullptr;
+        m_audioDecoder.reset();
+    }
+    if (m_file) {
+        m_file->Close();
+        m_file.reset();
+    }
+    if (m_video) {
+        m_video->Close();
+        m_video.reset();
+    }
+    m_videoRing.Reset();
+    m_audioRing.Reset();
+    ClearQueueMarks();
+    return 0;
+}
+
+int CPlayer::Start(bool rewind) {
+    StopThread();
+    {
+        CAutoLock lock(&m_lock);
+        if (!m_file)
+            return 1;
+        m_shown.store(0);
+        if (rewind) {
+            m_file->SeekBegin();
+            ResetRings();
+            if (m_video)
+                m_video->Flush();
+            m_atEnd.store(0);
+        }
+        if (m_soundOn.load())
+            PlayWave();
+        m_lastActivity.store(Now());
+    }
+    m_thread.Start(&CPlayer::ThreadProc, this);
+    return 0;
+}
+
+bool CPlayer::StopThread() {
+    if (!m_thread.IsStarted())
+        return false;
+    m_thread.Stop(kInfinite);
+    m_draw.FreeDraw();
+    return true;
+}
+
+int CPlayer::Stop() {
+    const bool ran = StopThread();
+    CAutoLock lock(&m_lock);
+    const bool sound = m_soundOn.exchange(0) != 0;
+    if (sound)
+        m_wave.Stop();
+    return ran || sound ? 0 : 1;
+}
+
+uint32_t CPlayer::ThreadProc(void* user) {
+    return static_cast<CPlayer*>(user)->ThreadMain();
+}
+
+uint32_t CPlayer::ThreadMain() {
+    m_lastActivity.store(Now());
+    while (!m_thread.m_hStopEvent.Wait(10)) {
+        {
+            CAutoLock lock(&m_lock);
+            Step();
+            const uint32_t last = m_lastActivity.load();
+            if (IsTickElapsed(&last, kRedrawMs) && m_video && m_video->HasPicture()) {
+                // A paused or ended channel repaints its window.
+                m_video->Redraw();
+                m_lastActivity.store(Now());
+            }
+        }
+        std::this_thread::yield();
+    }
+    return 0;
+}
+
+void CPlayer::Step() {
+    CMulPlay* owner = m_owner;
+    if (!owner || owner->IsHold() || !m_file)
+        return;
+
+    int rate = 0, channels = 0;
+    bool changed = false;
+    {
+        CAutoLock audioLock(&m_audioLock);
+        changed = m_formatWatch && m_formatWatch->TakeChange(&rate, &channels);
+    }
+    if (changed)
+        ReopenSound(rate, channels);
+
+    const uint64_t clock = owner->Clock();
+    const int frameMode = owner->FrameMode();
+    const bool keyOnly = owner->KeyFramesOnly(m_index);
+    for (int round = 0; round < kMaxRoundsPerTurn; ++round) {
+        if (keyOnly) {
+            if (m_videoRing.Count() == 0 && !m_atEnd.load()) {
+                if (frameMode == 1)
+                    StepBackKeyFrame();
+                else
+                    ReadFrames(1, false, true);
+            }
+        } else {
+            for (int reads = 0; reads < kMaxReadsPerTurn && !m_atEnd.load(); ++reads) {
+                const int count = m_videoRing.Count();
+                if (count >= kMaxQueued)
+                    break;
+                if (count >= kQueuedFrames && m_anyQueuedVideo &&
+                    m_newestQueuedVideo > clock + kEarlyUs)
+                    break;
+                ReadFrames(1, false, false);
+            }
+        }
+        if (frameMode != 1)
+            SkipToDueKeyFrame(clock);
+        const bool force = m_shown.load() == 0;
+        if (!force && !IsFrameDue())
+            break;
+        PresentNext(force);
+        if (frameMode == 1 || !IsBehind(clock))
+            break;
+    }
+}
+
+// Reading ---------------------------------------------------------------------------------
+
+bool CPlayer::ReadOne(AVFrameRecord* frame, AVFrameRecord* request, int32_t marker) {
+    std::memset(frame, 0, sizeof *frame);
+    std::memset(request, 0, sizeof *request);
+    request->type = marker;
+    return m_file && m_file->ReadFrame(frame, request) == 0;
+}
+
+bool CPlayer::EnsureFrameBuffer(uint32_t size) {
+    if (size <= m_frameBuffer.size())
+        return true;
+    if (size > kMaxFrameBytes)
+        return false;
+    uint32_t bufferSize = kMaxFrameBytes;
+    int ringBytes = kRingStep3;
+    if (size < kBufferStep1) {
+        bufferSize = kBufferStep1;
+        ringBytes = kRingStep1;
+    } else if (size < kBufferStep2) {
+        bufferSize = kBufferStep2;
+        ringBytes = kRingStep2;
+    }
+    // The ring keeps its frames; when it cannot grow the frame is skipped.
+    if (!m_videoRing.Resize(kVideoRingFrames, ringBytes))
+        return false;
+    m_frameBuffer.resize(bufferSize);
+    return true;
+}
+
+bool CPlayer::ReadFrames(int count, bool waitKeyFrame, bool keyOnly) {
+    CMulPlay* owner = m_owner;
+    const int32_t marker = owner && owner->IsSelected(m_index) ? AVFRAME_REQ_SOUND : 0;
+    bool waiting = waitKeyFrame;
+    int taken = 0;
+    while (taken < count) {
+        AVFrameRecord frame, request;
+        if (!ReadOne(&frame, &request, marker)) {
+            m_atEnd.store(1);
+            return false;
+        }
+        if (!EnsureFrameBuffer(ReadLength(frame, request)))
+            continue;  // too large: skipped with its request record
+        if (keyOnly) {
+            if (frame.type != AVFRAME_VIDEO_KEY && frame.type != AVFRAME_INFO)
+                continue;
+            ++taken;
+        } else if (waiting) {
+            if (frame.type != AVFRAME_VIDEO_KEY)
+                continue;
+            waiting = false;
+            ++taken;
+        } else if (IsVideoType(frame.type)) {
+            ++taken;
+        }
+        InputFrame(frame);
+        if (request.type == AVFRAME_INFO)
+            InputFrame(request);
+        m_atEnd.store(0);
+    }
+    return true;
+}
+
+bool CPlayer::ReadUntil(bool keyOnly, bool videoOnly) {
+    CMulPlay* owner = m_owner;
+    const int32_t marker = owner && owner->IsSelected(m_index) ? AVFRAME_REQ_SOUND : 0;
+    for (;;) {
+        AVFrameRecord frame, request;
+        if (!ReadOne(&frame, &request, marker)) {
+            m_atEnd.store(1);
+            return false;
+        }
+        if (!EnsureFrameBuffer(ReadLength(frame, request)))
+            continue;
+        const bool wanted = keyOnly     ? frame.type == AVFRAME_VIDEO_KEY
+                            : videoOnly ? IsVideoType(frame.type)
+                                        : true;
+        if (!wanted)
+            continue;
+        InputFrame(frame);
+        if (request.type == AVFRAME_INFO)
+            InputFrame(request);
+        m_atEnd.store(0);
+        return true;
+    }
+}
+
+bool CPlayer::StepBackKeyFrame() {
+    // Each step must land before what is shown: the reader may stand past a later key frame
+    // that the plug-in would hand back first.
+    uint64_t shownTime = 0;
+    const bool shown = GetLastShownTime(&shownTime);
+    for (int attempt = 0; attempt < kMaxBackSteps; ++attempt) {
+        AVFrameRecord frame, request;
+        std::memset(&frame, 0, sizeof frame);
+        std::memset(&request, 0, sizeof request);
+        if (!m_file || m_file->ForwardIFrame(&frame, &request) != 0)
+            return false;
+        if (frame.type != AVFRAME_VIDEO_KEY || frame.length == 0 || !frame.data)
+            continue;
+        if (shown && frame.time >= shownTime)
+            continue;
+        if (!EnsureFrameBuffer(ReadLength(frame, request)))
+            continue;
+        InputFrame(frame);
+        if (request.type == AVFRAME_INFO)
+            InputFrame(request);
+        m_atEnd.store(frame.time <= m_fileStart ? 1 : 0);
+        return true;
+    }
+    return false;
+}
+
+void CPlayer::InputFrame(const AVFrameRecord& record) {
+    if (record.length == 0 || !record.data)
+        return;
+    FrameHeader header;
+    header.type = record.type;
+    header.length = record.length;
+    header.time = record.time;
+    if (record.type == AVFRAME_AUDIO)
+        QueueAudio(header, record.data);
+    else
+        QueueVideo(header, record.data);
+}
+
+void CPlayer::QueueVideo(const FrameHeader& header, const uint8_t* data) {
+    if (!m_videoRing.Push(header, data))
+        return;  // a full ring loses the frame
+    if (header.type == AVFRAME_VIDEO_KEY)
+        m_queuedKeys.push_back(header.time);
+    if (IsVideoType(header.type)) {
+        m_newestQueuedVideo = header.time;
+        m_anyQueuedVideo = true;
+    }
+}
+
+void CPlayer::QueueAudio(const FrameHeader& header, const uint8_t* data) {
+    if (!m_rawPcm && IsVoiceRecord(data, header.length)) {
+        // A record of consecutive voice frames: each is queued on its own.
+        for (const VoicePiece& piece : SplitVoiceFrames(data, header.length)) {
+            FrameHeader one = header;
+            one.length = piece.length;
+            m_audioRing.Push(one, data + piece.offset);
+        }
+        return;
+    }
+    if (m_audioRing.Push(header, data))
+        return;
+    if (!m_rawPcm)
+        DebugTrace("CAudioPlayer InputAudioData WriteFrame Failed(%d,%d)", m_audioRing.Count(),
+                   m_audioRing.FreeBytes());
+    m_audioRing.DropTo(kAudioKeptOnOverflow);
+    m_audioRing.Push(header, data);
+}
+
+// Presenting ------------------------------------------------------------------------------
+
+bool CPlayer::HasQueuedVideo() {
+    uint64_t time = 0;
+    return m_videoRing.FindTime(&time, kVideoTypes, 2) != 0;
+}
+
+bool CPlayer::IsFrameDue() {
+    uint64_t time = 0;
+    if (!m_videoRing.FindTime(&time, kPresentTypes, 3)) {
+        if (m_videoRing.Count() > 0) {
+            m_videoRing.Reset();
+            ClearQueueMarks();
+        }
+        return false;
+    }
+    CMulPlay* owner = m_owner;
+    if (!owner)
+        return false;
+    const uint64_t clock = owner->Clock();
+    if (owner->FrameMode() == 1)
+        return time > clock;
+    return time <= clock || time - clock <= kEarlyUs;
+}
+
+bool CPlayer::IsBehind(uint64_t clock) {
+    uint64_t next = 0;
+    if (!m_videoRing.FindTime(&next, kVideoTypes, 2))
+        return !m_atEnd.load() && m_hasShown.load() &&
+               m_lastShownTime.load() + m_frameIntervalUs <= clock;
+    return next + m_frameIntervalUs <= clock;
+}
+
+bool CPlayer::PopVideo(FrameHeader* header) {
+    uint32_t room = static_cast<uint32_t>(m_frameBuffer.size());
+    if (!m_videoRing.Pop(header, m_frameBuffer.data(), &room)) {
+        if (room == 0)
+            return false;
+        // Larger than the working buffer (cannot happen for frames read here): dropped.
+        m_videoRing.Pop(header, nullptr);
+        header->length = 0;
+    }
+    if (header->type == AVFRAME_VIDEO_KEY && !m_queuedKeys.empty())
+        m_queuedKeys.pop_front();
+    if (m_videoRing.Count() == 0)
+        ClearQueueMarks();
+    return true;
+}
+
+void CPlayer::ClearQueueMarks() {
+    m_queuedKeys.clear();
+    m_anyQueuedVideo = false;
+    m_newestQueuedVideo = 0;
+}
+
+int CPlayer::PresentNext(bool force) {
+    CMulPlay* owner = m_owner;
+    int32_t type = 0;
+    uint64_t time = 0;
+    while (m_videoRing.PeekHead(&type, &time)) {
+        if (!force && owner) {
+            const uint64_t clock = owner->Clock();
+            const bool due =
+                owner->FrameMode() == 1 ? time > clock : time <= clock || time - clock <= kEarlyUs;
+            if (!due)
+                return 0;
+        }
+        FrameHeader header;
+        if (!PopVideo(&header))
+            return 0;
+        if (header.type == AVFRAME_INFO) {
+            if (owner && header.length)
+                owner->DeliverInfo(m_index, m_frameBuffer.data(), header.length, header.time);
+            continue;
+        }
+        if (!IsVideoType(header.type) || header.length == 0)
+            continue;  // nothing a channel can show
+        return PresentFrame(header);
+    }
+    return 0;
+}
+
+int CPlayer::PresentFrame(const FrameHeader& header) {
+    const uint8_t* data = m_frameBuffer.data();
+    if (!s_waterMarkDisplay.load()) {
+        m_draw.SetWaterMarkText("", 0);
+    } else if (m_waterMarkFlag) {
+        const int valid = m_file ? m_file->CheckWaterMark(data, header.length) : 0;
+        m_draw.SetWaterMarkText(valid ? "WaterMark: Valid" : "WaterMark: UnValid", valid);
+    }
+    int result = 0;
+    if (m_video)
+        result = m_video->Decode(header.type, data, static_cast<int>(header.length),
+                                 TimeLow(header.time), TimeHigh(header.time));
+    if (result)
+        m_shown.store(1);
+    m_lastActivity.store(Now());
+    m_lastShownTime.store(header.time);
+    m_hasShown.store(true);
+    return result;
+}
+
+void CPlayer::SkipToDueKeyFrame(uint64_t clock) {
+    bool found = false;
+    uint64_t target = 0;
+    for (uint64_t key : m_queuedKeys) {
+        if (key > clock)
+            break;
+        found = true;
+        target = key;
+    }
+    if (!found)
+        return;
+    CMulPlay* owner = m_owner;
+    int32_t type = 0;
+    uint64_t time = 0;
+    while (m_videoRing.PeekHead(&type, &time)) {
+        if (type == AVFRAME_VIDEO_KEY && time == target)
+            return;
+        FrameHeader header;
+        if (!PopVideo(&header))
+            return;
+        if (header.type == AVFRAME_INFO && owner && header.length)
+            owner->DeliverInfo(m_index, m_frameBuffer.data(), header.length, header.time);
+    }
+}
+
+// Operations of the caller's thread ------------------------------------------------------
+
+int CPlayer::ShowFirstFrame(int fromStart) {
+    CAutoLock lock(&m_lock);
+    if (!m_file)
+        return 1;
+    if (fromStart) {
+        m_file->SeekBegin();
+        ResetRings();
+        if (m_video)
+            m_video->Flush();
+        m_atEnd.store(0);
+        ReadFrames(5, true, false);
+        if (m_videoRing.Count() < 5 && m_audioRing.Count() < 25)
+            ReadFrames(5, true, false);
+        for (int i = 0; i < 5; ++i) {
+            if (PresentNext(true))
+                break;
+        }
+    } else {
+        ReadFrames(1, true, false);
+        PresentNext(true);
+    }
+    return 0;
+}
+
+int CPlayer::SeekTo(uint64_t time) {
+    CAutoLock lock(&m_lock);
+    if (Reposition(time) != 0)
+        return 1;
+    ShowFirstFrame(0);
+    // The key frame shown is read again: it starts play, and the decoder holds it already.
+    PlaceReader(time);
+    return 0;
+}
+
+int CPlayer::Reposition(uint64_t time) {
+    CAutoLock lock(&m_lock);
+    if (!m_file)
+        return 1;
+    if (m_video)
+        m_video->Flush();
+    PlaceReader(time);
+    return 0;
+}
+
+void CPlayer::PlaceReader(uint64_t time) {
+    ResetRings();
+    m_file->SeekIFrame(TimeLow(time), TimeHigh(time));
+    m_atEnd.store(0);
+}
+
+int CPlayer::StepOneFrame(int backward, int keyOnly) {
+    CAutoLock lock(&m_lock);
+    if (!m_file)
+        return 1;
+    if (backward) {
+        ResetRings();
+        if (!StepBackKeyFrame())
+            return 1;
+        PresentNext(true);
+        return 0;
+    }
+    // Forward: the next frame (key frame) after the picture shown. A seek leaves the reader
+    // at the key frame it showed, which is not shown twice.
+    uint64_t shownTime = 0;
+    const bool shown = GetLastShownTime(&shownTime);
+    CMulPlay* owner = m_owner;
+    for (;;) {
+        int32_t type = 0;
+        uint64_t time = 0;
+        if (!m_videoRing.PeekHead(&type, &time)) {
+            if (!ReadUntil(keyOnly != 0, true))
+                return 1;
+            continue;
+        }
+        const bool wanted = keyOnly ? type == AVFRAME_VIDEO_KEY : IsVideoType(type);
+        if (wanted && (!shown || time > shownTime))
+            break;
+        FrameHeader header;
+        if (!PopVideo(&header))
+            return 1;
+        if (header.type == AVFRAME_INFO && owner && header.length)
+            owner->DeliverInfo(m_index, m_frameBuffer.data(), header.length, header.time);
+    }
+    PresentNext(true);
+    return 0;
+}
+
+int CPlayer::ReadInfoFrames() {
+    CAutoLock lock(&m_lock);
+    if (!m_file)
+        return 1;
+    CMulPlay* owner = m_owner;
+    for (;;) {
+        AVFrameRecord frame, request;
+        if (!ReadOne(&frame, &request, AVFRAME_REQ_INFO)) {
+            m_atEnd.store(1);
+            return 0;
+        }
+        if (frame.type == AVFRAME_INFO && frame.length && frame.data && owner)
+            owner->DeliverInfo(m_index, frame.data, frame.length, frame.time);
+    }
+}
+
+int CPlayer::ReadFirstGpsInfo(int frameLimit, GpsInfo* gps) {
+    CAutoLock lock(&m_lock);
+    if (!m_file || !gps)
+        return 1;
+    for (int i = 0; i < frameLimit; ++i) {
+        AVFrameRecord frame, request;
+        if (!ReadOne(&frame, &request, 0))
+            return 1;
+        const AVFrameRecord* info = nullptr;
+        if (frame.length && frame.type == AVFRAME_INFO)
+            info = &frame;
+        else if (request.length && request.type == AVFRAME_INFO)
+            info = &request;
+        if (!info || !info->data || info->length < 4 + sizeof(GpsInfo))
+            continue;
+        if (!(LoadLE16(info->data) & FRAMEINFO_GPS))
+            continue;
+        GpsInfo fix;
+        std::memcpy(&fix, info->data + 4, sizeof fix);
+        if (fix.valid == 0)
+            continue;
+        *gps = fix;
+        return 0;
+    }
+    return 1;
+}
+
+void CPlayer::ResetRings() {
+    m_videoRing.Reset();
+    m_audioRing.Reset();
+    ClearQueueMarks();
+}
+
+// Sound -----------------------------------------------------------------------------------
+
+void CPlayer::PlayWave() {
+    CMulPlay* owner = m_owner;
+    if (!owner || owner->RateCode() != 0)
+        return;
+    // Sound older than the clock is not played late.
+    m_audioRing.DropUntil(owner->Clock());
+    m_wave.Play();
+}
+
+int CPlayer::SoundOn() {
+    CAutoLock lock(&m_lock);
+    if (m_soundOn.load())
+        return 1;
+    PlayWave();
+    m_soundOn.store(1);
+    return 0;
+}
+
+int CPlayer::SoundOff() {
+    CAutoLock lock(&m_lock);
+    if (!m_soundOn.load())
+        return 1;
+    m_wave.Stop();
+    m_soundOn.store(0);
+    return 0;
+}
+
+void CPlayer::ApplyRate() {
+    CAutoLock lock(&m_lock);
+    CMulPlay* owner = m_owner;
+    if (!m_soundOn.load() || !owner)
+        return;
+    if (owner->RateCode() != 0)
+        m_wave.Stop();
+    else
+        PlayWave();
+}
+
+void CPlayer::Pause(int pause) {
+    CAutoLock lock(&m_lock);
+    if (m_soundOn.load())
+        m_wave.Pause(pause);
+}
+
+void CPlayer::ReopenSound(int sampleRate, int channels) {
+    AVWaveFormat wave = m_waveFormat;
+    wave.formatTag = AVWAVE_FORMAT_PCM;
+    wave.channels = static_cast<uint16_t>(channels);
+    wave.samplesPerSec = static_cast<uint32_t>(sampleRate);
+    wave.bitsPerSample = 16;
+    wave.blockAlign = static_cast<uint16_t>(channels * 2);
+    wave.avgBytesPerSec = wave.samplesPerSec * wave.blockAlign;
+    m_wave.Stop();
+    m_waveFormat = wave;
+    m_wave.SetWaveFormat(&m_waveFormat, m_waveFrameBytes);
+    {
+        CAutoLock audioLock(&m_audioLock);
+        if (m_formatWatch)
+            m_formatWatch->SetExpected(sampleRate, channels);
+    }
+    if (m_soundOn.load())
+        PlayWave();
+}
+
+int CPlayer::SetVolume(int volume) {
+    return m_wave.SetVolume(volume);
+}
+
+void CPlayer::CreateAudioDecoderByFrame(const uint8_t* data, uint32_t length) {
+    std::unique_ptr<CADEC> decoder = CADECFactoryByFrame(m_audioType, data, length, m_mp4);
+    if (!decoder)
+        return;
+    CAudioFormatWatch* watch = nullptr;
+    if (decoder->GetKind() == AVAUDIO_AAC) {
+        auto wrapped = std::make_unique<CAudioFormatWatch>(
+            std::move(decoder), static_cast<int>(m_waveFormat.samplesPerSec),
+            m_waveFormat.channels);
+        watch = wrapped.get();
+        decoder = std::move(wrapped);
+    }
+    CADEC* given = decoder.get();
+    {
+        CAutoLock audioLock(&m_audioLock);
+        m_audioDecoder = std::move(decoder);
+        m_formatWatch = watch;
+    }
+    m_wave.SetDecoder(given);
+}
+
+// Decoding callback and queries -----------------------------------------------------------
+
+void CPlayer::DecodeEntry(unsigned char* y, int yPitch, unsigned char* u, unsigned char* v,
+                          int uvPitch, int width, int height, uint32_t timeLow, uint32_t timeHigh,
+                          int, void* user) {
+    auto* self = static_cast<CPlayer*>(user);
+    CAutoLock lock(&self->m_decLock);
+    if (self->m_decCallBack)
+        self->m_decCallBack(self->m_index, y, yPitch, u, v, uvPitch, width, height, timeLow,
+                            timeHigh, 0, self->m_decUser);
+}
+
+void CPlayer::SetDecCallBack(void* user, AVPLAY_DecCallBack callback) {
+    {
+        CAutoLock lock(&m_decLock);
+        m_decCallBack = callback;
+        m_decUser = callback ? user : nullptr;
+    }
+    InstallDecodeEntry();
+}
+
+void CPlayer::InstallDecodeEntry() {
+    bool set = false;
+    {
+        CAutoLock lock(&m_decLock);
+        set = m_decCallBack != nullptr;
+    }
+    if (m_video)
+        m_video->SetCallBack(set ? &CPlayer::DecodeEntry : nullptr, set ? this : nullptr);
+}
+
+void CPlayer::GetVideoSize(int* width, int* height) {
+    if (!m_video) {
+        *width = 352;
+        *height = 288;
+        return;
+    }
+    m_video->GetPictureSize(width, height);
+}
+
+void CPlayer::PostInitDraw() {
+    CMulPlay* owner = m_owner;
+    if (owner)
+        owner->PostInitDraw(m_index);
+}
+
+bool CPlayer::IsDone() {
+    CAutoLock lock(&m_lock);
+    if (!m_atEnd.load())
+        return false;
+    uint64_t time = 0;
+    if (m_videoRing.FindTime(&time, kPresentTypes, 3))
+        return false;  // not everything shown yet
+    const uint32_t last = m_lastActivity.load();
+    const bool idle = IsTickElapsed(&last, kNoPictureDoneMs);
+    CMulPlay* owner = m_owner;
+    if (m_soundOn.load() && owner && owner->RateCode() == 0 && m_audioRing.Count() > 0 && !idle)
+        return false;  // not everything heard yet
+    if (m_hasShown.load())
+        return true;
+    return idle;
+}
+
+bool CPlayer::GetLastShownTime(uint64_t* time) const {
+    if (!m_hasShown.load())
+        return false;
+    *time = m_lastShownTime.load();
+    return true;
+}
+
+int CPlayer::CaptureBMP(const char* path) {
+    return m_video ? m_video->CaptureBMP(path) : 0;
+}
+
+int CPlayer::CaptureJPEG(const char* path) {
+    return m_video ? m_video->CaptureJPEG(path) : 0;
+}

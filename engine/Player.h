@@ -1,0 +1,217 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "AVFileRecords.h"
+#include "AVPlay.h"
+#include "ChannelOwner.h"
+#include "Draw.h"
+#include "FrameBuffer.h"
+#include "MutexLock.h"
+#include "ThreadBase.h"
+#include "Wave.h"
+
+class CADEC;
+class CAudioFormatWatch;
+class CAVFile;
+class CMulPlay;
+class CVDECH264;
+
+// One channel file of an opened recording: read through its plug-in into two frame rings,
+// decoded and presented on a thread of its own when its owner's common clock reaches each
+// frame, its sound handed to the channel's sound output and its information blocks to the
+// owner. The owner (CMulPlay) runs the clock and decides how the channel plays.
+//
+// Locks: the channel lock serialises the thread's turns with seeks, steps and reads from
+// the caller's thread; callers that hold the owner's clock lock may take it, never the other
+// way round. The rings lock themselves.
+class CPlayer : public CChannelOwner {
+public:
+    static constexpr int kVideoRingFrames = 300;
+    static constexpr int kVideoRingBytes = 1536000;
+    static constexpr int kAudioRingFrames = 1000;
+    static constexpr int kAudioRingBytes = 512000;
+    static constexpr uint32_t kInitialFrameBuffer = 409600;
+    // Frames larger than this are skipped.
+    static constexpr uint32_t kMaxFrameBytes = 4194304;
+    // Video frames kept queued ahead in normal play.
+    static constexpr int kQueuedFrames = 10;
+    // A channel without pictures counts as done this long after its last activity.
+    static constexpr uint32_t kNoPictureDoneMs = 3000;
+    static constexpr uint32_t kRedrawMs = 500;
+    // Frames shown up to this much before the clock reaches them.
+    static constexpr uint64_t kEarlyUs = 50000;
+
+    CPlayer();
+    ~CPlayer() override;
+    CPlayer(const CPlayer&) = delete;
+    CPlayer& operator=(const CPlayer&) = delete;
+
+    // Set before Open; cleared (null) before Close.
+    void SetOwner(CMulPlay* owner, int index);
+
+    // 0, or the plug-in's open code (1 no plug-in read the file, 2 password needed).
+    int Open(const char* key, int index, const char* path, int channelNumber, uint32_t window,
+             const PasswordEntry* passwords, int passwordCount, int flag);
+    int Close();
+    bool IsOpen() const { return m_file != nullptr; }
+
+    // Starts the channel thread (the sound stays as it is); `rewind` first puts the reader
+    // back at the file's start with empty rings, otherwise it goes on from where the reader
+    // and rings stand.
+    int Start(bool rewind);
+    // Stops the thread and the sound; 1 when neither ran.
+    int Stop();
+
+    // from start: the first picture of the file; otherwise the first key frame from where
+    // the reader stands.
+    int ShowFirstFrame(int fromStart);
+    // Shows the key frame at or before `time` at once; play goes on from there.
+    int SeekTo(uint64_t time);
+    // Puts the reader at the key frame at or before `time` with empty rings, showing nothing.
+    int Reposition(uint64_t time);
+    // 0 when a frame was presented, 1 when nothing more could be read.
+    int StepOneFrame(int backward, int keyOnly);
+    // Reads the file to its end, handing every information block to the owner.
+    int ReadInfoFrames();
+    // 0 and the first valid fix within `frameLimit` reads, 1 none.
+    int ReadFirstGpsInfo(int frameLimit, GpsInfo* gps);
+
+    int SoundOn();
+    int SoundOff();
+    // The owner's rate changed: the sound plays at normal speed only.
+    void ApplyRate();
+    void Pause(int pause);
+    int IsSoundOn() const { return m_soundOn.load(); }
+
+    void SetDecCallBack(void* user, AVPLAY_DecCallBack callback);
+    // The picture size; 352 x 288 without a decoder; 0 x 0 before the first picture.
+    void GetVideoSize(int* width, int* height);
+    void ResetRings();
+
+    // CChannelOwner
+    void PostInitDraw() override;
+    void CreateAudioDecoderByFrame(const uint8_t* data, uint32_t length) override;
+
+    // Whether the owner may count this channel as finished: its reader is at the end and
+    // every queued frame has been shown (and, with the sound on, heard); a channel that
+    // never showed a picture after kNoPictureDoneMs without activity.
+    bool IsDone();
+    // Time of the last video frame handed to the decoder; false when none since opening.
+    bool GetLastShownTime(uint64_t* time) const;
+    uint64_t GetFileStart() const { return m_fileStart; }
+    const PlayInfo& GetPlayInfo() const { return m_info; }
+    CAVFile* GetFile() { return m_file.get(); }
+    CDraw& GetDraw() { return m_draw; }
+
+    int SetVolume(int volume);
+    // 1 written, 0 not.
+    int CaptureBMP(const char* path);
+    int CaptureJPEG(const char* path);
+    void SetSplitScreenSound(int value) { m_splitScreenSound.store(value); }
+    int GetSplitScreenSound() const { return m_splitScreenSound.load(); }
+
+    // The engine-wide watermark display switch.
+    static void SetWaterMarkDisplay(int on) { s_waterMarkDisplay.store(on ? 1 : 0); }
+
+private:
+    static uint32_t ThreadProc(void* user);
+    // False when no thread ran.
+    bool StopThread();
+    uint32_t ThreadMain();
+    // One turn of the channel thread, under the channel lock.
+    void Step();
+    void CreateDecoders(int videoCoding);
+    static void DecodeEntry(unsigned char* y, int yPitch, unsigned char* u, unsigned char* v,
+                            int uvPitch, int width, int height, uint32_t timeLow, uint32_t timeHigh,
+                            int reserved, void* user);
+    void InstallDecodeEntry();
+
+    // Reading. ReadFrames takes `count` frames (see the .cpp for which count); false at the
+    // end of the file.
+    bool ReadFrames(int count, bool waitKeyFrame, bool keyOnly);
+    bool ReadUntil(bool keyOnly, bool videoOnly);
+    bool StepBackKeyFrame();
+    bool ReadOne(AVFrameRecord* frame, AVFrameRecord* request, int32_t marker);
+    // The reader at the key frame at or before `time`, with empty rings.
+    void PlaceReader(uint64_t time);
+    bool EnsureFrameBuffer(uint32_t size);
+    void InputFrame(const AVFrameRecord& record);
+    void QueueVideo(const FrameHeader& header, const uint8_t* data);
+    void QueueAudio(const FrameHeader& header, const uint8_t* data);
+
+    // Presenting.
+    bool IsFrameDue();
+    // Hands due information blocks to the owner and presents the head video frame when it
+    // is due (or at once with `force`); nonzero when a picture came out.
+    int PresentNext(bool force);
+    int PresentFrame(const FrameHeader& header);
+    bool PopVideo(FrameHeader* header);
+    // Drops what lies before the newest key frame that is already due (keeping its
+    // information blocks), so a channel that fell behind catches up at once.
+    void SkipToDueKeyFrame(uint64_t clock);
+    bool IsBehind(uint64_t clock);
+    bool HasQueuedVideo();
+    void ClearQueueMarks();
+
+    void ReopenSound(int sampleRate, int channels);
+    void PlayWave();
+    uint32_t Now() const;
+
+    CMulPlay* m_owner = nullptr;
+    int m_index = 0;
+
+    CThreadBase m_thread;
+    CMutexLock m_lock;
+    CFrameBuffer m_videoRing;
+    CFrameBuffer m_audioRing;
+    std::vector<uint8_t> m_frameBuffer;
+
+    std::unique_ptr<CAVFile> m_file;
+    PlayInfo m_info{};
+    uint64_t m_fileStart = 0;
+    uint64_t m_frameIntervalUs = 40000;
+    int m_mp4 = 0;
+    int m_waterMarkFlag = 0;
+
+    CDraw m_draw;
+    std::unique_ptr<CVDECH264> m_video;
+    // The audio decoder the sound output uses (null for raw PCM or until the first frame
+    // chooses one); replaced on the sound device's thread, so guarded by its own lock,
+    // which is never held while calling the sound output.
+    CMutexLock m_audioLock;
+    std::unique_ptr<CADEC> m_audioDecoder;
+    CAudioFormatWatch* m_formatWatch = nullptr;  // inside m_audioDecoder when AAC
+    int m_audioType = 0;
+    int m_audioSubType = 0;
+    int m_rawPcm = 0;
+    AVWaveFormat m_waveFormat{};
+    int m_waveFrameBytes = 0;
+
+    std::atomic<int> m_atEnd{0};
+    std::atomic<int> m_shown{0};
+    std::atomic<int> m_soundOn{0};
+    std::atomic<bool> m_hasShown{false};
+    std::atomic<uint64_t> m_lastShownTime{0};
+    std::atomic<uint32_t> m_lastActivity{0};
+    std::atomic<int> m_splitScreenSound{0};
+
+    // Times of the key frames in the video ring, oldest first, and the newest video frame
+    // queued; kept under the channel lock with the ring.
+    std::deque<uint64_t> m_queuedKeys;
+    uint64_t m_newestQueuedVideo = 0;
+    bool m_anyQueuedVideo = false;
+
+    CMutexLock m_decLock;
+    AVPLAY_DecCallBack m_decCallBack = nullptr;
+    void* m_decUser = nullptr;
+
+    // Last: destroyed first, so no refill outlives the rings and decoder it reads.
+    CWave m_wave;
+
+    static std::atomic<int> s_waterMarkDisplay;
+};

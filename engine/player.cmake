@@ -1,0 +1,37 @@
+# The channel player and the multi-channel player behind every player handle, and the
+# engine's handle table. Players read through the plug-in manager, queue in frame rings,
+# decode and present through the video part and sound through the wrappers.
+if(TARGET engine_plugins AND TARGET engine_framering AND TARGET engine_audio
+   AND TARGET engine_video AND TARGET engine_wrappers)
+  add_library(engine_player STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/AudioFormatWatch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EngineHandles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MulPlay.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlayClock.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Player.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/VoiceFrames.cpp)
+  target_include_directories(engine_player PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(engine_player PUBLIC common plugin_records engine_plugins
+                        engine_framering engine_audio engine_video engine_wrappers)
+  list(APPEND KORVANE_ENGINE_PARTS engine_player)
+
+  korvane_add_gtest(engine_player_unit_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/AudioFormatWatchTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/EngineHandlesTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/VoiceFramesTest.cpp
+    LIBS engine_player)
+
+  # Real recordings through the real AVI-family plug-in, decoder and display library, into
+  # X windows, with the tick count moved by the test.
+  if(KORVANE_BUILD_TESTS AND TARGET recwriter_aspen AND TARGET sorvat_aspen)
+    find_package(X11 REQUIRED)
+    add_library(engine_player_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/tests/PlayFixture.cpp)
+    target_include_directories(engine_player_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests)
+    target_link_libraries(engine_player_fixture PUBLIC engine_player recwriter_aspen X11::X11)
+    korvane_add_gtest(engine_player_tests DISPLAY
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MulPlayTest.cpp
+      LIBS engine_player_fixture)
+    add_dependencies(engine_player_tests sorvat_aspen)
+  endif()
+endif()

@@ -1,0 +1,485 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "AVFileMgr.h"
+#include "MulPlay.h"
+#include "PlayFixture.h"
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+constexpr const char* kAspen = "libsorvat_aspen.so";
+
+class MulPlayTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CAVFileMgr::GetInstance()->LoadPlugins(testsupport::BinDir());
+        _AVSHOW_Initialize();
+    }
+    static void TearDownTestSuite() { CAVFileMgr::ReleaseInstance(); }
+
+    void SetUp() override {
+        ASSERT_NE(CAVFileMgr::GetInstance()->Find(kAspen), nullptr)
+            << "the AVI-family plug-in is not built beside the engine";
+    }
+
+    // Writes one recording per spec and opens them all in `player`, channel i drawing into
+    // window i.
+    void Open(CMulPlay* player, const std::vector<RecordingSpec>& specs) {
+        player->Close();
+        m_windows = std::make_unique<TestWindows>(static_cast<int>(specs.size()));
+        if (!m_windows->Ok())
+            GTEST_SKIP() << "no X display";
+        std::vector<std::array<char, AV_PATH_SIZE>> paths(specs.size());
+        std::vector<int32_t> numbers;
+        for (size_t i = 0; i < specs.size(); ++i) {
+            std::string error;
+            const std::string path =
+                WriteRecording(m_dir.path(), "CH" + std::to_string(i) + ".avi", specs[i], &error);
+            ASSERT_FALSE(path.empty()) << error;
+            paths[i].fill(0);
+            std::memcpy(paths[i].data(), path.c_str(), path.size());
+            numbers.push_back(static_cast<int32_t>(i));
+        }
+        ASSERT_EQ(player->Open(kAspen, reinterpret_cast<const char(*)[AV_PATH_SIZE]>(paths.data()),
+                               numbers.data(), m_windows->Ids().data(),
+                               static_cast<int>(specs.size()), nullptr, 0, 1),
+                  0);
+        player->SetDecCallBack(&m_log, &PlayLog::OnDecoded);
+        player->SetBFrameCallBack(&m_log, &PlayLog::OnInfo);
+    }
+
+    // The time of the newest frame due at the player's clock (shown up to 50 ms early), no
+    // later than the last frame.
+    static uint64_t DueTime(const CMulPlay& player, uint64_t period, uint64_t lastFrame) {
+        const uint64_t due = (player.Clock() + CPlayer::kEarlyUs) / period * period;
+        return std::min(due, lastFrame);
+    }
+
+    // Waits until every channel shows the frame at `time`.
+    bool WaitShown(int channels, uint64_t time) {
+        return WaitUntil([&] {
+            for (int c = 0; c < channels; ++c) {
+                Presented p;
+                if (!m_log.Last(c, &p) || p.time < time)
+                    return false;
+            }
+            return true;
+        });
+    }
+
+    // Moves the ticks by `ms` and waits until the synchronisation thread has taken the new
+    // tick (the clock moved, or the end was reported).
+    bool Tick(CMulPlay& player, ManualTicks& ticks, uint32_t ms) {
+        const uint64_t before = player.Clock();
+        const int ends = m_log.Ends();
+        ticks.Advance(ms);
+        return WaitUntil([&] { return player.Clock() != before || m_log.Ends() != ends; });
+    }
+
+    // Plays in lockstep: after every tick step each channel must show the frame due, and
+    // no channel may be more than a frame interval from another. Ends with the end report.
+    void PlayToEnd(CMulPlay& player, ManualTicks& ticks, int channels, uint64_t period,
+                   uint64_t lastFrame) {
+        for (int step = 0; m_log.Ends() == 0; ++step) {
+            ASSERT_LT(step, 1000) << "no end reported";
+            ASSERT_TRUE(Tick(player, ticks, 20));
+            if (m_log.Ends())
+                break;
+            const uint64_t due = DueTime(player, period, lastFrame);
+            ASSERT_TRUE(WaitShown(channels, due)) << "a channel fell behind at " << due;
+            uint64_t low = UINT64_MAX, high = 0;
+            for (int c = 0; c < channels; ++c) {
+                Presented p;
+                m_log.Last(c, &p);
+                low = std::min(low, p.time);
+                high = std::max(high, p.time);
+            }
+            ASSERT_LE(high - low, period);
+        }
+    }
+
+    // Opens recordings of `specs` in the test's player; false when the test cannot go on
+    // (skipped without a display, or failed).
+    bool OpenPlayer(const std::vector<RecordingSpec>& specs) {
+        Open(&m_player, specs);
+        return !IsSkipped() && !HasFatalFailure();
+    }
+
+    TempDir m_dir;
+    PlayLog m_log;
+    std::unique_ptr<TestWindows> m_windows;
+    ManualTicks m_ticks;
+    CMulPlay m_player;
+};
+
+std::vector<int> Range(int first, int last) {
+    std::vector<int> frames;
+    for (int f = first; f <= last; ++f)
+        frames.push_back(f);
+    return frames;
+}
+
+class PlayChannels : public MulPlayTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlayChannels, EveryFrameInOrderAndOneEndAfterTheLastPicture) {
+    const int channels = GetParam();
+    std::vector<RecordingSpec> specs(channels);
+    for (int c = 0; c < channels; ++c)
+        specs[c].tag = c;
+    if (!OpenPlayer(specs))
+        return;
+    m_player.SetEndCallBack(&m_log, &PlayLog::OnEnd);
+    m_player.Play();
+    PlayToEnd(m_player, m_ticks, channels, 40000, 49 * 40000);
+    if (HasFatalFailure())
+        return;
+
+    for (int c = 0; c < channels; ++c) {
+        EXPECT_EQ(m_log.Frames(c), Range(0, 49)) << "channel " << c;
+        EXPECT_EQ(m_log.AtEnd()[c].frame, 49) << "the end came before channel " << c << " ended";
+    }
+    for (const Presented& p : m_log.Pictures())
+        EXPECT_EQ(p.tag, p.channel);
+    // The end is reported once, however long the player stands there.
+    for (int i = 0; i < 5; ++i)
+        m_ticks.Advance(100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(m_log.Ends(), 1);
+    m_player.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, PlayChannels, ::testing::Values(1, 4, 9));
+
+TEST_F(MulPlayTest, AChannelThatFellBehindSkipsToTheNewestDueKeyFrame) {
+    if (!OpenPlayer({RecordingSpec{4}}))
+        return;
+    m_player.Play();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(Tick(m_player, m_ticks, 20));
+    ASSERT_TRUE(WaitShown(1, 240000));
+    // The clock leaps to 1.7 s: frames 7 to 24 are not worth decoding, the key frame at 1 s
+    // is, and play goes on from there up to the frame due.
+    ASSERT_TRUE(Tick(m_player, m_ticks, 1500));
+    ASSERT_TRUE(WaitShown(1, 1720000));
+    std::vector<int> expected = Range(0, 6);
+    for (int f : Range(25, 43))
+        expected.push_back(f);
+    EXPECT_EQ(m_log.Frames(0), expected);
+}
+
+struct RateCase {
+    int code;
+    uint64_t num, den;  // the speed as a fraction
+};
+
+class ClockRates : public MulPlayTest, public ::testing::WithParamInterface<RateCase> {};
+
+// The clock moves by the ticks times the speed of the rate code, to the microsecond, in
+// both directions, however the ticks are cut into turns.
+TEST_P(ClockRates, ClockFollowsTheTicksAtTheRatesSpeed) {
+    const RateCase& c = GetParam();
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode ? "backward" : "forward");
+        if (!OpenPlayer({RecordingSpec{20, 10}}))
+            return;
+        m_player.SetPlayTime(10000);
+        m_player.Play();
+        m_player.SetFrameMode(mode);
+        m_player.SetPlayRate(c.code);
+        const uint64_t start = m_player.Clock();
+        ASSERT_EQ(start, 10000000u);
+        for (int i = 0; i < 10; ++i)
+            ASSERT_TRUE(Tick(m_player, m_ticks, 10));
+        ASSERT_TRUE(Tick(m_player, m_ticks, 990));
+        const uint64_t moved = 1090000 * c.num / c.den;
+        EXPECT_EQ(m_player.Clock(), mode ? start - moved : start + moved) << "rate " << c.code;
+        m_player.Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ClockRates,
+    ::testing::Values(RateCase{0, 1, 1}, RateCase{1, 2, 1}, RateCase{2, 3, 1}, RateCase{3, 4, 1},
+                      RateCase{4, 5, 1}, RateCase{5, 6, 1}, RateCase{6, 7, 1}, RateCase{11, 11, 10},
+                      RateCase{12, 12, 10}, RateCase{13, 13, 10}, RateCase{14, 14, 10},
+                      RateCase{15, 15, 10}, RateCase{16, 16, 10}, RateCase{17, 17, 10},
+                      RateCase{18, 18, 10}, RateCase{19, 19, 10}, RateCase{-1, 1, 2},
+                      RateCase{-2, 1, 3}, RateCase{-3, 1, 4}, RateCase{-4, 1, 5},
+                      RateCase{-5, 1, 6}, RateCase{-6, 1, 7}),
+    [](const ::testing::TestParamInfo<RateCase>& info) {
+        return (info.param.code < 0 ? "minus" : "code") + std::to_string(std::abs(info.param.code));
+    });
+
+TEST_F(MulPlayTest, PausedTimeDoesNotCount) {
+    if (!OpenPlayer({RecordingSpec{4}}))
+        return;
+    m_player.Play();
+    ASSERT_TRUE(Tick(m_player, m_ticks, 500));
+    EXPECT_EQ(m_player.GetPlayTime(), 500);
+    m_player.Pause(1);
+    EXPECT_EQ(m_player.IsPaused(), 1);
+    m_ticks.Advance(10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_EQ(m_player.GetPlayTime(), 500);
+    m_player.Pause(0);
+    ASSERT_TRUE(Tick(m_player, m_ticks, 300));
+    EXPECT_EQ(m_player.GetPlayTime(), 800);
+}
+
+TEST_F(MulPlayTest, SeekShowsTheKeyFrameAtOrBeforeTheTargetThenPlaysOnFromTheTarget) {
+    if (!OpenPlayer({RecordingSpec{6}}))
+        return;
+    m_player.SetPlayTime(3500);
+    EXPECT_EQ(m_log.Frames(0), std::vector<int>{75});
+    EXPECT_EQ(m_player.GetPlayTime(), 3500);
+
+    m_log.Clear();
+    m_player.Play();
+    ASSERT_TRUE(WaitShown(1, 88 * 40000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(m_log.Frames(0), Range(75, 88)) << "nothing beyond the target is shown early";
+
+    ASSERT_TRUE(Tick(m_player, m_ticks, 200));
+    ASSERT_TRUE(WaitShown(1, 93 * 40000));
+    EXPECT_EQ(m_log.Frames(0), Range(75, 93));
+
+    // Back while playing: the key frame at 1 s at once, then on from 1.2 s.
+    m_log.Clear();
+    m_player.SetPlayTime(1200);
+    EXPECT_EQ(m_log.Frames(0), std::vector<int>{25});
+    ASSERT_TRUE(WaitShown(1, 31 * 40000));
+    std::vector<int> expected = {25};
+    for (int f : Range(25, 31))
+        expected.push_back(f);
+    EXPECT_EQ(m_log.Frames(0), expected);
+}
+
+TEST_F(MulPlayTest, SingleStepsForwardAndBack) {
+    if (!OpenPlayer({RecordingSpec{4}}))
+        return;
+    struct Step {
+        int backward, keyOnly;
+        int result;
+        int frame;  // shown by the step, -1 none
+    };
+    m_player.PlayFirstFrame();
+    ASSERT_EQ(m_log.Frames(0), std::vector<int>{0});
+    const Step steps[] = {
+        {0, 0, 0, 1},  {0, 0, 0, 2},  // on, frame by frame
+        {1, 0, 0, 0},                 // back to the key frame before
+        {1, 0, 1, -1},                // nothing before the first key frame
+        {0, 1, 0, 25},                // on to the next key frame
+        {0, 0, 0, 26}, {1, 0, 0, 25}, {1, 0, 0, 0},
+    };
+    for (const Step& s : steps) {
+        m_log.Clear();
+        EXPECT_EQ(m_player.PlayOneFrame(s.backward, s.keyOnly), s.result);
+        const std::vector<int> shown = m_log.Frames(0);
+        if (s.frame < 0) {
+            EXPECT_TRUE(shown.empty());
+        } else {
+            EXPECT_EQ(shown, std::vector<int>{s.frame});
+            EXPECT_EQ(m_player.GetPlayTime(), s.frame * 40);
+        }
+    }
+    EXPECT_EQ(m_player.IsPaused(), 1);
+
+    // From a sought position: a step on shows the frame after the key frame shown, a step
+    // back lands before the picture shown, never after it.
+    m_player.SetPlayTime(2600);
+    m_log.Clear();
+    EXPECT_EQ(m_player.PlayOneFrame(0, 0), 0);
+    EXPECT_EQ(m_player.PlayOneFrame(1, 0), 0);
+    EXPECT_EQ(m_player.PlayOneFrame(1, 0), 0);
+    const std::vector<int> shown = m_log.Frames(0);
+    EXPECT_EQ(shown, (std::vector<int>{51, 50, 25}));
+}
+
+TEST_F(MulPlayTest, PlayAfterTheFirstFrameOrAStopGoesOnWithoutStartingAgain) {
+    if (!OpenPlayer({RecordingSpec{4}}))
+        return;
+    m_player.PlayFirstFrame();
+    m_player.Play();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(Tick(m_player, m_ticks, 20));
+    ASSERT_TRUE(WaitShown(1, 11 * 40000));
+    EXPECT_EQ(m_log.Frames(0), Range(0, 11));
+
+    m_player.Stop();
+    EXPECT_EQ(m_player.GetPlayTime(), 400);
+    m_player.Play();
+    ASSERT_TRUE(Tick(m_player, m_ticks, 200));
+    ASSERT_TRUE(WaitShown(1, 16 * 40000));
+    EXPECT_EQ(m_log.Frames(0), Range(0, 16));
+}
+
+TEST_F(MulPlayTest, InformationBlocksOnceEachInTimeOrderAcrossChannelsAndSeeks) {
+    if (!OpenPlayer({RecordingSpec{3, 25, 0, 0}, RecordingSpec{3, 25, 0, 1}}))
+        return;
+    m_player.SetEndCallBack(&m_log, &PlayLog::OnEnd);
+    // Reading every block first must not keep them from play.
+    m_player.ReadInfoFrame();
+    const std::vector<uint64_t> all = {0, 1000000, 2000000};
+    EXPECT_EQ(m_log.InfoTimes(), all);
+    m_log.Clear();
+
+    m_player.Play();
+    PlayToEnd(m_player, m_ticks, 2, 40000, 74 * 40000);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(m_log.InfoTimes(), all);
+    EXPECT_EQ(m_log.Frames(0), Range(0, 74)) << "play started at the start";
+
+    // Back to 1 s: the blocks from there on come once more.
+    m_log.Clear();
+    m_player.SetPlayTime(1000);
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(Tick(m_player, m_ticks, 20));
+    ASSERT_TRUE(WaitShown(2, 2200000));
+    EXPECT_EQ(m_log.InfoTimes(), (std::vector<uint64_t>{1000000, 2000000}));
+}
+
+TEST_F(MulPlayTest, FirstGpsFixThenPlayFromTheStart) {
+    if (!OpenPlayer({RecordingSpec{2}}))
+        return;
+    GpsInfo gps{};
+    ASSERT_EQ(m_player.ReadFirstGpsInfo(0, 500, &gps), 0);
+    EXPECT_EQ(gps.valid, 1);
+    EXPECT_NE(gps.latitude, 0.0);
+    EXPECT_EQ(m_player.ReadFirstGpsInfo(3, 500, &gps), 1) << "empty slot";
+    EXPECT_EQ(m_player.ReadFirstGpsInfo(0, 0, &gps), 1) << "no read allowed";
+
+    m_player.Play();
+    ASSERT_TRUE(WaitShown(1, 0));
+    ASSERT_TRUE(Tick(m_player, m_ticks, 100));
+    ASSERT_TRUE(WaitShown(1, 3 * 40000));
+    EXPECT_EQ(m_log.Frames(0), Range(0, 3));
+    EXPECT_EQ(m_log.InfoTimes(), std::vector<uint64_t>{0});
+}
+
+TEST_F(MulPlayTest, AChangeOfRateSignReadsAgainFromAKeyFrame) {
+    if (!OpenPlayer({RecordingSpec{6}}))
+        return;
+    m_player.Play();
+    m_player.SetPlayRate(2);  // three times, key frames only
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(Tick(m_player, m_ticks, 20));
+    ASSERT_TRUE(WaitShown(1, 2000000));
+    m_log.Clear();
+    m_player.SetPlayRate(-1);  // half speed, every frame
+    const uint64_t clock = m_player.Clock();
+    ASSERT_TRUE(Tick(m_player, m_ticks, 200));
+    ASSERT_TRUE(WaitShown(1, clock + 100000 - CPlayer::kEarlyUs));
+    const std::vector<int> frames = m_log.Frames(0);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front(), 50) << "the key frame at or before the clock";
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i], frames[i - 1] + 1) << "every picture whole and in order";
+}
+
+TEST_F(MulPlayTest, VideoSizeAndCapturesReportWhetherThereIsAPicture) {
+    if (!OpenPlayer({RecordingSpec{1}}))
+        return;
+    int width = -7, height = -7;
+    EXPECT_EQ(m_player.GetVideoSize(0, &width, &height), 1);
+    EXPECT_EQ(width, -7);
+    const std::string bmp = m_dir.file("shot.bmp");
+    EXPECT_EQ(m_player.WithChannel(0, [&](CPlayer& c) { return c.CaptureBMP(bmp.c_str()); }), 0);
+
+    m_player.PlayFirstFrame();
+    ASSERT_EQ(m_player.GetVideoSize(0, &width, &height), 0);
+    EXPECT_EQ(width, 176);
+    EXPECT_EQ(height, 144);
+    EXPECT_EQ(m_player.GetVideoSize(1, &width, &height), 1);
+    EXPECT_EQ(m_player.GetVideoSize(10, &width, &height), 1);
+    EXPECT_EQ(m_player.WithChannel(0, [&](CPlayer& c) { return c.CaptureBMP(bmp.c_str()); }), 1);
+    struct stat st {};
+    ASSERT_EQ(stat(bmp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 54 + 176 * 3 * 144);
+    EXPECT_EQ(
+        m_player.WithChannel(0, [&](CPlayer& c) { return c.CaptureJPEG("/no/such/dir/x.jpg"); }),
+        0);
+}
+
+struct Posted {
+    uintptr_t window;
+    uint32_t message;
+    uintptr_t wParam;
+};
+std::mutex g_postedLock;
+std::vector<Posted> g_posted;
+
+int32_t RecordPost(uintptr_t window, uint32_t message, uintptr_t wParam, intptr_t) {
+    std::lock_guard<std::mutex> lock(g_postedLock);
+    g_posted.push_back({window, message, wParam});
+    return 1;
+}
+
+TEST_F(MulPlayTest, EachChannelPostsItsSizeMessageWhenItsPictureSizeIsKnown) {
+    CMulPlay::SetPostMessage(&RecordPost);
+    if (!OpenPlayer({RecordingSpec{1, 25, 0, 0}, RecordingSpec{1, 25, 0, 1}}))
+        return;
+    m_player.SetMsgInitDraw(0x1234, 777);
+    m_player.PlayFirstFrame();
+    CMulPlay::SetPostMessage(nullptr);
+    std::lock_guard<std::mutex> lock(g_postedLock);
+    ASSERT_EQ(g_posted.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(g_posted[i].window, 0x1234u);
+        EXPECT_EQ(g_posted[i].message, 777u);
+        EXPECT_EQ(g_posted[i].wParam, i);
+    }
+}
+
+TEST_F(MulPlayTest, StopAlwaysStopsTheSoundAndCloseAfterSoundWithoutPlayIsClean) {
+    {
+        if (!OpenPlayer({RecordingSpec{2, 25, 0, 0, AspenAudio::Pcm}}))
+            return;
+        m_player.PlaySound(0);
+        EXPECT_EQ(m_player.WithChannel(0, [](CPlayer& c) { return c.IsSoundOn(); }), 1);
+        m_player.Stop();
+        EXPECT_EQ(m_player.WithChannel(0, [](CPlayer& c) { return c.IsSoundOn(); }), 0);
+        m_player.PlaySound(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_player.Close();
+    }
+    // Sound decoded through a decoder, on while playing, to the end.
+    if (!OpenPlayer({RecordingSpec{1, 25, 0, 0, AspenAudio::Aac}}))
+        return;
+    m_player.SetEndCallBack(&m_log, &PlayLog::OnEnd);
+    m_player.Play();
+    m_player.PlaySound(0);
+    PlayToEnd(m_player, m_ticks, 1, 40000, 24 * 40000);
+    EXPECT_EQ(m_log.Frames(0), Range(0, 24));
+    m_player.Close();
+}
+
+TEST_F(MulPlayTest, OpenRefusesBadCountsAndUnreadableFiles) {
+    const char paths[11][AV_PATH_SIZE] = {};
+    const int32_t numbers[11] = {};
+    const uint32_t windows[11] = {};
+    EXPECT_EQ(m_player.Open(kAspen, paths, numbers, windows, 0, nullptr, 0, 1), 1);
+    EXPECT_EQ(m_player.Open(kAspen, paths, numbers, windows, 11, nullptr, 0, 1), 1);
+    char missing[1][AV_PATH_SIZE] = {};
+    std::strcpy(missing[0], (m_dir.path() + "none.avi").c_str());
+    EXPECT_EQ(m_player.Open(kAspen, missing, numbers, windows, 1, nullptr, 0, 1), 1);
+    EXPECT_EQ(m_player.Open("libsorvat_none.so", missing, numbers, windows, 1, nullptr, 0, 1), 1);
+    EXPECT_EQ(m_player.ChannelCount(), 0);
+    // Nothing open: every request is harmless.
+    m_player.Play();
+    m_player.SetPlayTime(1000);
+    EXPECT_EQ(m_player.PlayOneFrame(0, 0), 1);
+    PlayInfo info{};
+    EXPECT_EQ(m_player.GetFileInfo(&info), 1);
+    m_player.Stop();
+}
+
+}  // namespace

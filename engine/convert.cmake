@@ -26,6 +26,12 @@ if(TARGET engine_convert AND TARGET recwriter_aspen)
   if(TARGET engine_convert_tests AND TARGET sorvat_aspen)
     add_dependencies(engine_convert_tests sorvat_aspen)
   endif()
+  # HEVC sources come from the MP4 plug-in, when both it and its writer are built.
+  if(TARGET engine_convert_tests AND TARGET recwriter_mp4 AND TARGET sorvat_mp4)
+    target_link_libraries(engine_convert_tests PRIVATE recwriter_mp4)
+    target_compile_definitions(engine_convert_tests PRIVATE HAVE_MP4_WRITER)
+    add_dependencies(engine_convert_tests sorvat_mp4)
+  endif()
 endif()
 
 # Conversion and separation through libvelarn's exports; the library is defined after this

@@ -103,16 +103,19 @@ std::vector<std::string> VideoPacketHashes(const std::string& path) {
     return hashes;
 }
 
+std::string Md5Hex(const uint8_t* data, size_t size) {
+    uint8_t md5[16];
+    av_md5_sum(md5, data, size);
+    char text[33];
+    for (int k = 0; k < 16; ++k)
+        std::snprintf(text + 2 * k, 3, "%02x", md5[k]);
+    return text;
+}
+
 std::vector<std::string> UnitHashes(const VideoClip& clip, size_t first, size_t count) {
     std::vector<std::string> hashes;
-    for (size_t i = first; i < clip.units.size() && i < first + count; ++i) {
-        uint8_t md5[16];
-        av_md5_sum(md5, clip.units[i].data.data(), clip.units[i].data.size());
-        char text[33];
-        for (int k = 0; k < 16; ++k)
-            std::snprintf(text + 2 * k, 3, "%02x", md5[k]);
-        hashes.push_back(text);
-    }
+    for (size_t i = first; i < clip.units.size() && i < first + count; ++i)
+        hashes.push_back(Md5Hex(clip.units[i].data.data(), clip.units[i].data.size()));
     return hashes;
 }
 

@@ -5,6 +5,7 @@
 // checks of converted files with ffprobe and ffmpeg.
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@ constexpr const char* kAspenKey = "libsorvat_aspen.so";
 inline bool LoadPlugins() {
     static const bool loaded = [] {
         CAVFileMgr::GetInstance()->LoadPlugins(testsupport::BinDir());
+        // The plug-ins are unloaded before their own statics go: an unload at the very end
+        // of the process would find their log writers already destroyed.
+        std::atexit([] { CAVFileMgr::ReleaseInstance(); });
         return CAVFileMgr::GetInstance()->Find(kAspenKey) != nullptr;
     }();
     return loaded;
@@ -47,6 +51,8 @@ using ProbeValues = std::map<std::string, std::string>;
 std::vector<ProbeValues> ProbeStreams(const std::string& path);
 // The per-packet MD5 sums of a file's first video stream, as ffmpeg's framemd5 gives them.
 std::vector<std::string> VideoPacketHashes(const std::string& path);
+// An MD5 sum as framemd5 writes it.
+std::string Md5Hex(const uint8_t* data, size_t size);
 // The MD5 sums of `count` access units of a clip from `first` on, as framemd5 writes them.
 std::vector<std::string> UnitHashes(const VideoClip& clip, size_t first, size_t count);
 // True when ffmpeg decodes every stream without an error (-xerror); `errors` gets its output.

@@ -20,7 +20,11 @@
 #include "ByteReader.h"
 #include "ClipEncoder.h"
 #include "ConvertFixture.h"
+#ifdef HAVE_MP4_WRITER
+#include "Mp4Writer.h"
+#endif
 #include "SrcData.h"
+#include "SrcFile.h"
 #include "SyntheticPicture.h"
 #include "SystemTime.h"
 
@@ -152,11 +156,12 @@ protected:
     }
     // Converts [startMs, endMs] of `paths` into `output` and waits for the end.
     void Convert(const std::vector<std::string>& paths, int reencode, int audioIndex, int startMs,
-                 int endMs, const std::string& output, Progress* progress) {
+                 int endMs, const std::string& output, Progress* progress,
+                 const char* key = kAspenKey) {
         Paths p(paths);
         CAVConvert conv;
         std::vector<int> widths(paths.size()), heights(paths.size());
-        ASSERT_EQ(conv.Open(kAspenKey, p.get(), p.channels.data(), p.count(), reencode, audioIndex,
+        ASSERT_EQ(conv.Open(key, p.get(), p.channels.data(), p.count(), reencode, audioIndex,
                             nullptr, 0, widths.data(), heights.data()),
                   0);
         conv.SetCallBack(progress, &Progress::OnProgress);
@@ -446,6 +451,45 @@ TEST_F(ConvertTest, StopHalfWayLeavesAValidShorterFile) {
     EXPECT_TRUE(convtest::DecodesCleanly(out, &errors)) << errors;
     conv.Close();
 }
+
+#ifdef HAVE_MP4_WRITER
+// An HEVC recording (of the MP4 plug-in) copied: labelled HEVC, frames as the plug-in gives
+// them, and its AAC sound decoded.
+TEST_F(ConvertTest, HevcCopyIsLabelledHevc) {
+    constexpr const char* kMp4Key = "libsorvat_mp4.so";
+    if (!CAVFileMgr::GetInstance()->Find(kMp4Key))
+        GTEST_SKIP() << "the MP4 plug-in is not built";
+    mp4rec::Mp4RecordingPlan plan;
+    plan.video.codec = VideoCodec::HEVC;
+    plan.video.frameCount = 50;
+    plan.audio.durationMs = 2000;
+    const std::string src = m_dir.file("ch01.mp4");
+    std::string error;
+    ASSERT_TRUE(mp4rec::WriteMp4Recording(src, plan, nullptr, &error)) << error;
+
+    std::vector<std::string> delivered;
+    CSrcFile reader;
+    ASSERT_EQ(reader.Open(kMp4Key, src.c_str(), 0, 0, nullptr, 0), 0);
+    EXPECT_EQ(reader.IsHevc(), 1);
+    while (reader.ReadVideoFrame(0))
+        delivered.push_back(convtest::Md5Hex(reader.FrameData(), reader.FrameLength()));
+    reader.Close();
+    ASSERT_EQ(delivered.size(), 50u);
+
+    const std::string out = m_dir.file("hevc.avi");
+    Progress progress;
+    Convert({src}, 0, 0, 0, 2000, out, &progress, kMp4Key);
+    EXPECT_EQ(progress.Count(CONVERT_ENDED), 1);
+    const auto streams = convtest::ProbeStreams(out);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(Value(streams[0], "codec_name"), "hevc");
+    EXPECT_EQ(Value(streams[0], "codec_tag_string"), "HEVC");
+    EXPECT_EQ(convtest::VideoPacketHashes(out), delivered);
+    EXPECT_NEAR(convtest::AudioSeconds(m_dir, out), Seconds(streams[0]), 1024.0 / 16000 + 0.001);
+    std::string errors;
+    EXPECT_TRUE(convtest::DecodesCleanly(out, &errors)) << errors;
+}
+#endif
 
 TEST_F(ConvertTest, RefusedOpensAndOutputs) {
     convtest::Recording small = convtest::MakeRecording(1);

@@ -81,7 +81,7 @@ dict_for() {
 }
 max_len_for() {
   case "$1" in
-    aspen_avi|mp4|birch_container|larch_birch_asf) echo 131072 ;;
+    aspen_avi|mp4|birch_container|larch_birch_asf|maple_h264) echo 131072 ;;
     *) echo 16384 ;;
   esac
 }

@@ -23,3 +23,11 @@ if(TARGET engine_player AND TARGET ostrix)
   target_link_options(velarn PRIVATE -Wl,--version-script=${CMAKE_CURRENT_LIST_DIR}/velarn.map)
   set_property(TARGET velarn APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/velarn.map)
 endif()
+
+# The whole engine through the exports alone, as the main program uses it.
+if(TARGET velarn AND TARGET engine_player_fixture)
+  korvane_add_gtest(engine_exports_tests DISPLAY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/AVPlayExportsTest.cpp
+    LIBS velarn engine_player_fixture)
+  add_dependencies(engine_exports_tests sorvat_aspen)
+endif()

@@ -28,10 +28,14 @@ if(TARGET engine_plugins AND TARGET engine_framering AND TARGET engine_audio
     find_package(X11 REQUIRED)
     add_library(engine_player_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/tests/PlayFixture.cpp)
     target_include_directories(engine_player_fixture PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests)
-    target_link_libraries(engine_player_fixture PUBLIC engine_player recwriter_aspen X11::X11)
+    # Header-only use of the engine (AVPlay.h), so the fixture serves the tests of the
+    # static parts and those of libvelarn alike.
+    target_include_directories(engine_player_fixture PUBLIC
+      ${CMAKE_CURRENT_LIST_DIR} $<TARGET_PROPERTY:ostrix,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_link_libraries(engine_player_fixture PUBLIC plugin_records recwriter_aspen X11::X11)
     korvane_add_gtest(engine_player_tests DISPLAY
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MulPlayTest.cpp
-      LIBS engine_player_fixture)
+      LIBS engine_player engine_player_fixture)
     add_dependencies(engine_player_tests sorvat_aspen)
   endif()
 endif()

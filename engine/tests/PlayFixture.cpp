@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "AspenWriter.h"
@@ -34,7 +35,9 @@ std::string WriteRecording(const std::string& folder, const std::string& name,
         return std::string();
     rec.audio = spec.audio;
     rec.channel = spec.tag;
+    rec.start = spec.start;
     RouteSpec routeSpec;
+    routeSpec.start = spec.start;
     routeSpec.durationMs = spec.seconds * 1000;
     GpsRoute route(routeSpec);
     rec.route = spec.gps ? &route : nullptr;
@@ -62,7 +65,16 @@ uint32_t ManualTicks::Now() const {
 }
 
 TestWindows::TestWindows(int count, int width, int height) {
-    Display* display = XOpenDisplay(nullptr);
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return;
+    // A server that lost its last client resets and refuses connections for a moment.
+    Display* display = nullptr;
+    for (int attempt = 0; attempt < 50 && !display; ++attempt) {
+        if (attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        display = XOpenDisplay(nullptr);
+    }
     if (!display)
         return;
     m_display = display;

@@ -11,6 +11,7 @@
 
 #include "AVPlay.h"
 #include "AspenRecording.h"
+#include "SystemTime.h"
 
 // What the player tests share: recordings written by the AVI-family writer, real X windows
 // to draw into, a tick source the test moves by hand, and logs of what the callbacks saw.
@@ -23,13 +24,15 @@ struct RecordingSpec {
     int tag = 0;  // drawn into every picture: the channel
     AspenAudio audio = AspenAudio::None;
     bool gps = true;
+    SYSTEMTIME start{2024, 5, 2, 14, 8, 30, 0, 0};
 };
 
 // Writes `name` into `folder`; the path, or empty (with the reason in *error) on failure.
 std::string WriteRecording(const std::string& folder, const std::string& name,
                            const RecordingSpec& spec, std::string* error = nullptr);
 
-// The engine's tick count, moved only by the test while installed.
+// The tick count of the engine parts linked into the test (not of libvelarn, which keeps
+// its own), moved only by the test while installed.
 class ManualTicks {
 public:
     explicit ManualTicks(uint32_t start = 100000);

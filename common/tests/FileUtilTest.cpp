@@ -5,6 +5,7 @@
 #include "DirList.h"
 #include "FileUtil.h"
 #include "PathUtil.h"
+#include "ReadOnlyFile.h"
 #include "TestSupport.h"
 
 using testsupport::TempDir;
@@ -88,4 +89,15 @@ TEST(PathUtil, PartsOfPaths) {
     EXPECT_EQ(GetExeBaseName(), "common_tests");
     EXPECT_EQ(GetExeFolder().back(), '/');
     EXPECT_EQ(GetModuleFolder(reinterpret_cast<const void*>(&GetExeFolder)), GetExeFolder());
+}
+
+TEST(FileUtil, FifoInPlaceOfAFileIsRefusedWithoutWaiting) {
+    TempDir dir;
+    std::string fifo = dir.file("rec.avi");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<uint8_t> data;
+    EXPECT_FALSE(ReadWholeFile(fifo, &data));
+    ReadOnlyFile f;
+    EXPECT_FALSE(f.Open(fifo));
+    EXPECT_FALSE(f.Open(dir.path()));
 }

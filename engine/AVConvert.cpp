@@ -98,8 +98,8 @@ int CAVConvert::Start(int startMs, int endMs, const char* outputPath) {
 
     const double rate =
         m_source->IsReencode() ? CSrcData::kReencodeFrameRate : m_source->GetHighestFrameRate();
-    AviSetVideo(m_output.get(), m_source->GetMosaicWidth(), m_source->GetMosaicHeight(), rate,
-                m_codec);
+    int headers = AviSetVideo(m_output.get(), m_source->GetMosaicWidth(),
+                              m_source->GetMosaicHeight(), rate, m_codec);
 
     // The audio track is declared as the chosen channel gives it; decoded audio is 16-bit.
     AVWaveFormat format{};
@@ -116,14 +116,24 @@ int CAVConvert::Start(int startMs, int endMs, const char* outputPath) {
         audioChannels = 1;
         samplesPerSec = 8000;
     }
-    AviSetAudio(m_output.get(), audioChannels, samplesPerSec, bits, AVWAVE_FORMAT_PCM,
-                audioChannels * bits * samplesPerSec);
+    headers |= AviSetAudio(m_output.get(), audioChannels, samplesPerSec, bits, AVWAVE_FORMAT_PCM,
+                           audioChannels * bits * samplesPerSec);
+    if (headers != 0) {
+        CLogWriter::GetInstance()->Write(2, "convert: %s for %s",
+                                         AviErrorText(AviGetError(m_output.get())), outputPath);
+        AviClose(m_output.get());
+        m_output.reset();
+        return 1;
+    }
     m_output->audioBuffer = frameBytes;
     m_audioDecoder.reset();
     m_audioDecoderMade = false;
     m_audioFormatTaken = false;
     m_rawPcm = 0;
 
+    // The thread reports to the callback set when it starts.
+    m_runCallBack = m_callBack;
+    m_runCallBackUser = m_callBackUser;
     m_source->SetOutput(m_output.get());
     m_source->SetRange(startMs, endMs);
     if (!m_thread.Start(&CAVConvert::ThreadProc, this)) {
@@ -180,17 +190,17 @@ uint32_t CAVConvert::ConvertProcess() {
             NoteWrite(-1);
             break;
         }
-        if (step % kProgressEverySteps == 0 && m_callBack)
-            m_callBack(CONVERT_PROGRESS, static_cast<int>(elapsed), m_callBackUser);
+        if (step % kProgressEverySteps == 0 && m_runCallBack)
+            m_runCallBack(CONVERT_PROGRESS, static_cast<int>(elapsed), m_runCallBackUser);
         if (step % kYieldEverySteps == 0)
             usleep(5000);
     }
     if (m_writeError) {
         CLogWriter::GetInstance()->Write(2, "convert: %s", AviErrorText(m_writeError));
-        if (m_callBack)
-            m_callBack(CONVERT_FAILED, m_writeError, m_callBackUser);
-    } else if (ended && m_callBack) {
-        m_callBack(CONVERT_ENDED, static_cast<int>(elapsed), m_callBackUser);
+        if (m_runCallBack)
+            m_runCallBack(CONVERT_FAILED, m_writeError, m_runCallBackUser);
+    } else if (ended && m_runCallBack) {
+        m_runCallBack(CONVERT_ENDED, static_cast<int>(elapsed), m_runCallBackUser);
     }
     DebugTrace("ConvertProcess End \n");
     return 0;

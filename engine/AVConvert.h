@@ -42,6 +42,7 @@ public:
     int Open(const char* key, const char (*paths)[AV_PATH_SIZE], const int* channels, int count,
              int reencode, int audioIndex, const PasswordEntry* passwords, int passwordCount,
              int* widths, int* heights);
+    // Takes effect at the next start.
     void SetCallBack(void* user, ConvertProgressCallBack callBack);
     void SetFrameMode(int value) { m_frameMode = value; }
     // Writes [startMs, endMs] of the recording (milliseconds after its start) to exactly
@@ -76,6 +77,9 @@ private:
 
     ConvertProgressCallBack m_callBack = nullptr;
     void* m_callBackUser = nullptr;
+    // What the running thread reports to: the callback as it was at the start.
+    ConvertProgressCallBack m_runCallBack = nullptr;
+    void* m_runCallBackUser = nullptr;
     CThreadBase m_thread;
     std::unique_ptr<CSrcData> m_source;
     std::unique_ptr<AviFile> m_output;

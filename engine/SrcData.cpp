@@ -52,11 +52,13 @@ int CSrcData::Open(const char* key, const char (*paths)[AV_PATH_SIZE], const int
 
     int highestIndex = -1;
     for (int i = 0; i < count; ++i) {
-        char path[AV_PATH_SIZE];
-        std::memcpy(path, paths[i], AV_PATH_SIZE);
-        path[AV_PATH_SIZE - 1] = '\0';
+        // A slot without its terminating zero holds a path that did not fit: refused.
+        if (!std::memchr(paths[i], '\0', AV_PATH_SIZE)) {
+            Close();
+            return 1;
+        }
         auto reader = std::make_unique<CSrcFile>();
-        const int result = reader->Open(key, path, channels ? channels[i] : i, m_reencode,
+        const int result = reader->Open(key, paths[i], channels ? channels[i] : i, m_reencode,
                                         passwords, passwordCount);
         if (result != 0) {
             Close();

@@ -524,6 +524,16 @@ TEST_F(ConvertTest, RefusedOpensAndOutputs) {
                         nullptr, nullptr),
               0);
     EXPECT_EQ(conv.Start(0, 1000, m_dir.file("x.avi").c_str()), 1);  // nothing open
+    // A slot the path fills to its last byte has no room for its end: refused, not cut (cut,
+    // it would name a file that exists).
+    std::string slot = m_dir.path() + std::string(AV_PATH_SIZE, '/');
+    slot.replace(AV_PATH_SIZE - 6, 5, "a.avi");
+    slot[AV_PATH_SIZE - 1] = 'X';
+    slot.resize(AV_PATH_SIZE);
+    int zero = 0;
+    EXPECT_EQ(conv.Open(kAspenKey, reinterpret_cast<const char(*)[AV_PATH_SIZE]>(slot.data()),
+                        &zero, 1, 0, 0, nullptr, 0, nullptr, nullptr),
+              1);
 
     Paths one({a});
     int width = 0, height = 0;

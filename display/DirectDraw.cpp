@@ -130,12 +130,15 @@ int CDirectDraw::Init(int width, int height, int useGdi) {
     m_targetGiven = false;
     m_targetDirty = true;
     m_initialised = true;
+    m_freed = false;
     return 0;
 }
 
 void CDirectDraw::Free() {
     CAutoLock draw(&m_drawLock);
     m_out = std::make_unique<CXImageTarget>();
+    CAutoLock lock(&m_stateLock);
+    m_freed = true;
 }
 
 bool CDirectDraw::UsedSharedMemory() const {
@@ -158,6 +161,8 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
         CAutoLock lock(&m_stateLock);
         if (!m_window || !m_initialised || !m_enabled)
             return kNotReady;
+        if (m_freed)
+            return kNoSurface;
         window = m_window;
         flags = m_flags;
         mode = m_mode;

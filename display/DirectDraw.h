@@ -70,6 +70,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     bool m_initialised = false;
+    bool m_freed = false;  // objects released: no drawing until the next Init
     int m_mode = kModeSurface;
     int m_useGdi = 0;
     int m_enabled = 1;

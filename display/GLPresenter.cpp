@@ -6,6 +6,7 @@
 #include <GL/glx.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "AVShow.h"
@@ -13,6 +14,8 @@
 #include "XErrorTrap.h"
 
 namespace {
+
+std::atomic<bool> g_failDraws{false};
 
 const char* const kVertexShader =
     "#version 110\n"
@@ -137,6 +140,10 @@ bool CGLPresenter::Open() {
         return false;
     }
     return true;
+}
+
+void CGLPresenter::FailDrawsForTesting(bool fail) {
+    g_failDraws.store(fail);
 }
 
 bool CGLPresenter::Probe(std::string* renderer) {
@@ -266,13 +273,16 @@ bool CGLPresenter::MakeObjects(int width, int height) {
 
 int CGLPresenter::Draw(uint32_t window, const uint8_t* yv12, int pitch, int width, int height,
                        const UnitRect& crop, int flags, const Text* texts, int textCount) {
-    if (!m_display || !window || !yv12 || width < 2 || height < 2)
+    if (!m_display || !window || !yv12 || width < 2 || height < 2 || g_failDraws.load())
         return AVSHOW_ERR_DRAW_FAILED;
-    if (!MakeContext(window))
+    if (!MakeContext(window)) {
+        DebugTrace("GL: no context for window 0x%x", window);
         return AVSHOW_ERR_DRAW_FAILED;
+    }
     CXErrorTrap::TakeError(m_display);
     if (!glXMakeCurrent(m_display, window, m_context)) {
-        CXErrorTrap::SyncAndTakeError(m_display);
+        const int error = CXErrorTrap::SyncAndTakeError(m_display);
+        DebugTrace("GL: window 0x%x cannot be made current (X error %d)", window, error);
         return AVSHOW_ERR_DRAW_FAILED;
     }
     int result = 0;

@@ -46,6 +46,8 @@ public:
 
     // Whether an off-screen context with the shaders can be made on $DISPLAY.
     static bool Probe(std::string* renderer);
+    // Tests make every draw fail as a lost context would.
+    static void FailDrawsForTesting(bool fail);
 
 private:
     bool MakeContext(uint32_t window);

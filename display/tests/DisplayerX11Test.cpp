@@ -424,3 +424,45 @@ TEST(Displayers, WindowDestroyedWhileDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failed hardware draw shows that picture through software in the same window and tries
+// the hardware again with the next picture.
+TEST(Displayers, FailedHardwareDrawFallsBackForThatWindow) {
+    TestWindow window(320, 240);
+    TestPicture pic(320, 240);
+    FillRed(pic, 0, 0, 320, 240);
+    DWHandle handle(0);
+    handle.D3D()->Init(window.Id(), 0, 0);
+    handle.D3D()->Init(0, 320, 240);
+    CGLPresenter::FailDrawsForTesting(true);
+    const int failed =
+        handle.DrawD3D(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV);
+    CGLPresenter::FailDrawsForTesting(false);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(handle.LastDrawFellBack());
+    EXPECT_LT(ColourDistance(window.Capture()[120 * 320 + 160], kRed), kTolerance);
+
+    FillBlue(pic, 0, 0, 320, 240);
+    EXPECT_EQ(handle.DrawD3D(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV),
+              0);
+    EXPECT_FALSE(handle.LastDrawFellBack());
+    EXPECT_LT(ColourDistance(window.Capture()[120 * 320 + 160], kBlue), kTolerance);
+}
+
+TEST(SoftwareDisplayer, FreedObjectsWaitForTheNextInit) {
+    TestWindow window(64, 64);
+    TestPicture pic(64, 64);
+    CDirectDraw dd;
+    dd.SetHwnd(window.Id());
+    dd.Init(64, 64, 0);
+    ASSERT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0), 0);
+    dd.Free();
+    EXPECT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0),
+              CDirectDraw::kNoSurface);
+    dd.Init(64, 64, 0);
+    EXPECT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0), 0);
+}
+
+}  // namespace

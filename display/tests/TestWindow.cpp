@@ -1,9 +1,25 @@
 #include "TestWindow.h"
 
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+// The GL driver is loaded and unloaded with the X connections that use it. Keep it loaded
+// for the whole test program, so that the leak checker can name the blocks it keeps for
+// itself (and the suppressions can match them).
+const bool g_driverResident = [] {
+    for (const char* path :
+         {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"})
+        if (dlopen(path, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE))
+            return true;
+    return false;
+}();
+
+}  // namespace
 
 TestWindow::TestWindow(int width, int height) : m_width(width), m_height(height) {
     m_display = XOpenDisplay(nullptr);
@@ -19,8 +35,8 @@ TestWindow::TestWindow(int width, int height) : m_width(width), m_height(height)
     // window lies on top, so that the read-back sees this window's own pixels.
     attributes.backing_store = Always;
     m_window = XCreateWindow(m_display, RootWindow(m_display, screen), 0, 0, width, height, 0,
-                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask | CWBackingStore,
-                             &attributes);
+                             CopyFromParent, InputOutput, CopyFromParent,
+                             CWBackPixel | CWEventMask | CWBackingStore, &attributes);
     XMapWindow(m_display, m_window);
     XEvent event;
     do {

@@ -1,9 +1,6 @@
 // The conversion exports: converters named by handles of the engine's table.
 
 #include <array>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -14,7 +11,7 @@
 #include "AVPlay.h"
 #include "EngineHandles.h"
 #include "ExportHooks.h"
-#include "TextUtil.h"
+#include "ExportSupport.h"
 
 namespace {
 
@@ -29,44 +26,6 @@ struct Converter {
     std::mutex lock;
     CAVConvert convert;
 };
-
-// The ";"-separated pieces of a text of the ...Ex functions; false for more than they take.
-bool SplitExportText(const char* text, std::vector<std::string>* pieces) {
-    SplitString(text, ';', pieces);
-    return pieces->size() <= AVPLAY_MAX_PIECES;
-}
-
-// The first `count` pieces as path slots; a path that does not fit its slot is refused,
-// never cut.
-bool ExportPathSlots(const char* text, int32_t count,
-                     std::vector<std::array<char, AVPLAY_PATH_SIZE>>* slots) {
-    std::vector<std::string> pieces;
-    if (!SplitExportText(text, &pieces) || pieces.size() < static_cast<size_t>(count))
-        return false;
-    slots->assign(static_cast<size_t>(count), {});
-    for (int32_t i = 0; i < count; ++i) {
-        if (pieces[i].size() >= AVPLAY_PATH_SIZE)
-            return false;
-        std::memcpy((*slots)[i].data(), pieces[i].data(), pieces[i].size());
-    }
-    return true;
-}
-
-// The first `count` pieces as decimal numbers.
-bool ExportNumbers(const char* text, int32_t count, std::vector<int32_t>* numbers) {
-    std::vector<std::string> pieces;
-    if (!SplitExportText(text, &pieces) || pieces.size() < static_cast<size_t>(count))
-        return false;
-    for (int32_t i = 0; i < count; ++i) {
-        errno = 0;
-        char* end = nullptr;
-        const long value = std::strtol(pieces[i].c_str(), &end, 10);
-        if (errno != 0 || end == pieces[i].c_str() || value < INT32_MIN || value > INT32_MAX)
-            return false;
-        numbers->push_back(static_cast<int32_t>(value));
-    }
-    return true;
-}
 
 // The first `count` pieces as password entries; a password longer than an entry holds is
 // refused.
@@ -84,17 +43,8 @@ bool ExportPasswords(const char* text, int32_t count, std::vector<PasswordEntry>
 }
 
 template <class F>
-int32_t Guard(F&& body) {
-    try {
-        return body();
-    } catch (...) {
-        return AVPLAY_FAIL;
-    }
-}
-
-template <class F>
 int32_t WithConverter(AVPLAY_HANDLE handle, F&& body) {
-    return Guard([&]() -> int32_t {
+    return ExportGuard([&]() -> int32_t {
         auto converter = CEngineHandles::Instance().Get<Converter>(handle, Kind::kConverter);
         if (!converter)
             return AVPLAY_FAIL;
@@ -121,7 +71,7 @@ AVPLAY_API int32_t AVPLAY_OpenConvert(const char* key, const char (*paths)[AVPLA
         return AVPLAY_FAIL;
     if (!passwords || passwordCount < 0)
         passwordCount = 0;
-    return Guard([&]() -> int32_t {
+    return ExportGuard([&]() -> int32_t {
         auto converter = std::make_shared<Converter>();
         const int code =
             converter->convert.Open(key, paths, channels, count, reencode, audioChannel, passwords,
@@ -140,7 +90,7 @@ AVPLAY_API int32_t AVPLAY_OpenConvertEx(const char* key, const char* paths, cons
     if (!key || !paths || !channels || !passwords || !handle || count <= 0 ||
         count > AVPLAY_MAX_CHANNELS || passwordCount < 0)
         return AVPLAY_FAIL;
-    return Guard([&]() -> int32_t {
+    return ExportGuard([&]() -> int32_t {
         // The key is the first piece of its text; what follows it is not used.
         std::vector<std::string> keyPieces;
         if (!SplitExportText(key, &keyPieces) || keyPieces.empty() || keyPieces[0].empty() ||
@@ -182,7 +132,7 @@ AVPLAY_API int32_t AVPLAY_StopConvert(AVPLAY_HANDLE handle) {
 }
 
 AVPLAY_API int32_t AVPLAY_CloseConvert(AVPLAY_HANDLE handle) {
-    return Guard([&]() -> int32_t {
+    return ExportGuard([&]() -> int32_t {
         auto converter = CEngineHandles::Instance().Remove<Converter>(handle, Kind::kConverter);
         if (!converter)
             return AVPLAY_FAIL;

@@ -6,6 +6,7 @@
 #include "AVPlay.h"
 #include "EngineHandles.h"
 #include "ExportHooks.h"
+#include "ExportSupport.h"
 #include "GPSDataSeparation.h"
 
 namespace {
@@ -21,15 +22,13 @@ struct Separation {
 
 template <class F>
 int32_t WithSeparation(AVPLAY_HANDLE handle, F&& body) {
-    try {
+    return ExportGuard([&]() -> int32_t {
         auto s = CEngineHandles::Instance().Get<Separation>(handle, Kind::kSeparation);
         if (!s)
             return AVPLAY_FAIL;
         std::lock_guard<std::mutex> lock(s->lock);
         return body(s->separation);
-    } catch (...) {
-        return AVPLAY_FAIL;
-    }
+    });
 }
 
 }  // namespace
@@ -46,16 +45,14 @@ AVPLAY_API int32_t AVPLAY_OpenGPSDataSeparation(const char* key, const char* pat
                                                 AVPLAY_HANDLE* handle) {
     if (!path || !handle)
         return AVPLAY_FAIL;
-    try {
+    return ExportGuard([&]() -> int32_t {
         auto s = std::make_shared<Separation>();
         const int code = s->separation.Open(key, path, channel, password);
         if (code != 0)
             return code;
         *handle = CEngineHandles::Instance().Add(Kind::kSeparation, std::move(s));
         return AVPLAY_OK;
-    } catch (...) {
-        return AVPLAY_FAIL;
-    }
+    });
 }
 
 AVPLAY_API int32_t AVPLAY_SetGPSDataMsgCallBack(AVPLAY_HANDLE handle, void* user,
@@ -86,7 +83,7 @@ AVPLAY_API int32_t AVPLAY_StopSeparation(AVPLAY_HANDLE handle) {
 }
 
 AVPLAY_API int32_t AVPLAY_CloseSeparation(AVPLAY_HANDLE handle) {
-    try {
+    return ExportGuard([&]() -> int32_t {
         auto s = CEngineHandles::Instance().Remove<Separation>(handle, Kind::kSeparation);
         if (!s)
             return AVPLAY_FAIL;
@@ -94,7 +91,5 @@ AVPLAY_API int32_t AVPLAY_CloseSeparation(AVPLAY_HANDLE handle) {
         std::lock_guard<std::mutex> lock(s->lock);
         s->separation.Close();
         return AVPLAY_OK;
-    } catch (...) {
-        return AVPLAY_FAIL;
-    }
+    });
 }

@@ -1,9 +1,9 @@
 #include "GrecInfoRecord.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "ByteReader.h"
+#include "RecordDegrees.h"
 
 namespace {
 
@@ -21,15 +21,6 @@ struct GpsDataForm {
     uint16_t directionDivisor;
     bool signedFraction;
 };
-
-// Degree and minute bytes are magnitudes, the hemisphere letter gives the sign. The fraction
-// is the rest below the minute in 10^-7 seconds of arc.
-double RecordDegrees(uint8_t degrees, uint8_t minutes, double fraction, bool negative) {
-    const double t = std::trunc(minutes / 60.0 * 1e7 + fraction / 3600.0);
-    const auto steps = static_cast<uint32_t>(static_cast<int64_t>(t));
-    const double value = degrees + steps * 1e-7;
-    return negative ? -value : value;
-}
 
 double Fraction(const uint8_t* p, bool isSigned) {
     const uint32_t raw = LoadLE32(p);

@@ -1,23 +1,10 @@
 #include "BirchInfoRecord.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "ByteReader.h"
-
-namespace {
-
-// Degrees, minutes and a fraction in 10^-7 seconds of arc, as the recorders store a position.
-// The degree and minute bytes are magnitudes; the hemisphere letter gives the sign.
-double RecordDegrees(uint8_t degrees, uint8_t minutes, int32_t fraction, bool negative) {
-    const double t = std::trunc(minutes / 60.0 * 1e7 + fraction / 3600.0);
-    const auto steps = static_cast<uint32_t>(static_cast<int64_t>(t));
-    const double value = degrees + steps * 1e-7;
-    return negative ? -value : value;
-}
-
-}  // namespace
+#include "RecordDegrees.h"
 
 uint32_t BuildBirchInfoBlock(const uint8_t* payload, uint32_t length, FrameInfoBlock* block) {
     uint8_t r[kBirchInfoRecordMax] = {};

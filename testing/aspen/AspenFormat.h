@@ -1,6 +1,5 @@
 #pragma once
 
-#include "GpsRoute.h"
 #include "RecorderFormat.h"
 
 // mkrec's "aspen" format: one AVI-family file per channel,
@@ -18,9 +17,6 @@ public:
 
     // The path a plan's channel is written to.
     static std::string FilePath(const std::string& root, const RecordingPlan& plan, int channel);
-    // The route a plan's text chunks follow: the plan's preset, each recording of a tree
-    // starting a little further north.
-    static RouteSpec RouteOf(const RecordingPlan& plan);
 };
 
 class FormatRegistry;

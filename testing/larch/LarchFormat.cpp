@@ -1,10 +1,8 @@
 #include "LarchFormat.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
-#include "FileUtil.h"
 #include "FormatRegistry.h"
 #include "PathUtil.h"
 
@@ -38,61 +36,33 @@ mdvrec::MdvRecordingPlan LarchFormat::MdvPlan(const RecordingPlan& plan) {
     p.audioMask = plan.audio == "g726" ? p.channelMask : 0;
     p.gps = plan.gps;
     p.gsensor = plan.gps;
-    RouteSpec::Preset(plan.route, &p.route);
-    p.route.startLatitude += 0.01 * plan.sequence;
+    p.route = RouteOf(plan);
     p.close = plan.closed;
     return p;
 }
 
 std::string LarchFormat::Check(const RecordingPlan& plan) const {
-    if (plan.codec != VideoCodec::H264)
-        return "the larch format carries H.264 video only";
-    if (plan.channels < 1 || plan.channels > kMaxChannels)
-        return "channels must be 1 to 8";
-    if (plan.fps < 1 || plan.fps > kMaxFps)
-        return "the larch format's names hold frame rates of 1 to 30";
-    if (plan.FrameCount() < 1)
-        return "recording shorter than one frame";
-    if (plan.audio != "none" && plan.audio != "g726")
-        return "the larch format has no audio coding \"" + plan.audio + "\"";
-    RouteSpec route;
-    if (plan.gps && !RouteSpec::Preset(plan.route, &route))
-        return "no route \"" + plan.route + "\"";
-    ClipSpec clip;
-    clip.width = plan.width;
-    clip.height = plan.height;
-    clip.fps = plan.fps;
-    clip.frameCount = plan.FrameCount();
-    return ClipEncoder::Validate(clip);
+    PlanLimits limits;
+    limits.h264Only = true;
+    limits.maxChannels = kMaxChannels;
+    limits.maxFps = kMaxFps;
+    return CheckPlan(plan, limits);
 }
 
 std::string LarchFormat::FilePath(const std::string& root, const RecordingPlan& plan) {
-    const SYSTEMTIME& s = plan.start;
-    char day[32];
-    std::snprintf(day, sizeof day, "%04u-%02u-%02u", s.wYear, s.wMonth, s.wDay);
-    return PathJoin(PathJoin(root, day), mdvrec::PlanFileName(MdvPlan(plan), plan.alarm));
+    return PathJoin(DayFolder(root, plan.start), mdvrec::PlanFileName(MdvPlan(plan), plan.alarm));
 }
 
 bool LarchFormat::Write(const std::string& root, const RecordingPlan& plan,
                         std::vector<std::string>* files, std::string* error) const {
-    const std::string why = Check(plan);
-    if (!why.empty()) {
-        if (error)
-            *error = why;
+    if (!Writable(plan, error))
         return false;
-    }
-    const std::string path = FilePath(root, plan);
-    if (!CreateFolderPath(PathFolder(path))) {
-        if (error)
-            *error = "cannot create the folder of " + path;
-        return false;
-    }
-    if (!mdvrec::WriteMdvRecording(path, MdvPlan(plan), nullptr, error))
-        return false;
-    RecorderFormat::SetFileTime(path, plan.End());
-    if (files)
-        files->push_back(path);
-    return true;
+    return WriteRecordingFile(
+        plan, FilePath(root, plan),
+        [&](const std::string& path, std::string* e) {
+            return mdvrec::WriteMdvRecording(path, MdvPlan(plan), nullptr, e);
+        },
+        files, error);
 }
 
 void RegisterRecorderFormat_larch(FormatRegistry& registry) {

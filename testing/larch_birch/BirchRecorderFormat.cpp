@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 #include "BirchClipSource.h"
 #include "BirchWriter.h"
-#include "ClipEncoder.h"
-#include "FileUtil.h"
 #include "FormatRegistry.h"
 #include "GpsRoute.h"
 #include "PathUtil.h"
@@ -30,14 +27,9 @@ BirchClipSpec ClipSpecOf(const RecordingPlan& plan) {
     return spec;
 }
 
-// The plan's route, each recording of a tree starting a little further north.
+// The fixes and samples of the plan's route.
 void AddRoute(const RecordingPlan& plan, BirchRecordingPlan* out) {
-    RouteSpec spec;
-    RouteSpec::Preset(plan.route, &spec);
-    spec.start = plan.start;
-    spec.durationMs = plan.durationMs;
-    spec.startLatitude += 0.01 * plan.sequence;
-    const GpsRoute route(spec);
+    const GpsRoute route(RecorderFormat::RouteOf(plan));
     for (const GpsFix& f : route.fixes()) {
         BirchGpsFix fix;
         fix.valid = f.valid;
@@ -70,39 +62,20 @@ std::vector<std::string> BirchRecorderFormat::AudioCodings() const {
 }
 
 std::string BirchRecorderFormat::Check(const RecordingPlan& plan) const {
-    if (plan.codec != VideoCodec::H264)
-        return "the larch_birch format carries H.264 video only";
-    if (plan.channels < 1 || plan.channels > 8)
-        return "channels must be 1 to 8";
-    if (plan.FrameCount() < 1)
-        return "recording shorter than one frame";
-    if (plan.audio != "none" && plan.audio != "g726")
-        return "the larch_birch format has no audio coding \"" + plan.audio + "\"";
-    RouteSpec route;
-    if (plan.gps && !RouteSpec::Preset(plan.route, &route))
-        return "no route \"" + plan.route + "\"";
-    ClipSpec clip;
-    clip.width = plan.width;
-    clip.height = plan.height;
-    clip.fps = plan.fps;
-    return ClipEncoder::Validate(clip);
+    PlanLimits limits;
+    limits.h264Only = true;
+    limits.maxChannels = 8;
+    return CheckPlan(plan, limits);
 }
 
 std::string BirchRecorderFormat::FilePath(const std::string& root, const RecordingPlan& plan) {
-    const SYSTEMTIME& s = plan.start;
-    char day[32];
-    std::snprintf(day, sizeof day, "%04u-%02u-%02u", s.wYear, s.wMonth, s.wDay);
-    return PathJoin(PathJoin(root, day), RecordingName(s, plan.sequence, 0));
+    return PathJoin(DayFolder(root, plan.start), RecordingName(plan.start, plan.sequence, 0));
 }
 
 bool BirchRecorderFormat::Write(const std::string& root, const RecordingPlan& plan,
                                 std::vector<std::string>* files, std::string* error) const {
-    const std::string why = Check(plan);
-    if (!why.empty()) {
-        if (error)
-            *error = why;
+    if (!Writable(plan, error))
         return false;
-    }
     BirchRecordingPlan out;
     out.start = plan.start;
     out.channels = plan.channels;
@@ -121,18 +94,10 @@ bool BirchRecorderFormat::Write(const std::string& root, const RecordingPlan& pl
     if (!out.video)
         return false;
 
-    const std::string path = FilePath(root, plan);
-    if (!CreateFolderPath(PathFolder(path))) {
-        if (error)
-            *error = "cannot create the folder of " + path;
-        return false;
-    }
-    if (!WriteBirchRecording(path, out, error))
-        return false;
-    RecorderFormat::SetFileTime(path, plan.End());
-    if (files)
-        files->push_back(path);
-    return true;
+    return WriteRecordingFile(
+        plan, FilePath(root, plan),
+        [&](const std::string& path, std::string* e) { return WriteBirchRecording(path, out, e); },
+        files, error);
 }
 
 void RegisterRecorderFormat_larch_birch(FormatRegistry& registry) {

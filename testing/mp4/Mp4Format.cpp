@@ -1,21 +1,10 @@
 #include "Mp4Format.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
-#include "FileUtil.h"
 #include "FormatRegistry.h"
 #include "PathUtil.h"
-
-namespace {
-
-void SetError(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-}
-
-}  // namespace
 
 std::string Mp4Format::Description() const {
     return "MP4 recordings, one file per channel in day folders";
@@ -27,11 +16,7 @@ std::vector<std::string> Mp4Format::AudioCodings() const {
 
 mp4rec::Mp4RecordingPlan Mp4Format::ChannelPlan(const RecordingPlan& plan, int channel) {
     mp4rec::Mp4RecordingPlan p;
-    p.video.codec = plan.codec;
-    p.video.width = plan.width;
-    p.video.height = plan.height;
-    p.video.fps = plan.fps;
-    p.video.frameCount = std::max(plan.clipFrames, plan.FrameCount());
+    p.video = ClipOf(plan);
     p.video.tag = channel & 15;
     p.video.crf = 30;
     p.frameLimit = plan.FrameCount();
@@ -43,48 +28,32 @@ mp4rec::Mp4RecordingPlan Mp4Format::ChannelPlan(const RecordingPlan& plan, int c
 }
 
 std::string Mp4Format::Check(const RecordingPlan& plan) const {
-    if (plan.channels < 1 || plan.channels > 16)
-        return "channels must be 1 to 16";
-    if (plan.FrameCount() < 1)
-        return "recording shorter than one frame";
-    if (plan.audio != "none" && plan.audio != "aac")
-        return "the mp4 format has no audio coding \"" + plan.audio + "\"";
-    mp4rec::Mp4RecordingPlan p = ChannelPlan(plan, 0);
-    std::string why = ClipEncoder::Validate(p.video);
-    if (why.empty() && p.withAudio)
-        why = AudioEncoder::Validate(p.audio);
+    PlanLimits limits;
+    limits.route = false;  // no GPS in these files
+    std::string why = CheckPlan(plan, limits);
+    if (why.empty() && plan.audio == "aac")
+        why = AudioEncoder::Validate(ChannelPlan(plan, 0).audio);
     return why;
 }
 
 std::string Mp4Format::FilePath(const std::string& root, const RecordingPlan& plan, int channel) {
     const SYSTEMTIME& s = plan.start;
-    char day[32], name[96];
-    std::snprintf(day, sizeof day, "%04u-%02u-%02u", s.wYear, s.wMonth, s.wDay);
+    char name[96];
     std::snprintf(name, sizeof name, "CH%02d_%04u%02u%02u_%02u%02u%02u%s.mp4", channel + 1, s.wYear,
                   s.wMonth, s.wDay, s.wHour, s.wMinute, s.wSecond, plan.alarm ? "_A" : "");
-    return PathJoin(PathJoin(root, day), name);
+    return PathJoin(DayFolder(root, s), name);
 }
 
 bool Mp4Format::Write(const std::string& root, const RecordingPlan& plan,
                       std::vector<std::string>* files, std::string* error) const {
-    std::string why = Check(plan);
-    if (!why.empty()) {
-        SetError(error, why);
+    if (!Writable(plan, error))
         return false;
-    }
-    for (int c = 0; c < plan.channels; ++c) {
-        const std::string path = FilePath(root, plan, c);
-        if (!CreateFolderPath(PathFolder(path))) {
-            SetError(error, "cannot create the folder of " + path);
-            return false;
-        }
-        if (!mp4rec::WriteMp4Recording(path, ChannelPlan(plan, c), nullptr, error))
-            return false;
-        RecorderFormat::SetFileTime(path, plan.End());
-        if (files)
-            files->push_back(path);
-    }
-    return true;
+    return WriteChannelFiles(
+        plan, [&](int channel) { return FilePath(root, plan, channel); },
+        [&](const std::string& path, int channel, std::string* e) {
+            return mp4rec::WriteMp4Recording(path, ChannelPlan(plan, channel), nullptr, e);
+        },
+        files, error);
 }
 
 void RegisterRecorderFormat_mp4(FormatRegistry& registry) {

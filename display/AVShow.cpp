@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "ColorConvert.h"
 #include "DWHandle.h"
@@ -79,13 +80,12 @@ int32_t _AVSHOW_DWOpenDraw(AVSHOW_HANDLE* handle) {
         return AVSHOW_FAIL;
     const bool software =
         g_d3dUnusable.load() || g_ddrawForced.load() || SoftwareForcedByEnvironment();
-    std::shared_ptr<DWHandle> window;
     try {
-        window = std::make_shared<DWHandle>(software ? AVSHOW_KIND_DD : AVSHOW_KIND_D3D);
+        *handle = DrawWindows().Add(
+            std::make_shared<DWHandle>(software ? AVSHOW_KIND_DD : AVSHOW_KIND_D3D));
     } catch (const std::bad_alloc&) {
         return AVSHOW_FAIL;
     }
-    *handle = DrawWindows().Add(std::move(window));
     return AVSHOW_OK;
 }
 
@@ -156,10 +156,16 @@ int32_t _AVSHOW_DWDrawYUV420(AVSHOW_HANDLE handle, const uint8_t* y, int32_t ySt
                              const uint8_t* u, const uint8_t* v, int32_t uvStride, int32_t,
                              uint32_t timeLow, uint32_t timeHigh) {
     GET_WINDOW(handle);
-    if (window->D3D())
-        return window->DrawD3D(y, yStride, u, v, uvStride);
-    const int64_t time = static_cast<int64_t>((static_cast<uint64_t>(timeHigh) << 32) | timeLow);
-    return window->DD()->Draw(y, yStride, u, v, uvStride, time);
+    // Nothing may leave the library as an exception; running out of memory fails the draw.
+    try {
+        if (window->D3D())
+            return window->DrawD3D(y, yStride, u, v, uvStride);
+        const int64_t time =
+            static_cast<int64_t>((static_cast<uint64_t>(timeHigh) << 32) | timeLow);
+        return window->DD()->Draw(y, yStride, u, v, uvStride, time);
+    } catch (const std::bad_alloc&) {
+        return AVSHOW_FAIL;
+    }
 }
 
 int32_t _AVSHOW_DWSetOSDText(AVSHOW_HANDLE handle, int32_t slot, const char* text, int32_t x,
@@ -208,7 +214,11 @@ int32_t _AVSHOW_DWSetRClickPt(AVSHOW_HANDLE handle, int32_t x, int32_t y) {
 
 int32_t _AVSHOW_DWUpdateMosaics(AVSHOW_HANDLE handle, int32_t add) {
     GET_WINDOW(handle);
-    return window->D3D() ? window->D3D()->UpdateMosaics(add) : AVSHOW_FAIL;
+    try {
+        return window->D3D() ? window->D3D()->UpdateMosaics(add) : AVSHOW_FAIL;
+    } catch (const std::bad_alloc&) {
+        return AVSHOW_FAIL;
+    }
 }
 
 int32_t _AVSHOW_DWSetOffsetStart(AVSHOW_HANDLE handle, int32_t pressed, int32_t x, int32_t y) {
@@ -304,7 +314,11 @@ int32_t _AVSHOW_WVSetWriteWaveCB(AVSHOW_HANDLE handle, void* user, WVWriteWaveCB
 
 int32_t _AVSHOW_WVPlayWave(AVSHOW_HANDLE handle) {
     GET_WAVE(handle);
-    return player->Play() == CWaveOutPlayer::kStartFailed ? AVSHOW_FAIL : AVSHOW_OK;
+    try {
+        return player->Play() == CWaveOutPlayer::kStartFailed ? AVSHOW_FAIL : AVSHOW_OK;
+    } catch (const std::bad_alloc&) {
+        return AVSHOW_FAIL;
+    }
 }
 
 int32_t _AVSHOW_WVStopWave(AVSHOW_HANDLE handle) {

@@ -1,6 +1,7 @@
 #include "D3DDisplayer.h"
 
 #include <algorithm>
+#include <new>
 
 #include "AutoLock.h"
 
@@ -32,7 +33,7 @@ int D3DDisplayer::Init(uint32_t window, int width, int height) {
     // The chroma planes cover pairs of pixels: an odd last row or column is left out.
     width &= ~1;
     height &= ~1;
-    if (width < 2 || height < 2 || width > 16384 || height > 16384)
+    if (width < 2 || height < 2 || width > kMaxPictureSide || height > kMaxPictureSide)
         return 0;
     if (m_initialised && width == m_width && height == m_height)
         return 0;
@@ -42,8 +43,13 @@ int D3DDisplayer::Init(uint32_t window, int width, int height) {
     m_width = width;
     m_height = height;
     const size_t bytes = static_cast<size_t>(width) * height * 3;
-    m_bufferA.assign(bytes, 0);
-    m_bufferB.assign(bytes, 0);
+    try {
+        m_bufferA.assign(bytes, 0);
+        m_bufferB.assign(bytes, 0);
+    } catch (const std::bad_alloc&) {
+        ReleaseLocked();
+        return AVSHOW_ERR_INIT_FAILED;
+    }
     if (!m_gl.Open())
         return AVSHOW_ERR_INIT_FAILED;
     m_initialised = true;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "AutoLock.h"
 #include "PictureBlit.h"
@@ -118,7 +119,7 @@ int CDirectDraw::Init(int width, int height, int useGdi) {
     // The chroma planes cover pairs of pixels: an odd last row or column is left out.
     width &= ~1;
     height &= ~1;
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) {
         m_initialised = false;
         return 0;
     }
@@ -126,7 +127,12 @@ int CDirectDraw::Init(int width, int height, int useGdi) {
         m_playRectValid = false;
     m_width = width;
     m_height = height;
-    m_picture.assign(static_cast<size_t>(width) * height * 4, 0);
+    try {
+        m_picture.assign(static_cast<size_t>(width) * height * 4, 0);
+    } catch (const std::bad_alloc&) {
+        m_initialised = false;
+        return 0;
+    }
     m_targetGiven = false;
     m_targetDirty = true;
     m_initialised = true;

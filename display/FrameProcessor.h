@@ -11,6 +11,9 @@ constexpr int kFlagRotate270 = 8;
 constexpr int kFlagMirrorUD = 16;
 constexpr int kFlagKeepAspect = 32;
 
+// The largest picture side the displayers accept (recorders give at most 4K).
+constexpr int kMaxPictureSide = 8192;
+
 // A rectangle in per mille (0 to 1000) of the frame.
 struct MosaicRect {
     int32_t left = 0;

@@ -164,3 +164,16 @@ TEST(D3DDisplayerState, SnapshotWritesABmpOfThePictureSize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(D3DDisplayerState, OversizedPicturesAreNotTakenOn) {
+    D3DDisplayer d;
+    EXPECT_EQ(d.Init(0, kMaxPictureSide + 2, 64), 0);
+    EXPECT_FALSE(d.IsInit());
+    EXPECT_EQ(d.GetWidth(), 0);
+    EXPECT_EQ(d.Init(0, -64, 64), 0);
+    EXPECT_FALSE(d.IsInit());
+}
+
+}  // namespace

@@ -32,6 +32,12 @@ if(TARGET engine_convert AND TARGET recwriter_aspen)
     target_compile_definitions(engine_convert_tests PRIVATE HAVE_MP4_WRITER)
     add_dependencies(engine_convert_tests sorvat_mp4)
   endif()
+  # Voice-coded sound comes from the ".h264" plug-in.
+  if(TARGET engine_convert_tests AND TARGET recwriter_maple AND TARGET sorvat_maple)
+    target_link_libraries(engine_convert_tests PRIVATE recwriter_maple)
+    target_compile_definitions(engine_convert_tests PRIVATE HAVE_MAPLE_WRITER)
+    add_dependencies(engine_convert_tests sorvat_maple)
+  endif()
 endif()
 
 # Conversion and separation through libvelarn's exports; the library is defined after this

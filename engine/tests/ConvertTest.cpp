@@ -23,6 +23,9 @@
 #ifdef HAVE_MP4_WRITER
 #include "Mp4Writer.h"
 #endif
+#ifdef HAVE_MAPLE_WRITER
+#include "MapleRecordingMaker.h"
+#endif
 #include "SrcData.h"
 #include "SrcFile.h"
 #include "SyntheticPicture.h"
@@ -486,6 +489,34 @@ TEST_F(ConvertTest, HevcCopyIsLabelledHevc) {
     EXPECT_EQ(Value(streams[0], "codec_tag_string"), "HEVC");
     EXPECT_EQ(convtest::VideoPacketHashes(out), delivered);
     EXPECT_NEAR(convtest::AudioSeconds(m_dir, out), Seconds(streams[0]), 1024.0 / 16000 + 0.001);
+    std::string errors;
+    EXPECT_TRUE(convtest::DecodesCleanly(out, &errors)) << errors;
+}
+#endif
+
+#ifdef HAVE_MAPLE_WRITER
+// Voice-coded sound (G.726 in voice frames, from the ".h264" plug-in) decoded frame by frame.
+TEST_F(ConvertTest, VoiceFramesAreDecodedOneByOne) {
+    constexpr const char* kMapleKey = "libsorvat_maple.so";
+    if (!CAVFileMgr::GetInstance()->Find(kMapleKey))
+        GTEST_SKIP() << "the .h264 plug-in is not built";
+    maplerec::MapleRecordingPlan plan;
+    plan.frames = 100;
+    const std::string src = m_dir.file("RDR-01-083000-000001-000a00.h264");
+    std::string error;
+    ASSERT_TRUE(maplerec::WriteMapleRecording(src, plan, nullptr, &error)) << error;
+
+    const std::string out = m_dir.file("voice.avi");
+    Progress progress;
+    Convert({src}, 0, 0, 0, 4000, out, &progress, kMapleKey);
+    EXPECT_EQ(progress.Count(CONVERT_ENDED), 1);
+    const auto streams = convtest::ProbeStreams(out);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(Value(streams[0], "nb_read_frames"), "100");
+    // The voice decoder's own format: 8000 samples per second, one channel.
+    EXPECT_EQ(Value(streams[1], "sample_rate"), "8000");
+    EXPECT_EQ(Value(streams[1], "channels"), "1");
+    EXPECT_NEAR(convtest::AudioSeconds(m_dir, out), Seconds(streams[0]), 0.041);
     std::string errors;
     EXPECT_TRUE(convtest::DecodesCleanly(out, &errors)) << errors;
 }

@@ -30,4 +30,13 @@ if(TARGET velarn AND TARGET engine_player_fixture)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/AVPlayExportsTest.cpp
     LIBS velarn engine_player_fixture)
   add_dependencies(engine_exports_tests sorvat_aspen)
+
+  # Also run under the address and thread sanitizers (build directories of their own). The
+  # software displayer keeps the GL driver's own threads out of the picture.
+  korvane_add_gtest(engine_play_stress DISPLAY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PlayStressTest.cpp
+    LIBS velarn engine_player_fixture
+    TIMEOUT 600
+    ENV KORVANE_SOFTWARE_DISPLAY=1)
+  add_dependencies(engine_play_stress sorvat_aspen)
 endif()

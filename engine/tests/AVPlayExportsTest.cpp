@@ -267,8 +267,11 @@ TEST_F(AVPlayExports, FileInformationAsTextWithSeparators) {
     EXPECT_EQ(AVPLAY_GetFileInfoEx(handle, nullptr), 1);
     PlayInfo info{};
     ASSERT_EQ(AVPLAY_GetFileInfo(handle, &info), 0);
-    EXPECT_EQ(info.durationMs, 2000);
-    EXPECT_EQ(info.lastFrameTime, 2000000u);
+    // Packed fields are copied before they are compared.
+    const int32_t duration = info.durationMs;
+    const uint64_t last = info.lastFrameTime;
+    EXPECT_EQ(duration, 2000);
+    EXPECT_EQ(last, 2000000u);
     AVPLAY_CloseFile(handle);
 }
 
@@ -324,7 +327,8 @@ TEST_F(AVPlayExports, FindSearchOpenAndPlayARecorderFolder) {
                                }),
               0);
     ASSERT_EQ(days.size(), 1u);
-    EXPECT_EQ(days[0].day, 2);
+    const int32_t dayOfMonth = days[0].day;
+    EXPECT_EQ(dayOfMonth, 2);
     std::vector<std::string> files;
     AVPLAY_SearchFile(days[0].path, key, &files, [](FileGroupRecord* g, void* user) {
         for (int i = 0; i < g->count; ++i)
@@ -343,7 +347,8 @@ TEST_F(AVPlayExports, FindSearchOpenAndPlayARecorderFolder) {
     EXPECT_EQ(AVPLAY_GetTerminalInfo(handle, &terminal) >= 0, true);
     GpsInfo gps{};
     EXPECT_EQ(AVPLAY_ReadFirstGPSInfo(handle, 0, 500, &gps), 0);
-    EXPECT_EQ(gps.valid, 1);
+    const int32_t valid = gps.valid;
+    EXPECT_EQ(valid, 1);
     EXPECT_EQ(AVPLAY_PlayFirstFrame(handle), 0);
     EXPECT_EQ(g_posted.count.load(), 2);
     EXPECT_EQ(g_posted.window.load(), 0x51u);

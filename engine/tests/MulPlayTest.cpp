@@ -352,8 +352,11 @@ TEST_F(MulPlayTest, FirstGpsFixThenPlayFromTheStart) {
         return;
     GpsInfo gps{};
     ASSERT_EQ(m_player.ReadFirstGpsInfo(0, 500, &gps), 0);
-    EXPECT_EQ(gps.valid, 1);
-    EXPECT_NE(gps.latitude, 0.0);
+    // Packed fields are copied before they are compared.
+    const int32_t valid = gps.valid;
+    const double latitude = gps.latitude;
+    EXPECT_EQ(valid, 1);
+    EXPECT_NE(latitude, 0.0);
     EXPECT_EQ(m_player.ReadFirstGpsInfo(3, 500, &gps), 1) << "empty slot";
     EXPECT_EQ(m_player.ReadFirstGpsInfo(0, 0, &gps), 1) << "no read allowed";
 

@@ -1,6 +1,7 @@
 #include "PlayFixture.h"
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,7 +13,28 @@
 #include "SyntheticPicture.h"
 #include "SystemTime.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// What the libraries under the display library keep until the process ends: SDL's audio
+// set-up (and the D-Bus connection it makes), fontconfig's configuration, the GL driver's
+// own blocks, and those libx265 keeps from every encoder. None of it is ours.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\nleak:libfontconfig.so\n"
+           "leak:swrast_dri.so\nleak:libx265.so\n";
+}
+#endif
+
 namespace {
+
+// The GL driver comes and goes with the X connections that use it; kept loaded, the leak
+// checker can name what it keeps for itself.
+const bool g_driverResident = [] {
+    for (const char* path :
+         {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"}) {
+        if (dlopen(path, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE))
+            return true;
+    }
+    return false;
+}();
 
 std::atomic<uint32_t> g_tick{0};
 

@@ -27,6 +27,20 @@ AVShowWaveFormat Pcm16Mono() {
     return f;
 }
 
+// A byte pattern that is never 0 (silence for 16-bit samples).
+uint8_t Ramp(int64_t i) {
+    return static_cast<uint8_t>(i * 7 % 251 + 1);
+}
+
+// The number of silent bytes the output starts with: the two buffers queued at the start,
+// and whatever the device played before it was started.
+size_t LeadingSilence(const std::vector<uint8_t>& out, uint8_t silence) {
+    size_t n = 0;
+    while (n < out.size() && out[n] == silence)
+        ++n;
+    return n;
+}
+
 // Feeds a byte ramp that never ends; counts calls and bytes.
 struct Feeder {
     std::atomic<int> calls{0};
@@ -46,7 +60,7 @@ struct Feeder {
             if (f->constantSamples)
                 buffer[i] = static_cast<uint8_t>(i % 2 ? f->constant >> 8 : f->constant & 0xFF);
             else
-                buffer[i] = static_cast<uint8_t>((start + i) * 7 % 251);
+                buffer[i] = Ramp(start + i);
         }
         f->fed.fetch_add(n);
         return n;
@@ -70,7 +84,7 @@ protected:
     testsupport::TempDir m_dir;
 };
 
-TEST_F(WaveOut, PlaysExactlyThePcmFedAfterTwoBuffersOfSilence) {
+TEST_F(WaveOut, PlaysExactlyThePcmFedAfterTheStartingSilence) {
     Feeder feeder;
     CWaveOutPlayer player;
     const AVShowWaveFormat format = Pcm16Mono();
@@ -82,16 +96,16 @@ TEST_F(WaveOut, PlaysExactlyThePcmFedAfterTwoBuffersOfSilence) {
     EXPECT_EQ(player.GetState(), CWaveOutPlayer::kClosed);
     const std::vector<uint8_t> out = Output();
     const int64_t fed = feeder.fed.load();
-    ASSERT_GE(out.size(), static_cast<size_t>(2 * kBuffer + 10 * kBuffer));
-    for (int i = 0; i < 2 * kBuffer; ++i)
-        ASSERT_EQ(out[i], 0) << i;  // silence for 16-bit
-    const int64_t played = static_cast<int64_t>(out.size()) - 2 * kBuffer;
+    const size_t start = LeadingSilence(out, 0);
+    ASSERT_GE(start, static_cast<size_t>(2 * kBuffer));
+    ASSERT_GE(out.size(), start + 10 * kBuffer);
+    const int64_t played = static_cast<int64_t>(out.size() - start);
     // Every byte played is the byte fed at that place; at most the two queued buffers were
     // fed and not yet played when the device stopped.
     ASSERT_LE(played, fed);
     EXPECT_LE(fed - played, 2 * kBuffer);
     for (int64_t i = 0; i < played; ++i)
-        ASSERT_EQ(out[2 * kBuffer + i], static_cast<uint8_t>(i * 7 % 251)) << i;
+        ASSERT_EQ(out[start + i], Ramp(i)) << i;
 }
 
 TEST_F(WaveOut, PauseGivesSilenceWithoutCallingTheCallback) {
@@ -141,8 +155,10 @@ TEST_F(WaveOut, VolumeScalesTheSamples) {
         WaitFor([&] { return feeder.calls.load() >= 6; });
         player.Stop();
         const std::vector<uint8_t> out = Output();
-        ASSERT_GE(out.size(), static_cast<size_t>(4 * kBuffer));
-        for (size_t i = 2 * kBuffer; i + 1 < 4 * kBuffer; i += 2)
+        const size_t start = c.expected ? LeadingSilence(out, 0) : 2 * kBuffer;
+        ASSERT_GE(start, static_cast<size_t>(2 * kBuffer));
+        ASSERT_GE(out.size(), start + 2 * kBuffer);
+        for (size_t i = start; i + 1 < start + 2 * kBuffer; i += 2)
             ASSERT_EQ(static_cast<int16_t>(out[i] | out[i + 1] << 8), c.expected) << c.volume;
     }
 }
@@ -161,16 +177,16 @@ TEST_F(WaveOut, ShortFillsKeepTheTailFourTimesThenSilenceIt) {
     WaitFor([&] { return feeder.calls.load() >= 10; });
     player.Stop();
     const std::vector<uint8_t> out = Output();
-    ASSERT_GE(out.size(), static_cast<size_t>(10 * kBuffer));
-    for (int i = 0; i < 2 * kBuffer; ++i)
-        ASSERT_EQ(out[i], 0x80);
-    auto ramp = [](int64_t i) { return static_cast<uint8_t>(i * 7 % 251); };
-    // Call k (from 1) fills the buffer played k + 1 buffers into the output. Calls 3 to 6
-    // are the first four short fills: their tails still hold what calls 1 and 2 wrote.
-    // From call 7 on the tail is silence.
+    const size_t start = LeadingSilence(out, 0x80);
+    ASSERT_GE(start, static_cast<size_t>(2 * kBuffer));
+    ASSERT_GE(out.size(), start + 8 * kBuffer);
+    auto ramp = Ramp;
+    // Call k (from 1) fills the k-th buffer played after the silence. Calls 3 to 6 are the
+    // first four short fills: their tails still hold what calls 1 and 2 wrote. From call 7
+    // on the tail is silence.
     int64_t fed = 2 * kBuffer;
     for (int call = 3; call <= 8; ++call) {
-        const uint8_t* buffer = &out[static_cast<size_t>(call + 1) * kBuffer];
+        const uint8_t* buffer = &out[start + static_cast<size_t>(call - 1) * kBuffer];
         for (int j = 0; j < kBuffer / 2; ++j)
             ASSERT_EQ(buffer[j], ramp(fed + j)) << call;
         fed += kBuffer / 2;

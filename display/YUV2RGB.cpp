@@ -67,32 +67,39 @@ void YUV2RGB::ToRgb24(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint
 void YUV2RGB::ToBgrx(const uint8_t* y, int strideY, const uint8_t* u, int strideU, const uint8_t* v,
                      int strideV, uint8_t* dst, int dstStride, int width, int height) {
     const Tables& t = GetTables();
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* ys = y + static_cast<ptrdiff_t>(row) * strideY;
+    auto pixel = [&t](int32_t l, int32_t b, int32_t g, int32_t r) {
+        return static_cast<uint32_t>(t.clip[(l + b) >> 16]) |
+               static_cast<uint32_t>(t.clip[(l + g) >> 16]) << 8 |
+               static_cast<uint32_t>(t.clip[(l + r) >> 16]) << 16 | 0xFF000000u;
+    };
+    // Two rows share each chroma sample: convert them together.
+    for (int row = 0; row < height; row += 2) {
+        const bool pair = row + 1 < height;
+        const uint8_t* y0 = y + static_cast<ptrdiff_t>(row) * strideY;
+        const uint8_t* y1 = pair ? y0 + strideY : y0;
         const uint8_t* us = u + static_cast<ptrdiff_t>(row / 2) * strideU;
         const uint8_t* vs = v + static_cast<ptrdiff_t>(row / 2) * strideV;
-        uint8_t* d = dst + static_cast<ptrdiff_t>(row) * dstStride;
+        uint32_t* d0 = reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(row) * dstStride);
+        uint32_t* d1 =
+            pair ? reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(d0) + dstStride) : d0;
         int x = 0;
         for (; x + 1 < width; x += 2) {
-            const int32_t b = t.blueU[us[x / 2]];
-            const int32_t g = -t.greenU[us[x / 2]] - t.greenV[vs[x / 2]];
-            const int32_t r = t.redV[vs[x / 2]];
-            for (int k = 0; k < 2; ++k) {
-                const int32_t l = t.luma[ys[x + k]];
-                d[0] = t.clip[(l + b) >> 16];
-                d[1] = t.clip[(l + g) >> 16];
-                d[2] = t.clip[(l + r) >> 16];
-                d[3] = 255;
-                d += 4;
-            }
+            const int c = x / 2;
+            const int32_t b = t.blueU[us[c]];
+            const int32_t g = -t.greenU[us[c]] - t.greenV[vs[c]];
+            const int32_t r = t.redV[vs[c]];
+            d0[x] = pixel(t.luma[y0[x]], b, g, r);
+            d0[x + 1] = pixel(t.luma[y0[x + 1]], b, g, r);
+            d1[x] = pixel(t.luma[y1[x]], b, g, r);
+            d1[x + 1] = pixel(t.luma[y1[x + 1]], b, g, r);
         }
         if (x < width) {  // odd width: the last pixel shares the previous chroma sample
             const int c = width / 2 > 0 ? width / 2 - 1 : 0;
-            const int32_t l = t.luma[ys[x]];
-            d[0] = t.clip[(l + t.blueU[us[c]]) >> 16];
-            d[1] = t.clip[(l - t.greenU[us[c]] - t.greenV[vs[c]]) >> 16];
-            d[2] = t.clip[(l + t.redV[vs[c]]) >> 16];
-            d[3] = 255;
+            const int32_t b = t.blueU[us[c]];
+            const int32_t g = -t.greenU[us[c]] - t.greenV[vs[c]];
+            const int32_t r = t.redV[vs[c]];
+            d0[x] = pixel(t.luma[y0[x]], b, g, r);
+            d1[x] = pixel(t.luma[y1[x]], b, g, r);
         }
     }
 }

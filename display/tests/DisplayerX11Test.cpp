@@ -10,6 +10,7 @@
 #include "GLPresenter.h"
 #include "TestPicture.h"
 #include "TestWindow.h"
+#include "XErrorTrap.h"
 
 namespace {
 
@@ -463,6 +464,43 @@ TEST(SoftwareDisplayer, FreedObjectsWaitForTheNextInit) {
               CDirectDraw::kNoSurface);
     dd.Init(64, 64, 0);
     EXPECT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<int> g_foreignErrors{0};
+
+int CountForeignError(Display*, XErrorEvent*) {
+    g_foreignErrors.fetch_add(1);
+    return 0;
+}
+
+// Errors on the library's own connections are recorded; errors on anyone else's still
+// reach the handler that was there before.
+bool ErrorsAreSorted() {
+    XSetErrorHandler(CountForeignError);
+    Display* ours = CXErrorTrap::OpenDisplay();
+    Display* foreign = XOpenDisplay(nullptr);
+    if (!ours || !foreign)
+        return false;
+    XWindowAttributes attributes;
+    XGetWindowAttributes(ours, 0x7FFFFF1, &attributes);
+    const int recorded = CXErrorTrap::SyncAndTakeError(ours);
+    const bool oursRecorded = recorded == BadWindow && g_foreignErrors.load() == 0;
+    XGetWindowAttributes(foreign, 0x7FFFFF1, &attributes);
+    XSync(foreign, False);
+    const bool foreignChained = g_foreignErrors.load() == 1 && CXErrorTrap::TakeError(ours) == 0;
+    XCloseDisplay(foreign);
+    CXErrorTrap::CloseDisplay(ours);
+    return oursRecorded && foreignChained;
+}
+
+TEST(XErrorTrap, RecordsOwnErrorsAndChainsOthers) {
+    // A fresh process: the handler is installed once, by the first connection.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(ErrorsAreSorted() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

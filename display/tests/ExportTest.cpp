@@ -224,6 +224,7 @@ bool SoftwareForcedThroughTheEnvironment() {
 }
 
 TEST(Exports, EnvironmentForcesTheSoftwareDisplayer) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(SoftwareForcedThroughTheEnvironment() ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");
 }

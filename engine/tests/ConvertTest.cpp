@@ -16,10 +16,12 @@
 
 #include "AVFile.h"
 #include "AVFileMgr.h"
+#include "AspenWriter.h"
 #include "AviWriter.h"
 #include "ByteReader.h"
 #include "ClipEncoder.h"
 #include "ConvertFixture.h"
+#include "DamagedFiles.h"
 #ifdef HAVE_MP4_WRITER
 #include "Mp4Writer.h"
 #endif
@@ -424,6 +426,20 @@ INSTANTIATE_TEST_SUITE_P(
                     AudioCase{"aac_stereo_44k", AspenAudio::Aac, 44100, 2, 44100, 2}),
     [](const testing::TestParamInfo<AudioCase>& info) { return std::string(info.param.name); });
 
+TEST_F(ConvertTest, RecordingWithoutSoundKeepsAnEmptyTrack) {
+    convtest::Recording r = convtest::MakeRecording(2);
+    r.rec.audio = AspenAudio::None;
+    const std::string src = convtest::WriteRecording(m_dir, "ch01.avi", r);
+    const std::string out = m_dir.file("silent.avi");
+    Progress progress;
+    Convert({src}, 0, 0, 0, 2000, out, &progress);
+    const auto streams = convtest::ProbeStreams(out);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(Value(streams[0], "nb_read_frames"), "50");
+    std::string errors;
+    EXPECT_TRUE(convtest::DecodesCleanly(out, &errors)) << errors;
+}
+
 TEST_F(ConvertTest, StopHalfWayLeavesAValidShorterFile) {
     const convtest::Recording r = convtest::MakeRecording(10);
     const std::string src = convtest::WriteRecording(m_dir, "ch01.avi", r);
@@ -521,6 +537,48 @@ TEST_F(ConvertTest, VoiceFramesAreDecodedOneByOne) {
     EXPECT_TRUE(convtest::DecodesCleanly(out, &errors)) << errors;
 }
 #endif
+
+// Truncated sources and hostile sizes and offsets: every conversion either refuses to open
+// or runs to an end and finishes its file; the source is never written.
+TEST_F(ConvertTest, DamagedSourcesConvertOrFailCleanly) {
+    const convtest::Recording r = convtest::MakeRecording(1);
+    std::vector<uint8_t> bytes;
+    AspenFileMap map;
+    std::string error;
+    ASSERT_TRUE(AspenWriter::Build(r.rec, &bytes, &map, &error)) << error;
+    const auto table =
+        testsupport::MakeDamagedFiles(bytes, testsupport::SitesOf(map.SelectedBoundaries(1)),
+                                      testsupport::SitesOf(map.SelectedFields(1)));
+    ASSERT_GT(table.size(), 20u);
+    int converted = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(table[i].name);
+        const std::string src = m_dir.file("damaged.avi");
+        ASSERT_TRUE(testsupport::WriteFileBytes(src, table[i].bytes));
+        const uint64_t digest = testsupport::FileDigest(src);
+        Paths p({src});
+        CAVConvert conv;
+        if (conv.Open(kAspenKey, p.get(), p.channels.data(), 1, i % 2, 0, nullptr, 0, nullptr,
+                      nullptr) == 0) {
+            Progress progress;
+            conv.SetCallBack(&progress, &Progress::OnProgress);
+            const std::string out = m_dir.file("out.avi");
+            ASSERT_EQ(conv.Start(0, 1000, out.c_str()), 0);
+            ASSERT_TRUE(progress.WaitForEnd());
+            EXPECT_EQ(progress.Count(CONVERT_ENDED), 1);
+            EXPECT_EQ(conv.Stop(), 0);
+            // A finished file: its sizes as written, its "movi" list in place.
+            const std::vector<uint8_t> b = testsupport::ReadFileBytes(out);
+            ASSERT_GT(b.size(), kAviHeaderBytes);
+            EXPECT_EQ(LoadLE32(b.data() + 4), b.size() - 8);
+            EXPECT_EQ(std::memcmp(b.data() + kAviMoviListOffset + 8, "movi", 4), 0);
+            ++converted;
+        }
+        conv.Close();
+        EXPECT_EQ(testsupport::FileDigest(src), digest);
+    }
+    EXPECT_GT(converted, 0);
+}
 
 TEST_F(ConvertTest, RefusedOpensAndOutputs) {
     convtest::Recording small = convtest::MakeRecording(1);

@@ -15,11 +15,12 @@
 
 namespace {
 
+using testsupport::LoadedPlugin;
 using testsupport::TempDir;
 
 class AspenPluginTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(s_plugin.Load(kAspenModule)) << s_plugin.error; }
+    static void SetUpTestSuite() { ASSERT_TRUE(s_plugin.Load("aspen")) << s_plugin.error(); }
     static void TearDownTestSuite() { s_plugin.Unload(); }
     static LoadedPlugin s_plugin;
     TempDir dir;
@@ -53,7 +54,7 @@ TEST_F(AspenPluginTest, ExportsNothingButTheContract) {
         GTEST_SKIP() << "nm is not installed";
     testsupport::ProgramResult r;
     ASSERT_TRUE(testsupport::RunProgram(
-        {"nm", "-D", "--defined-only", testsupport::BinDir() + kAspenModule}, &r));
+        {"nm", "-D", "--defined-only", LoadedPlugin::ModulePath("aspen")}, &r));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> names;
     size_t at = 0;

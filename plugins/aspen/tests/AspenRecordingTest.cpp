@@ -20,6 +20,7 @@
 
 namespace {
 
+using testsupport::LoadedPlugin;
 using testsupport::TempDir;
 
 struct Delivered {
@@ -30,7 +31,7 @@ struct Delivered {
 
 class AspenRecordingTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(s_plugin.Load(kAspenModule)) << s_plugin.error; }
+    static void SetUpTestSuite() { ASSERT_TRUE(s_plugin.Load("aspen")) << s_plugin.error(); }
     static void TearDownTestSuite() { s_plugin.Unload(); }
 
     AspenRecording Recording(bool closed, int seconds = 3) {

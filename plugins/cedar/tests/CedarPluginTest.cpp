@@ -1,39 +1,31 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "AVFileApi.h"
 #include "GrecRecording.h"
+#include "LoadedPlugin.h"
 #include "TestSupport.h"
 
 namespace {
+
+using testsupport::LoadedPlugin;
 
 // The plug-in as the engine loads it.
 class CedarPluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string path = testsupport::BinDir() + "plugin/avfile_cedar/libsorvat_cedar.so";
-        module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
+        ASSERT_TRUE(plugin.Open(LoadedPlugin::ModulePath("cedar"))) << plugin.error();
     }
-    void TearDown() override {
-        if (module)
-            dlclose(module);
-    }
-    template <typename F>
-    F Bind(const char* name) {
-        return reinterpret_cast<F>(dlsym(module, name));
-    }
-    void* module = nullptr;
+    LoadedPlugin plugin;
 };
 
 TEST_F(CedarPluginTest, ExportsTheContractWithTheVideoCoding) {
 #define CEDAR_EXPECT_EXPORT(name)                       \
     if (std::string(#name) == "AVFILE_SearchAlarmFile") \
-        EXPECT_EQ(dlsym(module, #name), nullptr);       \
+        EXPECT_EQ(plugin.name, nullptr);                \
     else                                                \
-        EXPECT_NE(dlsym(module, #name), nullptr) << #name;
+        EXPECT_NE(plugin.name, nullptr) << #name;
     AVFILE_EXPORT_NAMES(CEDAR_EXPECT_EXPORT)
 #undef CEDAR_EXPECT_EXPORT
 }
@@ -47,14 +39,14 @@ TEST_F(CedarPluginTest, OpensReadsAndReportsHevcThroughTheExports) {
     const std::string path = dir.file(grecrec::GrecFileName(plan.header.start, 0));
     ASSERT_TRUE(grecrec::WriteGrecRecording(path, plan));
 
-    auto checkName = Bind<PFN_AVFILE_CheckFileName>("AVFILE_CheckFileName");
-    auto open = Bind<PFN_AVFILE_FEOpenFile>("AVFILE_FEOpenFile");
-    auto close = Bind<PFN_AVFILE_FECloseFile>("AVFILE_FECloseFile");
-    auto videoDecode = Bind<PFN_AVFILE_FEGetVideoDecode>("AVFILE_FEGetVideoDecode");
-    auto waveFormat = Bind<PFN_AVFILE_FEGetWaveFormat>("AVFILE_FEGetWaveFormat");
-    auto read = Bind<PFN_AVFILE_FEReadFrame>("AVFILE_FEReadFrame");
-    auto seek = Bind<PFN_AVFILE_FESeekIFrame>("AVFILE_FESeekIFrame");
-    auto back = Bind<PFN_AVFILE_FEForwardIFrame>("AVFILE_FEForwardIFrame");
+    auto checkName = plugin.AVFILE_CheckFileName;
+    auto open = plugin.AVFILE_FEOpenFile;
+    auto close = plugin.AVFILE_FECloseFile;
+    auto videoDecode = plugin.AVFILE_FEGetVideoDecode;
+    auto waveFormat = plugin.AVFILE_FEGetWaveFormat;
+    auto read = plugin.AVFILE_FEReadFrame;
+    auto seek = plugin.AVFILE_FESeekIFrame;
+    auto back = plugin.AVFILE_FEForwardIFrame;
 
     EXPECT_EQ(checkName(path.c_str()), 0);
     EXPECT_EQ(checkName((path + ".bak").c_str()), 1);
@@ -94,17 +86,16 @@ TEST_F(CedarPluginTest, ANullHandleIsRefusedByEveryExport) {
     TerminalInfo terminal{};
     AVIOName names{};
     int value = 0;
-    EXPECT_EQ(Bind<PFN_AVFILE_FECloseFile>("AVFILE_FECloseFile")(nullptr), 1);
-    EXPECT_EQ(Bind<PFN_AVFILE_FEGetVideoDecode>("AVFILE_FEGetVideoDecode")(nullptr, &value), 1);
-    EXPECT_EQ(Bind<PFN_AVFILE_FEGetFileInfo>("AVFILE_FEGetFileInfo")(nullptr, &info), 1);
-    EXPECT_EQ(Bind<PFN_AVFILE_FEGetTerminalInfo>("AVFILE_FEGetTerminalInfo")(nullptr, &terminal),
-              1);
-    EXPECT_EQ(Bind<PFN_AVFILE_FEGetIOName>("AVFILE_FEGetIOName")(nullptr, &names), 1);
-    EXPECT_EQ(Bind<PFN_AVFILE_FESeekBegin>("AVFILE_FESeekBegin")(nullptr), 1);
-    EXPECT_EQ(Bind<PFN_AVFILE_FEReadFrame>("AVFILE_FEReadFrame")(nullptr, &out, &out), 1);
-    EXPECT_EQ(Bind<PFN_AVFILE_FESeekIFrame>("AVFILE_FESeekIFrame")(nullptr, 0, 0), 1);
-    EXPECT_EQ(Bind<PFN_AVFILE_FEBackwardIFrame>("AVFILE_FEBackwardIFrame")(nullptr, &out, &out), 1);
-    EXPECT_EQ(Bind<PFN_AVFILE_FEForwardIFrame>("AVFILE_FEForwardIFrame")(nullptr, &out, &out), 1);
+    EXPECT_EQ(plugin.AVFILE_FECloseFile(nullptr), 1);
+    EXPECT_EQ(plugin.AVFILE_FEGetVideoDecode(nullptr, &value), 1);
+    EXPECT_EQ(plugin.AVFILE_FEGetFileInfo(nullptr, &info), 1);
+    EXPECT_EQ(plugin.AVFILE_FEGetTerminalInfo(nullptr, &terminal), 1);
+    EXPECT_EQ(plugin.AVFILE_FEGetIOName(nullptr, &names), 1);
+    EXPECT_EQ(plugin.AVFILE_FESeekBegin(nullptr), 1);
+    EXPECT_EQ(plugin.AVFILE_FEReadFrame(nullptr, &out, &out), 1);
+    EXPECT_EQ(plugin.AVFILE_FESeekIFrame(nullptr, 0, 0), 1);
+    EXPECT_EQ(plugin.AVFILE_FEBackwardIFrame(nullptr, &out, &out), 1);
+    EXPECT_EQ(plugin.AVFILE_FEForwardIFrame(nullptr, &out, &out), 1);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The built module, loaded the way the engine loads it: its exports, its "config.ini", and
 // the choice between it and the container plug-in for a folder that holds both families.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,6 +14,7 @@
 #include "DirList.h"
 #include "FileUtil.h"
 #include "IniFile.h"
+#include "LoadedPlugin.h"
 #include "MdvTestFiles.h"
 #include "PathUtil.h"
 
@@ -29,40 +29,13 @@
 #endif
 
 using namespace mdvrec;
+using testsupport::LoadedPlugin;
 using testsupport::TempDir;
 
 namespace {
 
 const char kModule[] = "plugin/avfile_larch/libsorvat_larch.so";
 const char kContainerModule[] = "plugin/avfile_larch_birch/libsorvat_larch_birch.so";
-
-// One loaded copy of a module with its exports bound.
-class LoadedPlugin {
-public:
-    explicit LoadedPlugin(const std::string& path)
-        : m_module(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-        if (!m_module)
-            m_error = dlerror();
-    }
-    ~LoadedPlugin() {
-        if (m_module)
-            dlclose(m_module);
-    }
-    LoadedPlugin(const LoadedPlugin&) = delete;
-    LoadedPlugin& operator=(const LoadedPlugin&) = delete;
-
-    bool ok() const { return m_module != nullptr; }
-    const std::string& error() const { return m_error; }
-    void* Symbol(const char* name) const { return dlsym(m_module, name); }
-    template <typename F>
-    F Export(const char* name) const {
-        return reinterpret_cast<F>(Symbol(name));
-    }
-
-private:
-    void* m_module;
-    std::string m_error;
-};
 
 // A copy of the module in a folder of its own, with a "config.ini" when `config` is given.
 std::string CopyModule(const TempDir& dir, const char* config) {
@@ -77,9 +50,9 @@ std::string CopyModule(const TempDir& dir, const char* config) {
 
 // Audio frames the module delivers for a channel of a recording with sound on channel 0.
 int AudioFramesOfChannel(const LoadedPlugin& plugin, const std::string& path, int channel) {
-    auto open = plugin.Export<PFN_AVFILE_FEOpenFile>("AVFILE_FEOpenFile");
-    auto read = plugin.Export<PFN_AVFILE_FEReadFrame>("AVFILE_FEReadFrame");
-    auto close = plugin.Export<PFN_AVFILE_FECloseFile>("AVFILE_FECloseFile");
+    auto open = plugin.AVFILE_FEOpenFile;
+    auto read = plugin.AVFILE_FEReadFrame;
+    auto close = plugin.AVFILE_FECloseFile;
     AVFILE_HANDLE handle = nullptr;
     if (!open || !read || !close || open(path.c_str(), channel, nullptr, 0, 0, &handle) != 0)
         return -1;
@@ -100,23 +73,20 @@ MdvRecordingPlan SoundOnChannelZero() {
 }
 
 TEST(LarchModule, ExportsEverythingButVideoDecodeAndAlarmSearch) {
-    LoadedPlugin plugin(testsupport::BinDir() + kModule);
+    LoadedPlugin plugin(LoadedPlugin::ModulePath("larch"));
     ASSERT_TRUE(plugin.ok()) << plugin.error();
     int present = 0;
-#define AVFILE_PRESENT(name) present += plugin.Symbol(#name) != nullptr;
+#define AVFILE_PRESENT(name) present += plugin.name != nullptr;
     AVFILE_EXPORT_NAMES(AVFILE_PRESENT)
 #undef AVFILE_PRESENT
     EXPECT_EQ(present, 20);
-    EXPECT_EQ(plugin.Symbol("AVFILE_FEGetVideoDecode"), nullptr);
-    EXPECT_EQ(plugin.Symbol("AVFILE_SearchAlarmFile"), nullptr);
+    EXPECT_EQ(plugin.AVFILE_FEGetVideoDecode, nullptr);
+    EXPECT_EQ(plugin.AVFILE_SearchAlarmFile, nullptr);
     AVFrameRecord frame{}, request{};
     PlayInfo info{};
-    EXPECT_EQ(
-        plugin.Export<PFN_AVFILE_FEReadFrame>("AVFILE_FEReadFrame")(nullptr, &frame, &request), 1);
-    EXPECT_EQ(plugin.Export<PFN_AVFILE_FEGetFileInfo>("AVFILE_FEGetFileInfo")(nullptr, &info), 1);
-    EXPECT_EQ(plugin.Export<PFN_AVFILE_FEForwardIFrame>("AVFILE_FEForwardIFrame")(nullptr, &frame,
-                                                                                  &request),
-              1);
+    EXPECT_EQ(plugin.AVFILE_FEReadFrame(nullptr, &frame, &request), 1);
+    EXPECT_EQ(plugin.AVFILE_FEGetFileInfo(nullptr, &info), 1);
+    EXPECT_EQ(plugin.AVFILE_FEForwardIFrame(nullptr, &frame, &request), 1);
     // The settings shipped beside the module leave the sound where it was recorded.
     EXPECT_EQ(IniFile::ReadInt(testsupport::BinDir() + "plugin/avfile_larch/config.ini", "CONFIG",
                                "VALUE", -1),

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,9 +7,11 @@
 #include "BirchWriter.h"
 #include "ByteReader.h"
 #include "FileUtil.h"
+#include "LoadedPlugin.h"
 #include "TestSupport.h"
 
 using namespace birchrec;
+using testsupport::LoadedPlugin;
 using testsupport::TempDir;
 
 namespace {
@@ -19,28 +20,17 @@ namespace {
 class LarchBirchPlugin : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::string path =
-            testsupport::BinDir() + "plugin/avfile_larch_birch/libsorvat_larch_birch.so";
-        s_module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(s_module, nullptr) << dlerror();
+        ASSERT_TRUE(s_plugin.Open(LoadedPlugin::ModulePath("larch_birch"))) << s_plugin.error();
     }
-    static void TearDownTestSuite() {
-        if (s_module)
-            dlclose(s_module);
-        s_module = nullptr;
-    }
-    template <typename F>
-    static F Export(const char* name) {
-        return reinterpret_cast<F>(dlsym(s_module, name));
-    }
-#define AVFILE_BOUND(name) PFN_##name name = Export<PFN_##name>(#name);
+    static void TearDownTestSuite() { s_plugin.Unload(); }
+#define AVFILE_BOUND(name) PFN_##name name = s_plugin.name;
     AVFILE_EXPORT_NAMES(AVFILE_BOUND)
 #undef AVFILE_BOUND
 
-    static void* s_module;
+    static LoadedPlugin s_plugin;
     TempDir dir_;
 };
-void* LarchBirchPlugin::s_module = nullptr;
+LoadedPlugin LarchBirchPlugin::s_plugin;
 
 TEST_F(LarchBirchPlugin, ExportsEverythingButVideoDecodeAndAlarmSearch) {
     int present = 0;

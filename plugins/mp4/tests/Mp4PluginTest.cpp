@@ -15,13 +15,12 @@
 
 namespace {
 
+using testsupport::LoadedPlugin;
 using testsupport::TempDir;
-
-constexpr const char* kMp4Module = "plugin/avfile_mp4/libsorvat_mp4.so";
 
 class Mp4PluginTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(s_plugin.Load(kMp4Module)) << s_plugin.error; }
+    static void SetUpTestSuite() { ASSERT_TRUE(s_plugin.Load("mp4")) << s_plugin.error(); }
     static void TearDownTestSuite() { s_plugin.Unload(); }
 
     // Channels 1 and 2 of a normal and an alarm recording on 2024-05-02.

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "ClipDecoder.h"
 #include "DirList.h"
 #include "FileUtil.h"
+#include "LoadedPlugin.h"
 #include "MkrecCommand.h"
 #include "PathUtil.h"
 #include "RunProgram.h"
@@ -20,6 +20,7 @@
 
 namespace {
 
+using testsupport::LoadedPlugin;
 using testsupport::ProgramResult;
 using testsupport::RunProgram;
 using testsupport::TempDir;
@@ -227,57 +228,16 @@ TEST_F(DemoTree, HasTheDayFoldersFilesAndRecordHeaders) {
     EXPECT_EQ(seconds, 4 * 100);  // 100 s of each of four channels
 }
 
-// libsorvat_aspen, loaded as the engine loads it.
-class AspenPlugin {
-public:
-    bool Load() {
-        const std::string path = testsupport::BinDir() + "plugin/avfile_aspen/libsorvat_aspen.so";
-        if (!FileExists(path))
-            return false;
-        m_lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!m_lib)
-            return false;
-#define KV_BIND(name) name = reinterpret_cast<PFN_##name>(dlsym(m_lib, #name));
-        KV_BIND(AVFILE_Initialize)
-        KV_BIND(AVFILE_CheckFolder)
-        KV_BIND(AVFILE_SearchDay)
-        KV_BIND(AVFILE_SearchFile)
-        KV_BIND(AVFILE_FEOpenFile)
-        KV_BIND(AVFILE_FECloseFile)
-        KV_BIND(AVFILE_FEGetFileInfo)
-        KV_BIND(AVFILE_FEGetWaveFormat)
-        KV_BIND(AVFILE_FESeekBegin)
-        KV_BIND(AVFILE_FEReadFrame)
-#undef KV_BIND
-        return AVFILE_Initialize && AVFILE_CheckFolder && AVFILE_SearchDay && AVFILE_SearchFile &&
-               AVFILE_FEOpenFile && AVFILE_FECloseFile && AVFILE_FEGetFileInfo &&
-               AVFILE_FEGetWaveFormat && AVFILE_FESeekBegin && AVFILE_FEReadFrame &&
-               AVFILE_Initialize() == 0;
-    }
-    ~AspenPlugin() {
-        if (m_lib)
-            dlclose(m_lib);
-    }
-
-    PFN_AVFILE_Initialize AVFILE_Initialize = nullptr;
-    PFN_AVFILE_CheckFolder AVFILE_CheckFolder = nullptr;
-    PFN_AVFILE_SearchDay AVFILE_SearchDay = nullptr;
-    PFN_AVFILE_SearchFile AVFILE_SearchFile = nullptr;
-    PFN_AVFILE_FEOpenFile AVFILE_FEOpenFile = nullptr;
-    PFN_AVFILE_FECloseFile AVFILE_FECloseFile = nullptr;
-    PFN_AVFILE_FEGetFileInfo AVFILE_FEGetFileInfo = nullptr;
-    PFN_AVFILE_FEGetWaveFormat AVFILE_FEGetWaveFormat = nullptr;
-    PFN_AVFILE_FESeekBegin AVFILE_FESeekBegin = nullptr;
-    PFN_AVFILE_FEReadFrame AVFILE_FEReadFrame = nullptr;
-
-private:
-    void* m_lib = nullptr;
-};
+// The trees are read back through libsorvat_aspen when the plug-ins are built.
+bool AspenBuilt() {
+    return FileExists(LoadedPlugin::ModulePath("aspen"));
+}
 
 TEST_F(DemoTree, ThePluginFindsAndPlaysEveryRecording) {
-    AspenPlugin plugin;
-    if (!plugin.Load())
+    if (!AspenBuilt())
         GTEST_SKIP() << "libsorvat_aspen is not built";
+    LoadedPlugin plugin;
+    ASSERT_TRUE(plugin.Load("aspen")) << plugin.error();
     TerminalInfo terminal{};
     AVIOName names{};
     ASSERT_EQ(plugin.AVFILE_CheckFolder(Root().c_str(), nullptr, 0, 0, &terminal, &names), 0);
@@ -376,9 +336,10 @@ TEST_F(DemoTree, ThePluginFindsAndPlaysEveryRecording) {
 }
 
 TEST(MkrecAspen, UnclosedRecordingPlaysThroughTheRebuiltIndex) {
-    AspenPlugin plugin;
-    if (!plugin.Load())
+    if (!AspenBuilt())
         GTEST_SKIP() << "libsorvat_aspen is not built";
+    LoadedPlugin plugin;
+    ASSERT_TRUE(plugin.Load("aspen")) << plugin.error();
     TempDir dir;
     TreeSpec spec;
     spec.days = 1;

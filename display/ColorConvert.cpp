@@ -102,39 +102,55 @@ bool XvidYv12ToRgb24(uint8_t* dst, int dstStride, const uint8_t* y, const uint8_
                      const uint8_t* v, int strideY, int strideUV, int width, int height) {
     InitColorTables();
     const int h = std::abs(height);
-    if (!g_xvidReady || !dst || !y || !u || !v || width <= 0 || h <= 0 || (width & 1) || (h & 1))
+    if (!g_xvidReady || !dst || !y || !u || !v || width <= 0 || h <= 0 || (width & 1) || (h & 1) ||
+        dstStride < width)
         return false;
-    // xvidcore reads one contiguous YV12 block with rows of `width`; repack the planes with
-    // their own strides first.
+    // xvidcore reads one contiguous YV12 block and converts whole 16-pixel columns, writing
+    // past the end of a row whose width is not a multiple of 16. So the planes are repacked,
+    // padded to that multiple by repeating the last column, converted into scratch rows of the
+    // padded width, and only `width` pixels of each row are copied out.
+    const int padded = (width + 15) & ~15;
+    const int cw = width / 2, ch = h / 2, pcw = padded / 2;
     thread_local std::vector<uint8_t> packed;
-    const size_t ySize = static_cast<size_t>(width) * h;
+    thread_local std::vector<uint8_t> rgb;
+    const size_t ySize = static_cast<size_t>(padded) * h;
     packed.resize(ySize * 3 / 2);
-    const int cw = width / 2, ch = h / 2;
+    rgb.resize(ySize * 3);
     uint8_t* pv = packed.data() + ySize;
     uint8_t* pu = pv + ySize / 4;
+    auto copyRow = [](uint8_t* out, const uint8_t* in, int n, int total) {
+        std::memcpy(out, in, static_cast<size_t>(n));
+        std::memset(out + n, in[n - 1], static_cast<size_t>(total - n));
+    };
     for (int row = 0; row < h; ++row) {
         // A negative height reads the source from its bottom row up.
         const int src = height < 0 ? h - 1 - row : row;
-        std::memcpy(packed.data() + static_cast<size_t>(row) * width,
-                    y + static_cast<ptrdiff_t>(src) * strideY, width);
+        copyRow(packed.data() + static_cast<size_t>(row) * padded,
+                y + static_cast<ptrdiff_t>(src) * strideY, width, padded);
     }
     for (int row = 0; row < ch; ++row) {
         const int src = height < 0 ? ch - 1 - row : row;
-        std::memcpy(pv + static_cast<size_t>(row) * cw, v + static_cast<ptrdiff_t>(src) * strideUV,
-                    cw);
-        std::memcpy(pu + static_cast<size_t>(row) * cw, u + static_cast<ptrdiff_t>(src) * strideUV,
-                    cw);
+        copyRow(pv + static_cast<size_t>(row) * pcw, v + static_cast<ptrdiff_t>(src) * strideUV, cw,
+                pcw);
+        copyRow(pu + static_cast<size_t>(row) * pcw, u + static_cast<ptrdiff_t>(src) * strideUV, cw,
+                pcw);
     }
     xvid_gbl_convert_t convert;
     std::memset(&convert, 0, sizeof convert);
     convert.version = XVID_VERSION;
     convert.input.csp = XVID_CSP_YV12;
     convert.input.plane[0] = packed.data();
-    convert.input.stride[0] = width;
+    convert.input.stride[0] = padded;
     convert.output.csp = XVID_CSP_BGR;
-    convert.output.plane[0] = dst;
-    convert.output.stride[0] = dstStride * 3;
-    convert.width = width;
+    convert.output.plane[0] = rgb.data();
+    convert.output.stride[0] = padded * 3;
+    convert.width = padded;
     convert.height = h;
-    return xvid_global(nullptr, XVID_GBL_CONVERT, &convert, nullptr) >= 0;
+    if (xvid_global(nullptr, XVID_GBL_CONVERT, &convert, nullptr) < 0)
+        return false;
+    for (int row = 0; row < h; ++row)
+        std::memcpy(dst + static_cast<size_t>(row) * dstStride * 3,
+                    rgb.data() + static_cast<size_t>(row) * padded * 3,
+                    static_cast<size_t>(width) * 3);
+    return true;
 }

@@ -22,13 +22,19 @@ std::vector<uint8_t> Reference(TestPicture& pic, AVPixelFormat format, int bytes
         sws_getContext(pic.width, pic.height, AV_PIX_FMT_YUV420P, pic.width, pic.height, format,
                        SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     EXPECT_NE(sws, nullptr);
-    std::vector<uint8_t> out(static_cast<size_t>(pic.width) * pic.height * bytesPerPixel);
+    // libswscale's own SIMD paths write past narrow rows: give it slack, then keep the pixels.
+    const int row = pic.width * bytesPerPixel;
+    const int slackRow = row + 64;
+    std::vector<uint8_t> wide(static_cast<size_t>(slackRow) * (pic.height + 1));
     const uint8_t* src[3] = {pic.y.data(), pic.u.data(), pic.v.data()};
     const int srcStride[3] = {pic.strideY, pic.strideUV, pic.strideUV};
-    uint8_t* dst[1] = {out.data()};
-    const int dstStride[1] = {pic.width * bytesPerPixel};
+    uint8_t* dst[1] = {wide.data()};
+    const int dstStride[1] = {slackRow};
     sws_scale(sws, src, srcStride, 0, pic.height, dst, dstStride);
     sws_freeContext(sws);
+    std::vector<uint8_t> out;
+    for (int y = 0; y < pic.height; ++y)
+        out.insert(out.end(), wide.begin() + y * slackRow, wide.begin() + y * slackRow + row);
     return out;
 }
 
@@ -66,6 +72,20 @@ TEST(ColorConvert, XvidRgb24MatchesLibswscaleAndHonoursStrides) {
     EXPECT_LE(MaxDifference(tight, Reference(pic, AV_PIX_FMT_BGR24, 3), 3, 3), 4);
     // The bytes past each row stay as they were.
     EXPECT_EQ(ours[352 * 3], 0x5A);
+}
+
+TEST(ColorConvert, XvidStaysInsideTightBuffersOfAnyEvenWidth) {
+    // Widths that are not a multiple of 16, into buffers with no slack at all: a converter
+    // that writes whole 16-pixel columns would run past the end (ASan builds catch it).
+    for (int width : {2, 14, 18, 174, 178}) {
+        TestPicture pic(width, 6, 4);
+        pic.Pattern();
+        std::vector<uint8_t> ours(static_cast<size_t>(width) * 6 * 3);
+        ASSERT_TRUE(XvidYv12ToRgb24(ours.data(), width, pic.y.data(), pic.u.data(), pic.v.data(),
+                                    pic.strideY, pic.strideUV, width, 6))
+            << width;
+        EXPECT_LE(MaxDifference(ours, Reference(pic, AV_PIX_FMT_BGR24, 3), 3, 3), 4) << width;
+    }
 }
 
 TEST(ColorConvert, XvidNegativeHeightFlipsThePicture) {

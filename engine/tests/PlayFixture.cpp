@@ -51,6 +51,8 @@ std::string WriteRecording(const std::string& folder, const std::string& name,
     clip.frameCount = spec.seconds * spec.fps;
     clip.gop = spec.gop;
     clip.tag = spec.tag & 15;
+    clip.width = spec.width;
+    clip.height = spec.height;
     AspenRecording rec;
     rec.video = ClipEncoder::Get(clip, error);
     if (!rec.video)

@@ -25,6 +25,8 @@ struct RecordingSpec {
     AspenAudio audio = AspenAudio::None;
     bool gps = true;
     SYSTEMTIME start{2024, 5, 2, 14, 8, 30, 0, 0};
+    int width = 176;
+    int height = 144;
 };
 
 // Writes `name` into `folder`; the path, or empty (with the reason in *error) on failure.

@@ -1,0 +1,305 @@
+// The player's cost and reach, for 1, 4, 9 and 10 channels of D1, 720p and 1080p H.264:
+//
+// - PlayFastest: CPU time (user and system, the whole process) per presented picture while
+//   playing at the fastest rate with every frame decoded, against ffmpeg's own decoder on
+//   one thread (`ffmpeg -threads 1 -f h264 -i clip -f null -`) on the same stream, side by
+//   side and as a ratio; `skipped` counts the pictures the player left out to keep up;
+// - RealTimeChannels: how many channels play at normal speed without leaving pictures out;
+// - SeekLatency: from a seek to the first picture shown on every channel.
+//
+// Pictures go to real X windows when a display is reachable (DISPLAY), else they are decoded
+// and drawn into no window.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AVFileMgr.h"
+#include "ClipEncoder.h"
+#include "FileUtil.h"
+#include "MulPlay.h"
+#include "PathUtil.h"
+#include "PlayFixture.h"
+#include "RunProgram.h"
+
+namespace {
+
+constexpr int kSeconds = 4;
+constexpr int kFps = 25;
+constexpr int kFrames = kSeconds * kFps;
+constexpr int kMaxChannels = 10;
+
+struct Resolution {
+    int width, height;
+};
+
+double CpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& tv) { return tv.tv_sec + tv.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Ten channel files of one clip and the clip as a raw stream, made once per size.
+struct Recordings {
+    std::string folder;
+    std::vector<std::string> files;
+    std::string raw;
+};
+
+const Recordings* RecordingsOf(const Resolution& size, std::string* error) {
+    static std::mutex lock;
+    static std::map<int, std::unique_ptr<Recordings>> made;
+    std::lock_guard<std::mutex> guard(lock);
+    auto& slot = made[size.width];
+    if (slot)
+        return slot.get();
+    auto r = std::make_unique<Recordings>();
+    r->folder = "/tmp/korvane-play-bench-" + std::to_string(size.width) + "/";
+    if (!CreateFolderPath(r->folder)) {
+        *error = "cannot make " + r->folder;
+        return nullptr;
+    }
+    RecordingSpec spec{kSeconds, kFps};
+    spec.gps = false;
+    spec.width = size.width;
+    spec.height = size.height;
+    for (int c = 0; c < kMaxChannels; ++c) {
+        const std::string name = "CH" + std::to_string(c) + ".avi";
+        if (WriteRecording(r->folder, name, spec, error).empty())
+            return nullptr;
+        r->files.push_back(r->folder + name);
+    }
+    ClipSpec clip;
+    clip.width = size.width;
+    clip.height = size.height;
+    clip.fps = kFps;
+    clip.frameCount = kFrames;
+    auto units = ClipEncoder::Get(clip, error);
+    if (!units)
+        return nullptr;
+    std::vector<uint8_t> raw;
+    for (const AccessUnit& unit : units->units)
+        raw.insert(raw.end(), unit.data.begin(), unit.data.end());
+    r->raw = r->folder + "clip.h264";
+    if (!WriteWholeFile(r->raw, raw.data(), raw.size())) {
+        *error = "cannot write " + r->raw;
+        return nullptr;
+    }
+    slot = std::move(r);
+    return slot.get();
+}
+
+// ffmpeg's CPU seconds per picture on the raw stream, its start-up (a one-picture run) taken
+// off; the best of three; negative when ffmpeg is missing or fails.
+double FfmpegSecondsPerPicture(const std::string& raw) {
+    auto run = [&](bool onePicture) {
+        std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-loglevel", "error", "-threads",
+                                         "1",      "-f",       "h264",      "-i",    raw};
+        if (onePicture) {
+            argv.push_back("-frames:v");
+            argv.push_back("1");
+        }
+        for (const char* a : {"-f", "null", "-"})
+            argv.push_back(a);
+        const double before = CpuSeconds(RUSAGE_CHILDREN);
+        testsupport::ProgramResult result;
+        if (!testsupport::RunProgram(argv, &result) || result.exitCode != 0)
+            return -1.0;
+        return CpuSeconds(RUSAGE_CHILDREN) - before;
+    };
+    double whole = 1e9, start = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        whole = std::min(whole, run(false));
+        start = std::min(start, run(true));
+    }
+    if (whole < 0 || start < 0)
+        return -1;
+    return std::max(whole - start, 1e-9) / (kFrames - 1);
+}
+
+// A player on the first `channels` files, counting what it shows.
+class Session {
+public:
+    Session(const Recordings& recordings, int channels) : m_windows(channels) {
+        std::vector<std::array<char, AV_PATH_SIZE>> paths(channels);
+        std::vector<int32_t> numbers;
+        for (int c = 0; c < channels; ++c) {
+            paths[c].fill(0);
+            std::snprintf(paths[c].data(), AV_PATH_SIZE, "%s", recordings.files[c].c_str());
+            numbers.push_back(c);
+        }
+        std::vector<uint32_t> ids(channels, 0);
+        if (m_windows.Ok())
+            ids = m_windows.Ids();
+        m_open = m_player.Open("libsorvat_aspen.so",
+                               reinterpret_cast<const char(*)[AV_PATH_SIZE]>(paths.data()),
+                               numbers.data(), ids.data(), channels, nullptr, 0, 1) == 0;
+        m_player.SetDecCallBack(this, &Session::OnPicture);
+        m_player.SetEndCallBack(this, &Session::OnEnd);
+    }
+
+    bool Ok() const { return m_open; }
+    CMulPlay& Player() { return m_player; }
+    int64_t Pictures() const { return m_pictures.load(); }
+    bool Ended() const { return m_ended.load(); }
+
+private:
+    static void OnPicture(int32_t, uint8_t*, int32_t, uint8_t*, uint8_t*, int32_t, int32_t, int32_t,
+                          uint32_t, uint32_t, int32_t, void* user) {
+        static_cast<Session*>(user)->m_pictures.fetch_add(1);
+    }
+    static void OnEnd(int32_t, void* user) { static_cast<Session*>(user)->m_ended.store(true); }
+
+    TestWindows m_windows;
+    CMulPlay m_player;
+    bool m_open = false;
+    std::atomic<int64_t> m_pictures{0};
+    std::atomic<bool> m_ended{false};
+};
+
+bool Prepare(benchmark::State& state, const Resolution& size, const Recordings** recordings) {
+    static const bool loaded = [] {
+        CAVFileMgr::GetInstance()->LoadPlugins(GetExeParentFolder() + "bin/");
+        _AVSHOW_Initialize();
+        return CAVFileMgr::GetInstance()->Find("libsorvat_aspen.so") != nullptr;
+    }();
+    if (!loaded) {
+        state.SkipWithError("the AVI-family plug-in is not built beside the benchmark");
+        return false;
+    }
+    std::string error;
+    *recordings = RecordingsOf(size, &error);
+    if (!*recordings) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void BM_PlayFastest(benchmark::State& state, Resolution size) {
+    const int channels = static_cast<int>(state.range(0));
+    const Recordings* recordings = nullptr;
+    if (!Prepare(state, size, &recordings))
+        return;
+    double cpu = 0;
+    int64_t pictures = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Session session(*recordings, channels);
+        if (!session.Ok()) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        session.Player().SetMinPlayRate(6);  // rate 6 decodes every frame
+        state.ResumeTiming();
+        const double before = CpuSeconds(RUSAGE_SELF);
+        session.Player().Play();
+        session.Player().SetPlayRate(6);
+        while (!session.Ended())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        cpu += CpuSeconds(RUSAGE_SELF) - before;
+        pictures += session.Pictures();
+        state.PauseTiming();
+        session.Player().Close();
+        state.ResumeTiming();
+    }
+    const double ours = pictures ? cpu / static_cast<double>(pictures) : 0;
+    const double theirs = FfmpegSecondsPerPicture(recordings->raw);
+    state.SetItemsProcessed(pictures);
+    state.counters["ours_us"] = ours * 1e6;
+    state.counters["skipped"] = static_cast<double>(
+        static_cast<int64_t>(state.iterations()) * channels * kFrames - pictures);
+    state.counters["ffmpeg_us"] = theirs > 0 ? theirs * 1e6 : -1;
+    if (theirs > 0)
+        state.counters["ratio"] = ours / theirs;
+}
+
+// Plays n channels for two seconds at normal speed; true when no channel left a picture out.
+bool PlaysInRealTime(const Recordings& recordings, int channels) {
+    Session session(recordings, channels);
+    if (!session.Ok())
+        return false;
+    session.Player().Play();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const int64_t due = channels * (session.Player().GetPlayTime() / (1000 / kFps));
+    const int64_t shown = session.Pictures();
+    session.Player().Close();
+    return shown >= due;
+}
+
+void BM_RealTimeChannels(benchmark::State& state, Resolution size) {
+    const Recordings* recordings = nullptr;
+    if (!Prepare(state, size, &recordings))
+        return;
+    int realTime = 0;
+    for (auto _ : state) {
+        realTime = 0;
+        for (int n = 1; n <= kMaxChannels && PlaysInRealTime(*recordings, n); ++n)
+            realTime = n;
+    }
+    state.counters["channels"] = realTime;
+}
+
+void BM_SeekLatency(benchmark::State& state, Resolution size) {
+    const int channels = static_cast<int>(state.range(0));
+    const Recordings* recordings = nullptr;
+    if (!Prepare(state, size, &recordings))
+        return;
+    Session session(*recordings, channels);
+    if (!session.Ok()) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> target(0, kSeconds * 1000 - 100);
+    for (auto _ : state) {
+        const int64_t before = session.Pictures();
+        // The seek shows the key frame at or before the target on every channel before it
+        // returns.
+        session.Player().SetPlayTime(target(random));
+        if (session.Pictures() - before < channels) {
+            state.SkipWithError("a channel showed no picture");
+            break;
+        }
+    }
+}
+
+const Resolution kD1{720, 576};
+const Resolution k720p{1280, 720};
+const Resolution k1080p{1920, 1080};
+
+#define PLAY_SIZES(bm, ...)                          \
+    BENCHMARK_CAPTURE(bm, D1, kD1)->__VA_ARGS__;     \
+    BENCHMARK_CAPTURE(bm, 720p, k720p)->__VA_ARGS__; \
+    BENCHMARK_CAPTURE(bm, 1080p, k1080p)->__VA_ARGS__
+
+PLAY_SIZES(BM_PlayFastest, Arg(1)->Arg(4)->Arg(9)->Arg(10)->Iterations(2)->UseRealTime()->Unit(
+                               benchmark::kMillisecond));
+PLAY_SIZES(BM_RealTimeChannels, Iterations(1)->UseRealTime()->Unit(benchmark::kSecond));
+PLAY_SIZES(BM_SeekLatency,
+           Arg(1)->Arg(4)->Arg(9)->Arg(10)->UseRealTime()->Unit(benchmark::kMillisecond));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The plug-ins go before the process ends, while their own statics still stand.
+    CAVFileMgr::ReleaseInstance();
+    return 0;
+}

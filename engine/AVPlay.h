@@ -82,7 +82,10 @@ typedef void (*AVPLAY_DecCallBack)(int32_t channel, uint8_t* y, int32_t yPitch, 
                                    uint8_t* v, int32_t uvPitch, int32_t width, int32_t height,
                                    uint32_t timeLow, uint32_t timeHigh, int32_t reserved,
                                    void* user);
-/* Conversion progress: state 0 with the converted milliseconds, state 1 once at the end. */
+/* Conversion progress: state 0 with the converted milliseconds, state 1 once at the end;
+ * state 2 once when the output refused a write (disk full, size limit), with the writer's
+ * error code as the value: the conversion stopped there. Runs on the conversion thread; a
+ * callback set while a conversion runs takes effect at the next start. */
 typedef void (*AVPLAY_ConvertCallBack)(int32_t state, int32_t value, void* user);
 /* GPS-data separation: (1, 0) once when the whole file was read. */
 typedef void (*AVPLAY_GPSDataMsgCallBack)(int32_t message, int32_t parameter, void* user);
@@ -228,7 +231,11 @@ AVPLAY_API int32_t AVPLAY_SetEndCallBack(AVPLAY_HANDLE handle, void* user,
 AVPLAY_API int32_t AVPLAY_SetDecCallBack(AVPLAY_HANDLE handle, void* user,
                                          AVPLAY_DecCallBack callback);
 
-/* Conversion to AVI. */
+/* Conversion to AVI. AVPLAY_OpenConvert copies one channel's frames (re-encode 0; one
+ * channel only) or tiles up to ten channels and encodes them to MPEG-4 at 25 frames per
+ * second. AVPLAY_StartConvert writes exactly the path it is given and refuses one of the
+ * recording's own files; AVPLAY_StopConvert returns 1 when the file could not be finished.
+ * Text chunks carry each information block as a GpsTextRecord. */
 AVPLAY_API int32_t AVPLAY_OpenConvert(const char* key, const char (*paths)[AVPLAY_PATH_SIZE],
                                       const int32_t* channels, int32_t count, int32_t reencode,
                                       int32_t audioChannel, const PasswordEntry* passwords,

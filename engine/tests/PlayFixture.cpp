@@ -23,6 +23,14 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 }
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+// The software GL driver runs threads of its own and synchronises them in ways the race
+// detector cannot follow.
+extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
+    return "race:swrast_dri.so\n";
+}
+#endif
+
 namespace {
 
 // The GL driver comes and goes with the X connections that use it; kept loaded, the leak

@@ -67,4 +67,15 @@ static std::string EnvFolder(const char* name) {
 std::string BinDir() { return EnvFolder("KORVANE_BIN_DIR"); }
 std::string SourceDir() { return EnvFolder("KORVANE_SOURCE_DIR"); }
 
+std::string CaseName(const std::string& text) {
+    std::string name = text;
+    for (char& ch : name) {
+        const bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+                           (ch >= '0' && ch <= '9');
+        if (!alnum)
+            ch = '_';
+    }
+    return name;
+}
+
 }  // namespace testsupport

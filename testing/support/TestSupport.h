@@ -31,5 +31,8 @@ uint64_t FileDigest(const std::string& path);
 std::string BinDir();
 // The source tree's root (from KORVANE_SOURCE_DIR), with a trailing '/'.
 std::string SourceDir();
+// A name gtest accepts for a parameterised case described in free text ("cut in the
+// index"): every character but an ASCII letter or digit becomes '_'.
+std::string CaseName(const std::string& text);
 
 }  // namespace testsupport

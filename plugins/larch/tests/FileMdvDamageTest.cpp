@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -271,12 +270,6 @@ TEST_P(MdvDamage, FailsCleanlyAndLeavesTheFileAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MdvDamage, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testsupport::CaseName(info.param.name); });
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,11 +59,12 @@ struct Recordings {
     std::string raw;
 };
 
+std::mutex g_madeLock;
+std::map<int, std::unique_ptr<Recordings>> g_made;
+
 const Recordings* RecordingsOf(const Resolution& size, std::string* error) {
-    static std::mutex lock;
-    static std::map<int, std::unique_ptr<Recordings>> made;
-    std::lock_guard<std::mutex> guard(lock);
-    auto& slot = made[size.width];
+    std::lock_guard<std::mutex> guard(g_madeLock);
+    auto& slot = g_made[size.width];
     if (slot)
         return slot.get();
     auto r = std::make_unique<Recordings>();
@@ -89,9 +91,12 @@ const Recordings* RecordingsOf(const Resolution& size, std::string* error) {
     auto units = ClipEncoder::Get(clip, error);
     if (!units)
         return nullptr;
+    // The clip ten times over, so that ffmpeg's decoding outweighs its start-up.
     std::vector<uint8_t> raw;
-    for (const AccessUnit& unit : units->units)
-        raw.insert(raw.end(), unit.data.begin(), unit.data.end());
+    for (int pass = 0; pass < 10; ++pass) {
+        for (const AccessUnit& unit : units->units)
+            raw.insert(raw.end(), unit.data.begin(), unit.data.end());
+    }
     r->raw = r->folder + "clip.h264";
     if (!WriteWholeFile(r->raw, raw.data(), raw.size())) {
         *error = "cannot write " + r->raw;
@@ -101,12 +106,20 @@ const Recordings* RecordingsOf(const Resolution& size, std::string* error) {
     return slot.get();
 }
 
-// ffmpeg's CPU seconds per picture on the raw stream, its start-up (a one-picture run) taken
-// off; the best of three; negative when ffmpeg is missing or fails.
+// ffmpeg's CPU seconds per picture on the raw stream (the clip ten times over), its start-up
+// (a one-picture run) taken off; the best of three; negative when ffmpeg is missing or
+// fails. Measured once per stream.
 double FfmpegSecondsPerPicture(const std::string& raw) {
+    static std::mutex lock;
+    static std::map<std::string, double> measured;
+    std::lock_guard<std::mutex> guard(lock);
+    auto known = measured.find(raw);
+    if (known != measured.end())
+        return known->second;
     auto run = [&](bool onePicture) {
-        std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-loglevel", "error", "-threads",
-                                         "1",      "-f",       "h264",      "-i",    raw};
+        std::vector<std::string> argv = {"ffmpeg",   "-nostdin", "-loglevel",    "error",
+                                         "-threads", "1",        "-stream_loop", "9",
+                                         "-f",       "h264",     "-i",           raw};
         if (onePicture) {
             argv.push_back("-frames:v");
             argv.push_back("1");
@@ -124,9 +137,10 @@ double FfmpegSecondsPerPicture(const std::string& raw) {
         whole = std::min(whole, run(false));
         start = std::min(start, run(true));
     }
-    if (whole < 0 || start < 0)
-        return -1;
-    return std::max(whole - start, 1e-9) / (kFrames - 1);
+    const double perPicture =
+        whole < 0 || start < 0 ? -1 : std::max(whole - start, 1e-9) / (10 * kFrames - 1);
+    measured[raw] = perPicture;
+    return perPicture;
 }
 
 // A player on the first `channels` files, counting what it shows.
@@ -301,5 +315,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     // The plug-ins go before the process ends, while their own statics still stand.
     CAVFileMgr::ReleaseInstance();
+    for (const auto& [width, recordings] : g_made)
+        std::filesystem::remove_all(recordings->folder);
     return 0;
 }

@@ -18,7 +18,10 @@
 
 namespace {
 
-std::unique_ptr<CLogWriter> g_instance;
+// A plain pointer, not a static smart pointer: a library's unload hook may release the writer
+// after the static destructors of its module have already run at process exit, and a
+// destroyed static would then be freed a second time.
+CLogWriter* g_instance = nullptr;
 std::mutex g_instanceLock;
 
 int ClampQuota(int megabytes) { return (megabytes < 6 || megabytes > 1024) ? 5 : megabytes; }
@@ -70,14 +73,14 @@ void TrimLogFolder(const std::string& folder, int quotaMegabytes, int noTimeLimi
 
 CLogWriter* CLogWriter::GetInstance() {
     std::lock_guard<std::mutex> g(g_instanceLock);
-    if (!g_instance)
-        g_instance = std::make_unique<CLogWriter>(GetExeFolder() + "LOG.INI", DefaultLogFolder());
-    return g_instance.get();
+    if (!g_instance) g_instance = new CLogWriter(GetExeFolder() + "LOG.INI", DefaultLogFolder());
+    return g_instance;
 }
 
 void CLogWriter::ReleaseInstance() {
     std::lock_guard<std::mutex> g(g_instanceLock);
-    g_instance.reset();
+    delete g_instance;
+    g_instance = nullptr;
 }
 
 CLogWriter::CLogWriter(const std::string& settingsPath, const std::string& logFolder)

@@ -178,6 +178,20 @@ TEST(LogWriter, TrimSkipsAFileAnotherWriterHolds) {
     EXPECT_FALSE(FileExists(held));
 }
 
+namespace {
+// Runs at process exit after the static destructors, as a library's unload hook does.
+__attribute__((destructor)) void ReleaseWriterLate() { CLogWriter::ReleaseInstance(); }
+}  // namespace
+
+TEST(LogWriter, ReleasingAfterStaticDestructionAtExitIsSafe) {
+    EXPECT_EXIT(
+        {
+            CLogWriter::GetInstance()->SetModuleName("late");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(LogWriter, UnwritableFolderDropsLinesQuietly) {
     CLogWriter log("/nonexistent/LOG.INI", "/proc/no-such-folder/Log/");
     log.Write(2, "goes nowhere");

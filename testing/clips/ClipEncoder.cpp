@@ -222,3 +222,11 @@ extern "C" __attribute__((weak, visibility("default"))) const char* __lsan_defau
     return "leak:libx265.so\n";
 }
 #endif
+
+#if defined(__SANITIZE_THREAD__)
+// libx265's worker pool is not built with the race detector, so its own hand-offs look like
+// races; they are inside the encoder that makes test clips, never in our code.
+extern "C" __attribute__((weak, visibility("default"))) const char* __tsan_default_suppressions() {
+    return "called_from_lib:libx265.so\nrace:libx265.so\n";
+}
+#endif

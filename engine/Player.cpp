@@ -37,6 +37,9 @@ constexpr int kMaxQueued = 200;
 // Key-frame steps back tried before giving up on finding an earlier one.
 constexpr int kMaxBackSteps = 64;
 
+const char kWaterMarkValid[] = "WaterMark: Valid";
+const char kWaterMarkUnValid[] = "WaterMark: UnValid";
+
 const int32_t kVideoTypes[] = {AVFRAME_VIDEO_KEY, AVFRAME_VIDEO};
 const int32_t kPresentTypes[] = {AVFRAME_VIDEO_KEY, AVFRAME_VIDEO, AVFRAME_INFO};
 
@@ -102,6 +105,7 @@ int CPlayer::Open(const char* key, int index, const char* path, int channelNumbe
     m_hasShown.store(false);
     m_lastShownTime.store(0);
     m_waterMarkFlag = m_file->HasWaterMark();
+    m_waterMarkText = nullptr;
 
     AVWaveFormat wave{};
     int frameBytes = 0;
@@ -538,11 +542,17 @@ int CPlayer::PresentNext(bool force) {
 
 int CPlayer::PresentFrame(const FrameHeader& header) {
     const uint8_t* data = m_frameBuffer.data();
+    // The verdict text changes rarely: the draw window is told only when it does.
+    const char* text = m_waterMarkText;
     if (!s_waterMarkDisplay.load()) {
-        m_draw.SetWaterMarkText("", 0);
+        text = "";
     } else if (m_waterMarkFlag) {
         const int valid = m_file ? m_file->CheckWaterMark(data, header.length) : 0;
-        m_draw.SetWaterMarkText(valid ? "WaterMark: Valid" : "WaterMark: UnValid", valid);
+        text = valid ? kWaterMarkValid : kWaterMarkUnValid;
+    }
+    if (text != m_waterMarkText) {
+        m_draw.SetWaterMarkText(text, text == kWaterMarkValid);
+        m_waterMarkText = text;
     }
     int result = 0;
     if (m_video)

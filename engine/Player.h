@@ -177,6 +177,7 @@ private:
     uint64_t m_frameIntervalUs = 40000;
     int m_mp4 = 0;
     int m_waterMarkFlag = 0;
+    const char* m_waterMarkText = nullptr;  // the verdict last shown, null before the first
 
     CDraw m_draw;
     std::unique_ptr<CVDECH264> m_video;

@@ -776,6 +776,8 @@ void CPlayer::Pause(int pause) {
 }
 
 void CPlayer::ReopenSound(int sampleRate, int channels) {
+    DebugTrace("channel %d: sound decodes to %d Hz, %d channels; output reopened", m_index,
+               sampleRate, channels);
     AVWaveFormat wave = m_waveFormat;
     wave.formatTag = AVWAVE_FORMAT_PCM;
     wave.channels = static_cast<uint16_t>(channels);

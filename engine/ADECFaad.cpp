@@ -53,8 +53,12 @@ int CADECFaad::Decode(const uint8_t* input, uint32_t length, uint8_t* output, ui
         unsigned long rate = 0;
         unsigned char channels = 0;
         long skip = NeAACDecInit(m_handle, data, length, &rate, &channels);
-        if (skip < 0 || static_cast<unsigned long>(skip) > length)
+        if (skip < 0 || static_cast<unsigned long>(skip) > length) {
+            // FAAD2 keeps what a failed set-up allocated and loses it when it is set up again:
+            // the next frame starts on a fresh decoder.
+            Open();
             return 0;
+        }
         m_sampleRate = rate;
         m_channels = channels;
         m_initialised = true;

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "BirchInput.h"
 #include "FuzzScratch.h"
 #include "FuzzTarget.h"
+#include "PackedInput.h"
 #include "RecFileDriver.h"
 #include "rc_rec_read.h"
 
@@ -83,7 +83,7 @@ void ReadEverything(const std::string& path, int mode, uint32_t bufferSize) {
 
 KORVANE_FUZZ_TARGET(birch_container) {
     const char* name = "R20240315-103000-0010.264";
-    std::string path = birchinput::Write(name, data, size);
+    std::string path = packedinput::Write(name, data, size, packedinput::kBirchSecondPiece);
     if (path.empty())
         return 0;
     ReadEverything(path, 0, 512000);

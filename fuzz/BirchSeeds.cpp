@@ -1,10 +1,10 @@
 // Seeds of the container targets: small recordings from the test writer, closed and
 // unclosed, one and two streams, packed as the targets take them; and its info records.
-#include "BirchInput.h"
 #include "BirchWriter.h"
 #include "FileUtil.h"
 #include "FuzzScratch.h"
 #include "FuzzTarget.h"
+#include "PackedInput.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ std::vector<FuzzSeed> Recordings() {
         std::string path = FuzzScratch::Instance().Path("seed.264");
         std::vector<uint8_t> bytes;
         if (birchrec::WriteBirchRecording(path, plan) && ReadWholeFile(path, &bytes))
-            seeds.push_back({v.name, birchinput::Pack(bytes, 1 << 16)});
+            seeds.push_back(
+                {v.name, packedinput::Pack(bytes, packedinput::kBirchSecondPiece, 1 << 16)});
         FuzzScratch::Instance().Remove("seed.264");
     }
     return seeds;

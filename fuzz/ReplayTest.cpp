@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DirList.h"
+#include "FileUtil.h"
 #include "FuzzRegistry.h"
 #include "TestSupport.h"
 
@@ -24,7 +25,9 @@ class FuzzReplay : public ::testing::TestWithParam<std::string> {};
 TEST_P(FuzzReplay, KeptInputsRunClean) {
     const std::string& name = GetParam();
     FuzzEntry entry = FuzzRegistry::Instance().Targets().at(name);
-    std::string folder = testsupport::SourceDir() + "testing/fuzz-regressions/" + name + "/";
+    std::string root = testsupport::SourceDir() + "testing/fuzz-regressions/";
+    ASSERT_TRUE(FolderExists(root)) << root;
+    std::string folder = root + name + "/";
     std::vector<DirEntry> files;
     ListDirectory(folder, "*.*", &files);
     for (const DirEntry& f : files) {

@@ -374,25 +374,30 @@ TEST_F(AVPlayExports, FindSearchOpenAndPlayARecorderFolder) {
     EXPECT_EQ(AVPLAY_SetPlayMode(handle, 0, 0), 0);
     EXPECT_EQ(AVPLAY_PlaySound(handle, 0), 0);
     EXPECT_EQ(AVPLAY_SetVolume(handle, 50), 0);
-    EXPECT_EQ(AVPLAY_SetPlayRate(handle, 1), 0);
-    EXPECT_EQ(AVPLAY_SetPlayRate(handle, 0), 0);
     EXPECT_EQ(AVPLAY_Pause(handle, 1), 0);
     EXPECT_EQ(AVPLAY_IsPause(handle), 1);
     EXPECT_EQ(AVPLAY_PlayOneFrame(handle, 0, 0), 0);
     EXPECT_EQ(AVPLAY_PlayOneFrame(handle, 1, 0), 0);
     EXPECT_EQ(AVPLAY_Pause(handle, 0), 0);
     EXPECT_EQ(AVPLAY_IsPause(handle), 0);
+    // Fast forward shows key frames only; it may well reach the last one, and the end, at
+    // once on a recording this short.
+    EXPECT_EQ(AVPLAY_SetPlayRate(handle, 1), 0);
+    EXPECT_EQ(AVPLAY_SetPlayRate(handle, 0), 0);
+    const int endsBefore = m_log.Ends();
     EXPECT_EQ(AVPLAY_SetPlayTime(handle, 1200), 0);
     int32_t ms = 0;
     EXPECT_EQ(AVPLAY_GetPlayTime(handle, &ms), 0);
     EXPECT_GE(ms, 1200);
-    EXPECT_TRUE(WaitUntil([&] { return m_log.Ends() == 1; })) << "the end is reported";
+    EXPECT_TRUE(WaitUntil([&] { return m_log.Ends() == endsBefore + 1; }))
+        << "the end is reported once after the seek";
     EXPECT_EQ(AVPLAY_StopSound(handle), 0);
     EXPECT_EQ(AVPLAY_Stop(handle), 0);
     for (int c = 0; c < 2; ++c) {
         Presented last;
         ASSERT_TRUE(m_log.Last(c, &last));
-        EXPECT_EQ(last.frame, 49) << "channel " << c << " played to its last frame";
+        EXPECT_EQ(last.frame, 49) << "channel " << c << " played to its last frame: "
+                                  << ::testing::PrintToString(m_log.Frames(c));
     }
     EXPECT_FALSE(m_log.InfoTimes().empty());
     EXPECT_EQ(AVPLAY_CloseFile(handle), 0);

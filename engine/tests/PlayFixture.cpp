@@ -24,10 +24,10 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 #endif
 
 #if defined(__SANITIZE_THREAD__)
-// The software GL driver runs threads of its own and synchronises them in ways the race
-// detector cannot follow.
+// The software GL driver (and the LLVM it compiles its shaders with) runs threads of its own
+// and synchronises them in ways the race detector cannot follow.
 extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
-    return "race:swrast_dri.so\n";
+    return "race:swrast_dri.so\nrace:libLLVM\n";
 }
 #endif
 

@@ -293,6 +293,20 @@ TEST_F(AVPlayExports, PlainValueFunctions) {
     EXPECT_EQ(AVPLAY_CheckFileName(file.c_str(), nullptr), 1);
 }
 
+TEST_F(AVPlayExports, CopiesARecordingThroughItsPlugin) {
+    const std::string source = Write(m_dir.path(), "a.avi", RecordingSpec{1});
+    const std::string copy = m_dir.file("copy.avi");
+    EXPECT_EQ(AVPLAY_CopyFile(kAspen, source.c_str(), copy.c_str(), 1), 0);
+    EXPECT_EQ(testsupport::FileDigest(copy), testsupport::FileDigest(source));
+    // Not over an existing file when asked so; never from a file that is not there.
+    EXPECT_EQ(AVPLAY_CopyFile(kAspen, source.c_str(), copy.c_str(), 1), 1);
+    EXPECT_EQ(
+        AVPLAY_CopyFile(kAspen, m_dir.file("none.avi").c_str(), m_dir.file("x.avi").c_str(), 0), 1);
+    EXPECT_EQ(AVPLAY_CopyFile("libsorvat_none.so", source.c_str(), m_dir.file("y.avi").c_str(), 0),
+              1);
+    EXPECT_EQ(AVPLAY_CopyFile(nullptr, source.c_str(), m_dir.file("z.avi").c_str(), 0), 1);
+}
+
 struct Posted {
     std::atomic<int> count{0};
     std::atomic<uintptr_t> window{0};

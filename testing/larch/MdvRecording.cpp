@@ -138,8 +138,10 @@ bool WriteMdvRecording(const std::string& path, const MdvRecordingPlan& plan, Md
     }
     if (plan.audioMask) {
         AudioSpec spec;
+        // What the recorders store under audio type 3: G.726 at 40 kbit/s, the first
+        // codeword in the high bits of a byte.
         spec.codec = AudioCodec::G726;
-        spec.g726Kbps = 32;
+        spec.g726Kbps = 40;
         spec.frameSamples = 320;
         spec.durationMs = static_cast<int>(lengthUs / 1000) + 40;
         rec.audio = AudioEncoder::Get(spec, error);

@@ -2,8 +2,9 @@
 
 // Whole ".mdv" recordings made the way a recorder interleaves them: per frame period, the
 // video frame of each channel, the information records that fell due (GPS fixes and
-// G-sensor samples along a route), then the audio frames up to the next period, G.726 in
-// voice frames, for the channels that record sound.
+// G-sensor samples along a route), then the audio frames up to the next period, G.726 at
+// 40 kbit/s (first codeword in the high bits) in voice frames, for the channels that record
+// sound.
 
 #include <array>
 #include <cstdint>

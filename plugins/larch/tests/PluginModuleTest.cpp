@@ -241,8 +241,8 @@ TEST_F(BothFamilies, ARecordingPlaysThroughTheEngine) {
             sound.emplace_back(frame.data, frame.data + frame.length);
     zero->Close();
     ASSERT_EQ(sound.size(), rec.FramesOf(0, FrameKind::Audio).size());
-    auto decoder =
-        CADECFactoryByFrame(audioType, sound[0].data(), static_cast<uint32_t>(sound[0].size()), 0);
+    // The decoder the channel opens with for the reported type and sub-type.
+    auto decoder = CADECFactoryByType(audioType, subType, 0);
     ASSERT_TRUE(decoder);
     int64_t energy = 0;
     for (const std::vector<uint8_t>& s : sound) {

@@ -68,14 +68,14 @@ TEST(MdvWriter, WritesSignatureBlockIndexAndFrames) {
     }
     EXPECT_EQ(entry, 6u);
 
-    // Sound: G.726 in voice frames on channel 0, 40 ms each.
+    // Sound: G.726 at 40 kbit/s in voice frames on channel 0, 40 ms (200 bytes) each.
     const std::vector<MdvFrameRecord> audio = rec.FramesOf(0, FrameKind::Audio);
     ASSERT_EQ(audio.size(), 30u);
     const uint8_t* voice = &b[static_cast<size_t>(audio[0].offset) + kFrameHeaderSize];
-    EXPECT_EQ(audio[0].length, 164u);
+    EXPECT_EQ(audio[0].length, 204u);
     EXPECT_EQ(voice[0], 0);
     EXPECT_EQ(voice[1], 1);
-    EXPECT_EQ(voice[2], 80);
+    EXPECT_EQ(voice[2], 100);
     EXPECT_EQ(audio[1].time - audio[0].time, 40000u);
     EXPECT_TRUE(rec.FramesOf(2, FrameKind::Audio).empty());
 }

@@ -1,7 +1,5 @@
 #include "MapleRecorderFormat.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "FormatRegistry.h"
@@ -11,11 +9,6 @@ namespace {
 
 // A channel is named by one digit and a moment groups eight channels at most.
 constexpr int kMaxChannels = 8;
-
-void SetError(std::string* error, const std::string& text) {
-    if (error)
-        *error = text;
-}
 
 }  // namespace
 
@@ -53,45 +46,33 @@ maplerec::MapleRecordingPlan MapleRecorderFormat::ChannelPlan(const RecordingPla
 }
 
 std::string MapleRecorderFormat::Check(const RecordingPlan& plan) const {
-    if (plan.codec != VideoCodec::H264)
-        return "the maple formats carry H.264 video only";
-    if (plan.channels < 1 || plan.channels > kMaxChannels)
-        return "the maple formats take 1 to 8 channels";
-    if (plan.FrameCount() < 1)
-        return "recording shorter than one frame";
+    PlanLimits limits;
+    limits.h264Only = true;
+    limits.maxChannels = kMaxChannels;
+    // The writer follows the route also when the plan has no GPS: checked below in any case.
+    limits.route = false;
+    std::string why = CheckPlan(plan, limits);
+    if (!why.empty())
+        return why;
     if (plan.start.wYear < 2000 || plan.start.wYear > 2255)
         return "the maple formats date recordings from 2000 to 2255";
-    const std::vector<std::string> codings = AudioCodings();
-    if (std::find(codings.begin(), codings.end(), plan.audio) == codings.end())
-        return "the maple formats have no audio coding \"" + plan.audio + "\"";
     RouteSpec route;
     if (!RouteSpec::Preset(plan.route, &route))
         return "no route \"" + plan.route + "\"";
-    ClipSpec clip;
-    clip.codec = plan.codec;
-    clip.width = plan.width;
-    clip.height = plan.height;
-    clip.fps = plan.fps;
-    clip.frameCount = std::max(plan.clipFrames, plan.FrameCount());
-    return ClipEncoder::Validate(clip);
+    return {};
 }
 
 std::string MapleRecorderFormat::FilePath(const std::string& root, const RecordingPlan& plan,
                                           int channel) const {
-    const SYSTEMTIME& s = plan.start;
-    char day[32];
-    std::snprintf(day, sizeof day, "%04u-%02u-%02u", s.wYear, s.wMonth, s.wDay);
-    return PathJoin(PathJoin(root, day),
-                    maplerec::MapleFileName(m_model, channel, s, plan.sequence, plan.alarm));
+    return PathJoin(
+        DayFolder(root, plan.start),
+        maplerec::MapleFileName(m_model, channel, plan.start, plan.sequence, plan.alarm));
 }
 
 bool MapleRecorderFormat::Write(const std::string& root, const RecordingPlan& plan,
                                 std::vector<std::string>* files, std::string* error) const {
-    const std::string why = Check(plan);
-    if (!why.empty()) {
-        SetError(error, why);
+    if (!Writable(plan, error))
         return false;
-    }
     return WriteChannelFiles(
         plan, [&](int channel) { return FilePath(root, plan, channel); },
         [&](const std::string& path, int channel, std::string* e) {

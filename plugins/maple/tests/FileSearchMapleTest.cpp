@@ -150,6 +150,50 @@ TEST(MapleRecorderTrees, BothFormatsAreRegisteredWithMkrec) {
     EXPECT_NE(registry.Find("maple-cam")->Check(plan), "");
 }
 
+// Each plan the formats refuse, with a word of the reason; the year and the route are the
+// formats' own checks (the writer follows the route also without GPS).
+TEST(MapleRecorderTrees, BothFormatsRefuseWhatTheirWriterCannotWrite) {
+    struct Bad {
+        const char* name;
+        void (*change)(RecordingPlan*);
+        const char* why;
+    };
+    const Bad bad[] = {
+        {"Hevc", [](RecordingPlan* p) { p->codec = VideoCodec::HEVC; }, "H.264"},
+        {"NineChannels", [](RecordingPlan* p) { p->channels = 9; }, "channels"},
+        {"NoFrame", [](RecordingPlan* p) { p->durationMs = 10; }, "shorter than one frame"},
+        {"Pcm", [](RecordingPlan* p) { p->audio = "pcm"; }, "no audio coding"},
+        {"Year1999", [](RecordingPlan* p) { p->start.wYear = 1999; }, "2000 to 2255"},
+        {"Year2256", [](RecordingPlan* p) { p->start.wYear = 2256; }, "2000 to 2255"},
+        {"RouteWithoutGps",
+         [](RecordingPlan* p) {
+             p->gps = false;
+             p->route = "moon";
+         },
+         "no route"},
+        {"OddSize", [](RecordingPlan* p) { p->width = 351; }, "picture size"},
+    };
+    for (Model model : {Model::Recorder, Model::Camera}) {
+        const MapleRecorderFormat format(model);
+        RecordingPlan good;
+        good.audio = "g726";
+        EXPECT_EQ(format.Check(good), "") << format.Name();
+        for (const Bad& c : bad) {
+            RecordingPlan p = good;
+            c.change(&p);
+            const std::string why = format.Check(p);
+            EXPECT_NE(why.find(c.why), std::string::npos)
+                << format.Name() << " " << c.name << ": " << why;
+            TempDir dir;
+            std::vector<std::string> files;
+            std::string error;
+            EXPECT_FALSE(format.Write(dir.path(), p, &files, &error)) << c.name;
+            EXPECT_EQ(error, why) << c.name;
+            EXPECT_TRUE(files.empty()) << c.name;
+        }
+    }
+}
+
 TEST(MapleRecorderTrees, DaysGroupsAndFolderChecksOverAWrittenTree) {
     for (Model model : {Model::Recorder, Model::Camera}) {
         TempDir dir;

@@ -1,6 +1,5 @@
 // The built libsorvat_maple module, loaded the way the engine loads it: its exports, a
 // recording through them, and the settings file beside the module.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "AVFileApi.h"
 #include "FileUtil.h"
+#include "LoadedPlugin.h"
 #include "MapleTestUtil.h"
 
 namespace {
@@ -18,49 +18,28 @@ using mapletest::Val;
 using namespace maplerec;
 using testsupport::TempDir;
 
-constexpr const char* kModule = "plugin/avfile_maple/libsorvat_maple.so";
+using testsupport::LoadedPlugin;
 
-struct Module {
-#define AVFILE_MEMBER(name) PFN_##name name = nullptr;
-    AVFILE_EXPORT_NAMES(AVFILE_MEMBER)
-#undef AVFILE_MEMBER
-    void* handle = nullptr;
-
-    explicit Module(const std::string& path) {
-        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return;
-#define AVFILE_BIND(name) name = reinterpret_cast<PFN_##name>(dlsym(handle, #name));
-        AVFILE_EXPORT_NAMES(AVFILE_BIND)
-#undef AVFILE_BIND
-    }
-    ~Module() {
-        if (handle)
-            dlclose(handle);
-    }
-    Module(const Module&) = delete;
-    Module& operator=(const Module&) = delete;
-
-    int AudioTypeOf(const std::string& recording) const {
-        AVFILE_HANDLE h = nullptr;
-        if (AVFILE_FEOpenFile(recording.c_str(), 0, nullptr, 0, 1, &h) != 0)
-            return -100;
-        AVWaveFormat wave{};
-        int frameBytes = 0, type = -100, subType = 0;
-        AVFILE_FEGetWaveFormat(h, &wave, &frameBytes, &type, &subType);
-        AVFILE_FECloseFile(h);
-        return type;
-    }
-};
+// The audio type a loaded module reports for a recording; -100 when it does not open it.
+int AudioTypeOf(const LoadedPlugin& module, const std::string& recording) {
+    AVFILE_HANDLE h = nullptr;
+    if (module.AVFILE_FEOpenFile(recording.c_str(), 0, nullptr, 0, 1, &h) != 0)
+        return -100;
+    AVWaveFormat wave{};
+    int frameBytes = 0, type = -100, subType = 0;
+    module.AVFILE_FEGetWaveFormat(h, &wave, &frameBytes, &type, &subType);
+    module.AVFILE_FECloseFile(h);
+    return type;
+}
 
 class MaplePlugin : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_module = std::make_unique<Module>(testsupport::BinDir() + kModule);
-        ASSERT_NE(s_module->handle, nullptr) << dlerror();
+        s_module = std::make_unique<LoadedPlugin>(LoadedPlugin::ModulePath("maple"));
+        ASSERT_TRUE(s_module->ok()) << s_module->error();
     }
     static void TearDownTestSuite() { s_module.reset(); }
-    const Module& M() const { return *s_module; }
+    const LoadedPlugin& M() const { return *s_module; }
     std::string Recording(const MapleRecordingPlan& plan, int channel = 0) {
         const std::string folder = dir.path() + "2024-05-04/";
         CreateFolderPath(folder);
@@ -70,11 +49,11 @@ protected:
         return path;
     }
 
-    static std::unique_ptr<Module> s_module;
+    static std::unique_ptr<LoadedPlugin> s_module;
     TempDir dir;
     MapleRecording rec;
 };
-std::unique_ptr<Module> MaplePlugin::s_module;
+std::unique_ptr<LoadedPlugin> MaplePlugin::s_module;
 
 TEST_F(MaplePlugin, ExportsAllButVideoDecodeCopyAndAlarmSearch) {
     int present = 0;
@@ -185,13 +164,14 @@ TEST_F(MaplePlugin, TheSettingsBesideTheModuleChooseTheAudioType) {
     plan.frames = 5;
     const std::string recording = Recording(plan);
     // The settings shipped beside the built module keep the recorder's own coding.
-    EXPECT_EQ(M().AudioTypeOf(recording), 0);
+    EXPECT_EQ(AudioTypeOf(M(), recording), 0);
 
     struct Case {
         const char* settings;  // null: no settings file
         int audioType;
     } cases[] = {{"AudioType=1\r\n", 1}, {"[CONFIG]\r\nAudioType=0\r\n", 0}, {nullptr, 0}};
-    const std::vector<uint8_t> module = testsupport::ReadFileBytes(testsupport::BinDir() + kModule);
+    const std::vector<uint8_t> module =
+        testsupport::ReadFileBytes(LoadedPlugin::ModulePath("maple"));
     ASSERT_FALSE(module.empty());
     int n = 0;
     for (const Case& c : cases) {
@@ -204,15 +184,15 @@ TEST_F(MaplePlugin, TheSettingsBesideTheModuleChooseTheAudioType) {
             ASSERT_TRUE(testsupport::WriteFileText(folder + "config.ini", c.settings));
             digest = testsupport::FileDigest(folder + "config.ini");
         }
-        const Module copy(folder + "libsorvat_maple.so");
-        ASSERT_NE(copy.handle, nullptr) << dlerror();
-        EXPECT_EQ(copy.AudioTypeOf(recording), c.audioType) << (c.settings ? c.settings : "none");
+        const LoadedPlugin copy(folder + "libsorvat_maple.so");
+        ASSERT_TRUE(copy.ok()) << copy.error();
+        EXPECT_EQ(AudioTypeOf(copy, recording), c.audioType) << (c.settings ? c.settings : "none");
         if (c.settings) {
             EXPECT_EQ(testsupport::FileDigest(folder + "config.ini"), digest);
         }
     }
     // The loaded copies never changed the module the engine loads.
-    EXPECT_EQ(M().AudioTypeOf(recording), 0);
+    EXPECT_EQ(AudioTypeOf(M(), recording), 0);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ int CFileH264::Open(const char* path, int, const PasswordEntry*, int, int) {
     m_dataStart = static_cast<int64_t>(HeaderWord(kGrecHdrDataStart)) + kGrecDataBase;
     const int64_t indexOffset = HeaderWord(kGrecHdrIndexOffset);
     m_dataEnd = (indexOffset != 0 && indexOffset <= m_fileSize) ? indexOffset : m_fileSize;
-    m_scanner.Attach(&m_file, m_dataStart, m_dataEnd, m_buffer.size());
+    m_scanner.Attach(&m_file, m_dataStart, m_dataEnd, m_buffer.Capacity());
+    m_buffer.Attach(&m_file, m_dataEnd);
     if (indexOffset != 0)
         m_index.Load(m_file, indexOffset, m_dataStart, m_dataEnd);
 
@@ -51,6 +52,7 @@ int CFileH264::Open(const char* path, int, const PasswordEntry*, int, int) {
         CLogWriter::GetInstance()->Write(2, "no video in %s", path);
         m_index.Clear();
         m_scanner.Detach();
+        m_buffer.Detach();
         m_file.Close();
         return 1;
     }
@@ -75,7 +77,7 @@ int CFileH264::Open(const char* path, int, const PasswordEntry*, int, int) {
     m_indexCursor = -1;
     m_lastKey = GrecChunk{};
     m_forwardStep = m_backwardStep = false;
-    ResetBuffer(m_dataStart);
+    m_buffer.Reset(m_dataStart);
     return 0;
 }
 
@@ -167,39 +169,12 @@ void CFileH264::TakeAudioFormat() {
 int CFileH264::Close() {
     CAutoLock lock(&m_lock);
     m_scanner.Detach();
+    m_buffer.Detach();
     m_file.Close();
     m_index.Clear();
-    ResetBuffer(0);
+    m_buffer.Reset(0);
     m_reserved[0] = 0;
     return 0;
-}
-
-void CFileH264::ResetBuffer(int64_t filePos) {
-    m_bufStart = filePos;
-    m_bufLen = 0;
-    m_bufPos = 0;
-}
-
-bool CFileH264::Refill(size_t need) {
-    if (m_bufPos > 0) {
-        const size_t unread = Unread();
-        std::memmove(m_buffer.data(), m_buffer.data() + m_bufPos, unread);
-        m_bufStart += static_cast<int64_t>(m_bufPos);
-        m_bufLen = unread;
-        m_bufPos = 0;
-    }
-    while (m_bufLen < need) {
-        const int64_t loadAt = m_bufStart + static_cast<int64_t>(m_bufLen);
-        if (loadAt >= m_dataEnd || m_bufLen >= m_buffer.size())
-            return false;
-        const auto want = static_cast<size_t>(std::min<int64_t>(
-            static_cast<int64_t>(m_buffer.size() - m_bufLen), m_dataEnd - loadAt));
-        const int64_t got = m_file.ReadAt(loadAt, m_buffer.data() + m_bufLen, want);
-        if (got <= 0)
-            return false;
-        m_bufLen += static_cast<size_t>(got);
-    }
-    return true;
 }
 
 void CFileH264::DeliverVideo(const GrecChunk& chunk, uint8_t* payload, AVFrameRecord* frame) {
@@ -218,43 +193,45 @@ int CFileH264::ReadFrame(AVFrameRecord* frame, AVFrameRecord*) {
     if (m_forwardStep || m_backwardStep) {
         // A key-frame step left the file position behind the chunk it delivered.
         m_forwardStep = m_backwardStep = false;
-        ResetBuffer(m_bufStart + static_cast<int64_t>(m_bufLen));
+        m_buffer.Reset(m_buffer.Position() + static_cast<int64_t>(m_buffer.Unread()));
     }
     for (;;) {
-        if (Unread() < 8 && !Refill(8))
+        if (m_buffer.Unread() < 8 && !m_buffer.Fill(8))
             return 1;
+        const uint8_t* p = m_buffer.Cursor();
+        const size_t unread = m_buffer.Unread();
         GrecChunkKind kind = GrecChunkKind::kNone;
-        size_t p = m_bufPos;
-        for (; p + 8 <= m_bufLen; ++p) {
-            kind = GrecChunkKindOf(LoadLE32(m_buffer.data() + p));
+        size_t at = 0;
+        for (; at + 8 <= unread; ++at) {
+            kind = GrecChunkKindOf(LoadLE32(p + at));
             if (kind != GrecChunkKind::kNone)
                 break;
         }
         if (kind == GrecChunkKind::kNone) {
             // Keep the last bytes: a tag may continue in the next load.
-            m_bufPos = m_bufLen - 7;
-            if (!Refill(8))
+            m_buffer.Skip(unread - 7);
+            if (!m_buffer.Fill(8))
                 return 1;
             continue;
         }
-        m_bufPos = p;
-        const int64_t offset = m_bufStart + static_cast<int64_t>(p);
+        m_buffer.Skip(at);
+        const int64_t offset = m_buffer.Position();
         const uint32_t headerSize = GrecChunkHeaderSize(kind);
-        const uint32_t length = LoadLE32(m_buffer.data() + p + 4);
+        const uint32_t length = LoadLE32(m_buffer.Cursor() + 4);
         const uint64_t total = static_cast<uint64_t>(headerSize) + length;
         if (!m_scanner.Fits(offset, total)) {
             CLogWriter::GetInstance()->Write(kLogDetail, "bad chunk at %lld, length %u",
                                              static_cast<long long>(offset), length);
-            ++m_bufPos;
+            m_buffer.Skip(1);
             continue;
         }
-        if (Unread() < total) {
-            if (!Refill(static_cast<size_t>(total)))
+        if (m_buffer.Unread() < total) {
+            if (!m_buffer.Fill(static_cast<size_t>(total)))
                 return 1;
             continue;
         }
-        uint8_t* c = m_buffer.data() + m_bufPos;
-        m_bufPos += static_cast<size_t>(total);
+        uint8_t* c = m_buffer.Cursor();
+        m_buffer.Skip(static_cast<size_t>(total));
         if (kind == GrecChunkKind::kInfo) {
             frame->time = m_currentTime;
             frame->length = DecodeGrecInfo(m_gpsForm, c + headerSize, length, &m_infoBlock);
@@ -288,7 +265,7 @@ int CFileH264::SeekBegin() {
     if (!IsOpen())
         return 1;
     m_forwardStep = m_backwardStep = false;
-    ResetBuffer(m_dataStart);
+    m_buffer.Reset(m_dataStart);
     m_currentTime = m_firstTime;
     m_currentChunkPos = m_dataStart;
     m_indexCursor = -1;
@@ -343,21 +320,21 @@ int CFileH264::SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int) {
         m_currentTime = key.time;
     }
     m_currentChunkPos = position;
-    ResetBuffer(position);
+    m_buffer.Reset(position);
     return 0;
 }
 
 uint8_t* CFileH264::LoadChunk(const GrecChunk& chunk, size_t at) {
     const auto total = static_cast<size_t>(chunk.Total());
-    if (at > m_buffer.size() || m_buffer.size() - at < total)
+    if (at > m_buffer.Capacity() || m_buffer.Capacity() - at < total)
         return nullptr;
-    if (!m_file.ReadExactAt(chunk.offset, m_buffer.data() + at, total))
+    uint8_t* c = m_buffer.Data() + at;
+    if (!m_file.ReadExactAt(chunk.offset, c, total))
         return nullptr;
     // The header read by the scan must still be what the file holds.
-    if (LoadLE32(m_buffer.data() + at) != chunk.tag ||
-        LoadLE32(m_buffer.data() + at + 4) != chunk.length)
+    if (LoadLE32(c) != chunk.tag || LoadLE32(c + 4) != chunk.length)
         return nullptr;
-    return m_buffer.data() + at + chunk.headerSize;
+    return c + chunk.headerSize;
 }
 
 bool CFileH264::DeliverIndexed(std::ptrdiff_t i, AVFrameRecord* frame, AVFrameRecord* request) {
@@ -388,7 +365,7 @@ bool CFileH264::DeliverIndexed(std::ptrdiff_t i, AVFrameRecord* frame, AVFrameRe
         }
     }
     m_indexCursor = i;
-    ResetBuffer(resume);
+    m_buffer.Reset(resume);
     return true;
 }
 
@@ -398,7 +375,7 @@ bool CFileH264::DeliverScanned(const GrecChunk& key, AVFrameRecord* frame) {
         return false;
     DeliverVideo(key, payload, frame);
     m_lastKey = key;
-    ResetBuffer(key.End());
+    m_buffer.Reset(key.End());
     return true;
 }
 

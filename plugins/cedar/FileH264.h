@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "ChunkReadBuffer.h"
 #include "GrecChunkScanner.h"
 #include "GrecFormat.h"
 #include "GrecIndex.h"
@@ -44,12 +44,6 @@ private:
     void TakeAudioFormat();
     uint32_t HeaderWord(size_t offset) const;
 
-    // Empties the buffer; the next read loads from `filePos`.
-    void ResetBuffer(int64_t filePos);
-    size_t Unread() const { return m_bufLen - m_bufPos; }
-    // Moves the unread bytes to the front and loads until `need` bytes are unread.
-    bool Refill(size_t need);
-
     // Reads a whole checked chunk into the buffer at `at`; the payload's address or null.
     uint8_t* LoadChunk(const GrecChunk& chunk, size_t at);
     void DeliverVideo(const GrecChunk& chunk, uint8_t* payload, AVFrameRecord* frame);
@@ -68,10 +62,7 @@ private:
     std::ptrdiff_t m_indexCursor = -1;
     GrecChunkScanner m_scanner;
 
-    std::vector<uint8_t> m_buffer;
-    size_t m_bufLen = 0;
-    size_t m_bufPos = 0;
-    int64_t m_bufStart = 0;  // file offset of m_buffer[0]
+    ChunkReadBuffer m_buffer;
 
     uint64_t m_firstTime = 0;
     uint64_t m_lastTime = 0;

@@ -1,9 +1,9 @@
 #include "GrecChunkScanner.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "ByteReader.h"
+#include "FileBlockScan.h"
 #include "ReadOnlyFile.h"
 
 void GrecChunkScanner::Attach(const ReadOnlyFile* file, int64_t dataStart, int64_t dataEnd,
@@ -57,46 +57,20 @@ bool GrecChunkScanner::Candidate(const uint8_t* p, int64_t offset, Filter filter
 
 bool GrecChunkScanner::FindForward(int64_t from, Filter filter, size_t block,
                                    GrecChunk* chunk) const {
-    if (!m_file || block < 8)
+    if (!m_file)
         return false;
-    std::vector<uint8_t> buffer(block);
-    int64_t pos = std::max(from, m_dataStart);
-    while (pos < m_dataEnd && m_dataEnd - pos >= 8) {
-        const auto want = static_cast<size_t>(std::min<int64_t>(block, m_dataEnd - pos));
-        const int64_t got = m_file->ReadAt(pos, buffer.data(), want);
-        if (got < 8)
-            return false;
-        for (int64_t i = 0; i + 4 <= got; ++i) {
-            if (Candidate(buffer.data() + i, pos + i, filter, chunk))
-                return true;
-        }
-        if (got < static_cast<int64_t>(want))
-            return false;
-        // The next block overlaps by three bytes, so a tag across the border is seen.
-        pos += got - 3;
-    }
-    return false;
+    return ScanFileForward(*m_file, std::max(from, m_dataStart), m_dataEnd, block, kTagBytes,
+                           [&](const uint8_t* p, int64_t offset) {
+                               return Candidate(p, offset, filter, chunk);
+                           }) >= 0;
 }
 
 bool GrecChunkScanner::FindBackward(int64_t before, Filter filter, size_t block,
                                     GrecChunk* chunk) const {
-    if (!m_file || block < 8)
+    if (!m_file)
         return false;
-    std::vector<uint8_t> buffer(block + 3);
-    int64_t end = std::min(before, m_dataEnd);
-    while (end > m_dataStart) {
-        const int64_t start = std::max(m_dataStart, end - static_cast<int64_t>(block));
-        const int64_t readEnd = std::min(end + 3, m_dataEnd);
-        const int64_t got =
-            m_file->ReadAt(start, buffer.data(), static_cast<size_t>(readEnd - start));
-        if (got < 0)
-            return false;
-        for (int64_t offset = end - 1; offset >= start; --offset) {
-            const int64_t i = offset - start;
-            if (i + 4 <= got && Candidate(buffer.data() + i, offset, filter, chunk))
-                return true;
-        }
-        end = start;
-    }
-    return false;
+    return ScanFileBackward(*m_file, m_dataStart, before, m_dataEnd, block, kTagBytes,
+                            [&](const uint8_t* p, int64_t offset) {
+                                return Candidate(p, offset, filter, chunk);
+                            }) >= 0;
 }

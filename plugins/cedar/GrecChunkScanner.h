@@ -50,6 +50,9 @@ public:
     int64_t DataEnd() const { return m_dataEnd; }
 
 private:
+    // A search looks at the tag; the header behind it is read and checked from the file.
+    static constexpr size_t kTagBytes = 4;
+
     bool Candidate(const uint8_t* p, int64_t offset, Filter filter, GrecChunk* chunk) const;
 
     const ReadOnlyFile* m_file = nullptr;

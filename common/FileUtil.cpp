@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -117,24 +118,26 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data) {
     }
 }
 
+// Writes all `size` bytes to `fd`; false when the file takes fewer.
+static bool WriteAll(int fd, const void* data, size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
     std::string tmp = path + ".tmp-XXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
     if (fd < 0) return false;
-    const auto* p = static_cast<const char*>(data);
-    size_t done = 0;
-    bool ok = true;
-    while (done < size) {
-        ssize_t n = write(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    bool ok = WriteAll(fd, data, size);
     // Ordinary permissions for a new file, the existing ones for a replaced file.
     struct stat st {};
     mode_t mode = 0666;
@@ -151,6 +154,35 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
     if (ok && rename(name.data(), path.c_str()) == 0) return true;
     unlink(name.data());
     return false;
+}
+
+FileReplace ReplaceRegularFile(const std::string& path, const void* data, size_t size) {
+    if (path.empty() || (!data && size > 0)) return FileReplace::kOpenFailed;
+    // Anything but a regular file at the path is left alone, and so is a file that may not
+    // be written, as an in-place write would have found it.
+    struct stat target {};
+    const bool exists = stat(path.c_str(), &target) == 0;
+    if (exists && (!S_ISREG(target.st_mode) || access(path.c_str(), W_OK) != 0))
+        return FileReplace::kOpenFailed;
+    // The temporary file is made with the ordinary permissions (the process's umask applies)
+    // under a short name in the same folder, so that the rename cannot cross file systems.
+    static std::atomic<unsigned> counter{0};
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = folder + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return FileReplace::kOpenFailed;
+    bool ok = WriteAll(fd, data, size);
+    if (exists) fchmod(fd, target.st_mode & 07777);
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(tmp.c_str(), path.c_str()) == 0) return FileReplace::kWritten;
+    unlink(tmp.c_str());
+    return FileReplace::kWriteFailed;
 }
 
 static void ToDosStamp(int64_t mtime, uint16_t* date, uint16_t* time) {

@@ -27,6 +27,14 @@ int64_t GetFileSizeByName(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data);
 // Writes through a temporary file and a rename, so readers never see half a file.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
+// Result of ReplaceRegularFile.
+enum class FileReplace { kWritten, kOpenFailed, kWriteFailed };
+// Makes `path` a regular file holding exactly the bytes, through a temporary file in the same
+// folder that replaces it only when complete: a failed write leaves whatever was there as it
+// was. A path that names anything but a regular file (a folder, a device, a FIFO), a file that
+// may not be written, or a folder where no file can be made is refused (kOpenFailed) without
+// being touched. A replaced file keeps its permissions.
+FileReplace ReplaceRegularFile(const std::string& path, const void* data, size_t size);
 // Last modification time as local time.
 bool GetFileLocalTime(const std::string& path, SYSTEMTIME* out);
 

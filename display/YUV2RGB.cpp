@@ -1,11 +1,9 @@
 #include "YUV2RGB.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
-#include "ByteReader.h"
+#include "BmpFile.h"
 
 namespace {
 
@@ -121,37 +119,5 @@ void YUV2RGB::PackPlanes(const uint8_t* y, int strideY, const uint8_t* u, int st
 }
 
 bool YUV2RGB::WriteBmp(const std::string& path, const uint8_t* bgr, int width, int height) {
-    if (path.empty() || !bgr || width <= 0 || height <= 0)
-        return false;
-    const uint32_t rowBytes = static_cast<uint32_t>(width) * 3;
-    const uint32_t padded = (rowBytes + 3) & ~3u;
-    const uint64_t imageSize = uint64_t{padded} * static_cast<uint32_t>(height);
-    if (imageSize + 54 > 0xFFFFFFFFu)
-        return false;
-    uint8_t header[54] = {'B', 'M'};
-    StoreLE32(header + 2, static_cast<uint32_t>(54 + imageSize));
-    StoreLE32(header + 10, 54);
-    StoreLE32(header + 14, 40);
-    StoreLE32(header + 18, static_cast<uint32_t>(width));
-    StoreLE32(header + 22, static_cast<uint32_t>(height));
-    StoreLE16(header + 26, 1);
-    StoreLE16(header + 28, 24);
-    StoreLE32(header + 34, static_cast<uint32_t>(imageSize));
-
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file)
-        file.reset(std::fopen(path.c_str(), "wb"));  // a second try, as before
-    if (!file)
-        return false;
-    bool ok = std::fwrite(header, 1, sizeof header, file.get()) == sizeof header;
-    const uint8_t zeros[3] = {0, 0, 0};
-    for (int row = 0; ok && row < height; ++row) {
-        ok = std::fwrite(bgr + static_cast<size_t>(row) * rowBytes, 1, rowBytes, file.get()) ==
-                 rowBytes &&
-             std::fwrite(zeros, 1, padded - rowBytes, file.get()) == padded - rowBytes;
-    }
-    ok = std::fclose(file.release()) == 0 && ok;
-    if (!ok)
-        std::remove(path.c_str());
-    return ok;
+    return WriteBmpFile(path, bgr, width, height, BmpRows::kBottomUp) == FileReplace::kWritten;
 }

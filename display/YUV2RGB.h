@@ -23,6 +23,7 @@ public:
     // width * height, V at width * height * 5/4.
     static void PackPlanes(const uint8_t* y, int strideY, const uint8_t* u, int strideU,
                            const uint8_t* v, int strideV, uint8_t* dst, int width, int height);
-    // A bottom-up 24-bit picture as a BMP file; rows are padded to a multiple of 4 bytes.
+    // A bottom-up 24-bit picture as a BMP file (WriteBmpFile); rows are padded to a multiple
+    // of 4 bytes, and a file that cannot be written whole leaves what was there before.
     static bool WriteBmp(const std::string& path, const uint8_t* bgr, int width, int height);
 };

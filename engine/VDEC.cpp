@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AutoLock.h"
+#include "BmpFile.h"
 #include "ChannelOwner.h"
 #include "DebugTrace.h"
 #include "Draw.h"
@@ -14,8 +15,6 @@ std::atomic<int> CVDEC::s_dxva2Switch{0};
 namespace {
 // The quality the JPEG captures are written with (the usual library default).
 constexpr int kJpegQuality = 75;
-// Narrowest picture the colour converter is given.
-constexpr int kMinConvertWidth = 16;
 }  // namespace
 
 CVDEC::CVDEC() = default;
@@ -137,10 +136,9 @@ std::vector<uint8_t> CVDEC::CopyToBgr() {
     std::vector<uint8_t> bgr;
     if (m_picture.empty())
         return bgr;
-    // The converter takes even sizes only, and its fast path writes whole blocks of 16 pixels:
-    // an odd or narrow picture is converted from a copy made even and at least 16 wide by
-    // repeating its last column and row, and cut back afterwards.
-    const int convWidth = std::max((m_width + 1) & ~1, kMinConvertWidth);
+    // The converter takes even sizes only: an odd picture is converted from a copy made even
+    // by repeating its last column and row, and cut back afterwards.
+    const int convWidth = (m_width + 1) & ~1;
     const int convHeight = (m_height + 1) & ~1;
     const uint8_t* y = m_y;
     const uint8_t* u = m_u;
@@ -188,10 +186,11 @@ int CVDEC::CaptureBMP(const char* path) {
     const std::vector<uint8_t> bgr = CopyToBgr();
     if (bgr.empty())
         return 0;
-    const PictureWrite result = WritePictureFile(path, EncodeBmp24(bgr.data(), m_width, m_height));
-    if (result == PictureWrite::kOpenFailed)
+    const FileReplace result =
+        WriteBmpFile(path ? path : "", bgr.data(), m_width, m_height, BmpRows::kTopDown);
+    if (result == FileReplace::kOpenFailed)
         DebugTrace("CVDEC::CaptureBMP open file faild[%s]", path ? path : "");
-    return result == PictureWrite::kWritten ? 1 : 0;
+    return result == FileReplace::kWritten ? 1 : 0;
 }
 
 int CVDEC::CaptureJPEG(const char* path) {
@@ -204,5 +203,7 @@ int CVDEC::CaptureJPEG(const char* path) {
         return 0;
     if (!EncodeJpeg(bgr.data(), m_width, m_height, kJpegQuality, &jpeg))
         return 0;
-    return WritePictureFile(path, jpeg) == PictureWrite::kWritten ? 1 : 0;
+    return ReplaceRegularFile(path ? path : "", jpeg.data(), jpeg.size()) == FileReplace::kWritten
+               ? 1
+               : 0;
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include "DirList.h"
 #include "FileUtil.h"
@@ -100,4 +104,80 @@ TEST(FileUtil, FifoInPlaceOfAFileIsRefusedWithoutWaiting) {
     ReadOnlyFile f;
     EXPECT_FALSE(f.Open(fifo));
     EXPECT_FALSE(f.Open(dir.path()));
+}
+
+namespace {
+
+// The names in a folder, temporary files included.
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<DirEntry> entries;
+    ListDirectory(folder, "*", &entries);
+    std::vector<std::string> names;
+    for (const DirEntry& e : entries)
+        names.push_back(e.name);
+    return names;
+}
+
+std::string TextOf(const std::string& path) {
+    const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+TEST(FileUtil, ReplaceRegularFileMakesOrReplacesTheWholeFile) {
+    TempDir dir;
+    const std::string path = dir.file("shot.bmp");
+    EXPECT_EQ(ReplaceRegularFile(path, "first", 5), FileReplace::kWritten);
+    EXPECT_EQ(TextOf(path), "first");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    EXPECT_EQ(ReplaceRegularFile(path, "2nd", 3), FileReplace::kWritten);
+    EXPECT_EQ(TextOf(path), "2nd");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "a replaced file keeps its permissions";
+    EXPECT_EQ(ReplaceRegularFile(path, nullptr, 0), FileReplace::kWritten);
+    EXPECT_EQ(TextOf(path), "");
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"shot.bmp"});
+}
+
+TEST(FileUtil, ReplaceRegularFileLeavesAnythingElseUntouched) {
+    TempDir dir;
+    ASSERT_TRUE(CreateFolderPath(dir.file("folder")));
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+    } cases[] = {{"Folder", dir.file("folder")},
+                 {"Fifo", dir.file("fifo")},
+                 {"MissingFolder", dir.file("missing/x.bmp")},
+                 {"Empty", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplaceRegularFile(c.path, "x", 1), FileReplace::kOpenFailed) << c.name;
+    EXPECT_EQ(ReplaceRegularFile(dir.file("none"), nullptr, 1), FileReplace::kOpenFailed);
+    EXPECT_TRUE(FolderExists(dir.file("folder")));
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"fifo", "folder"}));
+}
+
+// Replaces `path` (holding "old") by more bytes than a file-size limit of 4 KiB lets through;
+// exits 0 when the write failed and the folder holds the old file alone.
+[[noreturn]] void ReplaceBeyondSizeLimit(const std::string& folder, const std::string& path) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::vector<uint8_t> big(10000, 'n');
+    const bool ok = ReplaceRegularFile(path, big.data(), big.size()) == FileReplace::kWriteFailed &&
+                    TextOf(path) == "old" && NamesIn(folder).size() == 1;
+    std::_Exit(ok ? 0 : 1);
+}
+
+// A disk that fills up half-way: the old file stays as it was and nothing is left behind.
+TEST(FileUtil, ReplaceRegularFileThatStopsHalfWayKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.file("shot.bmp");
+    ASSERT_TRUE(WriteFileText(path, "old"));
+    EXPECT_EXIT(ReplaceBeyondSizeLimit(dir.path(), path), ::testing::ExitedWithCode(0), "");
 }

@@ -19,6 +19,7 @@
 
 #include "AVShow.h"
 #include "ByteReader.h"
+#include "DirList.h"
 #include "FileUtil.h"
 #include "TestSupport.h"
 #include "VDEC.h"
@@ -242,23 +243,43 @@ TEST(CaptureTest, AFileThatCannotBeWrittenReportsFailure) {
     EXPECT_EQ(dec.CaptureJPEG(fifo.c_str()), 0);
 }
 
-// Captures a 320 x 240 picture with a file-size limit of 4 KiB; exits 0 when the capture
-// reported failure and left no file behind.
-[[noreturn]] void CaptureBeyondSizeLimit(const std::string& path) {
+// Captures a 320 x 240 picture as BMP and as JPEG at `path` with a file-size limit of 1 KiB,
+// below the size of either file (the smooth picture's JPEG takes a few KiB); exits 0 when
+// both reported failure, `path` holds what it held before (nothing, or an earlier capture)
+// and the folder holds nothing else.
+[[noreturn]] void CaptureBeyondSizeLimit(const std::string& folder, const std::string& path) {
+    const bool existed = FileExists(path);
+    const std::vector<uint8_t> earlier = existed ? ReadFileBytes(path) : std::vector<uint8_t>{};
     PictureHolder dec;
     Yuv pic(320, 240);
     pic.Present(&dec);
     signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
+    rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
-    const int result = dec.CaptureBMP(path.c_str());
-    std::_Exit(result == 0 && !FileExists(path) ? 0 : 1);
+    const bool failed = dec.CaptureBMP(path.c_str()) == 0 && dec.CaptureJPEG(path.c_str()) == 0;
+    const bool kept = existed ? ReadFileBytes(path) == earlier : !FileExists(path);
+    std::vector<DirEntry> entries;
+    ListDirectory(folder, "*", &entries);
+    std::_Exit(failed && kept && entries.size() == (existed ? 1u : 0u) ? 0 : 1);
 }
 
 // A disk that fills up half-way: the capture fails and leaves no half-written file.
 TEST(CaptureTest, AWriteThatStopsHalfWayLeavesNoFile) {
     TempDir dir;
-    EXPECT_EXIT(CaptureBeyondSizeLimit(dir.file("big.bmp")), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(CaptureBeyondSizeLimit(dir.path(), dir.file("big.bmp")),
+                ::testing::ExitedWithCode(0), "");
+}
+
+// The same over an earlier capture of the name: that one stays whole.
+TEST(CaptureTest, AFailedCaptureKeepsTheEarlierFileOfItsName) {
+    TempDir dir;
+    PictureHolder dec;
+    Yuv pic(16, 8);
+    ASSERT_EQ(pic.Present(&dec), 1);
+    const std::string path = dir.file("shot.bmp");
+    ASSERT_EQ(dec.CaptureBMP(path.c_str()), 1);
+    EXPECT_EXIT(CaptureBeyondSizeLimit(dir.path(), path), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFileBytes(path).size(), 54u + 16 * 3 * 8);
 }
 
 TEST(CaptureTest, RefusedPicturesLeaveTheLastOneInPlace) {

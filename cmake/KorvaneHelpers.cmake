@@ -53,7 +53,7 @@ function(korvane_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/testing/support/SanitizerResident.cpp)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${KORVANE_BIN_DIR}")
@@ -68,6 +68,8 @@ function(korvane_add_gtest name)
     KORVANE_BIN_DIR=${KORVANE_BIN_DIR}
     KORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
     SDL_AUDIODRIVER=dummy
+    LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testing/support/lsan.supp
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/testing/support/tsan.supp
     ${T_ENV})
   set(labels unit)
   if(T_DISPLAY)

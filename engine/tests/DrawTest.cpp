@@ -9,11 +9,6 @@
 #include "TestWindow.h"
 #include "VDEC.h"
 
-// fontconfig keeps its configuration (read when the display library draws its first text) for
-// the life of the process.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
 
 namespace {
 

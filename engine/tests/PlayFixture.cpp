@@ -13,24 +13,6 @@
 #include "SyntheticPicture.h"
 #include "SystemTime.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// What the libraries under the display library keep until the process ends: SDL's audio
-// set-up (and the D-Bus connection it makes), fontconfig's configuration, the GL driver's
-// own blocks, and those libx265 keeps from every encoder. None of it is ours.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\nleak:libfontconfig.so\n"
-           "leak:swrast_dri.so\nleak:libx265.so\n";
-}
-#endif
-
-#if defined(__SANITIZE_THREAD__)
-// The software GL driver (and the LLVM it compiles its shaders with) runs threads of its own
-// and synchronises them in ways the race detector cannot follow.
-extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_suppressions() {
-    return "race:swrast_dri.so\nrace:libLLVM\n";
-}
-#endif
-
 namespace {
 
 // The GL driver comes and goes with the X connections that use it; kept loaded, the leak

@@ -14,11 +14,6 @@ extern "C" {
 #include "SyntheticPicture.h"
 #include "VDECH264.h"
 
-// libx265 keeps a few blocks of every encoder it opens (the HEVC clips) until the process
-// ends; they are not ours to free.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libx265.so\n";
-}
 
 namespace {
 

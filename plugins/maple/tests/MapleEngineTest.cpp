@@ -3,7 +3,6 @@
 // recorder texts, the sound through the decoder it makes for the recording's audio, and the
 // GPS blocks beside the video frames, with reads and with the key-frame steps of backward
 // play.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,14 +18,6 @@
 #include "MapleTestUtil.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-// FFmpeg, under the MP4 plug-in the manager loads beside this one, brings in libssh, whose
-// start-up has libgcrypt set aside a few blocks for the life of the process. Unloaded with
-// the plug-ins, libgcrypt would leave them behind under a trace that names no library; kept
-// loaded, they stay its own (and lsan.supp passes over them).
-const bool g_gcryptResident = dlopen("libgcrypt.so.20", RTLD_NOW | RTLD_NODELETE) != nullptr;
-#endif
 
 using namespace maplerec;
 using mapletest::Val;

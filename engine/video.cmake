@@ -36,5 +36,7 @@ if(TARGET engine_video AND EXISTS ${CMAKE_SOURCE_DIR}/display/tests/TestWindow.c
       ${CMAKE_CURRENT_LIST_DIR}/tests/DrawTest.cpp
       ${CMAKE_SOURCE_DIR}/display/tests/TestWindow.cpp
     LIBS engine_video X11::X11)
-  target_include_directories(engine_draw_tests PRIVATE ${CMAKE_SOURCE_DIR}/display/tests)
+  if(TARGET engine_draw_tests)
+    target_include_directories(engine_draw_tests PRIVATE ${CMAKE_SOURCE_DIR}/display/tests)
+  endif()
 endif()

@@ -93,6 +93,9 @@ run_one() {
   local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560
               -max_len="$(max_len_for "$t")" -close_fd_mask=1 -print_final_stats=1
               -artifact_prefix="$findings/")
+  # The smoke run in ./test.sh always takes the same random path, so a test run never fails on
+  # a chance find that the next run would not make; longer runs explore freely.
+  ((smoke)) && args+=(-seed=1)
   local dict
   dict=$(dict_for "$t")
   [[ -f "$dict" ]] && args+=(-dict="$dict")

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AVPlay.h"
@@ -403,8 +405,20 @@ TEST_F(AVPlayExports, FindSearchOpenAndPlayARecorderFolder) {
     int32_t ms = 0;
     EXPECT_EQ(AVPLAY_GetPlayTime(handle, &ms), 0);
     EXPECT_GE(ms, 1200);
-    EXPECT_TRUE(WaitUntil([&] { return m_log.Ends() == endsBefore + 1; }))
-        << "the end is reported once after the seek";
+    // The end that fast forward may have reached can still be on its way when the seek is
+    // made, so wait for both channels' last pictures and an end after them.
+    auto playedToTheEnd = [&] {
+        for (int c = 0; c < 2; ++c) {
+            Presented last;
+            if (!m_log.Last(c, &last) || last.frame != 49)
+                return false;
+        }
+        return m_log.Ends() > endsBefore;
+    };
+    EXPECT_TRUE(WaitUntil(playedToTheEnd)) << "the end is reported after the seek";
+    const int endsAfter = m_log.Ends();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_log.Ends(), endsAfter) << "and only once";
     EXPECT_EQ(AVPLAY_StopSound(handle), 0);
     EXPECT_EQ(AVPLAY_Stop(handle), 0);
     for (int c = 0; c < 2; ++c) {

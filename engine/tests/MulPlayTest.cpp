@@ -30,8 +30,8 @@ protected:
             << "the AVI-family plug-in is not built beside the engine";
     }
 
-    // Writes one recording per spec and opens them all in `player`, channel i drawing into
-    // window i.
+    // Writes a recording for each RecordingSpec and opens them all in `player`, channel i
+    // drawing into window i.
     void Open(CMulPlay* player, const std::vector<RecordingSpec>& specs) {
         player->Close();
         m_windows = std::make_unique<TestWindows>(static_cast<int>(specs.size()));

@@ -68,6 +68,7 @@ function(korvane_add_gtest name)
     KORVANE_BIN_DIR=${KORVANE_BIN_DIR}
     KORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}
     SDL_AUDIODRIVER=dummy
+    DBUS_SESSION_BUS_ADDRESS=disabled:
     LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testing/support/lsan.supp
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/testing/support/tsan.supp
     ${T_ENV})

@@ -14,14 +14,15 @@ namespace {
 
 std::mutex g_sdlLock;  // SDL's subsystem calls are not thread-safe
 
+// SDL's audio is started once and kept for the life of the process. Starting it can be slow
+// (it may connect to the session bus and the sound server), and sound is switched on and off
+// often, by callers that hold their channel's lock while they do it.
 bool StartSdlAudio() {
     std::lock_guard<std::mutex> lock(g_sdlLock);
-    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-}
-
-void StopSdlAudio() {
-    std::lock_guard<std::mutex> lock(g_sdlLock);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    static bool started = false;
+    if (!started)
+        started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return started;
 }
 
 }  // namespace
@@ -185,14 +186,11 @@ CWaveOutPlayer::PlayResult CWaveOutPlayer::Play() {
     s.offset = 0;
     s.shortFills = 0;
 
-    if (!m_sdlStarted) {
-        if (!StartSdlAudio()) {
-            DebugTrace("audio start failed: %s", SDL_GetError());
-            for (auto& b : s.buffers)
-                std::vector<uint8_t>().swap(b);
-            return kStartFailed;
-        }
-        m_sdlStarted = true;
+    if (!StartSdlAudio()) {
+        DebugTrace("audio start failed: %s", SDL_GetError());
+        for (auto& b : s.buffers)
+            std::vector<uint8_t>().swap(b);
+        return kStartFailed;
     }
     SDL_AudioSpec want;
     SDL_zero(want);
@@ -223,13 +221,8 @@ CWaveOutPlayer::PlayResult CWaveOutPlayer::Play() {
 
 void CWaveOutPlayer::Stop() {
     Shared& s = *m_shared;
-    if (s.state.load() != kPlaying) {
-        if (m_sdlStarted) {
-            StopSdlAudio();
-            m_sdlStarted = false;
-        }
+    if (s.state.load() != kPlaying)
         return;
-    }
     s.stop.store(1);
     auto start = std::chrono::steady_clock::now();
     bool idle = false;
@@ -255,15 +248,11 @@ void CWaveOutPlayer::Stop() {
         std::thread([keep, device] {
             SDL_CloseAudioDevice(device);
             keep->state.store(kClosed);
-            StopSdlAudio();
         }).detach();
-        m_sdlStarted = false;
         return;
     }
     SDL_CloseAudioDevice(device);  // returns once the device's thread has ended
     s.state.store(kClosed);
     for (auto& b : s.buffers)
         std::vector<uint8_t>().swap(b);
-    StopSdlAudio();
-    m_sdlStarted = false;
 }

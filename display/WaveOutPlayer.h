@@ -43,5 +43,4 @@ private:
     uint32_t m_device = 0;
     AVShowWaveFormat m_format{};
     int m_bufferSize = 1280;
-    bool m_sdlStarted = false;
 };

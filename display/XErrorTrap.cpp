@@ -5,6 +5,14 @@
 
 namespace {
 
+// Xlib keeps process-wide state (every connection's extension records, the error handler)
+// that it locks only once XInitThreads has run, and that must happen before any other Xlib
+// call of the process. Draw windows open, use and close connections on many threads, so the
+// library turns it on as it is loaded.
+__attribute__((constructor)) void InitXlibThreads() {
+    XInitThreads();
+}
+
 std::mutex g_lock;
 std::map<Display*, int> g_watched;  // connection -> first unreported error
 XErrorHandler g_previous = nullptr;
@@ -46,7 +54,14 @@ void CXErrorTrap::CloseDisplay(Display* display) {
         std::lock_guard<std::mutex> lock(g_lock);
         g_watched.erase(display);
     }
+    // Closing removes the connection's records from the extensions' shared lists.
+    std::lock_guard<std::mutex> extensions(ExtensionLock());
     XCloseDisplay(display);
+}
+
+std::mutex& CXErrorTrap::ExtensionLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 int CXErrorTrap::SyncAndTakeError(Display* display) {

@@ -74,6 +74,7 @@ bool CXImageTarget::Resize(int width, int height, bool allowShm) {
     if (m_image && width == m_width && height == m_height && (allowShm || !m_shm))
         return true;
     DropImage();
+    std::unique_lock<std::mutex> extensions(CXErrorTrap::ExtensionLock());
     if (allowShm && XShmQueryExtension(m_display)) {
         XImage* image = XShmCreateImage(m_display, m_visual, m_depth, ZPixmap, nullptr, &m_segment,
                                         width, height);
@@ -87,6 +88,7 @@ bool CXImageTarget::Resize(int width, int height, bool allowShm) {
                 m_segment.readOnly = False;
                 CXErrorTrap::TakeError(m_display);
                 const Bool attached = XShmAttach(m_display, &m_segment);
+                extensions.unlock();
                 const bool failed = !attached || CXErrorTrap::SyncAndTakeError(m_display) != 0;
                 shmctl(m_segment.shmid, IPC_RMID, nullptr);  // freed once both sides detach
                 if (!failed) {
@@ -104,6 +106,8 @@ bool CXImageTarget::Resize(int width, int height, bool allowShm) {
             XDestroyImage(image);
         }
     }
+    if (extensions.owns_lock())
+        extensions.unlock();
     // Xlib frees the pixels with free() when the image is destroyed.
     char* data = static_cast<char*>(std::calloc(static_cast<size_t>(width) * height, 4));
     if (!data)
@@ -131,9 +135,10 @@ bool CXImageTarget::Put(int x, int y) {
     if (!m_image || !m_gc)
         return false;
     CXErrorTrap::TakeError(m_display);
-    if (m_shm)
+    if (m_shm) {
+        std::lock_guard<std::mutex> extensions(CXErrorTrap::ExtensionLock());
         XShmPutImage(m_display, m_window, m_gc, m_image, 0, 0, x, y, m_width, m_height, False);
-    else
+    } else
         XPutImage(m_display, m_window, m_gc, m_image, 0, 0, x, y, m_width, m_height);
     // The shared image is reused at once: wait until the server has read it.
     if (CXErrorTrap::SyncAndTakeError(m_display) != 0) {
@@ -147,7 +152,10 @@ void CXImageTarget::DropImage() {
     if (!m_image)
         return;
     if (m_shm) {
-        XShmDetach(m_display, &m_segment);
+        {
+            std::lock_guard<std::mutex> extensions(CXErrorTrap::ExtensionLock());
+            XShmDetach(m_display, &m_segment);
+        }
         XSync(m_display, False);
         shmdt(m_segment.shmaddr);
         m_image->data = nullptr;

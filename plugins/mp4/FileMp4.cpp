@@ -265,6 +265,12 @@ int CFileMp4::SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int) {
     const Mp4Track& video = m_index.Video();
     if (video.Present()) {
         int64_t sample = video.SyncSampleAtOrBefore(video.MicrosToUnits(micros));
+        // A time before the first sync sample (a movie that starts part-way into a group of
+        // pictures) takes the first one, so that the video follows the audio back.
+        for (size_t i = 0; sample < 0 && i < video.samples.size(); ++i) {
+            if (video.samples[i].sync)
+                sample = static_cast<int64_t>(i);
+        }
         if (sample >= 0) {
             m_video.MoveTo(KeySampleAtOrBefore(static_cast<size_t>(sample)));
             positioned = true;

@@ -305,6 +305,38 @@ TEST(FileMp4Test, SeekLandsOnTheKeyFrameAtOrBeforeTheTime) {
     EXPECT_EQ(uint64_t{out.time}, 6000000u);
 }
 
+TEST(FileMp4Test, SeekBeforeTheFirstSyncSampleTakesTheFirstKeyFrame) {
+    TempDir dir;
+    // Key frames at 0, 10, 20, 30, 40; the sync-sample table then loses its first entry, as
+    // in a recording that starts part-way into a group of pictures.
+    Mp4RecordingPlan plan = SmallPlan(VideoCodec::H264, 50, 10);
+    std::string path = dir.file("rec.mp4");
+    WriteRecordingOrFail(path, plan);
+    std::vector<uint8_t> bytes = testsupport::ReadFileBytes(path);
+    const uint8_t tag[4] = {'s', 't', 's', 's'};
+    auto at = std::search(bytes.begin(), bytes.end(), tag, tag + 4);
+    ASSERT_NE(at, bytes.end());
+    const size_t count = static_cast<size_t>(at - bytes.begin()) + 8;
+    ASSERT_EQ(bytes[count + 3], 5);
+    ASSERT_EQ(bytes[count + 7], 1);  // the first entry: sample 1
+    bytes[count + 3] = 4;
+    std::copy(bytes.begin() + static_cast<long>(count) + 8,
+              bytes.begin() + static_cast<long>(count) + 24,
+              bytes.begin() + static_cast<long>(count) + 4);
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, bytes));
+
+    CFileMp4 file;
+    ASSERT_EQ(file.Open(path.c_str(), 0, nullptr, 0, 0), 0);
+    // Play on to frame 30, then back to the start: the video must come back as well.
+    AVFrameRecord out{};
+    AVFrameRecord request{};
+    while (file.ReadFrame(&out, &request) == 0 &&
+           !(out.type != AVFRAME_AUDIO && out.time >= 1200000)) {
+    }
+    ASSERT_EQ(uint64_t{out.time}, 1200000u);
+    EXPECT_EQ(FirstVideoAfterSeek(&file, 0, 25), 10);
+}
+
 // Key frames at 0, 10, 20, 30, 40 (0.4 s apart).
 void CheckKeyFrameSteps(const std::string& path) {
     CFileMp4 file;

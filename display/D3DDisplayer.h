@@ -53,8 +53,11 @@ public:
     void GetFontSize(int* height, int* width) const;
     const std::string& Renderer() const { return m_gl.Renderer(); }
     // The last processed picture (YV12, pitch = width) and the part of it the window shows;
-    // valid until the next draw.
+    // valid until the next draw, new size or release.
     const uint8_t* LastProcessed(UnitRect* shownCrop) const;
+    // Held across a draw and the reading of LastProcessed, so that no other thread frees the
+    // picture in between.
+    CMutexLock* DrawLock() { return &m_drawLock; }
 
 private:
     void ReleaseLocked();

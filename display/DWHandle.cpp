@@ -14,6 +14,8 @@ DWHandle::DWHandle(int kind) : m_kind(kind) {
 int DWHandle::DrawD3D(const uint8_t* y, int strideY, const uint8_t* u, const uint8_t* v,
                       int strideUV) {
     CAutoLock lock(&m_fallbackLock);
+    // The software copy below reads the hardware displayer's work buffers.
+    CAutoLock draw(m_d3d->DrawLock());
     m_fellBack = false;
     const int result = m_d3d->DrawYUV(y, strideY, u, strideUV, v, strideUV);
     if (result == 0 || result == AVSHOW_ERR_NOT_INIT || result == AVSHOW_ERR_BAD_ARG)

@@ -452,6 +452,37 @@ TEST(Displayers, FailedHardwareDrawFallsBackForThatWindow) {
     EXPECT_LT(ColourDistance(window.Capture()[120 * 320 + 160], kBlue), kTolerance);
 }
 
+// The software copy of a failed hardware draw reads the hardware displayer's work buffers;
+// a new size or a release from another thread must wait until that copy is done.
+TEST(Displayers, FallbackCopyIsSafeFromResizeAndRelease) {
+    TestWindow window(320, 240);
+    TestPicture pic(640, 480);
+    pic.Pattern();
+    DWHandle handle(0);
+    handle.D3D()->Init(window.Id(), 0, 0);
+    handle.D3D()->Init(0, 320, 240);
+    CGLPresenter::FailDrawsForTesting(true);
+    std::atomic<bool> stop{false};
+    std::thread changer([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            if (i % 3 == 2)
+                handle.D3D()->Release();
+            handle.D3D()->Init(0, i % 2 ? 640 : 320, i % 2 ? 480 : 240);
+        }
+    });
+    int shown = 0;
+    for (int i = 0; i < 300; ++i) {
+        const int r =
+            handle.DrawD3D(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV);
+        if (r == 0 && handle.LastDrawFellBack())
+            ++shown;
+    }
+    stop.store(true);
+    changer.join();
+    CGLPresenter::FailDrawsForTesting(false);
+    EXPECT_GT(shown, 0);
+}
+
 TEST(SoftwareDisplayer, FreedObjectsWaitForTheNextInit) {
     TestWindow window(64, 64);
     TestPicture pic(64, 64);

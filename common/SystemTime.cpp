@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -163,8 +164,13 @@ int64_t SystemTimeToUnixUtc(const SYSTEMTIME& st) {
 }
 
 bool UnixUtcToSystemTime(int64_t secondsSince1970, SYSTEMTIME* out) {
-    return FileTime100nsToSystemTime((secondsSince1970 + kDays1601To1970 * 86400) * k100nsPerSecond,
-                                     out);
+    // Seconds read from a file may be anything; outside 1601 .. 30827 the count of 100 ns
+    // steps would overflow.
+    constexpr int64_t kOffset = kDays1601To1970 * 86400;
+    if (secondsSince1970 < -kOffset ||
+        secondsSince1970 > std::numeric_limits<int64_t>::max() / k100nsPerSecond - kOffset)
+        return false;
+    return FileTime100nsToSystemTime((secondsSince1970 + kOffset) * k100nsPerSecond, out);
 }
 
 void GetLocalTimeNow(SYSTEMTIME* out) {

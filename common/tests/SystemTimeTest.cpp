@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -90,6 +91,18 @@ TEST(SystemTime, UtcRoundTrip) {
     EXPECT_EQ(st.wDay, 29);
     EXPECT_EQ(st.wHour, 23);
     EXPECT_EQ(SystemTimeToUnixUtc(st), 1709251199);
+}
+
+// Readers pass seconds taken straight from a file: any 64-bit value gives a date or a refusal.
+TEST(SystemTime, UtcSecondsOutsideTheCalendarAreRefused) {
+    SYSTEMTIME st{};
+    ASSERT_TRUE(UnixUtcToSystemTime(-11644473600LL, &st));  // 1601-01-01 00:00:00
+    EXPECT_EQ(st.wYear, 1601);
+    const int64_t outside[] = {INT64_MIN, INT64_MIN + 1, -11644473601LL,
+                               INT64_MAX, INT64_MAX / 2, INT64_MAX / 10000000};
+    for (int64_t seconds : outside) {
+        EXPECT_FALSE(UnixUtcToSystemTime(seconds, &st)) << seconds;
+    }
 }
 
 TEST_F(PinnedZone, LocalTimeRoundTripAcrossDaylightSaving) {

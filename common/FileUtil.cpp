@@ -61,16 +61,16 @@ static bool CopyOneFile(const std::string& to, const std::string& from) {
 bool CopyFolderTree(const std::string& destination, const std::string& source) {
     std::vector<DirEntry> entries;
     if (!ListDirectory(source, "*", &entries)) return false;
-    CreateFolderPath(destination);
+    bool ok = CreateFolderPath(destination);
     for (const auto& e : entries) {
         if (e.isLink) continue;  // a link could lead anywhere, even into the copy itself
         std::string from = PathJoin(source, e.name), to = PathJoin(destination, e.name);
         if (e.isFolder)
-            CopyFolderTree(to, from);
+            ok = CopyFolderTree(to, from) && ok;
         else
-            CopyOneFile(to, from);
+            ok = CopyOneFile(to, from) && ok;
     }
-    return true;
+    return ok;
 }
 
 bool CreateEmptyFile(const std::string& path) {

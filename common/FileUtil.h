@@ -18,7 +18,8 @@ bool FolderExists(const std::string& path);
 bool CreateFolderPath(const std::string& path);
 // Deletes a folder with everything below it (links are removed, never followed).
 bool DeleteFolderTree(const std::string& folder);
-// Copies every file and sub-folder of `source` into `destination`, replacing files.
+// Copies every file and sub-folder of `source` into `destination`, replacing files; links are
+// skipped. False when anything could not be copied (what could, is).
 bool CopyFolderTree(const std::string& destination, const std::string& source);
 bool CreateEmptyFile(const std::string& path);
 bool CreateSizedFile(const std::string& path, int64_t size);

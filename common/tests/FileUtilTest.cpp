@@ -56,6 +56,26 @@ TEST(FileUtil, DeleteFolderTreeDoesNotFollowLinks) {
     EXPECT_TRUE(FileExists(outside.file("keep")));
 }
 
+TEST(FileUtil, CopyFolderTreeCopiesAndReportsWhatItCannotCopy) {
+    TempDir source, destination;
+    ASSERT_TRUE(testsupport::WriteFileText(source.file("a.txt"), "one"));
+    ASSERT_TRUE(CreateFolderPath(source.file("sub")));
+    ASSERT_TRUE(testsupport::WriteFileText(source.file("sub/b.txt"), "two"));
+    ASSERT_TRUE(CopyFolderTree(destination.path(), source.path()));
+    EXPECT_EQ(testsupport::ReadFileText(destination.file("a.txt")), "one");
+    EXPECT_EQ(testsupport::ReadFileText(destination.file("sub/b.txt")), "two");
+
+    // A folder in the way of a file, at the top and one level down: the rest is still copied.
+    TempDir blocked;
+    ASSERT_TRUE(CreateFolderPath(blocked.file("a.txt/x")));
+    EXPECT_FALSE(CopyFolderTree(blocked.path(), source.path()));
+    EXPECT_EQ(testsupport::ReadFileText(blocked.file("sub/b.txt")), "two");
+    TempDir deeper;
+    ASSERT_TRUE(CreateFolderPath(deeper.file("sub/b.txt/x")));
+    EXPECT_FALSE(CopyFolderTree(deeper.path(), source.path()));
+    EXPECT_EQ(testsupport::ReadFileText(deeper.file("a.txt")), "one");
+}
+
 TEST(DirList, WildcardsIgnoreCase) {
     struct Case {
         const char *pattern, *name;

@@ -60,6 +60,9 @@ function(korvane_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} korvane_testsupport GTest::gtest GTest::gtest_main
                         GTest::gmock)
   set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+  # The folders exist as they would in a real home: without a cache folder Mesa turns its
+  # shader cache off, and LeakSanitizer's tracer has been seen to crash in that case.
+  file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/state ${home}/cache)
   set(env
     XDG_CONFIG_HOME=${home}/config
     XDG_DATA_HOME=${home}/data

@@ -135,6 +135,7 @@ int CAVConvert::Start(int startMs, int endMs, const char* outputPath) {
     m_runCallBack = m_callBack;
     m_runCallBackUser = m_callBackUser;
     m_source->SetOutput(m_output.get());
+    m_source->SetStopEvent(&m_thread.m_hStopEvent);
     m_source->SetRange(startMs, endMs);
     if (!m_thread.Start(&CAVConvert::ThreadProc, this)) {
         AviClose(m_output.get());

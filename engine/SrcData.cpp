@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AviWriter.h"
+#include "Event.h"
 #include "SystemTime.h"
 
 namespace {
@@ -247,6 +248,8 @@ int CSrcData::EncodeUntil(uint64_t time) {
     // Output frame k shows what the source showed k x 40 ms after the first picture.
     const int64_t target = time > m_firstStepTime ? OutputFramesBefore(time - m_firstStepTime) : 0;
     while (m_outputSlots < target) {
+        if (m_stop && m_stop->IsSet())
+            return 0;
         ++m_outputSlots;
         int key = 0;
         int length = 0;

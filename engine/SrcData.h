@@ -9,6 +9,7 @@
 #include "XvidEncore.h"
 
 struct AviFile;
+class CEvent;
 
 // The channel files of one conversion, read in step. The master reader (the earliest file
 // with the highest frame rate) sets the pace; the others follow it within 200 ms. Each step
@@ -44,6 +45,9 @@ public:
     // other reader at the master's time.
     void SetRange(int startMs, int endMs);
     void SetOutput(AviFile* output);
+    // Once `stop` is set, a step encodes no further frames: a clock that leaps ahead can ask
+    // one step for millions of them.
+    void SetStopEvent(const CEvent* stop) { m_stop = stop; }
     // 1 when a step was written, 0 at the master's end, -1 when the output refused a write.
     // *elapsedMs: the master's time since its start.
     int Step(int64_t* elapsedMs);
@@ -108,8 +112,9 @@ private:
     uint64_t m_firstStepTime = 0;
     uint64_t m_lastStepTime = 0;
     uint64_t m_lastIntervalUs = 0;
-    int64_t m_outputSlots = 0;    // frames of the re-encoded range, written or dropped
-    AviFile* m_output = nullptr;  // not owned
+    int64_t m_outputSlots = 0;       // frames of the re-encoded range, written or dropped
+    AviFile* m_output = nullptr;     // not owned
+    const CEvent* m_stop = nullptr;  // not owned
     int m_framesWritten = 0;
     int m_encoderErrors = 0;
 };

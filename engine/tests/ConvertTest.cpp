@@ -22,6 +22,7 @@
 #include "ClipEncoder.h"
 #include "ConvertFixture.h"
 #include "DamagedFiles.h"
+#include "FileUtil.h"
 #ifdef HAVE_MP4_WRITER
 #include "Mp4Writer.h"
 #endif
@@ -535,6 +536,51 @@ TEST_F(ConvertTest, VoiceFramesAreDecodedOneByOne) {
     EXPECT_NEAR(convtest::AudioSeconds(m_dir, out), Seconds(streams[0]), 0.041);
     std::string errors;
     EXPECT_TRUE(convtest::DecodesCleanly(out, &errors)) << errors;
+}
+#endif
+
+#ifdef HAVE_MAPLE_WRITER
+// A re-encode fills the source's gaps with the last picture, so a clock that leaps days ahead
+// asks one step for millions of frames: a stop must still end the conversion at once.
+TEST_F(ConvertTest, StopEndsAReencodeThatFillsAClockLeap) {
+    constexpr const char* kMapleKey = "libsorvat_maple.so";
+    if (!CAVFileMgr::GetInstance()->Find(kMapleKey))
+        GTEST_SKIP() << "the .h264 plug-in is not built";
+    maplerec::MapleRecordingPlan plan;
+    plan.frames = 50;
+    maplerec::MapleFileWriter writer(plan.header);
+    maplerec::MapleRecording written;
+    std::string error;
+    ASSERT_TRUE(maplerec::BuildMapleRecording(plan, &writer, &written, &error)) << error;
+    const maplerec::ChunkInfo& leap = written.chunks[written.video[30].chunk];
+    constexpr uint64_t kThirtyDaysUs = 30ull * 86400 * 1000000;
+    StoreLE64(writer.bytes().data() + leap.offset + 16, leap.time + kThirtyDaysUs);
+    const std::string src = m_dir.file("RDR-01-083000-000001-000a00.h264");
+    ASSERT_TRUE(writer.Save(src));
+
+    Paths p({src});
+    CAVConvert conv;
+    ASSERT_EQ(
+        conv.Open(kMapleKey, p.get(), p.channels.data(), 1, 1, 0, nullptr, 0, nullptr, nullptr), 0);
+    PlayInfo info{};
+    ASSERT_EQ(conv.GetSource()->GetReader(0)->GetFileInfo(&info), 0);
+    Progress progress;
+    conv.SetCallBack(&progress, &Progress::OnProgress);
+    const std::string out = m_dir.file("leap.avi");
+    // The whole file: no end time cuts the leap short.
+    ASSERT_EQ(conv.Start(0, info.durationMs, out.c_str()), 0);
+    // Well past what the 2 s of the recording make: the step of the leap is under way.
+    constexpr int64_t kInLeapBytes = 1 << 20;
+    while (GetFileSizeByName(out) < kInLeapBytes &&
+           progress.Count(CONVERT_ENDED) + progress.Count(CONVERT_FAILED) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(conv.Stop(), 0);
+    EXPECT_EQ(progress.Count(CONVERT_ENDED), 0);
+    EXPECT_LT(GetFileSizeByName(out), 16 * kInLeapBytes);
+    const auto streams = convtest::ProbeStreams(out);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(Value(streams[0], "codec_tag_string"), "xvid");
+    conv.Close();
 }
 #endif
 

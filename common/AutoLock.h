@@ -7,7 +7,8 @@ class CAutoLock {
 public:
     CAutoLock() = default;
     explicit CAutoLock(CMutexLock* lock) : m_lock(lock) {
-        if (m_lock) m_lock->Lock();
+        if (m_lock)
+            m_lock->Lock();
     }
     virtual ~CAutoLock() {
         if (m_lock) {

@@ -5,7 +5,9 @@
 #include <cstring>
 
 // Little-endian loads from memory the caller has already bounds-checked.
-inline uint16_t LoadLE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t LoadLE16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t LoadLE32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -13,7 +15,9 @@ inline uint32_t LoadLE32(const uint8_t* p) {
 inline uint64_t LoadLE64(const uint8_t* p) {
     return static_cast<uint64_t>(LoadLE32(p)) | (static_cast<uint64_t>(LoadLE32(p + 4)) << 32);
 }
-inline uint16_t LoadBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint16_t LoadBE16(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 inline uint32_t LoadBE32(const uint8_t* p) {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
            (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
@@ -23,10 +27,12 @@ inline void StoreLE16(uint8_t* p, uint16_t v) {
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 inline void StoreLE32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 inline void StoreLE64(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // A cursor over a block of bytes. Every read is checked against what is left; a read past
@@ -44,12 +50,14 @@ public:
     const uint8_t* cur() const { return m_data + m_pos; }
 
     bool seek(size_t pos) {
-        if (pos > m_size) return fail();
+        if (pos > m_size)
+            return fail();
         m_pos = pos;
         return true;
     }
     bool skip(size_t n) {
-        if (!has(n)) return fail();
+        if (!has(n))
+            return fail();
         m_pos += n;
         return true;
     }
@@ -60,8 +68,10 @@ public:
     uint16_t be16() { return take<uint16_t>(2, LoadBE16); }
     uint32_t be32() { return take<uint32_t>(4, LoadBE32); }
     bool bytes(void* out, size_t n) {
-        if (!has(n)) return fail();
-        if (n) std::memcpy(out, m_data + m_pos, n);
+        if (!has(n))
+            return fail();
+        if (n)
+            std::memcpy(out, m_data + m_pos, n);
         m_pos += n;
         return true;
     }

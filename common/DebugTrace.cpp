@@ -26,7 +26,8 @@ void Stamp(char* out, size_t size) {  // size >= 64
 }  // namespace
 
 void DebugTrace(const char* format, ...) {
-    if (!IsDebugTraceEnabled() || !format) return;
+    if (!IsDebugTraceEnabled() || !format)
+        return;
     char text[512];
     va_list args;
     va_start(args, format);
@@ -36,7 +37,8 @@ void DebugTrace(const char* format, ...) {
 }
 
 void DebugTraceHex(const void* data, size_t size) {
-    if (!IsDebugTraceEnabled()) return;
+    if (!IsDebugTraceEnabled())
+        return;
     char stamp[64], hex[2048];
     Stamp(stamp, sizeof stamp);
     HexToText(hex, sizeof hex, data, static_cast<int>(size > 1 << 20 ? 1 << 20 : size));
@@ -44,7 +46,8 @@ void DebugTraceHex(const void* data, size_t size) {
 }
 
 void ConsoleTrace(const char* format, ...) {
-    if (!format) return;
+    if (!format)
+        return;
     char stamp[64], text[512];
     Stamp(stamp, sizeof stamp);
     va_list args;

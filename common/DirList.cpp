@@ -9,7 +9,8 @@
 #include <memory>
 
 bool WildcardMatch(const std::string& pattern, const std::string& name) {
-    if (pattern == "*.*" || pattern == "*") return true;
+    if (pattern == "*.*" || pattern == "*")
+        return true;
     return fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0;
 }
 
@@ -17,13 +18,16 @@ bool ListDirectory(const std::string& folder, const std::string& pattern,
                    std::vector<DirEntry>* entries) {
     std::string dir = folder.empty() ? std::string(".") : folder;
     std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
-    if (!d) return false;
+    if (!d)
+        return false;
     int dfd = dirfd(d.get());
     std::vector<DirEntry> found;
     while (dirent* e = readdir(d.get())) {
         std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        if (!WildcardMatch(pattern, name)) continue;
+        if (name == "." || name == "..")
+            continue;
+        if (!WildcardMatch(pattern, name))
+            continue;
         DirEntry entry;
         entry.name = name;
         struct stat st {};
@@ -31,7 +35,8 @@ bool ListDirectory(const std::string& folder, const std::string& pattern,
             entry.isLink = S_ISLNK(st.st_mode);
             if (entry.isLink) {
                 struct stat target {};
-                if (fstatat(dfd, name.c_str(), &target, 0) == 0) st = target;
+                if (fstatat(dfd, name.c_str(), &target, 0) == 0)
+                    st = target;
             }
             entry.isFolder = S_ISDIR(st.st_mode);
             entry.size = entry.isFolder ? 0 : static_cast<int64_t>(st.st_size);

@@ -33,6 +33,7 @@ bool CEvent::Wait(uint32_t milliseconds) {
     } else {
         ok = m_cond.wait_for(g, std::chrono::milliseconds(milliseconds), signalled);
     }
-    if (ok && !m_manual) m_set = false;
+    if (ok && !m_manual)
+        m_set = false;
     return ok;
 }

@@ -13,34 +13,46 @@
 #include "DirList.h"
 #include "PathUtil.h"
 
-bool FileExists(const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; }
+bool FileExists(const std::string& path) {
+    return !path.empty() && access(path.c_str(), F_OK) == 0;
+}
 
 bool PathExists(const std::string& path, uint32_t attributeMask) {
     struct stat st {};
-    if (path.empty() || stat(path.c_str(), &st) != 0) return false;
-    if (attributeMask == 0) return true;
+    if (path.empty() || stat(path.c_str(), &st) != 0)
+        return false;
+    if (attributeMask == 0)
+        return true;
     uint32_t attrs = S_ISDIR(st.st_mode) ? kAttrFolder : (S_ISREG(st.st_mode) ? kAttrFile : 0);
     return (attrs & attributeMask) != 0;
 }
 
-bool FolderExists(const std::string& path) { return PathExists(path, kAttrFolder); }
+bool FolderExists(const std::string& path) {
+    return PathExists(path, kAttrFolder);
+}
 
 bool CreateFolderPath(const std::string& pathIn) {
     std::string path = NormalizeSeparators(pathIn);
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (path.empty()) return false;
-    if (FolderExists(path)) return true;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path.empty())
+        return false;
+    if (FolderExists(path))
+        return true;
     auto slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) {
-        if (!CreateFolderPath(path.substr(0, slash))) return false;
+        if (!CreateFolderPath(path.substr(0, slash)))
+            return false;
     }
-    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+        return false;
     return FolderExists(path);
 }
 
 bool DeleteFolderTree(const std::string& folder) {
     std::vector<DirEntry> entries;
-    if (!ListDirectory(folder, "*", &entries)) return false;
+    if (!ListDirectory(folder, "*", &entries))
+        return false;
     bool ok = true;
     for (const auto& e : entries) {
         std::string path = PathJoin(folder, e.name);
@@ -54,16 +66,19 @@ bool DeleteFolderTree(const std::string& folder) {
 
 static bool CopyOneFile(const std::string& to, const std::string& from) {
     std::vector<uint8_t> data;
-    if (!ReadWholeFile(from, &data)) return false;
+    if (!ReadWholeFile(from, &data))
+        return false;
     return WriteWholeFile(to, data.data(), data.size());
 }
 
 bool CopyFolderTree(const std::string& destination, const std::string& source) {
     std::vector<DirEntry> entries;
-    if (!ListDirectory(source, "*", &entries)) return false;
+    if (!ListDirectory(source, "*", &entries))
+        return false;
     bool ok = CreateFolderPath(destination);
     for (const auto& e : entries) {
-        if (e.isLink) continue;  // a link could lead anywhere, even into the copy itself
+        if (e.isLink)
+            continue;  // a link could lead anywhere, even into the copy itself
         std::string from = PathJoin(source, e.name), to = PathJoin(destination, e.name);
         if (e.isFolder)
             ok = CopyFolderTree(to, from) && ok;
@@ -75,14 +90,16 @@ bool CopyFolderTree(const std::string& destination, const std::string& source) {
 
 bool CreateEmptyFile(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    if (!f)
+        return false;
     std::fclose(f);
     return true;
 }
 
 bool CreateSizedFile(const std::string& path, int64_t size) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool ok = size >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0;
     close(fd);
     return ok;
@@ -90,14 +107,16 @@ bool CreateSizedFile(const std::string& path, int64_t size) {
 
 int64_t GetFileSizeByName(const std::string& path) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
     return static_cast<int64_t>(st.st_size);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data) {
     // Not blocking: a FIFO or device in place of a file is refused, not waited on.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
@@ -109,7 +128,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data) {
     uint8_t buf[65536];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             close(fd);
             return n == 0;
@@ -124,8 +144,10 @@ static bool WriteAll(int fd, const void* data, size_t size) {
     size_t done = 0;
     while (done < size) {
         ssize_t n = write(fd, p + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
         done += static_cast<size_t>(n);
     }
     return true;
@@ -136,7 +158,8 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
     int fd = mkstemp(name.data());
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     bool ok = WriteAll(fd, data, size);
     // Ordinary permissions for a new file, the existing ones for a replaced file.
     struct stat st {};
@@ -151,13 +174,15 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
     fchmod(fd, mode);
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
-    if (ok && rename(name.data(), path.c_str()) == 0) return true;
+    if (ok && rename(name.data(), path.c_str()) == 0)
+        return true;
     unlink(name.data());
     return false;
 }
 
 FileReplace ReplaceRegularFile(const std::string& path, const void* data, size_t size) {
-    if (path.empty() || (!data && size > 0)) return FileReplace::kOpenFailed;
+    if (path.empty() || (!data && size > 0))
+        return FileReplace::kOpenFailed;
     // Anything but a regular file at the path is left alone, and so is a file that may not
     // be written, as an in-place write would have found it.
     struct stat target {};
@@ -173,14 +198,18 @@ FileReplace ReplaceRegularFile(const std::string& path, const void* data, size_t
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tmp = folder + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
         fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+        if (fd < 0 && errno != EEXIST)
+            break;
     }
-    if (fd < 0) return FileReplace::kOpenFailed;
+    if (fd < 0)
+        return FileReplace::kOpenFailed;
     bool ok = WriteAll(fd, data, size);
-    if (exists) fchmod(fd, target.st_mode & 07777);
+    if (exists)
+        fchmod(fd, target.st_mode & 07777);
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0) return FileReplace::kWritten;
+    if (ok && rename(tmp.c_str(), path.c_str()) == 0)
+        return FileReplace::kWritten;
     unlink(tmp.c_str());
     return FileReplace::kWriteFailed;
 }
@@ -195,7 +224,8 @@ static void ToDosStamp(int64_t mtime, uint16_t* date, uint16_t* time) {
 
 bool GetFileLocalTime(const std::string& path, SYSTEMTIME* out) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return false;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
     return Time64ToSystemTime(out, static_cast<int64_t>(st.st_mtime));
 }
 
@@ -203,19 +233,20 @@ int ListFilesOldestFirst(const std::string& folder, std::vector<FileEntry>* entr
                          int64_t* totalSize) {
     *totalSize = 0;
     std::vector<DirEntry> listed;
-    if (!ListDirectory(folder, "*", &listed)) return -1;
+    if (!ListDirectory(folder, "*", &listed))
+        return -1;
     int added = 0;
     for (const auto& e : listed) {
-        if (e.isFolder) continue;
+        if (e.isFolder)
+            continue;
         FileEntry f;
         f.path = PathJoin(folder, e.name);
         f.size = e.size;
         f.mtime = e.mtime;
         ToDosStamp(e.mtime, &f.dosDate, &f.dosTime);
-        auto later = std::upper_bound(entries->begin(), entries->end(), f,
-                                      [](const FileEntry& a, const FileEntry& b) {
-                                          return a.mtime < b.mtime;
-                                      });
+        auto later = std::upper_bound(
+            entries->begin(), entries->end(), f,
+            [](const FileEntry& a, const FileEntry& b) { return a.mtime < b.mtime; });
         entries->insert(later, f);
         *totalSize += f.size;
         ++added;

@@ -9,7 +9,8 @@ namespace {
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return std::string();
+    if (b == std::string::npos)
+        return std::string();
     size_t e = s.find_last_not_of(" \t");
     return s.substr(b, e - b + 1);
 }
@@ -110,7 +111,8 @@ IniFile::Line IniFile::ParseLine(const std::string& text, const std::string& sec
     line.text = text;
     line.section = section;
     std::string t = Trim(text);
-    if (t.empty() || t[0] == ';') return line;
+    if (t.empty() || t[0] == ';')
+        return line;
     if (t[0] == '[') {
         auto close = t.find(']');
         if (close != std::string::npos) {
@@ -120,7 +122,8 @@ IniFile::Line IniFile::ParseLine(const std::string& text, const std::string& sec
         return line;
     }
     auto eq = text.find('=');
-    if (eq == std::string::npos) return line;
+    if (eq == std::string::npos)
+        return line;
     line.kind = 2;
     line.key = Trim(text.substr(0, eq));
     line.value = text.substr(eq + 1);
@@ -134,7 +137,8 @@ bool IniFile::Load(const std::string& path) {
     m_utf8Bom = false;
     m_eol = "\r\n";
     std::vector<uint8_t> raw;
-    if (!ReadWholeFile(path, &raw)) return false;
+    if (!ReadWholeFile(path, &raw))
+        return false;
     std::string text;
     if (raw.size() >= 2 && raw[0] == 0xFF && raw[1] == 0xFE) {
         m_utf16 = true;
@@ -146,27 +150,34 @@ bool IniFile::Load(const std::string& path) {
         text.assign(raw.begin(), raw.end());
     }
     auto lf = text.find('\n');
-    if (lf != std::string::npos) m_eol = (lf > 0 && text[lf - 1] == '\r') ? "\r\n" : "\n";
+    if (lf != std::string::npos)
+        m_eol = (lf > 0 && text[lf - 1] == '\r') ? "\r\n" : "\n";
     std::string section;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         std::string lineText =
             text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!lineText.empty() && lineText.back() == '\r') lineText.pop_back();
+        if (!lineText.empty() && lineText.back() == '\r')
+            lineText.pop_back();
         Line line = ParseLine(lineText, section);
-        if (line.kind == 1) section = line.section;
+        if (line.kind == 1)
+            section = line.section;
         m_lines.push_back(std::move(line));
-        if (end == std::string::npos) break;
+        if (end == std::string::npos)
+            break;
         start = end + 1;
     }
     return true;
 }
 
-bool IniFile::Save() { return SaveAs(m_path); }
+bool IniFile::Save() {
+    return SaveAs(m_path);
+}
 
 bool IniFile::SaveAs(const std::string& path) {
-    if (path.empty()) return false;
+    if (path.empty())
+        return false;
     std::string text;
     for (const auto& l : m_lines) {
         text += l.text;
@@ -178,10 +189,12 @@ bool IniFile::SaveAs(const std::string& path) {
         auto body = Utf8ToUtf16Le(text);
         raw.insert(raw.end(), body.begin(), body.end());
     } else {
-        if (m_utf8Bom) raw = {0xEF, 0xBB, 0xBF};
+        if (m_utf8Bom)
+            raw = {0xEF, 0xBB, 0xBF};
         raw.insert(raw.end(), text.begin(), text.end());
     }
-    if (!WriteWholeFile(path, raw.data(), raw.size())) return false;
+    if (!WriteWholeFile(path, raw.data(), raw.size()))
+        return false;
     m_path = path;
     return true;
 }
@@ -195,10 +208,13 @@ int IniFile::FindSectionHeader(const std::string& section) const {
 
 int IniFile::FindKey(const std::string& section, const std::string& key) const {
     int header = FindSectionHeader(section);
-    if (header < 0) return -1;
+    if (header < 0)
+        return -1;
     for (size_t i = static_cast<size_t>(header) + 1; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == 1) break;
-        if (m_lines[i].kind == 2 && EqualsNoCase(m_lines[i].key, key)) return static_cast<int>(i);
+        if (m_lines[i].kind == 1)
+            break;
+        if (m_lines[i].kind == 2 && EqualsNoCase(m_lines[i].key, key))
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -206,13 +222,17 @@ int IniFile::FindKey(const std::string& section, const std::string& key) const {
 int IniFile::LastLineOfSection(int header) const {
     int last = header;
     for (size_t i = static_cast<size_t>(header) + 1; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == 1) break;
-        if (m_lines[i].kind == 2) last = static_cast<int>(i);
+        if (m_lines[i].kind == 1)
+            break;
+        if (m_lines[i].kind == 2)
+            last = static_cast<int>(i);
     }
     return last;
 }
 
-bool IniFile::HasSection(const std::string& section) const { return FindSectionHeader(section) >= 0; }
+bool IniFile::HasSection(const std::string& section) const {
+    return FindSectionHeader(section) >= 0;
+}
 
 bool IniFile::HasKey(const std::string& section, const std::string& key) const {
     return FindKey(section, key) >= 0;
@@ -221,27 +241,32 @@ bool IniFile::HasKey(const std::string& section, const std::string& key) const {
 std::string IniFile::GetString(const std::string& section, const std::string& key,
                                const std::string& defaultValue) const {
     int i = FindKey(section, key);
-    if (i < 0) return defaultValue;
+    if (i < 0)
+        return defaultValue;
     return Unquoted(m_lines[static_cast<size_t>(i)].value);
 }
 
 std::string IniFile::GetStringInAnySection(const std::string& key,
                                            const std::string& defaultValue) const {
     for (const auto& l : m_lines)
-        if (l.kind == 2 && EqualsNoCase(l.key, key)) return Unquoted(l.value);
+        if (l.kind == 2 && EqualsNoCase(l.key, key))
+            return Unquoted(l.value);
     return defaultValue;
 }
 
 int IniFile::GetInt(const std::string& section, const std::string& key, int defaultValue) const {
-    if (FindKey(section, key) < 0) return defaultValue;
+    if (FindKey(section, key) < 0)
+        return defaultValue;
     std::string v = GetString(section, key, std::string());
     const char* p = v.c_str();
     bool negative = false;
-    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
     long long n = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         n = n * 10 + (*p - '0');
-        if (n > 0xFFFFFFFFll) n = 0xFFFFFFFFll;
+        if (n > 0xFFFFFFFFll)
+            n = 0xFFFFFFFFll;
     }
     return static_cast<int>(static_cast<uint32_t>(negative ? -n : n));
 }
@@ -281,16 +306,19 @@ void IniFile::SetInt(const std::string& section, const std::string& key, int val
 
 bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
     int i = FindKey(section, key);
-    if (i < 0) return false;
+    if (i < 0)
+        return false;
     m_lines.erase(m_lines.begin() + i);
     return true;
 }
 
 bool IniFile::DeleteSection(const std::string& section) {
     int header = FindSectionHeader(section);
-    if (header < 0) return false;
+    if (header < 0)
+        return false;
     size_t end = static_cast<size_t>(header) + 1;
-    while (end < m_lines.size() && m_lines[end].kind != 1) ++end;
+    while (end < m_lines.size() && m_lines[end].kind != 1)
+        ++end;
     m_lines.erase(m_lines.begin() + header, m_lines.begin() + static_cast<long>(end));
     return true;
 }
@@ -298,17 +326,21 @@ bool IniFile::DeleteSection(const std::string& section) {
 std::vector<std::string> IniFile::Sections() const {
     std::vector<std::string> out;
     for (const auto& l : m_lines)
-        if (l.kind == 1) out.push_back(l.section);
+        if (l.kind == 1)
+            out.push_back(l.section);
     return out;
 }
 
 std::vector<std::string> IniFile::Keys(const std::string& section) const {
     std::vector<std::string> out;
     int header = FindSectionHeader(section);
-    if (header < 0) return out;
+    if (header < 0)
+        return out;
     for (size_t i = static_cast<size_t>(header) + 1; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == 1) break;
-        if (m_lines[i].kind == 2) out.push_back(m_lines[i].key);
+        if (m_lines[i].kind == 1)
+            break;
+        if (m_lines[i].kind == 2)
+            out.push_back(m_lines[i].key);
     }
     return out;
 }

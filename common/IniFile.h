@@ -46,14 +46,14 @@ public:
     // One-shot forms that read (and write) the file on each call.
     static std::string ReadString(const std::string& path, const std::string& section,
                                   const std::string& key, const std::string& defaultValue);
-    static int ReadInt(const std::string& path, const std::string& section,
-                       const std::string& key, int defaultValue);
+    static int ReadInt(const std::string& path, const std::string& section, const std::string& key,
+                       int defaultValue);
     static bool WriteString(const std::string& path, const std::string& section,
                             const std::string& key, const std::string& value);
 
 private:
     struct Line {
-        std::string text;   // as in the file, without its line end
+        std::string text;     // as in the file, without its line end
         std::string section;  // the section it belongs to ("" before the first)
         int kind = 0;         // 0 other, 1 section header, 2 key
         std::string key;      // for key lines, as written

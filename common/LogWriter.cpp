@@ -13,8 +13,8 @@
 #include "DirList.h"
 #include "FileUtil.h"
 #include "IniFile.h"
-#include "TextUtil.h"
 #include "PathUtil.h"
+#include "TextUtil.h"
 
 namespace {
 
@@ -24,13 +24,16 @@ namespace {
 CLogWriter* g_instance = nullptr;
 std::mutex g_instanceLock;
 
-int ClampQuota(int megabytes) { return (megabytes < 6 || megabytes > 1024) ? 5 : megabytes; }
+int ClampQuota(int megabytes) {
+    return (megabytes < 6 || megabytes > 1024) ? 5 : megabytes;
+}
 
 // The folder for the library's logs: "Log/" beside the executable when it can be written,
 // else the per-user state folder (an installed program's folder is not writable).
 std::string DefaultLogFolder() {
     std::string beside = GetExeFolder() + "Log/";
-    if (CreateFolderPath(beside) && access(beside.c_str(), W_OK) == 0) return beside;
+    if (CreateFolderPath(beside) && access(beside.c_str(), W_OK) == 0)
+        return beside;
     return XdgStateFolder() + "Log/";
 }
 
@@ -38,8 +41,10 @@ std::string DefaultLogFolder() {
 
 bool IsLogFileName(const std::string& name) {
     // <exe>----<module>----YYYY-MM-DD hh-mm-ss----YYYY-MM-DD hh-mm-ss.log
-    static const char kStamp[] = "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]-[0-9][0-9]-[0-9][0-9]";
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".log") != 0) return false;
+    static const char kStamp[] =
+        "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]-[0-9][0-9]-[0-9][0-9]";
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".log") != 0)
+        return false;
     std::string pattern = std::string("*----*----") + kStamp + "----" + kStamp + ".log";
     return WildcardMatch(pattern, name);
 }
@@ -48,32 +53,40 @@ void TrimLogFolder(const std::string& folder, int quotaMegabytes, int noTimeLimi
     const int64_t quota = static_cast<int64_t>(quotaMegabytes) * 1048576;
     std::vector<FileEntry> entries;
     int64_t total = 0;
-    if (ListFilesOldestFirst(folder, &entries, &total) < 0) return;
+    if (ListFilesOldestFirst(folder, &entries, &total) < 0)
+        return;
     // Only our own log files count: nothing else that lives in the folder is touched.
     total = 0;
-    entries.erase(std::remove_if(entries.begin(), entries.end(),
-                                 [](const FileEntry& e) { return !IsLogFileName(PathFileName(e.path)); }),
-                  entries.end());
-    for (const auto& e : entries) total += e.size;
-    if (total < quota) return;
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(),
+                       [](const FileEntry& e) { return !IsLogFileName(PathFileName(e.path)); }),
+        entries.end());
+    for (const auto& e : entries)
+        total += e.size;
+    if (total < quota)
+        return;
     const uint32_t started = GetTickCount32();
     for (const auto& e : entries) {
         // A writer holds a shared lock on its open file; such a file is skipped.
         int fd = open(e.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd >= 0) {
             if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                if (unlink(e.path.c_str()) == 0) total -= e.size;
+                if (unlink(e.path.c_str()) == 0)
+                    total -= e.size;
             }
             close(fd);
         }
-        if (total < quota) break;
-        if (!noTimeLimit && IsTickElapsed(&started, 3000)) break;
+        if (total < quota)
+            break;
+        if (!noTimeLimit && IsTickElapsed(&started, 3000))
+            break;
     }
 }
 
 CLogWriter* CLogWriter::GetInstance() {
     std::lock_guard<std::mutex> g(g_instanceLock);
-    if (!g_instance) g_instance = new CLogWriter(GetExeFolder() + "LOG.INI", DefaultLogFolder());
+    if (!g_instance)
+        g_instance = new CLogWriter(GetExeFolder() + "LOG.INI", DefaultLogFolder());
     return g_instance;
 }
 
@@ -85,7 +98,8 @@ void CLogWriter::ReleaseInstance() {
 
 CLogWriter::CLogWriter(const std::string& settingsPath, const std::string& logFolder)
     : m_settingsPath(settingsPath), m_logFolder(logFolder) {
-    if (!m_logFolder.empty() && m_logFolder.back() != '/') m_logFolder += '/';
+    if (!m_logFolder.empty() && m_logFolder.back() != '/')
+        m_logFolder += '/';
     std::memset(m_line, 0, sizeof m_line);
     std::memset(m_text, 0, sizeof m_text);
     GetLocalTimeNow(&m_openTime);
@@ -93,7 +107,9 @@ CLogWriter::CLogWriter(const std::string& settingsPath, const std::string& logFo
     ReadSettings();
 }
 
-CLogWriter::~CLogWriter() { CloseFile(); }
+CLogWriter::~CLogWriter() {
+    CloseFile();
+}
 
 void CLogWriter::SetModuleName(const char* name) {
     std::lock_guard<std::mutex> g(m_lock);
@@ -107,14 +123,17 @@ void CLogWriter::SetLogFolder(const char* subFolder, const char* moduleName, int
     m_trimOnOpen = trimOnOpen;
 }
 
-void CLogWriter::SetLevel(int level) { m_level = level; }
-void CLogWriter::SetSize(int megabytes) { m_quota = ClampQuota(megabytes); }
+void CLogWriter::SetLevel(int level) {
+    m_level = level;
+}
+void CLogWriter::SetSize(int megabytes) {
+    m_quota = ClampQuota(megabytes);
+}
 
 void CLogWriter::ReadSettings() {
     // The settings file may also sit with the other read-only data of an installation.
     std::string path = m_settingsPath;
-    if (!FileExists(path) && PathFileName(path) == "LOG.INI" &&
-        PathFolder(path) == GetExeFolder())
+    if (!FileExists(path) && PathFileName(path) == "LOG.INI" && PathFolder(path) == GetExeFolder())
         path = FindDataFile("LOG.INI");
     IniFile ini(path);
     m_level = ini.GetInt("LOG", "LEVEL", 2);
@@ -124,7 +143,8 @@ void CLogWriter::ReadSettings() {
 
 void CLogWriter::RefreshSettings() {
     uint32_t now = m_tickSource ? m_tickSource() : GetTickCount32();
-    if (now - m_settingsTick.load() >= 60000) ReadSettings();
+    if (now - m_settingsTick.load() >= 60000)
+        ReadSettings();
 }
 
 std::string CLogWriter::BuildFileName(const SYSTEMTIME& o, const SYSTEMTIME& n) const {
@@ -138,7 +158,8 @@ std::string CLogWriter::BuildFileName(const SYSTEMTIME& o, const SYSTEMTIME& n) 
 }
 
 bool CLogWriter::OpenFile() {
-    if (m_trimOnOpen) TrimLogFolder(m_logFolder, m_quota, 0);
+    if (m_trimOnOpen)
+        TrimLogFolder(m_logFolder, m_quota, 0);
     GetLocalTimeNow(&m_openTime);
     GetLocalTimeNow(&m_nameTime);
     std::string name = BuildFileName(m_openTime, m_nameTime);
@@ -150,7 +171,8 @@ bool CLogWriter::OpenFile() {
     }
     CreateFolderPath(m_logFolder);
     int fd = open(name.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     flock(fd, LOCK_SH | LOCK_NB);  // tells a trimming writer that this file is in use
     m_file = fdopen(fd, "a+");
     if (!m_file) {
@@ -163,7 +185,8 @@ bool CLogWriter::OpenFile() {
 
 void CLogWriter::CloseFile() {
     std::lock_guard<std::mutex> g(m_lock);
-    if (m_file) std::fclose(m_file);
+    if (m_file)
+        std::fclose(m_file);
     m_file = nullptr;
     m_fileName.clear();
 }
@@ -174,19 +197,22 @@ std::string CLogWriter::CurrentFileName() const {
 }
 
 void CLogWriter::WriteLine(const char* text) {
-    if (!m_file && !OpenFile()) return;
+    if (!m_file && !OpenFile())
+        return;
     struct stat st {};
     if (fstat(fileno(m_file), &st) == 0 && st.st_size > kRollOverSize) {
         std::fclose(m_file);
         m_file = nullptr;
         m_fileName.clear();
-        if (!OpenFile()) return;
+        if (!OpenFile())
+            return;
     }
     SYSTEMTIME now;
     GetLocalTimeNow(&now);
     int n = std::snprintf(m_line, kBufferSize, "%04d-%02d-%02d   %02d:%02d:%02d   %s", now.wYear,
                           now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, text);
-    if (n < 0) return;
+    if (n < 0)
+        return;
     size_t len = std::min<size_t>(static_cast<size_t>(n), kBufferSize - 1);
     // A cut line still ends with its line end.
     m_line[len++] = '\r';
@@ -197,7 +223,8 @@ void CLogWriter::WriteLine(const char* text) {
 
 void CLogWriter::Write(int level, const char* format, ...) {
     RefreshSettings();
-    if (level < m_level || !format) return;
+    if (level < m_level || !format)
+        return;
     std::lock_guard<std::mutex> g(m_lock);
     va_list args;
     va_start(args, format);
@@ -208,14 +235,16 @@ void CLogWriter::Write(int level, const char* format, ...) {
 
 void CLogWriter::WriteText(int level, const char* text) {
     RefreshSettings();
-    if (level < m_level || !text) return;
+    if (level < m_level || !text)
+        return;
     std::lock_guard<std::mutex> g(m_lock);
     WriteLine(text);
 }
 
 void CLogWriter::WriteHex(int level, const void* data, int size, const char* format, ...) {
     RefreshSettings();
-    if (level < m_level) return;
+    if (level < m_level)
+        return;
     std::lock_guard<std::mutex> g(m_lock);
     size_t used = 0;
     m_text[0] = '\0';
@@ -230,6 +259,7 @@ void CLogWriter::WriteHex(int level, const void* data, int size, const char* for
         m_text[used] = '\0';
     }
     int room = 10176 - static_cast<int>(used);
-    if (room > 2 && data && size > 0) HexToText(m_text + used, room, data, size);
+    if (room > 2 && data && size > 0)
+        HexToText(m_text + used, room, data, size);
     WriteLine(m_text);
 }

@@ -24,7 +24,8 @@ bool ReadOnlyFile::Open(const std::string& path) {
     // Opened without blocking so that a FIFO or device named like a recording is refused
     // instead of hanging the reader; reads from a regular file never block anyway.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -37,27 +38,32 @@ bool ReadOnlyFile::Open(const std::string& path) {
 }
 
 void ReadOnlyFile::Close() {
-    if (m_fd >= 0) ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_fd = -1;
 }
 
 int64_t ReadOnlyFile::Size() const {
     struct stat st {};
-    if (m_fd < 0 || fstat(m_fd, &st) != 0) return 0;
+    if (m_fd < 0 || fstat(m_fd, &st) != 0)
+        return 0;
     return static_cast<int64_t>(st.st_size);
 }
 
 int64_t ReadOnlyFile::ReadAt(int64_t offset, void* buffer, size_t size) const {
-    if (m_fd < 0 || offset < 0) return -1;
+    if (m_fd < 0 || offset < 0)
+        return -1;
     size_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < size) {
         ssize_t n = ::pread(m_fd, out + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return done ? static_cast<int64_t>(done) : -1;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         done += static_cast<size_t>(n);
     }
     return static_cast<int64_t>(done);

@@ -32,7 +32,9 @@ void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
     *y = yy + (*m <= 2);
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -56,13 +58,16 @@ void FromTm(const std::tm& tm, SYSTEMTIME* out) {
 }  // namespace
 
 uint32_t GetTickCount32() {
-    if (auto source = g_tickSource.load()) return source();
+    if (auto source = g_tickSource.load())
+        return source();
     auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
-void SetTickSource(uint32_t (*source)()) { g_tickSource.store(source); }
+void SetTickSource(uint32_t (*source)()) {
+    g_tickSource.store(source);
+}
 
 bool IsTickElapsed(const uint32_t* stored, uint32_t milliseconds) {
     uint32_t elapsed = GetTickCount32() - *stored;  // unsigned arithmetic wraps correctly
@@ -74,13 +79,16 @@ bool IsTickElapsedAt(const uint32_t* stored, uint32_t current, uint32_t amount) 
 }
 
 bool IsValidSystemTime(const SYSTEMTIME& st) {
-    if (st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1) return false;
-    if (st.wDay > DaysInMonth(st.wYear, st.wMonth)) return false;
+    if (st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1)
+        return false;
+    if (st.wDay > DaysInMonth(st.wYear, st.wMonth))
+        return false;
     return st.wHour < 24 && st.wMinute < 60 && st.wSecond < 60 && st.wMilliseconds < 1000;
 }
 
 bool SystemTimeToFileTime100ns(const SYSTEMTIME& st, int64_t* out) {
-    if (!IsValidSystemTime(st) || st.wYear < 1601) return false;
+    if (!IsValidSystemTime(st) || st.wYear < 1601)
+        return false;
     int64_t days = DaysFromCivil(st.wYear, st.wMonth, st.wDay) + kDays1601To1970;
     int64_t seconds = days * 86400 + st.wHour * 3600 + st.wMinute * 60 + st.wSecond;
     *out = seconds * k100nsPerSecond + static_cast<int64_t>(st.wMilliseconds) * 10000;
@@ -88,14 +96,16 @@ bool SystemTimeToFileTime100ns(const SYSTEMTIME& st, int64_t* out) {
 }
 
 bool FileTime100nsToSystemTime(int64_t value, SYSTEMTIME* out) {
-    if (value < 0) return false;
+    if (value < 0)
+        return false;
     int64_t seconds = value / k100nsPerSecond;
     int64_t days = seconds / 86400 - kDays1601To1970;
     int64_t rest = seconds % 86400;
     int64_t y;
     unsigned m, d;
     CivilFromDays(days, &y, &m, &d);
-    if (y > 30827) return false;
+    if (y > 30827)
+        return false;
     out->wYear = static_cast<uint16_t>(y);
     out->wMonth = static_cast<uint16_t>(m);
     out->wDay = static_cast<uint16_t>(d);
@@ -126,7 +136,8 @@ int32_t SystemTimeDiffSeconds(const SYSTEMTIME& a, const SYSTEMTIME& b) {
 
 int CompareSystemTimes(const SYSTEMTIME& a, const SYSTEMTIME& b) {
     if (a.wYear == 0 || b.wYear == 0) {
-        if (a.wYear == b.wYear) return 0;
+        if (a.wYear == b.wYear)
+            return 0;
         return a.wYear > b.wYear ? 1 : -1;
     }
     int64_t fa = 0, fb = 0;
@@ -159,8 +170,8 @@ int64_t SystemTimeToTime64(const SYSTEMTIME& st) {
 }
 
 int64_t SystemTimeToUnixUtc(const SYSTEMTIME& st) {
-    return DaysFromCivil(st.wYear, st.wMonth, st.wDay) * 86400 + st.wHour * 3600 +
-           st.wMinute * 60 + st.wSecond;
+    return DaysFromCivil(st.wYear, st.wMonth, st.wDay) * 86400 + st.wHour * 3600 + st.wMinute * 60 +
+           st.wSecond;
 }
 
 bool UnixUtcToSystemTime(int64_t secondsSince1970, SYSTEMTIME* out) {
@@ -233,7 +244,8 @@ void SplitTimeSpanByMonth(const SYSTEMTIME& start, const SYSTEMTIME& end,
             m = 1;
             ++y;
         }
-        if (y > end.wYear || (y == end.wYear && m >= end.wMonth)) break;
+        if (y > end.wYear || (y == end.wYear && m >= end.wMonth))
+            break;
         pieces->push_back({monthStart(y, m), monthEnd(y, m)});
     }
     pieces->push_back({monthStart(end.wYear, end.wMonth), end});

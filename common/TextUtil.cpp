@@ -23,40 +23,50 @@ void SplitStringNoEmptyTail(const std::string& text, char separator,
                             std::vector<std::string>* pieces) {
     size_t before = pieces->size();
     SplitString(text, separator, pieces);
-    if (pieces->size() > before && pieces->back().empty()) pieces->pop_back();
+    if (pieces->size() > before && pieces->back().empty())
+        pieces->pop_back();
 }
 
 void SplitToFixedArray(const std::string& text, char separator, char (*items)[64], int count) {
     size_t start = 0;
     for (int i = 0; i < count; ++i) {
         size_t p = text.find(separator, start);
-        std::string piece = text.substr(start, p == std::string::npos ? std::string::npos : p - start);
+        std::string piece =
+            text.substr(start, p == std::string::npos ? std::string::npos : p - start);
         std::strncpy(items[i], piece.c_str(), 63);
         items[i][63] = '\0';
-        if (p == std::string::npos) return;
+        if (p == std::string::npos)
+            return;
         start = p + 1;
     }
 }
 
 bool IsDigitString(const char* text) {
-    if (!text) return true;
+    if (!text)
+        return true;
     for (; *text; ++text)
-        if (*text < '0' || *text > '9') return false;
+        if (*text < '0' || *text > '9')
+            return false;
     return true;
 }
 
 void ToUpperInPlace(std::string* text) {
-    for (auto& c : *text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : *text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
 void ToLowerInPlace(std::string* text) {
-    for (auto& c : *text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : *text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return 0;
 }
 
@@ -66,17 +76,22 @@ uint8_t HexPairToByte(const char* two) {
 
 std::vector<uint8_t> HexTextToBytes(const std::string& text) {
     std::vector<uint8_t> out(text.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = HexPairToByte(text.data() + 2 * i);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = HexPairToByte(text.data() + 2 * i);
     return out;
 }
 
 void HexToText(char* out, int outSize, const void* data, int dataSize) {
-    if (!out || outSize < 1) return;
+    if (!out || outSize < 1)
+        return;
     out[0] = '\0';
-    if (!data || dataSize <= 0) return;
+    if (!data || dataSize <= 0)
+        return;
     int bytes = dataSize;
-    if (bytes * 2 + 1 > outSize) bytes = (outSize - 2) / 2;
-    if (bytes < 0) bytes = 0;
+    if (bytes * 2 + 1 > outSize)
+        bytes = (outSize - 2) / 2;
+    if (bytes < 0)
+        bytes = 0;
     static const char kDigits[] = "0123456789ABCDEF";
     const auto* p = static_cast<const uint8_t*>(data);
     for (int i = 0; i < bytes; ++i) {
@@ -101,4 +116,6 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
-int CompareNoCase(const char* a, const char* b) { return strcasecmp(a ? a : "", b ? b : ""); }
+int CompareNoCase(const char* a, const char* b) {
+    return strcasecmp(a ? a : "", b ? b : "");
+}

@@ -11,7 +11,8 @@ std::atomic<uint32_t> g_nextThreadId{1};
 
 uint32_t NextThreadId() {
     uint32_t id = g_nextThreadId.fetch_add(1);
-    if (id == 0) id = g_nextThreadId.fetch_add(1);
+    if (id == 0)
+        id = g_nextThreadId.fetch_add(1);
     return id;
 }
 }  // namespace
@@ -38,7 +39,8 @@ CThreadBase::~CThreadBase() {
 }
 
 int CThreadBase::Start(ThreadProcedure procedure, void* user) {
-    if (m_state) return 0;
+    if (m_state)
+        return 0;
     m_procedure = procedure;
     m_user = user;
     m_hStopEvent.Reset();
@@ -63,12 +65,17 @@ void CThreadBase::ThreadMain(CThreadBase* self, std::shared_ptr<State> state) {
     state->ended.Set();
 }
 
-uint32_t CThreadBase::Run() { return 0; }
+uint32_t CThreadBase::Run() {
+    return 0;
+}
 
-bool CThreadBase::HasEnded() const { return m_state && m_state->ended.IsSet(); }
+bool CThreadBase::HasEnded() const {
+    return m_state && m_state->ended.IsSet();
+}
 
 int CThreadBase::Stop(uint32_t milliseconds) {
-    if (!m_state) return 0;
+    if (!m_state)
+        return 0;
     m_hStopEvent.Set();
     if (m_state->ended.Wait(milliseconds)) {
         m_thread.join();
@@ -76,9 +83,8 @@ int CThreadBase::Stop(uint32_t milliseconds) {
     } else {
         // A thread cannot be killed without leaving its locks and memory behind, so it is
         // left to end by itself.
-        CLogWriter::GetInstance()->Write(
-            2, "thread %u did not stop within %u ms; left running", m_threadId.load(),
-            milliseconds);
+        CLogWriter::GetInstance()->Write(2, "thread %u did not stop within %u ms; left running",
+                                         m_threadId.load(), milliseconds);
         m_thread.detach();
         m_exitCode.store(0xFFFFFFFFu);
     }

@@ -9,12 +9,14 @@
 #include <vector>
 
 CUtilString& CUtilString::operator=(const CUtilString& other) {
-    if (this != &other && m_text != other.m_text) m_text = other.m_text;
+    if (this != &other && m_text != other.m_text)
+        m_text = other.m_text;
     return *this;
 }
 
 CUtilString& CUtilString::operator=(const std::string& text) {
-    if (m_text != text) m_text = text;
+    if (m_text != text)
+        m_text = text;
     return *this;
 }
 
@@ -29,17 +31,20 @@ CUtilString& CUtilString::operator=(char c) {
 }
 
 char CUtilString::GetAt(int index) const {
-    if (index < 0 || index >= GetLength()) throw std::out_of_range("invalid string position");
+    if (index < 0 || index >= GetLength())
+        throw std::out_of_range("invalid string position");
     return m_text[static_cast<size_t>(index)];
 }
 
 void CUtilString::SetAt(int index, char c) {
-    if (index < 0 || index >= GetLength()) throw std::out_of_range("invalid string position");
+    if (index < 0 || index >= GetLength())
+        throw std::out_of_range("invalid string position");
     m_text[static_cast<size_t>(index)] = c;
 }
 
 char* CUtilString::GetBuffer(int minLength) {
-    if (minLength > GetLength()) m_text.resize(static_cast<size_t>(minLength), '\0');
+    if (minLength > GetLength())
+        m_text.resize(static_cast<size_t>(minLength), '\0');
     return m_text.data();
 }
 
@@ -49,7 +54,8 @@ CUtilString& CUtilString::operator+=(const CUtilString& other) {
 }
 
 CUtilString& CUtilString::operator+=(const char* text) {
-    if (text) m_text += text;
+    if (text)
+        m_text += text;
     return *this;
 }
 
@@ -58,9 +64,15 @@ CUtilString& CUtilString::operator+=(char c) {
     return *this;
 }
 
-CUtilString operator+(const CUtilString& a, const CUtilString& b) { return a.m_text + b.m_text; }
-CUtilString operator+(const CUtilString& a, char c) { return a.m_text + c; }
-CUtilString operator+(char c, const CUtilString& a) { return c + a.m_text; }
+CUtilString operator+(const CUtilString& a, const CUtilString& b) {
+    return a.m_text + b.m_text;
+}
+CUtilString operator+(const CUtilString& a, char c) {
+    return a.m_text + c;
+}
+CUtilString operator+(char c, const CUtilString& a) {
+    return c + a.m_text;
+}
 CUtilString operator+(const CUtilString& a, const char* b) {
     return b ? CUtilString(a.m_text + b) : a;
 }
@@ -68,10 +80,13 @@ CUtilString operator+(const char* a, const CUtilString& b) {
     return a ? CUtilString(a + b.m_text) : b;
 }
 
-int CUtilString::Compare(const CUtilString& other) const { return m_text.compare(other.m_text); }
+int CUtilString::Compare(const CUtilString& other) const {
+    return m_text.compare(other.m_text);
+}
 
 int CUtilString::Compare(const char* text) const {
-    if (!text) return m_text.empty() ? 0 : static_cast<signed char>(m_text[0]);
+    if (!text)
+        return m_text.empty() ? 0 : static_cast<signed char>(m_text[0]);
     return m_text.compare(text);
 }
 
@@ -80,16 +95,19 @@ int CUtilString::CompareNoCase(const CUtilString& other) const {
 }
 
 int CUtilString::CompareNoCase(const char* text) const {
-    if (!text) return m_text.empty() ? 0 : static_cast<signed char>(m_text[0]);
+    if (!text)
+        return m_text.empty() ? 0 : static_cast<signed char>(m_text[0]);
     return strcasecmp(m_text.c_str(), text);
 }
 
 void CUtilString::MakeUpper() {
-    for (auto& c : m_text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : m_text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
 void CUtilString::MakeLower() {
-    for (auto& c : m_text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : m_text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
 void CUtilString::MakeReverse() {
@@ -102,7 +120,8 @@ void CUtilString::MakeReverse() {
         while (start > 0 && (static_cast<unsigned char>(m_text[start]) & 0xC0) == 0x80 &&
                end - start < 4)
             --start;
-        if ((static_cast<unsigned char>(m_text[start]) & 0xC0) == 0x80) start = end - 1;
+        if ((static_cast<unsigned char>(m_text[start]) & 0xC0) == 0x80)
+            start = end - 1;
         out.append(m_text, start, end - start);
         end = start;
     }
@@ -110,14 +129,17 @@ void CUtilString::MakeReverse() {
 }
 
 int CUtilString::Find(char c, int start) const {
-    if (start < 0) start = 0;
+    if (start < 0)
+        start = 0;
     auto p = m_text.find(c, static_cast<size_t>(start));
     return p == std::string::npos ? -1 : static_cast<int>(p);
 }
 
 int CUtilString::Find(const char* text, int start) const {
-    if (!text) return -1;
-    if (start < 0) start = 0;
+    if (!text)
+        return -1;
+    if (start < 0)
+        start = 0;
     auto p = m_text.find(text, static_cast<size_t>(start));
     return p == std::string::npos ? -1 : static_cast<int>(p);
 }
@@ -128,51 +150,63 @@ int CUtilString::ReverseFind(char c) const {
 }
 
 int CUtilString::FindOneOf(const char* chars) const {
-    if (!chars) return -1;
+    if (!chars)
+        return -1;
     auto p = m_text.find_first_of(chars);
     return p == std::string::npos ? -1 : static_cast<int>(p);
 }
 
 CUtilString CUtilString::Left(int count) const {
-    if (count <= 0) return CUtilString();
+    if (count <= 0)
+        return CUtilString();
     return m_text.substr(0, static_cast<size_t>(count));
 }
 
 CUtilString CUtilString::Right(int count) const {
-    if (count < 1) return CUtilString();
-    if (count >= GetLength()) return *this;
+    if (count < 1)
+        return CUtilString();
+    if (count >= GetLength())
+        return *this;
     return m_text.substr(m_text.size() - static_cast<size_t>(count));
 }
 
 CUtilString CUtilString::Mid(int start) const {
-    if (start < 0) start = 0;
-    if (start >= GetLength()) return CUtilString();
+    if (start < 0)
+        start = 0;
+    if (start >= GetLength())
+        return CUtilString();
     return m_text.substr(static_cast<size_t>(start));
 }
 
 CUtilString CUtilString::Mid(int start, int count) const {
-    if (start < 0) start = 0;
-    if (start >= GetLength() || count <= 0) return CUtilString();
+    if (start < 0)
+        start = 0;
+    if (start >= GetLength() || count <= 0)
+        return CUtilString();
     return m_text.substr(static_cast<size_t>(start), static_cast<size_t>(count));
 }
 
 void CUtilString::TrimLeft(const char* text) {
-    if (!text || !*text) return;
+    if (!text || !*text)
+        return;
     size_t n = std::strlen(text);
     size_t pos = 0;
-    while (m_text.compare(pos, n, text) == 0 && m_text.size() - pos >= n) pos += n;
+    while (m_text.compare(pos, n, text) == 0 && m_text.size() - pos >= n)
+        pos += n;
     m_text.erase(0, pos);
 }
 
 void CUtilString::TrimRight(const char* text) {
-    if (!text || !*text) return;
+    if (!text || !*text)
+        return;
     size_t n = std::strlen(text);
     while (m_text.size() >= n && m_text.compare(m_text.size() - n, n, text) == 0)
         m_text.resize(m_text.size() - n);
 }
 
 int CUtilString::Replace(char oldChar, char newChar) {
-    if (oldChar == newChar) return 0;
+    if (oldChar == newChar)
+        return 0;
     int count = 0;
     for (auto& c : m_text) {
         if (c == oldChar) {
@@ -184,7 +218,8 @@ int CUtilString::Replace(char oldChar, char newChar) {
 }
 
 int CUtilString::Replace(const char* oldText, const char* newText) {
-    if (!oldText || !newText || !*oldText || std::strcmp(oldText, newText) == 0) return 0;
+    if (!oldText || !newText || !*oldText || std::strcmp(oldText, newText) == 0)
+        return 0;
     size_t oldLen = std::strlen(oldText), newLen = std::strlen(newText);
     int count = 0;
     size_t pos = 0;
@@ -198,8 +233,10 @@ int CUtilString::Replace(const char* oldText, const char* newText) {
 
 int CUtilString::Insert(int position, const char* text) {
     if (text) {
-        if (position < 0) position = 0;
-        if (position > GetLength()) position = GetLength();
+        if (position < 0)
+            position = 0;
+        if (position > GetLength())
+            position = GetLength();
         m_text.insert(static_cast<size_t>(position), text);
     }
     return GetLength();
@@ -208,8 +245,10 @@ int CUtilString::Insert(int position, const char* text) {
 int CUtilString::Insert(int position, char c) {
     char text[2] = {c, '\0'};
     if (c == '\0') {
-        if (position < 0) position = 0;
-        if (position > GetLength()) position = GetLength();
+        if (position < 0)
+            position = 0;
+        if (position > GetLength())
+            position = GetLength();
         m_text.insert(static_cast<size_t>(position), 1, '\0');
         return GetLength();
     }
@@ -236,7 +275,8 @@ int CUtilString::Format(const char* format, ...) {
 // with vsnprintf, so it holds the whole result whatever its length. Size prefixes that the
 // C library does not know ("F", "N") are removed from the format before printing.
 int CUtilString::FormatV(const char* format, va_list args) {
-    if (!format) return -1;
+    if (!format)
+        return -1;
     va_list walk;
     va_copy(walk, args);
     std::string cleaned;
@@ -261,7 +301,8 @@ int CUtilString::FormatV(const char* format, va_list args) {
         bool starWidth = false;
         for (; *p && std::strchr("#*-+0 ", *p); ++p) {
             cleaned += *p;
-            if (*p == '#') estimate += 2;
+            if (*p == '#')
+                estimate += 2;
             if (*p == '*') {
                 width = va_arg(walk, int);
                 starWidth = true;
@@ -271,7 +312,8 @@ int CUtilString::FormatV(const char* format, va_list args) {
             while (*p >= '0' && *p <= '9') {
                 width = width * 10 + (*p - '0');
                 cleaned += *p++;
-                if (width > 1000000) ok = false;
+                if (width > 1000000)
+                    ok = false;
             }
         }
         if (width < 0) {
@@ -287,7 +329,8 @@ int CUtilString::FormatV(const char* format, va_list args) {
                 while (*p >= '0' && *p <= '9') {
                     precision = precision * 10 + (*p - '0');
                     cleaned += *p++;
-                    if (precision > 1000000) ok = false;
+                    if (precision > 1000000)
+                        ok = false;
                 }
             }
             if (precision < 0) {
@@ -340,7 +383,8 @@ int CUtilString::FormatV(const char* format, va_list args) {
                     const char* s = va_arg(walk, const char*);
                     item = s ? static_cast<long long>(std::strlen(s)) : 6;
                 }
-                if (item < 1) item = 1;
+                if (item < 1)
+                    item = 1;
                 break;
             }
             case 'd':
@@ -375,23 +419,27 @@ int CUtilString::FormatV(const char* format, va_list args) {
                 ok = false;
                 break;
         }
-        if (!ok) break;
+        if (!ok)
+            break;
         (void)shorts;
         if (conv == 'c' || conv == 'C' || conv == 's' || conv == 'S') {
-            if (width >= item) item = width;
+            if (width >= item)
+                item = width;
             estimate += (precision != 0 && precision < item) ? precision : item;
         } else if (conv != 'n') {
             estimate += (width + precision >= 32) ? width + precision : 32;
         }
     }
     va_end(walk);
-    if (!ok) return -1;
+    if (!ok)
+        return -1;
 
     va_list print;
     va_copy(print, args);
     int needed = std::vsnprintf(nullptr, 0, cleaned.c_str(), print);
     va_end(print);
-    if (needed < 0) return -1;
+    if (needed < 0)
+        return -1;
     std::vector<char> buffer(static_cast<size_t>(needed) + 1, '\0');
     va_copy(print, args);
     std::vsnprintf(buffer.data(), buffer.size(), cleaned.c_str(), print);
@@ -400,15 +448,39 @@ int CUtilString::FormatV(const char* format, va_list args) {
     return estimate > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(estimate);
 }
 
-bool operator==(const CUtilString& a, const CUtilString& b) { return a.Compare(b) == 0; }
-bool operator!=(const CUtilString& a, const CUtilString& b) { return a.Compare(b) != 0; }
-bool operator<(const CUtilString& a, const CUtilString& b) { return a.Compare(b) < 0; }
-bool operator>(const CUtilString& a, const CUtilString& b) { return a.Compare(b) > 0; }
-bool operator<=(const CUtilString& a, const CUtilString& b) { return a.Compare(b) < 1; }
-bool operator>=(const CUtilString& a, const CUtilString& b) { return a.Compare(b) > -1; }
-bool operator==(const CUtilString& a, const char* b) { return a.Compare(b) == 0; }
-bool operator!=(const CUtilString& a, const char* b) { return a.Compare(b) != 0; }
-bool operator==(const char* a, const CUtilString& b) { return b.Compare(a) == 0; }
-bool operator!=(const char* a, const CUtilString& b) { return b.Compare(a) != 0; }
-bool operator<(const CUtilString& a, const char* b) { return a.Compare(b) < 0; }
-bool operator>(const CUtilString& a, const char* b) { return a.Compare(b) > 0; }
+bool operator==(const CUtilString& a, const CUtilString& b) {
+    return a.Compare(b) == 0;
+}
+bool operator!=(const CUtilString& a, const CUtilString& b) {
+    return a.Compare(b) != 0;
+}
+bool operator<(const CUtilString& a, const CUtilString& b) {
+    return a.Compare(b) < 0;
+}
+bool operator>(const CUtilString& a, const CUtilString& b) {
+    return a.Compare(b) > 0;
+}
+bool operator<=(const CUtilString& a, const CUtilString& b) {
+    return a.Compare(b) < 1;
+}
+bool operator>=(const CUtilString& a, const CUtilString& b) {
+    return a.Compare(b) > -1;
+}
+bool operator==(const CUtilString& a, const char* b) {
+    return a.Compare(b) == 0;
+}
+bool operator!=(const CUtilString& a, const char* b) {
+    return a.Compare(b) != 0;
+}
+bool operator==(const char* a, const CUtilString& b) {
+    return b.Compare(a) == 0;
+}
+bool operator!=(const char* a, const CUtilString& b) {
+    return b.Compare(a) != 0;
+}
+bool operator<(const CUtilString& a, const char* b) {
+    return a.Compare(b) < 0;
+}
+bool operator>(const CUtilString& a, const char* b) {
+    return a.Compare(b) > 0;
+}

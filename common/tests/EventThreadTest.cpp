@@ -21,12 +21,20 @@ TEST(AutoLock, SameThreadMayTakeTheLockTwice) {
         CAutoLock inner(&lock);
         // Another thread must not get in while this one holds it.
         std::atomic<bool> got{true};
-        std::thread other([&] { got = lock.TryLock(); if (got) lock.Unlock(); });
+        std::thread other([&] {
+            got = lock.TryLock();
+            if (got)
+                lock.Unlock();
+        });
         other.join();
         EXPECT_FALSE(got.load());
     }
     std::atomic<bool> got{true};
-    std::thread other([&] { got = lock.TryLock(); if (got) lock.Unlock(); });
+    std::thread other([&] {
+        got = lock.TryLock();
+        if (got)
+            lock.Unlock();
+    });
     other.join();
     EXPECT_FALSE(got.load()) << "still held once by the outer scope";
 }

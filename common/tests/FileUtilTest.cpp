@@ -81,11 +81,12 @@ TEST(DirList, WildcardsIgnoreCase) {
         const char *pattern, *name;
         bool match;
     } cases[] = {
-        {"*.*", "noext", true},       {"*", ".hidden", true},         {"*.AVI", "ch1.avi", true},
+        {"*.*", "noext", true},          {"*", ".hidden", true},         {"*.AVI", "ch1.avi", true},
         {"R*-*.264", "r01-2.264", true}, {"R*-*.264", "R01.264", false}, {"??.ini", "ab.INI", true},
         {"plugin*", "avfile_x", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 TEST(DirList, ListsSortedWithKinds) {

@@ -42,7 +42,8 @@ TEST(IniFile, ReadingSemantics) {
         const char* key;
         int value;
     } ints[] = {{"Num", 42}, {"Neg", -7}, {"Word", 0}, {"Empty", 0}, {"Missing", 9}};
-    for (const auto& c : ints) EXPECT_EQ(ini.GetInt("player", c.key, 9), c.value) << c.key;
+    for (const auto& c : ints)
+        EXPECT_EQ(ini.GetInt("player", c.key, 9), c.value) << c.key;
     EXPECT_TRUE(ini.HasKey("player", "empty"));
     EXPECT_FALSE(ini.HasKey("player", "missing"));
 }
@@ -86,7 +87,9 @@ TEST(IniFile, MissingFileReadsDefaultsAndIsCreatedOnWrite) {
 TEST(IniFile, Utf16FilesAreReadAndWrittenBackAsUtf16) {
     TempDir dir;
     std::string path = dir.file("w.ini");
-    std::string text = "[S]\r\nName=Gr\xC3\xBC\xC3\x9F" "e\r\n";
+    std::string text =
+        "[S]\r\nName=Gr\xC3\xBC\xC3\x9F"
+        "e\r\n";
     // UTF-16LE with a byte-order mark.
     std::vector<uint8_t> raw = {0xFF, 0xFE};
     std::u16string u = u"[S]\r\nName=Grüße\r\n";
@@ -96,7 +99,9 @@ TEST(IniFile, Utf16FilesAreReadAndWrittenBackAsUtf16) {
     }
     WriteFileBytes(path, raw);
     IniFile ini(path);
-    EXPECT_EQ(ini.GetString("s", "name", ""), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(ini.GetString("s", "name", ""),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
     ini.SetString("S", "Other", "\xC3\xA9");
     ASSERT_TRUE(ini.Save());
     auto back = ReadFileBytes(path);
@@ -105,5 +110,7 @@ TEST(IniFile, Utf16FilesAreReadAndWrittenBackAsUtf16) {
     EXPECT_EQ(back[1], 0xFE);
     IniFile again(path);
     EXPECT_EQ(again.GetString("S", "Other", ""), "\xC3\xA9");
-    EXPECT_EQ(again.GetString("S", "Name", ""), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(again.GetString("S", "Name", ""),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
 }

@@ -18,13 +18,16 @@ using testsupport::WriteFileText;
 
 namespace {
 uint32_t g_tick = 0;
-uint32_t Tick() { return g_tick; }
+uint32_t Tick() {
+    return g_tick;
+}
 
 std::vector<std::string> LogNames(const std::string& folder) {
     std::vector<DirEntry> entries;
     ListDirectory(folder, "*.log", &entries);
     std::vector<std::string> names;
-    for (auto& e : entries) names.push_back(e.name);
+    for (auto& e : entries)
+        names.push_back(e.name);
     return names;
 }
 
@@ -180,7 +183,9 @@ TEST(LogWriter, TrimSkipsAFileAnotherWriterHolds) {
 
 namespace {
 // Runs at process exit after the static destructors, as a library's unload hook does.
-__attribute__((destructor)) void ReleaseWriterLate() { CLogWriter::ReleaseInstance(); }
+__attribute__((destructor)) void ReleaseWriterLate() {
+    CLogWriter::ReleaseInstance();
+}
 }  // namespace
 
 TEST(LogWriter, ReleasingAfterStaticDestructionAtExitIsSafe) {

@@ -20,7 +20,9 @@ SYSTEMTIME T(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 }
 
 uint32_t g_fakeTick = 0;
-uint32_t FakeTick() { return g_fakeTick; }
+uint32_t FakeTick() {
+    return g_fakeTick;
+}
 
 class PinnedZone : public ::testing::Test {
 protected:
@@ -107,7 +109,8 @@ TEST(SystemTime, UtcSecondsOutsideTheCalendarAreRefused) {
 
 TEST_F(PinnedZone, LocalTimeRoundTripAcrossDaylightSaving) {
     // Summer (CEST) and winter (CET) dates, and the hour after the spring change.
-    for (auto st : {T(2024, 7, 15, 12, 30, 0), T(2024, 1, 15, 12, 30, 0), T(2024, 3, 31, 3, 30, 0)}) {
+    for (auto st :
+         {T(2024, 7, 15, 12, 30, 0), T(2024, 1, 15, 12, 30, 0), T(2024, 3, 31, 3, 30, 0)}) {
         int64_t t = SystemTimeToTime64(st);
         SYSTEMTIME back{};
         ASSERT_TRUE(Time64ToSystemTime(&back, t));

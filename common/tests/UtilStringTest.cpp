@@ -89,7 +89,9 @@ TEST(UtilString, IndexErrorsAndCompare) {
 TEST(UtilString, ReverseKeepsMultiByteCharacters) {
     CUtilString s("a\xC3\xA9z");  // a é z
     s.MakeReverse();
-    EXPECT_EQ(s.str(), "z\xC3\xA9" "a");
+    EXPECT_EQ(s.str(),
+              "z\xC3\xA9"
+              "a");
     CUtilString e;
     e.MakeReverse();
     EXPECT_TRUE(e.IsEmpty());

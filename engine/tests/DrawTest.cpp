@@ -9,7 +9,6 @@
 #include "TestWindow.h"
 #include "VDEC.h"
 
-
 namespace {
 
 // A decoder that is only ever given pictures.

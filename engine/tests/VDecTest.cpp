@@ -14,7 +14,6 @@ extern "C" {
 #include "SyntheticPicture.h"
 #include "VDECH264.h"
 
-
 namespace {
 
 // One picture, packed (pitches width and (width + 1) / 2).

@@ -13,7 +13,8 @@ TempDir::TempDir() {
     std::string tmpl = std::string(base && *base ? base : "/tmp") + "/korvane-test-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    if (!mkdtemp(buf.data()))
+        throw std::runtime_error("mkdtemp failed");
     m_path = std::string(buf.data()) + "/";
 }
 
@@ -29,7 +30,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);
 }
 
@@ -44,7 +46,8 @@ std::string ReadFileText(const std::string& path) {
 
 uint64_t FileDigest(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return 0;
+    if (!in)
+        return 0;
     uint64_t h = 1469598103934665603ull;
     char buf[65536];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) {
@@ -52,7 +55,8 @@ uint64_t FileDigest(const std::string& path) {
             h ^= static_cast<uint8_t>(buf[i]);
             h *= 1099511628211ull;
         }
-        if (!in) break;
+        if (!in)
+            break;
     }
     return h;
 }
@@ -60,18 +64,23 @@ uint64_t FileDigest(const std::string& path) {
 static std::string EnvFolder(const char* name) {
     const char* v = std::getenv(name);
     std::string s = v ? v : "";
-    if (!s.empty() && s.back() != '/') s += '/';
+    if (!s.empty() && s.back() != '/')
+        s += '/';
     return s;
 }
 
-std::string BinDir() { return EnvFolder("KORVANE_BIN_DIR"); }
-std::string SourceDir() { return EnvFolder("KORVANE_SOURCE_DIR"); }
+std::string BinDir() {
+    return EnvFolder("KORVANE_BIN_DIR");
+}
+std::string SourceDir() {
+    return EnvFolder("KORVANE_SOURCE_DIR");
+}
 
 std::string CaseName(const std::string& text) {
     std::string name = text;
     for (char& ch : name) {
-        const bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
-                           (ch >= '0' && ch <= '9');
+        const bool alnum =
+            (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
         if (!alnum)
             ch = '_';
     }

@@ -212,6 +212,10 @@ CUtilString NowText() {
 
 void SplitTimeSpanByMonth(const SYSTEMTIME& start, const SYSTEMTIME& end,
                           std::vector<TimeSpanPiece>* pieces) {
+    // A record that is no date or a span that runs backwards has no pieces; month 0 or 13
+    // would also index past the month table.
+    if (!IsValidSystemTime(start) || !IsValidSystemTime(end) || CompareSystemTimes(start, end) > 0)
+        return;
     if (start.wYear == end.wYear && start.wMonth == end.wMonth) {
         pieces->push_back({start, end});
         return;

@@ -60,6 +60,7 @@ struct TimeSpanPiece {
     SYSTEMTIME start;
     SYSTEMTIME end;
 };
-// Cuts [start, end] at month boundaries; the pieces are appended to `pieces`.
+// Cuts [start, end] at month boundaries; the pieces are appended to `pieces`. An invalid
+// record or a span that ends before it starts appends nothing.
 void SplitTimeSpanByMonth(const SYSTEMTIME& start, const SYSTEMTIME& end,
                           std::vector<TimeSpanPiece>* pieces);

@@ -136,3 +136,19 @@ TEST(SystemTime, SplitTimeSpanByMonth) {
     SplitTimeSpanByMonth(T(2024, 12, 30), T(2025, 1, 2), &pieces);
     ASSERT_EQ(pieces.size(), 2u);
 }
+
+TEST(SystemTime, SplitTimeSpanByMonthRefusesBadSpans) {
+    const struct {
+        SYSTEMTIME start, end;
+    } cases[] = {
+        {T(2024, 13, 1), T(2025, 2, 1)},  // month past the table
+        {T(2024, 0, 1), T(2024, 3, 1)},   // month before it
+        {T(2024, 1, 1), T(2024, 3, 32)},  // no such day
+        {T(2024, 5, 2), T(2024, 3, 1)},   // ends before it starts
+    };
+    for (const auto& c : cases) {
+        std::vector<TimeSpanPiece> pieces;
+        SplitTimeSpanByMonth(c.start, c.end, &pieces);
+        EXPECT_TRUE(pieces.empty()) << FormatDateTimeText(c.start).str();
+    }
+}

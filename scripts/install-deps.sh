@@ -35,5 +35,8 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
+# Several builds on one machine may install at once: one apt-get at a time.
+exec 9>/tmp/korvane-install-deps.lock
+flock 9
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QImage;
+class QWidget;
+
+namespace testsupport {
+
+// The folder screenshots go to (build/test-shots/, from KORVANE_TEST_SHOTS), created when
+// missing.
+QString TestShotFolder();
+// Writes the widget as it is drawn now to build/test-shots/<name>.png; on the xcb platform
+// the window is taken from the screen, so native children the engine draws into are in it.
+// Returns the file's path, empty when it could not be written.
+QString SaveTestShot(QWidget* widget, const QString& name);
+// Writes a picture to build/test-shots/<name>.png.
+QString SaveTestShot(const QImage& image, const QString& name);
+
+}  // namespace testsupport

@@ -293,7 +293,9 @@ void CPlayer::Step() {
         }
         if (frameMode != 1)
             SkipToDueKeyFrame(clock);
-        const bool force = m_shown.load() == 0;
+        // The first picture after a start is shown at once, unless the channel's recording
+        // has not begun yet at the clock.
+        const bool force = m_shown.load() == 0 && !IsAheadOfClock(clock, frameMode);
         if (!force && !IsFrameDue())
             break;
         PresentNext(force);
@@ -619,11 +621,24 @@ int CPlayer::ShowFirstFrame(int fromStart) {
 
 int CPlayer::SeekTo(uint64_t time) {
     CAutoLock lock(&m_lock);
-    if (Reposition(time) != 0)
+    if (!m_file)
         return 1;
-    ShowFirstFrame(0);
-    // The key frame shown is read again: it starts play, and the decoder holds it already.
+    if (m_video)
+        m_video->Flush();
+    if (!PlaceReader(time))
+        return 0;  // nothing to show before the recording starts: it waits for the clock
+    ReadFrames(1, true, false);
+    // A key frame later than the time (a channel whose first key frame comes after it)
+    // waits for the clock too.
+    if (IsAheadOfClock(time, 0))
+        return 0;
+    PresentNext(true);
+    const bool ended = EndsBefore(time);
+    // The key frame shown is read again: it starts play (or, when the recording ended
+    // before the time, the run to its last picture), and the decoder holds it already.
     PlaceReader(time);
+    if (ended)
+        ShowLastPicture();
     return 0;
 }
 
@@ -637,10 +652,48 @@ int CPlayer::Reposition(uint64_t time) {
     return 0;
 }
 
-void CPlayer::PlaceReader(uint64_t time) {
+bool CPlayer::PlaceReader(uint64_t time) {
     ResetRings();
-    m_file->SeekIFrame(TimeLow(time), TimeHigh(time));
     m_atEnd.store(0);
+    if (time < m_fileStart) {
+        m_file->SeekBegin();
+        return false;
+    }
+    if (m_file->SeekIFrame(TimeLow(time), TimeHigh(time)) != 0) {
+        DebugTrace("CPlayer::PlaceReader channel %d cannot seek to %llu, starts over", m_index,
+                   static_cast<unsigned long long>(time));
+        m_file->SeekBegin();
+        return false;
+    }
+    return true;
+}
+
+bool CPlayer::EndsBefore(uint64_t time) {
+    CMulPlay* owner = m_owner;
+    const int32_t marker = owner && owner->IsSelected(m_index) ? AVFRAME_REQ_SOUND : 0;
+    for (;;) {
+        AVFrameRecord frame, request;
+        if (!ReadOne(&frame, &request, marker))
+            return true;
+        if (IsVideoType(frame.type) && frame.length && frame.time > time)
+            return false;
+    }
+}
+
+void CPlayer::ShowLastPicture() {
+    while (ReadFrames(1, false, false))
+        PresentNext(true);
+    while (PresentNext(true) != 0) {
+    }
+    ResetRings();
+    m_atEnd.store(1);
+}
+
+bool CPlayer::IsAheadOfClock(uint64_t clock, int frameMode) {
+    uint64_t next = 0;
+    if (frameMode == 1 || !m_videoRing.FindTime(&next, kVideoTypes, 2))
+        return false;
+    return next > clock && next - clock > kEarlyUs;
 }
 
 int CPlayer::StepOneFrame(int backward, int keyOnly) {

@@ -70,9 +70,12 @@ public:
     // from start: the first picture of the file; otherwise the first key frame from where
     // the reader stands.
     int ShowFirstFrame(int fromStart);
-    // Shows the key frame at or before `time` at once; play goes on from there.
+    // Shows the key frame at or before `time` at once; play goes on from there. A channel
+    // whose recording starts after `time` shows nothing and waits at its start for the
+    // clock; one whose recording ended before it shows its last picture and is done.
     int SeekTo(uint64_t time);
-    // Puts the reader at the key frame at or before `time` with empty rings, showing nothing.
+    // Puts the reader at the key frame at or before `time` (at its start when the
+    // recording begins later) with empty rings, showing nothing.
     int Reposition(uint64_t time);
     // 0 when a frame was presented, 1 when nothing more could be read.
     int StepOneFrame(int backward, int keyOnly);
@@ -137,8 +140,18 @@ private:
     bool ReadUntil(bool keyOnly, bool videoOnly);
     bool StepBackKeyFrame();
     bool ReadOne(AVFrameRecord* frame, AVFrameRecord* request, int32_t marker);
-    // The reader at the key frame at or before `time`, with empty rings.
-    void PlaceReader(uint64_t time);
+    // The reader placed for `time`, with empty rings: at the key frame at or before it, or
+    // at the recording's start when that comes later (false then). A reader whose seek
+    // fails starts over at its beginning rather than staying where it stood.
+    bool PlaceReader(uint64_t time);
+    // Reads on without queuing: true when the file ends before a video frame later than
+    // `time`.
+    bool EndsBefore(uint64_t time);
+    // Decodes from the reader's position to the end of the file, so that the last picture
+    // is shown; the channel is then at its end.
+    void ShowLastPicture();
+    // In forward play, whether the next video frame lies ahead of the clock.
+    bool IsAheadOfClock(uint64_t clock, int frameMode);
     bool EnsureFrameBuffer(uint32_t size);
     void InputFrame(const AVFrameRecord& record);
     void QueueVideo(const FrameHeader& header, const uint8_t* data);

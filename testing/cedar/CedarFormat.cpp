@@ -40,7 +40,7 @@ uint32_t CedarFormat::AudioCode(const std::string& coding) {
 
 grecrec::GrecRecordingPlan CedarFormat::ChannelPlan(const RecordingPlan& plan, int channel) {
     grecrec::GrecRecordingPlan p;
-    p.header.start = plan.start;
+    p.header.start = plan.ChannelStart(channel);
     p.codec = plan.codec;
     p.width = plan.width;
     p.height = plan.height;
@@ -59,13 +59,16 @@ grecrec::GrecRecordingPlan CedarFormat::ChannelPlan(const RecordingPlan& plan, i
 }
 
 std::string CedarFormat::Check(const RecordingPlan& plan) const {
-    return CheckPlan(plan, PlanLimits{});
+    PlanLimits limits;
+    limits.stagger = true;
+    return CheckPlan(plan, limits);
 }
 
 std::string CedarFormat::FilePath(const std::string& root, const RecordingPlan& plan, int channel) {
     const int rateDigit = plan.fps < 10 ? plan.fps : 0;
-    return PathJoin(DayFolder(root, plan.start),
-                    grecrec::GrecFileName(plan.start, channel, plan.alarm, rateDigit));
+    return PathJoin(
+        DayFolder(root, plan.start),
+        grecrec::GrecFileName(plan.ChannelStart(channel), channel, plan.alarm, rateDigit));
 }
 
 bool CedarFormat::Write(const std::string& root, const RecordingPlan& plan,

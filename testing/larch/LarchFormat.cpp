@@ -28,6 +28,13 @@ mdvrec::MdvRecordingPlan LarchFormat::MdvPlan(const RecordingPlan& plan) {
     p.start = plan.start;
     p.channelMask = (1u << std::clamp(plan.channels, 0, kMaxChannels)) - 1;
     p.frames = plan.FrameCount();
+    if (plan.staggerSeconds > 0) {
+        const int step = plan.staggerSeconds * plan.fps;
+        for (int c = 0; c < std::clamp(plan.channels, 0, kMaxChannels); ++c)
+            p.firstFrame[static_cast<size_t>(c)] = c * step;
+        p.channelFrames = plan.FrameCount();
+        p.frames += (std::clamp(plan.channels, 1, kMaxChannels) - 1) * step;
+    }
     p.fps = plan.fps;
     p.gop = plan.fps;
     p.width = plan.width;
@@ -46,6 +53,7 @@ std::string LarchFormat::Check(const RecordingPlan& plan) const {
     limits.h264Only = true;
     limits.maxChannels = kMaxChannels;
     limits.maxFps = kMaxFps;
+    limits.stagger = true;
     return CheckPlan(plan, limits);
 }
 

@@ -179,7 +179,8 @@ bool WriteMdvRecording(const std::string& path, const MdvRecordingPlan& plan, Md
         for (int c = 0; c < 8 && ok; ++c) {
             const int first = plan.firstFrame[static_cast<size_t>(c)];
             const auto& clip = rec.clips[static_cast<size_t>(c)];
-            if (!clip || i < first || static_cast<size_t>(i - first) >= clip->units.size())
+            if (!clip || i < first || static_cast<size_t>(i - first) >= clip->units.size() ||
+                (plan.channelFrames > 0 && i - first >= plan.channelFrames))
                 continue;
             const AccessUnit& unit = clip->units[static_cast<size_t>(i - first)];
             ok = writer.WriteFrame(unit.key ? FrameKind::Key : FrameKind::Video,

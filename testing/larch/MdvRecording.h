@@ -32,8 +32,10 @@ struct MdvRecordingPlan {
     // Frames of the clips the channels are cut from (0: just enough), so that recordings of
     // one tree share their clips.
     int clipFrames = 0;
-    // Channel c's video begins at frame firstFrame[c] (with a key frame).
+    // Channel c's video begins at frame firstFrame[c] (with a key frame) and lasts
+    // `channelFrames` frames (0: to the end).
     std::array<int, 8> firstFrame{};
+    int channelFrames = 0;
     uint32_t audioMask = 0x01;  // channels that record sound
     bool gps = true;
     bool gsensor = true;

@@ -65,6 +65,7 @@ std::string BirchRecorderFormat::Check(const RecordingPlan& plan) const {
     PlanLimits limits;
     limits.h264Only = true;
     limits.maxChannels = 8;
+    limits.stagger = true;
     return CheckPlan(plan, limits);
 }
 
@@ -81,6 +82,13 @@ bool BirchRecorderFormat::Write(const std::string& root, const RecordingPlan& pl
     out.channels = plan.channels;
     out.streams = 2;
     out.frames = plan.FrameCount();
+    if (plan.staggerSeconds > 0) {
+        const int step = plan.staggerSeconds * plan.fps;
+        for (int c = 0; c < plan.channels; ++c)
+            out.channelFirstFrame.push_back(c * step);
+        out.channelFrames = plan.FrameCount();
+        out.frames += (plan.channels - 1) * step;
+    }
     out.fps = plan.fps;
     out.gop = plan.fps;
     out.audio = plan.audio != "none";

@@ -363,12 +363,18 @@ bool WriteBirchRecording(const std::string& path, const BirchRecordingPlan& plan
         while (sensorTo < sensors.size() && sensors[sensorTo].offsetUs < to)
             ++sensorTo;
         for (int ch = 0; ch < plan.channels && ok; ++ch) {
+            const int first = static_cast<size_t>(ch) < plan.channelFirstFrame.size()
+                                  ? plan.channelFirstFrame[static_cast<size_t>(ch)]
+                                  : 0;
+            const int own = f - first;  // the channel's own frame number
+            if (own < 0 || (plan.channelFrames > 0 && own >= plan.channelFrames))
+                continue;
             for (int s = 0; s < plan.streams && ok; ++s) {
                 const auto chb = static_cast<uint8_t>(ch);
                 const auto stream = static_cast<uint8_t>(s);
-                bool key = f % plan.gop == 0;
+                bool key = own % plan.gop == 0;
                 const std::vector<uint8_t> video =
-                    plan.video ? plan.video(ch, s, f, &key) : OpaqueVideoPayload(ch, s, f, key);
+                    plan.video ? plan.video(ch, s, own, &key) : OpaqueVideoPayload(ch, s, own, key);
                 ok = writer.WritePacket(key ? kKeyFrame : kFrame, chb, stream, t, video.data(),
                                         video.size());
                 if (ok && !audio.empty())

@@ -132,6 +132,10 @@ struct BirchRecordingPlan {
     int frames = 50;
     int fps = 25;
     int gop = 25;  // frames per key frame for the default source
+    // Channel c's video begins at frame channelFirstFrame[c] (missing entries: 0) and
+    // lasts `channelFrames` frames (0: to the end); its pictures count from the first.
+    std::vector<int> channelFirstFrame;
+    int channelFrames = 0;
     // Voice frames of a 440 Hz tone in G.726 at 40 kbit/s (first codeword in the low bits),
     // 160 samples each.
     bool audio = true;

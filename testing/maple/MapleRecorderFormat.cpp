@@ -29,7 +29,7 @@ std::vector<std::string> MapleRecorderFormat::AudioCodings() const {
 maplerec::MapleRecordingPlan MapleRecorderFormat::ChannelPlan(const RecordingPlan& plan,
                                                               int channel) const {
     maplerec::MapleRecordingPlan p = maplerec::PlanForModel(m_model);
-    p.header.start = plan.start;
+    p.header.start = plan.ChannelStart(channel);
     p.channel = channel;
     p.codec = plan.codec;
     p.width = plan.width;
@@ -51,6 +51,7 @@ std::string MapleRecorderFormat::Check(const RecordingPlan& plan) const {
     limits.maxChannels = kMaxChannels;
     // The writer follows the route also when the plan has no GPS: checked below in any case.
     limits.route = false;
+    limits.stagger = true;
     std::string why = CheckPlan(plan, limits);
     if (!why.empty())
         return why;
@@ -64,9 +65,9 @@ std::string MapleRecorderFormat::Check(const RecordingPlan& plan) const {
 
 std::string MapleRecorderFormat::FilePath(const std::string& root, const RecordingPlan& plan,
                                           int channel) const {
-    return PathJoin(
-        DayFolder(root, plan.start),
-        maplerec::MapleFileName(m_model, channel, plan.start, plan.sequence, plan.alarm));
+    return PathJoin(DayFolder(root, plan.start),
+                    maplerec::MapleFileName(m_model, channel, plan.ChannelStart(channel),
+                                            plan.sequence, plan.alarm));
 }
 
 bool MapleRecorderFormat::Write(const std::string& root, const RecordingPlan& plan,

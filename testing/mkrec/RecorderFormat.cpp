@@ -11,8 +11,15 @@
 
 SYSTEMTIME RecordingPlan::End() const {
     SYSTEMTIME end{};
-    SystemTimeAddSeconds(&end, start, (durationMs + 999) / 1000);
+    const int64_t lastMs = durationMs + ChannelOffsetMs(channels - 1);
+    SystemTimeAddSeconds(&end, start, (lastMs + 999) / 1000);
     return end;
+}
+
+SYSTEMTIME RecordingPlan::ChannelStart(int channel) const {
+    SYSTEMTIME at{};
+    SystemTimeAddSeconds(&at, start, ChannelOffsetMs(channel) / 1000);
+    return at;
 }
 
 std::string RecorderFormat::CheckPlan(const RecordingPlan& plan, const PlanLimits& limits) const {
@@ -26,6 +33,9 @@ std::string RecorderFormat::CheckPlan(const RecordingPlan& plan, const PlanLimit
     }
     if (plan.FrameCount() < 1)
         return "recording shorter than one frame";
+    if (plan.staggerSeconds < 0 || (plan.staggerSeconds > 0 && !limits.stagger)) {
+        return "the " + Name() + " format cannot start its channels at different times";
+    }
     const std::vector<std::string> codings = AudioCodings();
     if (std::find(codings.begin(), codings.end(), plan.audio) == codings.end())
         return "the " + Name() + " format has no audio coding \"" + plan.audio + "\"";

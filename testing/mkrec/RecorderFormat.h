@@ -31,6 +31,8 @@ public:
         bool h264Only = false;  // the format carries no HEVC
         int maxFps = 0;         // the highest frame rate its names can hold; 0: no limit of its own
         bool route = true;      // the plan's route is written when the plan asks for GPS
+        // The format stamps frames with the recorder's clock, so channels can start apart.
+        bool stagger = false;
     };
 
     // The checks every format makes, in this order: H.264 video when `h264Only`, 1 to

@@ -24,9 +24,17 @@ struct RecordingPlan {
     std::string route = "north-east";  // a RouteSpec preset
     bool closed = true;                // false: left as after a power loss
     int sequence = 0;                  // number of the recording within the tree
+    // Each channel starts this many seconds after the one before it and records durationMs
+    // from there, as recorders that start their cameras one after another do (0: together).
+    int staggerSeconds = 0;
 
     int FrameCount() const {
         return static_cast<int>(static_cast<long long>(durationMs) * fps / 1000);
     }
     SYSTEMTIME End() const;
+    // Where channel `channel` starts, and its offset from the plan's start.
+    SYSTEMTIME ChannelStart(int channel) const;
+    int64_t ChannelOffsetMs(int channel) const {
+        return static_cast<int64_t>(staggerSeconds) * 1000 * channel;
+    }
 };

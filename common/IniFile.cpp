@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "FileUtil.h"
+#include "LogWriter.h"
 #include "TextUtil.h"
 
 namespace {
@@ -271,14 +272,22 @@ int IniFile::GetInt(const std::string& section, const std::string& key, int defa
     return static_cast<int>(static_cast<uint32_t>(negative ? -n : n));
 }
 
-void IniFile::SetString(const std::string& section, const std::string& key,
+bool IniFile::SetString(const std::string& section, const std::string& key,
                         const std::string& value) {
+    auto hasLineBreak = [](const std::string& s) {
+        return s.find_first_of("\r\n") != std::string::npos;
+    };
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
+        KLOG(2, "settings: a line break in [%s] %s refused (%s)", section.c_str(), key.c_str(),
+             m_path.c_str());
+        return false;
+    }
     int i = FindKey(section, key);
     if (i >= 0) {
         Line& l = m_lines[static_cast<size_t>(i)];
         l.value = value;
         l.text = l.key + "=" + value;
-        return;
+        return true;
     }
     Line line;
     line.kind = 2;
@@ -294,14 +303,15 @@ void IniFile::SetString(const std::string& section, const std::string& key,
         head.text = "[" + section + "]";
         m_lines.push_back(head);
         m_lines.push_back(line);
-        return;
+        return true;
     }
     int last = LastLineOfSection(header);
     m_lines.insert(m_lines.begin() + last + 1, line);
+    return true;
 }
 
-void IniFile::SetInt(const std::string& section, const std::string& key, int value) {
-    SetString(section, key, std::to_string(value));
+bool IniFile::SetInt(const std::string& section, const std::string& key, int value) {
+    return SetString(section, key, std::to_string(value));
 }
 
 bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
@@ -361,6 +371,5 @@ bool IniFile::WriteString(const std::string& path, const std::string& section,
                           const std::string& key, const std::string& value) {
     IniFile f;
     f.Load(path);
-    f.SetString(section, key, value);
-    return f.SaveAs(path);
+    return f.SetString(section, key, value) && f.SaveAs(path);
 }

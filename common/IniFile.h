@@ -36,8 +36,10 @@ public:
     // files whose writers put a key anywhere.
     std::string GetStringInAnySection(const std::string& key,
                                       const std::string& defaultValue) const;
-    void SetString(const std::string& section, const std::string& key, const std::string& value);
-    void SetInt(const std::string& section, const std::string& key, int value);
+    // A section, key or value holding a line break is refused (false, logged): written out it
+    // would end the line and start further keys or sections.
+    bool SetString(const std::string& section, const std::string& key, const std::string& value);
+    bool SetInt(const std::string& section, const std::string& key, int value);
     bool DeleteKey(const std::string& section, const std::string& key);
     bool DeleteSection(const std::string& section);
     std::vector<std::string> Sections() const;

@@ -16,7 +16,7 @@ packages=(
   # main program
   qt6-base-dev libsodium-dev libxlsxwriter-dev
   # tests
-  xvfb xauth x11-utils ffmpeg imagemagick libxml2-utils libclang-rt-14-dev
+  xvfb xauth x11-utils ffmpeg imagemagick libxml2-utils libclang-rt-14-dev locales
 )
 
 missing=()
@@ -25,11 +25,16 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
-if ((${#missing[@]} == 0)); then
+# Tests write numbers under a locale whose decimal mark is a comma (de_DE.UTF-8).
+need_locale=0
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  need_locale=1
+fi
+
+if ((${#missing[@]} == 0 && need_locale == 0)); then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 sudo=""
 if [[ $(id -u) -ne 0 ]]; then
   sudo="sudo"
@@ -38,5 +43,17 @@ export DEBIAN_FRONTEND=noninteractive
 # Several builds on one machine may install at once: one apt-get at a time.
 exec 9>/tmp/korvane-install-deps.lock
 flock 9
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ((${#missing[@]} > 0)); then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if ((need_locale)) && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Making the locale de_DE.UTF-8"
+  if grep -q '^# *de_DE.UTF-8 UTF-8' /etc/locale.gen; then
+    $sudo sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  elif ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen; then
+    echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  fi
+  $sudo locale-gen >/dev/null
+fi

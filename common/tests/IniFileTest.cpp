@@ -114,3 +114,25 @@ TEST(IniFile, Utf16FilesAreReadAndWrittenBackAsUtf16) {
               "Gr\xC3\xBC\xC3\x9F"
               "e");
 }
+
+TEST(IniFile, LineBreaksAreRefusedSoNoExtraKeyCanBeWritten) {
+    TempDir dir;
+    std::string path = dir.file("a.ini");
+    WriteFileText(path, "[CONFIG]\r\nPATH=/old\r\n");
+    struct Case {
+        const char *section, *key, *value;
+    } cases[] = {
+        {"CONFIG", "PATH", "/rec\nMulti=1"},
+        {"CONFIG", "PATH", "/rec\r[LANGUAGE]"},
+        {"CONFIG\n[X]", "PATH", "/rec"},
+        {"CONFIG", "PATH\nMulti", "1"},
+    };
+    for (const auto& c : cases) {
+        IniFile ini(path);
+        EXPECT_FALSE(ini.SetString(c.section, c.key, c.value)) << c.value;
+        EXPECT_FALSE(IniFile::WriteString(path, c.section, c.key, c.value)) << c.value;
+    }
+    EXPECT_EQ(ReadFileText(path), "[CONFIG]\r\nPATH=/old\r\n");
+    EXPECT_TRUE(IniFile::WriteString(path, "CONFIG", "PATH", "/new"));
+    EXPECT_EQ(IniFile::ReadString(path, "CONFIG", "PATH", ""), "/new");
+}

@@ -16,6 +16,7 @@
 #include "Language.h"
 #include "LogWriter.h"
 #include "PathUtil.h"
+#include "PrivateFile.h"
 #include "TextConvert.h"
 
 namespace {
@@ -57,17 +58,6 @@ void PutU32(uint8_t* p, uint32_t v) {
 
 uint32_t GetU32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// Creates the file with owner-only access when it is missing and narrows an existing one, so
-// that the replacing write (which keeps a file's mode) never widens it.
-bool MakePrivateFile(const std::string& path) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        close(fd);
-        return true;
-    }
-    return errno == EEXIST && chmod(path.c_str(), 0600) == 0;
 }
 
 const char* const kOsdKeys[4][4] = {
@@ -679,7 +669,7 @@ bool CSetting::WritePasswordFile() {
     }
     const std::string path = Local(m_passwordFilePath);
     CreateFolderPath(PathFolder(path));
-    if (!MakePrivateFile(path) || !WriteWholeFile(path, bytes.data(), bytes.size())) {
+    if (!PrepareOwnerOnlyFile(path) || !WriteWholeFile(path, bytes.data(), bytes.size())) {
         KLOG(2, "settings: saved password file %s could not be written (%s)", path.c_str(),
              std::strerror(errno));
         return false;

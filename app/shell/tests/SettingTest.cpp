@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -506,4 +510,179 @@ TEST_F(SettingTest, RestartAndOlderPlayerFlagsStartClear) {
     EXPECT_FALSE(setting->IsClosingForOldPlayer());
     setting->SetRestartRequested(true);
     EXPECT_TRUE(setting->IsRestartRequested());
+}
+
+// ---- the saved recording password (authz.dat) ----
+
+namespace {
+
+std::vector<uint8_t> Entry(const std::string& text) {
+    std::vector<uint8_t> e(40, 0);
+    std::memcpy(e.data(), text.data(), std::min<size_t>(text.size(), 40));
+    return e;
+}
+
+PasswordEntry MakeEntry(const std::string& text) {
+    PasswordEntry entry{};
+    std::memcpy(entry.password, text.data(), std::min<size_t>(text.size(), 40));
+    return entry;
+}
+
+std::vector<uint8_t> Header(uint32_t magic, uint32_t length) {
+    std::vector<uint8_t> h(16, 0);
+    for (int i = 0; i < 4; ++i) {
+        h[i] = static_cast<uint8_t>(magic >> (8 * i));
+        h[8 + i] = static_cast<uint8_t>(length >> (8 * i));
+    }
+    return h;
+}
+
+const std::string kKey = "Korvane:recording-password/obscured-2024";
+
+}  // namespace
+
+class PasswordFileTest : public SettingTest {
+protected:
+    std::string AuthzFile() const { return m_home.path() + "config/korvane/authz.dat"; }
+    void WriteAuthz(std::vector<uint8_t> bytes) const {
+        QDir().mkpath(Q(m_home.path() + "config/korvane"));
+        testsupport::WriteFileBytes(AuthzFile(), bytes);
+    }
+    static std::vector<uint8_t> Cut(std::vector<uint8_t> a, size_t size) {
+        a.resize(size);
+        return a;
+    }
+    static std::vector<uint8_t> Join(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+};
+
+TEST_F(PasswordFileTest, AddedPasswordIsWrittenScrambledInTheFileLayout) {
+    auto setting = Loaded();
+    EXPECT_FALSE(setting->HasSavedPassword());
+    EXPECT_EQ(setting->GetSavedPasswordCount(), 0);
+    EXPECT_EQ(setting->GetSavedPasswords(), nullptr);
+    PasswordEntry entry = MakeEntry("secret");
+    entry.password[20] = 'T';  // bytes after the terminator are carried along
+    ASSERT_TRUE(setting->AddPassword(entry, 0));
+
+    const auto bytes = testsupport::ReadFileBytes(AuthzFile());
+    ASSERT_EQ(bytes.size(), 56u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16), Header(0x99776655u, 6));
+    EXPECT_EQ(bytes[0], 0x55);
+    EXPECT_EQ(bytes[3], 0x99);
+    const std::string text = "secret";
+    for (size_t i = 0; i < text.size(); ++i)
+        EXPECT_EQ(bytes[16 + i], static_cast<uint8_t>(text[i] + kKey[i])) << i;
+    EXPECT_EQ(bytes[16 + 6], 0);
+    EXPECT_EQ(bytes[16 + 20], 'T');
+    struct stat st {};
+    ASSERT_EQ(stat(AuthzFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    setting = Loaded();
+    ASSERT_EQ(setting->GetSavedPasswordCount(), 1);
+    EXPECT_STREQ(setting->GetSavedPasswords()[0].password, "secret");
+    EXPECT_EQ(setting->GetSavedPasswords()[0].password[20], 'T');
+}
+
+TEST_F(PasswordFileTest, TwoAddsKeepTheSecondAndClearingLeavesTheHeader) {
+    auto setting = Loaded();
+    ASSERT_TRUE(setting->AddPassword(MakeEntry("first-one"), 0));
+    ASSERT_TRUE(setting->AddPassword(MakeEntry("two"), 1));
+    ASSERT_EQ(setting->GetSavedPasswordCount(), 1);
+    EXPECT_STREQ(setting->GetSavedPasswords()[0].password, "two");
+    setting = Loaded();
+    ASSERT_EQ(setting->GetSavedPasswordCount(), 1);
+    EXPECT_STREQ(setting->GetSavedPasswords()[0].password, "two");
+
+    ASSERT_TRUE(setting->ClearSavedPasswords());
+    EXPECT_FALSE(setting->HasSavedPassword());
+    EXPECT_EQ(setting->GetSavedPasswordCount(), 0);
+    EXPECT_EQ(testsupport::ReadFileBytes(AuthzFile()), Header(0x99776655u, 0));
+    setting = Loaded();
+    EXPECT_FALSE(setting->HasSavedPassword());
+}
+
+TEST_F(PasswordFileTest, ReadingTakesOnlyWhatTheLayoutAllows) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool saved;
+        std::string text;
+    };
+    std::vector<uint8_t> scrambled = Entry("abc");
+    for (int i = 0; i < 3; ++i)
+        scrambled[i] = static_cast<uint8_t>(scrambled[i] + kKey[i]);
+    std::vector<uint8_t> full(40, 'z');  // no terminator at all
+    const std::vector<Case> cases = {
+        {"length_zero_with_an_entry", Join(Header(0x99776655u, 0), Entry("plain")), true, "plain"},
+        {"scrambled", Join(Header(0x99776655u, 3), scrambled), true, "abc"},
+        {"foreign_magic", Join(Header(0x11223344u, 3), scrambled), false, ""},
+        {"header_only", Header(0x99776655u, 0), false, ""},
+        {"short_entry", Cut(Join(Header(0x99776655u, 3), scrambled), 40), false, ""},
+        {"short_header", std::vector<uint8_t>{0x55, 0x66, 0x77, 0x99}, false, ""},
+        {"length_40", Join(Header(0x99776655u, 40), full), false, ""},
+        {"length_huge", Join(Header(0x99776655u, 0xFFFFFFFFu), full), false, ""},
+        {"unterminated_entry_length_zero", Join(Header(0x99776655u, 0), full), true,
+         std::string(39, 'z')},
+    };
+    for (const Case& c : cases) {
+        WriteAuthz(c.bytes);
+        auto setting = Loaded();
+        EXPECT_EQ(setting->HasSavedPassword(), c.saved) << c.name;
+        EXPECT_EQ(setting->GetSavedPasswordCount(), c.saved ? 1 : 0) << c.name;
+        if (c.saved && setting->GetSavedPasswords()) {
+            EXPECT_EQ(std::string(setting->GetSavedPasswords()[0].password), c.text) << c.name;
+            EXPECT_EQ(setting->GetSavedPasswords()[0].password[39], '\0') << c.name;
+        }
+    }
+}
+
+TEST_F(PasswordFileTest, AFortyBytePasswordIsRefused) {
+    auto setting = Loaded();
+    ASSERT_TRUE(setting->AddPassword(MakeEntry("kept"), 0));
+    PasswordEntry full;
+    std::memset(full.password, 'p', sizeof full.password);
+    EXPECT_FALSE(setting->AddPassword(full, 0));
+    EXPECT_STREQ(setting->GetSavedPasswords()[0].password, "kept");
+    PasswordEntry longest = MakeEntry(std::string(39, 'q'));
+    ASSERT_TRUE(setting->AddPassword(longest, 0));
+    setting = Loaded();
+    EXPECT_EQ(std::string(setting->GetSavedPasswords()[0].password), std::string(39, 'q'));
+}
+
+TEST_F(PasswordFileTest, TheKeyIsASetting) {
+    Settings("[PASSWORD]\nKEY=xy\n");
+    auto setting = Loaded();
+    ASSERT_TRUE(setting->AddPassword(MakeEntry("abc"), 0));
+    const auto bytes = testsupport::ReadFileBytes(AuthzFile());
+    ASSERT_EQ(bytes.size(), 56u);
+    EXPECT_EQ(bytes[16], static_cast<uint8_t>('a' + 'x'));
+    EXPECT_EQ(bytes[17], static_cast<uint8_t>('b' + 'y'));
+    EXPECT_EQ(bytes[18], static_cast<uint8_t>('c' + 'x')) << "a short key repeats";
+}
+
+TEST_F(PasswordFileTest, AFailedWriteIsReportedAndMemoryStillChanges) {
+    auto setting = Loaded();
+    ASSERT_TRUE(setting->AddPassword(MakeEntry("old"), 0));
+    // Something that is no file stands where the file goes: nothing can be written there.
+    QFile::remove(Q(AuthzFile()));
+    QDir().mkpath(Q(AuthzFile()));
+    EXPECT_FALSE(setting->AddPassword(MakeEntry("new"), 0));
+    EXPECT_TRUE(QFileInfo(Q(AuthzFile())).isDir()) << "left as it was";
+    EXPECT_STREQ(setting->GetSavedPasswords()[0].password, "new");
+    EXPECT_FALSE(setting->ClearSavedPasswords());
+    EXPECT_EQ(setting->GetSavedPasswordCount(), 0);
+}
+
+TEST_F(PasswordFileTest, AnExistingFileIsNarrowedToTheOwner) {
+    WriteAuthz(Header(0x99776655u, 0));
+    ASSERT_EQ(chmod(AuthzFile().c_str(), 0644), 0);
+    auto setting = Loaded();
+    ASSERT_TRUE(setting->AddPassword(MakeEntry("x"), 0));
+    struct stat st {};
+    ASSERT_EQ(stat(AuthzFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -14,7 +14,7 @@ packages=(
   libx11-dev libxext-dev libgl-dev libegl-dev libgl1-mesa-dri libfreetype-dev
   libfontconfig-dev fonts-dejavu-core libsdl2-dev
   # main program
-  qt6-base-dev libsodium-dev libxlsxwriter-dev
+  qt6-base-dev qt6-svg-dev libsodium-dev libxlsxwriter-dev
   # tests
   xvfb xauth x11-utils ffmpeg imagemagick libxml2-utils libclang-rt-14-dev locales
 )

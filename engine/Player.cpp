@@ -36,6 +36,8 @@ constexpr int kMaxRoundsPerTurn = 16;
 constexpr int kMaxQueued = 200;
 // Key-frame steps back tried before giving up on finding an earlier one.
 constexpr int kMaxBackSteps = 64;
+// Time one turn may spend decoding late pictures without showing them.
+constexpr uint32_t kCatchUpBudgetMs = 40;
 
 const char kWaterMarkValid[] = "WaterMark: Valid";
 const char kWaterMarkUnValid[] = "WaterMark: UnValid";
@@ -272,9 +274,17 @@ void CPlayer::Step() {
     const uint64_t clock = owner->Clock();
     const int frameMode = owner->FrameMode();
     const bool keyOnly = owner->KeyFramesOnly(m_index);
+    if (m_lastKeyOnly && !keyOnly && m_video && m_video->IsWaitingForKeyFrame() &&
+        m_hasShown.load()) {
+        // Back from key frames only: the decoder let go of its references, so decoding starts
+        // again at the key frame before the clock and catches up from there.
+        Reposition(clock);
+    }
+    m_lastKeyOnly = keyOnly;
+    const uint32_t began = Now();
     for (int round = 0; round < kMaxRoundsPerTurn; ++round) {
         if (keyOnly) {
-            if (m_videoRing.Count() == 0 && !m_atEnd.load()) {
+            if (!HasQueuedVideo() && !HasPictures() && !m_atEnd.load()) {
                 if (frameMode == 1)
                     StepBackKeyFrame();
                 else
@@ -291,14 +301,34 @@ void CPlayer::Step() {
                 ReadFrames(1, false, false);
             }
         }
-        if (frameMode != 1)
+        if (frameMode != 1) {
             SkipToDueKeyFrame(clock);
+            DeliverInfoUpTo(clock + kEarlyUs);
+        }
+        if (!ObtainPictures(1, false, keyOnly))
+            break;
         // The first picture after a start is shown at once, unless the channel's recording
         // has not begun yet at the clock.
         const bool force = m_shown.load() == 0 && !IsAheadOfClock(clock, frameMode);
-        if (!force && !IsFrameDue())
+        uint64_t time = 0;
+        m_video->NextPictureTime(&time);
+        if (frameMode != 1 && time + m_frameIntervalUs <= clock &&
+            ObtainPictures(2, false, keyOnly)) {
+            // Late: when the picture after it is due as well, this one is decoded but not
+            // shown, as fast as the machine allows.
+            uint64_t following = 0;
+            m_video->NextPictureTime(&following, 1);
+            if (following <= clock) {
+                DropPicture();
+                if (Now() - began >= kCatchUpBudgetMs)
+                    break;
+                --round;
+                continue;
+            }
+        }
+        if (!force && !IsDueAt(time, clock, frameMode))
             break;
-        PresentNext(force);
+        ShowPicture();
         if (frameMode == 1 || !IsBehind(clock))
             break;
     }
@@ -408,6 +438,9 @@ bool CPlayer::StepBackKeyFrame() {
             continue;
         if (!EnsureFrameBuffer(ReadLength(frame, request)))
             continue;
+        // A jump back: nothing decoded so far is of use.
+        if (m_video)
+            m_video->Flush();
         InputFrame(frame);
         if (request.type == AVFRAME_INFO)
             InputFrame(request);
@@ -431,8 +464,17 @@ void CPlayer::InputFrame(const AVFrameRecord& record) {
 }
 
 void CPlayer::QueueVideo(const FrameHeader& header, const uint8_t* data) {
-    if (!m_videoRing.Push(header, data))
-        return;  // a full ring loses the frame
+    if (m_needKeyFrame && header.type == AVFRAME_VIDEO)
+        return;  // depends on a frame that was lost
+    if (header.type == AVFRAME_VIDEO_KEY)
+        m_needKeyFrame = false;
+    if (!m_videoRing.Push(header, data)) {
+        // A full ring loses the frame, and the frames after it up to the next key frame,
+        // which would be decoded against it.
+        if (IsVideoType(header.type))
+            m_needKeyFrame = true;
+        return;
+    }
     if (header.type == AVFRAME_VIDEO_KEY)
         m_queuedKeys.push_back(header.time);
     if (IsVideoType(header.type)) {
@@ -467,26 +509,20 @@ bool CPlayer::HasQueuedVideo() {
     return m_videoRing.FindTime(&time, kVideoTypes, 2) != 0;
 }
 
-bool CPlayer::IsFrameDue() {
-    uint64_t time = 0;
-    if (!m_videoRing.FindTime(&time, kPresentTypes, 3)) {
-        if (m_videoRing.Count() > 0) {
-            m_videoRing.Reset();
-            ClearQueueMarks();
-        }
-        return false;
-    }
-    CMulPlay* owner = m_owner;
-    if (!owner)
-        return false;
-    const uint64_t clock = owner->Clock();
-    if (owner->FrameMode() == 1)
+bool CPlayer::HasPictures() const {
+    return m_video && m_video->PendingPictures() > 0;
+}
+
+bool CPlayer::IsDueAt(uint64_t time, uint64_t clock, int frameMode) {
+    if (frameMode == 1)
         return time > clock;
     return time <= clock || time - clock <= kEarlyUs;
 }
 
 bool CPlayer::IsBehind(uint64_t clock) {
     uint64_t next = 0;
+    if (m_video && m_video->NextPictureTime(&next))
+        return next + m_frameIntervalUs <= clock;
     if (!m_videoRing.FindTime(&next, kVideoTypes, 2))
         return !m_atEnd.load() && m_hasShown.load() &&
                m_lastShownTime.load() + m_frameIntervalUs <= clock;
@@ -515,57 +551,113 @@ void CPlayer::ClearQueueMarks() {
     m_newestQueuedVideo = 0;
 }
 
-int CPlayer::PresentNext(bool force) {
+void CPlayer::KeepInfo(const FrameHeader& header) {
+    if (header.length == 0)
+        return;
+    PendingInfo info;
+    info.time = header.time;
+    info.data.assign(m_frameBuffer.data(), m_frameBuffer.data() + header.length);
+    m_pendingInfo.push_back(std::move(info));
+}
+
+void CPlayer::DeliverInfoUpTo(uint64_t time) {
     CMulPlay* owner = m_owner;
+    while (!m_pendingInfo.empty() && m_pendingInfo.front().time <= time) {
+        const PendingInfo& info = m_pendingInfo.front();
+        if (owner)
+            owner->DeliverInfo(m_index, info.data.data(), static_cast<uint32_t>(info.data.size()),
+                               info.time);
+        m_pendingInfo.pop_front();
+    }
+}
+
+bool CPlayer::FeedNext(bool keyOnly) {
+    if (!m_video)
+        return false;
     int32_t type = 0;
     uint64_t time = 0;
     while (m_videoRing.PeekHead(&type, &time)) {
-        if (!force && owner) {
-            const uint64_t clock = owner->Clock();
-            const bool due =
-                owner->FrameMode() == 1 ? time > clock : time <= clock || time - clock <= kEarlyUs;
-            if (!due)
-                return 0;
-        }
         FrameHeader header;
         if (!PopVideo(&header))
-            return 0;
+            return false;
         if (header.type == AVFRAME_INFO) {
-            if (owner && header.length)
-                owner->DeliverInfo(m_index, m_frameBuffer.data(), header.length, header.time);
+            // Delivered when the pictures reach its time.
+            KeepInfo(header);
             continue;
         }
         if (!IsVideoType(header.type) || header.length == 0)
             continue;  // nothing a channel can show
-        return PresentFrame(header);
+        if (keyOnly && header.type != AVFRAME_VIDEO_KEY)
+            continue;
+        CheckWaterMark(header);
+        m_lastActivity.store(Now());
+        const bool sent = m_video->Send(header.type, m_frameBuffer.data(),
+                                        static_cast<int>(header.length), header.time) != 0;
+        if (sent && keyOnly && !m_video->PendingPictures()) {
+            // A key frame on its own: a stream that reorders frames gives its picture only
+            // at the end of the stream.
+            m_video->Drain();
+        }
+        return true;
     }
-    return 0;
+    return false;
 }
 
-int CPlayer::PresentFrame(const FrameHeader& header) {
-    const uint8_t* data = m_frameBuffer.data();
+bool CPlayer::ObtainPictures(int count, bool readMore, bool keyOnly) {
+    if (!m_video)
+        return false;
+    while (m_video->PendingPictures() < count) {
+        if (FeedNext(keyOnly))
+            continue;
+        if (readMore && !m_atEnd.load()) {
+            // Sound and information blocks on the way are queued as in play.
+            ReadFrames(1, false, keyOnly);
+            continue;
+        }
+        // Nothing more to feed: at the end of the file the decoder gives up what it holds.
+        if (!m_atEnd.load() || m_video->Drain() == 0)
+            break;
+    }
+    return m_video->PendingPictures() >= count;
+}
+
+void CPlayer::CheckWaterMark(const FrameHeader& header) {
     // The verdict text changes rarely: the draw window is told only when it does.
     const char* text = m_waterMarkText;
     if (!s_waterMarkDisplay.load()) {
         text = "";
     } else if (m_waterMarkFlag) {
-        const int valid = m_file ? m_file->CheckWaterMark(data, header.length) : 0;
+        const int valid = m_file ? m_file->CheckWaterMark(m_frameBuffer.data(), header.length) : 0;
         text = valid ? kWaterMarkValid : kWaterMarkUnValid;
     }
     if (text != m_waterMarkText) {
         m_draw.SetWaterMarkText(text, text == kWaterMarkValid);
         m_waterMarkText = text;
     }
-    int result = 0;
-    if (m_video)
-        result = m_video->Decode(header.type, data, static_cast<int>(header.length),
-                                 TimeLow(header.time), TimeHigh(header.time));
+}
+
+int CPlayer::ShowPicture() {
+    uint64_t time = 0;
+    if (!m_video || !m_video->NextPictureTime(&time))
+        return 0;
+    // The information blocks up to the picture go first.
+    DeliverInfoUpTo(time);
+    const int result = m_video->PresentNextPicture();
     if (result)
         m_shown.store(1);
     m_lastActivity.store(Now());
-    m_lastShownTime.store(header.time);
+    m_lastShownTime.store(time);
     m_hasShown.store(true);
     return result;
+}
+
+void CPlayer::DropPicture() {
+    uint64_t time = 0;
+    if (!m_video || !m_video->NextPictureTime(&time))
+        return;
+    DeliverInfoUpTo(time);
+    m_video->DropNextPicture();
+    m_lastActivity.store(Now());
 }
 
 void CPlayer::SkipToDueKeyFrame(uint64_t clock) {
@@ -579,18 +671,27 @@ void CPlayer::SkipToDueKeyFrame(uint64_t clock) {
     }
     if (!found)
         return;
-    CMulPlay* owner = m_owner;
     int32_t type = 0;
     uint64_t time = 0;
+    bool skipped = false;
     while (m_videoRing.PeekHead(&type, &time)) {
         if (type == AVFRAME_VIDEO_KEY && time == target)
-            return;
+            break;
         FrameHeader header;
         if (!PopVideo(&header))
-            return;
-        if (header.type == AVFRAME_INFO && owner && header.length)
-            owner->DeliverInfo(m_index, m_frameBuffer.data(), header.length, header.time);
+            break;
+        if (header.type == AVFRAME_INFO)
+            KeepInfo(header);
+        else if (IsVideoType(header.type))
+            skipped = true;
     }
+    if (skipped || HasPictures()) {
+        // No picture is decoded against references that were skipped: decoding starts
+        // again at the key frame.
+        if (m_video)
+            m_video->Flush();
+    }
+    DeliverInfoUpTo(clock);
 }
 
 // Operations of the caller's thread ------------------------------------------------------
@@ -608,14 +709,12 @@ int CPlayer::ShowFirstFrame(int fromStart) {
         ReadFrames(5, true, false);
         if (m_videoRing.Count() < 5 && m_audioRing.Count() < 25)
             ReadFrames(5, true, false);
-        for (int i = 0; i < 5; ++i) {
-            if (PresentNext(true))
-                break;
-        }
     } else {
         ReadFrames(1, true, false);
-        PresentNext(true);
     }
+    // The first picture, however many frames the decoder needs before it gives one.
+    if (ObtainPictures(1, true, false))
+        ShowPicture();
     return 0;
 }
 
@@ -623,22 +722,35 @@ int CPlayer::SeekTo(uint64_t time) {
     CAutoLock lock(&m_lock);
     if (!m_file)
         return 1;
+    // Playing or paused, the channel goes on from the picture at the target; so does a
+    // channel whose recording ended before it (it shows its last picture).
+    bool toTarget = m_thread.IsStarted();
+    if (!toTarget) {
+        if (!PlaceReader(time))
+            return 0;
+        toTarget = EndsBefore(time);
+    }
     if (m_video)
         m_video->Flush();
     if (!PlaceReader(time))
         return 0;  // nothing to show before the recording starts: it waits for the clock
-    ReadFrames(1, true, false);
+    // The reader stands at the key frame (or the blocks that come with it).
+    ReadFrames(1, false, false);
     // A key frame later than the time (a channel whose first key frame comes after it)
     // waits for the clock too.
     if (IsAheadOfClock(time, 0))
         return 0;
-    PresentNext(true);
-    const bool ended = EndsBefore(time);
-    // The key frame shown is read again: it starts play (or, when the recording ended
-    // before the time, the run to its last picture), and the decoder holds it already.
-    PlaceReader(time);
-    if (ended)
-        ShowLastPicture();
+    if (!ObtainPictures(1, true, false))
+        return 0;
+    if (toTarget) {
+        // Decoded from the key frame on without being shown, up to the picture at the
+        // target (or the last one).
+        uint64_t following = 0;
+        while (ObtainPictures(2, true, false) && m_video->NextPictureTime(&following, 1) &&
+               following <= time)
+            DropPicture();
+    }
+    ShowPicture();
     return 0;
 }
 
@@ -680,57 +792,80 @@ bool CPlayer::EndsBefore(uint64_t time) {
     }
 }
 
-void CPlayer::ShowLastPicture() {
-    while (ReadFrames(1, false, false))
-        PresentNext(true);
-    while (PresentNext(true) != 0) {
-    }
-    ResetRings();
-    m_atEnd.store(1);
-}
-
 bool CPlayer::IsAheadOfClock(uint64_t clock, int frameMode) {
     uint64_t next = 0;
-    if (frameMode == 1 || !m_videoRing.FindTime(&next, kVideoTypes, 2))
+    if (frameMode == 1)
+        return false;
+    if (!(m_video && m_video->NextPictureTime(&next)) &&
+        !m_videoRing.FindTime(&next, kVideoTypes, 2))
         return false;
     return next > clock && next - clock > kEarlyUs;
 }
 
+bool CPlayer::ResumeAfterShown() {
+    uint64_t shownTime = 0;
+    if (!m_video || !m_video->IsWaitingForKeyFrame() || !GetLastShownTime(&shownTime))
+        return false;
+    // The decoder let go of its references (a key frame shown on its own): decoding starts
+    // again at the key frame of the picture shown and goes on quietly up to it.
+    Reposition(shownTime);
+    while (ObtainPictures(1, true, false)) {
+        uint64_t time = 0;
+        m_video->NextPictureTime(&time);
+        if (time > shownTime)
+            break;
+        DropPicture();
+    }
+    return true;
+}
+
 int CPlayer::StepOneFrame(int backward, int keyOnly) {
     CAutoLock lock(&m_lock);
-    if (!m_file)
+    if (!m_file || !m_video)
         return 1;
     if (backward) {
         ResetRings();
         if (!StepBackKeyFrame())
             return 1;
-        PresentNext(true);
-        return 0;
+        return ObtainPictures(1, false, true) && ShowPicture() ? 0 : 1;
     }
-    // Forward: the next frame (key frame) after the picture shown. A seek leaves the reader
-    // at the key frame it showed, which is not shown twice.
+    // Forward: the next picture (key frame) in display order after the picture shown.
     uint64_t shownTime = 0;
     const bool shown = GetLastShownTime(&shownTime);
-    CMulPlay* owner = m_owner;
-    for (;;) {
-        int32_t type = 0;
-        uint64_t time = 0;
-        if (!m_videoRing.PeekHead(&type, &time)) {
-            if (!ReadUntil(keyOnly != 0, true))
+    if (keyOnly) {
+        // Whatever the decoder holds lies before the next key frame.
+        m_video->Flush();
+        for (;;) {
+            int32_t type = 0;
+            uint64_t time = 0;
+            if (!m_videoRing.PeekHead(&type, &time)) {
+                if (!ReadUntil(true, true))
+                    return 1;
+                continue;
+            }
+            if (type == AVFRAME_VIDEO_KEY && (!shown || time > shownTime))
+                break;
+            FrameHeader header;
+            if (!PopVideo(&header))
                 return 1;
-            continue;
+            if (header.type == AVFRAME_INFO)
+                KeepInfo(header);
         }
-        const bool wanted = keyOnly ? type == AVFRAME_VIDEO_KEY : IsVideoType(type);
-        if (wanted && (!shown || time > shownTime))
-            break;
-        FrameHeader header;
-        if (!PopVideo(&header))
-            return 1;
-        if (header.type == AVFRAME_INFO && owner && header.length)
-            owner->DeliverInfo(m_index, m_frameBuffer.data(), header.length, header.time);
+        return ObtainPictures(1, false, true) && ShowPicture() ? 0 : 1;
     }
-    PresentNext(true);
-    return 0;
+    int32_t headType = AVFRAME_VIDEO;
+    uint64_t headTime = 0;
+    if (!HasPictures() && m_video->IsWaitingForKeyFrame() &&
+        (!m_videoRing.PeekHead(&headType, &headTime) || headType != AVFRAME_VIDEO_KEY))
+        ResumeAfterShown();
+    while (ObtainPictures(1, true, false)) {
+        uint64_t time = 0;
+        m_video->NextPictureTime(&time);
+        if (!shown || time > shownTime)
+            return ShowPicture() ? 0 : 1;
+        DropPicture();
+    }
+    return 1;
 }
 
 int CPlayer::ReadInfoFrames() {
@@ -780,6 +915,8 @@ void CPlayer::ResetRings() {
     m_videoRing.Reset();
     m_audioRing.Reset();
     ClearQueueMarks();
+    m_pendingInfo.clear();
+    m_needKeyFrame = false;
 }
 
 // Sound -----------------------------------------------------------------------------------
@@ -926,7 +1063,8 @@ bool CPlayer::IsDone() {
     if (!m_atEnd.load())
         return false;
     uint64_t time = 0;
-    if (m_videoRing.FindTime(&time, kPresentTypes, 3))
+    if (m_videoRing.FindTime(&time, kPresentTypes, 3) || HasPictures() || !m_pendingInfo.empty() ||
+        (m_video && m_video->HoldsFrames()))
         return false;  // not everything shown yet
     const uint32_t last = m_lastActivity.load();
     const bool idle = IsTickElapsed(&last, kNoPictureDoneMs);

@@ -147,25 +147,40 @@ private:
     // Reads on without queuing: true when the file ends before a video frame later than
     // `time`.
     bool EndsBefore(uint64_t time);
-    // Decodes from the reader's position to the end of the file, so that the last picture
-    // is shown; the channel is then at its end.
-    void ShowLastPicture();
-    // In forward play, whether the next video frame lies ahead of the clock.
+    // In forward play, whether the next picture (or video frame) lies ahead of the clock.
     bool IsAheadOfClock(uint64_t clock, int frameMode);
     bool EnsureFrameBuffer(uint32_t size);
     void InputFrame(const AVFrameRecord& record);
     void QueueVideo(const FrameHeader& header, const uint8_t* data);
     void QueueAudio(const FrameHeader& header, const uint8_t* data);
 
-    // Presenting.
-    bool IsFrameDue();
-    // Hands due information blocks to the owner and presents the head video frame when it
-    // is due (or at once with `force`); nonzero when a picture came out.
-    int PresentNext(bool force);
-    int PresentFrame(const FrameHeader& header);
+    // Presenting. Compressed frames go from the video ring to the decoder in decode order;
+    // the decoder gives pictures in display order after its own delay, each with its
+    // presentation time, and a picture is shown when the clock reaches that time.
+    static bool IsDueAt(uint64_t time, uint64_t clock, int frameMode);
+    // Feeds the next video frame of the ring to the decoder (information blocks met on the
+    // way wait for their time); false when the ring holds no video frame. `keyOnly` skips
+    // other frames and has each key frame's picture come out at once.
+    bool FeedNext(bool keyOnly);
+    // Feeds frames until the decoder holds `count` pictures: from the ring, then (with
+    // `readMore`) from the file; at the end of the file the decoder is drained.
+    bool ObtainPictures(int count, bool readMore, bool keyOnly);
+    bool HasPictures() const;
+    // Presents the decoder's next picture after the information blocks up to its time;
+    // nonzero when it was shown.
+    int ShowPicture();
+    // Decoded but not shown (a late picture).
+    void DropPicture();
+    void KeepInfo(const FrameHeader& header);
+    void DeliverInfoUpTo(uint64_t time);
+    void CheckWaterMark(const FrameHeader& header);
+    // After a key frame was shown on its own: decodes again from that key frame up to the
+    // picture shown, so the next picture can follow. False when nothing needed doing.
+    bool ResumeAfterShown();
     bool PopVideo(FrameHeader* header);
     // Drops what lies before the newest key frame that is already due (keeping its
-    // information blocks), so a channel that fell behind catches up at once.
+    // information blocks) and starts decoding again there, so a channel that fell behind
+    // catches up at once and shows no picture decoded against a skipped one.
     void SkipToDueKeyFrame(uint64_t clock);
     bool IsBehind(uint64_t clock);
     bool HasQueuedVideo();
@@ -219,6 +234,16 @@ private:
     std::deque<uint64_t> m_queuedKeys;
     uint64_t m_newestQueuedVideo = 0;
     bool m_anyQueuedVideo = false;
+    // A video frame was lost on a full ring: frames up to the next key frame are not queued.
+    bool m_needKeyFrame = false;
+    // Information blocks taken from the ring ahead of the pictures, delivered at their time.
+    struct PendingInfo {
+        uint64_t time = 0;
+        std::vector<uint8_t> data;
+    };
+    std::deque<PendingInfo> m_pendingInfo;
+    // The channel decoded key frames only at its last turn.
+    bool m_lastKeyOnly = false;
 
     CMutexLock m_decLock;
     AVPLAY_DecCallBack m_decCallBack = nullptr;

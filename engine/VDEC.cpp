@@ -27,6 +27,32 @@ int CVDEC::Close() {
 
 void CVDEC::Flush() {}
 
+int CVDEC::Send(int, const uint8_t*, int, uint64_t) {
+    return 0;
+}
+
+int CVDEC::Drain() {
+    return 0;
+}
+
+int CVDEC::PendingPictures() const {
+    return 0;
+}
+
+bool CVDEC::NextPictureTime(uint64_t*, int) const {
+    return false;
+}
+
+bool CVDEC::HoldsFrames() const {
+    return false;
+}
+
+int CVDEC::PresentNextPicture() {
+    return 0;
+}
+
+void CVDEC::DropNextPicture() {}
+
 void CVDEC::SetCallBack(VDecCallBack callBack, void* user) {
     CAutoLock lock(&m_lock);
     m_callBack = callBack;

@@ -34,9 +34,34 @@ public:
     virtual int Decode(int type, const uint8_t* data, int length, uint32_t timeLow,
                        uint32_t timeHigh) = 0;
     virtual int Close();
-    // Forgets the reference pictures after a jump in the stream; decoding resumes at the next
-    // key frame.
+    // Forgets the reference pictures and every picture not yet presented after a jump in the
+    // stream; decoding resumes at the next key frame.
     virtual void Flush();
+
+    // Decoding with the decoder's own delay. A stream that reorders its frames (B-frames)
+    // gives each picture only after some later frames went in, so the caller feeds frames
+    // with Send until NextPictureTime reports a picture, then presents or drops it. Pictures
+    // come out in display order, each with its presentation time.
+    //
+    // Feeds one compressed frame (time in microseconds); 1 when the decoder took it, 0 when it
+    // was refused (no codec, empty, or waiting for a key frame).
+    virtual int Send(int type, const uint8_t* data, int length, uint64_t time);
+    // End of the stream: every picture the decoder still holds comes out. Decoding then
+    // starts again at the next key frame. The number of pictures that came out.
+    virtual int Drain();
+    // Pictures decoded and not yet presented or dropped.
+    virtual int PendingPictures() const;
+    // The presentation time of the next picture (`index` 1: the one after it); false when
+    // there is none.
+    virtual bool NextPictureTime(uint64_t* time, int index = 0) const;
+    // True while frames went in whose pictures have not come out (Drain gives them).
+    virtual bool HoldsFrames() const;
+    // True until a key frame starts decoding (after opening, a flush or a drain).
+    bool IsWaitingForKeyFrame() const { return m_waitKeyFrame != 0; }
+    // Presents the next picture (Present); 1 when it was shown and kept.
+    virtual int PresentNextPicture();
+    // Forgets the next picture without presenting it.
+    virtual void DropNextPicture();
 
     void SetOwner(CChannelOwner* owner) { m_owner = owner; }
     void SetDraw(CDraw* draw) { m_draw = draw; }

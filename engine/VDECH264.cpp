@@ -1,5 +1,6 @@
 #include "VDECH264.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -72,8 +73,8 @@ int CVDECH264::Open(int) {
         Close();
         return 0;
     }
-    // One packet in, its picture out: no frame threading and no reordering delay.
-    m_context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    // One decoding thread per channel; pictures come out after the stream's own reordering
+    // delay, which the callers wait for.
     m_context->thread_count = 1;
     m_context->thread_type = FF_THREAD_SLICE;
     if (m_dxva2Mode && !SetupDxva2())
@@ -84,6 +85,7 @@ int CVDECH264::Open(int) {
     }
     m_codecOpened = 1;
     m_open = 1;
+    m_drained = false;
     return 1;
 }
 
@@ -116,6 +118,8 @@ int CVDECH264::SetupDxva2() {
 }
 
 int CVDECH264::Close() {
+    ClearPictures();
+    ForgetTimes();
     // avcodec_free_context closes the codec and drops its reference to the device.
     avcodec_free_context(&m_context);
     m_codecOpened = 0;
@@ -124,12 +128,28 @@ int CVDECH264::Close() {
     av_packet_free(&m_packet);
     av_buffer_unref(&m_hwDevice);
     m_open = 0;
+    m_drained = false;
     return 1;
+}
+
+void CVDECH264::ClearPictures() {
+    for (Picture& picture : m_pictures)
+        av_frame_free(&picture.frame);
+    m_pictures.clear();
+}
+
+void CVDECH264::ForgetTimes() {
+    m_pendingTimes.clear();
+    m_haveLastInput = false;
+    m_lastInput = 0;
 }
 
 void CVDECH264::Flush() {
     if (m_open)
         avcodec_flush_buffers(m_context);
+    m_drained = false;
+    ClearPictures();
+    ForgetTimes();
     m_waitKeyFrame = 1;
 }
 
@@ -140,8 +160,11 @@ void CVDECH264::FallBackToSoftware(const char* reason) {
     Open(0);
 }
 
-int CVDECH264::Decode(int type, const uint8_t* data, int length, uint32_t timeLow,
-                      uint32_t timeHigh) {
+int CVDECH264::ReorderDelay() const {
+    return m_context ? m_context->has_b_frames : 0;
+}
+
+int CVDECH264::Send(int type, const uint8_t* data, int length, uint64_t time) {
     if (!Open(0))
         return 0;
     if (!data || length <= 0)
@@ -151,75 +174,180 @@ int CVDECH264::Decode(int type, const uint8_t* data, int length, uint32_t timeLo
             return 0;
         m_waitKeyFrame = 0;
     }
+    if (m_drained) {
+        // The codec saw the end of a stream: it takes frames again once flushed. The
+        // pictures already out stay queued.
+        avcodec_flush_buffers(m_context);
+        m_drained = false;
+        ForgetTimes();
+    }
     bool hardwareFailed = false;
-    int result = SendAndPresent(type, data, length, timeLow, timeHigh, &hardwareFailed);
+    int sent = SendPacket(data, length, type, time, &hardwareFailed);
     if (hardwareFailed) {
+        std::deque<Picture> kept;
+        kept.swap(m_pictures);
         FallBackToSoftware("a picture could not be decoded or copied back");
+        m_pictures.swap(kept);
         if (!m_open)
             return 0;
         // The references are gone with the hardware decoder: start again at a key frame.
+        ForgetTimes();
         if (type != 0) {
             m_waitKeyFrame = 1;
-            return result;
+            return 0;
         }
-        result = SendAndPresent(type, data, length, timeLow, timeHigh, &hardwareFailed) || result;
+        sent = SendPacket(data, length, type, time, &hardwareFailed);
     }
-    return result;
+    return sent;
 }
 
-int CVDECH264::SendAndPresent(int type, const uint8_t* data, int length, uint32_t timeLow,
-                              uint32_t timeHigh, bool* hardwareFailed) {
-    // The packet is copied into a buffer with the zeroed padding the bitstream reader needs.
-    if (av_new_packet(m_packet, length) < 0)
-        return 0;
-    std::memcpy(m_packet->data, data, static_cast<size_t>(length));
-    m_packet->pts = static_cast<int64_t>((static_cast<uint64_t>(timeHigh) << 32) | timeLow);
-    if (type == 0)
-        m_packet->flags |= AV_PKT_FLAG_KEY;
-    const int sent = avcodec_send_packet(m_context, m_packet);
-    av_packet_unref(m_packet);
-    if (sent < 0) {
-        if (m_hwDevice && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
+int CVDECH264::SendPacket(const uint8_t* data, int length, int type, uint64_t time,
+                          bool* hardwareFailed) {
+    int rc = 0;
+    if (data) {
+        // The packet is copied into a buffer with the zeroed padding the bitstream reader
+        // needs.
+        if (av_new_packet(m_packet, length) < 0)
+            return 0;
+        std::memcpy(m_packet->data, data, static_cast<size_t>(length));
+        m_packet->pts = static_cast<int64_t>(std::min<uint64_t>(time, INT64_MAX));
+        if (type == 0)
+            m_packet->flags |= AV_PKT_FLAG_KEY;
+        rc = avcodec_send_packet(m_context, m_packet);
+        av_packet_unref(m_packet);
+    } else {
+        rc = avcodec_send_packet(m_context, nullptr);
+    }
+    if (rc < 0 && rc != AVERROR(EAGAIN)) {
+        if (m_hwDevice && rc != AVERROR_INVALIDDATA && rc != AVERROR_EOF)
             *hardwareFailed = true;
+        // A frame the decoder refused gives no picture: its time is not waited for.
         return 0;
     }
-    int presented = 0;
-    while (avcodec_receive_frame(m_context, m_frame) >= 0) {
-        if (PresentFrame(type, timeLow, timeHigh, hardwareFailed))
-            presented = 1;
-        av_frame_unref(m_frame);
-        if (*hardwareFailed)
-            break;
+    if (data) {
+        if (m_haveLastInput && time < m_lastInput)
+            m_ownTimes = true;
+        m_haveLastInput = true;
+        m_lastInput = time;
+        m_pendingTimes.insert(time);
     }
+    ReceivePictures(hardwareFailed);
+    return 1;
+}
+
+void CVDECH264::ReceivePictures(bool* hardwareFailed) {
+    while (avcodec_receive_frame(m_context, m_frame) >= 0) {
+        AVFrame* out = av_frame_alloc();
+        if (!out) {
+            av_frame_unref(m_frame);
+            continue;
+        }
+        if (m_frame->format == AV_PIX_FMT_VAAPI) {
+            if (av_hwframe_transfer_data(out, m_frame, 0) < 0) {
+                av_frame_free(&out);
+                av_frame_unref(m_frame);
+                *hardwareFailed = true;
+                return;
+            }
+            av_frame_copy_props(out, m_frame);
+            out->width = m_frame->width;
+            out->height = m_frame->height;
+            av_frame_unref(m_frame);
+        } else {
+            av_frame_move_ref(out, m_frame);
+        }
+        Picture picture;
+        picture.frame = out;
+        picture.time = TakeTime(out->pts);
+        m_pictures.push_back(picture);
+    }
+}
+
+uint64_t CVDECH264::TakeTime(int64_t own) {
+    if (m_pendingTimes.empty())
+        return own >= 0 ? static_cast<uint64_t>(own) : 0;
+    if (m_ownTimes && own >= 0) {
+        // Times fed are presentation times: the picture keeps its own. Anything earlier that
+        // is still waiting belongs to a frame that gave no picture and never will.
+        const auto ownTime = static_cast<uint64_t>(own);
+        m_pendingTimes.erase(m_pendingTimes.begin(), m_pendingTimes.upper_bound(ownTime));
+        return ownTime;
+    }
+    // Times fed in decode order: pictures take them in order.
+    const uint64_t time = *m_pendingTimes.begin();
+    m_pendingTimes.erase(m_pendingTimes.begin());
+    // No more frames than the decoder's delay can still be waiting; older times are of frames
+    // that gave no picture.
+    const size_t delay = static_cast<size_t>(std::max(ReorderDelay(), 0));
+    while (m_pendingTimes.size() > delay + 1)
+        m_pendingTimes.erase(m_pendingTimes.begin());
+    return time;
+}
+
+int CVDECH264::Drain() {
+    if (!m_open || m_drained)
+        return 0;
+    const size_t before = m_pictures.size();
+    bool hardwareFailed = false;
+    SendPacket(nullptr, 0, 0, 0, &hardwareFailed);
+    m_drained = true;
+    ForgetTimes();
+    // Whatever follows must start with a key frame: the references are gone.
+    m_waitKeyFrame = 1;
+    return static_cast<int>(m_pictures.size() - before);
+}
+
+int CVDECH264::PendingPictures() const {
+    return static_cast<int>(m_pictures.size());
+}
+
+bool CVDECH264::NextPictureTime(uint64_t* time, int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= m_pictures.size())
+        return false;
+    if (time)
+        *time = m_pictures[static_cast<size_t>(index)].time;
+    return true;
+}
+
+bool CVDECH264::HoldsFrames() const {
+    return m_open && !m_drained && !m_pendingTimes.empty();
+}
+
+void CVDECH264::DropNextPicture() {
+    if (m_pictures.empty())
+        return;
+    av_frame_free(&m_pictures.front().frame);
+    m_pictures.pop_front();
+}
+
+int CVDECH264::PresentNextPicture() {
+    if (m_pictures.empty())
+        return 0;
+    Picture picture = m_pictures.front();
+    m_pictures.pop_front();
+    int presented = 0;
+    if (m_planes.Take(picture.frame)) {
+        presented = Present(picture.frame->key_frame ? 1 : 0, m_planes.Width(), m_planes.Height(),
+                            m_planes.Y(), m_planes.YPitch(), m_planes.U(), m_planes.V(),
+                            m_planes.UVPitch(), static_cast<uint32_t>(picture.time),
+                            static_cast<uint32_t>(picture.time >> 32), 0);
+    } else {
+        av_log(m_context, AV_LOG_ERROR, "picture format %s cannot be shown\n",
+               av_get_pix_fmt_name(static_cast<AVPixelFormat>(picture.frame->format)));
+    }
+    av_frame_free(&picture.frame);
     if (presented)
         m_firstDecoded = 1;
     return presented;
 }
 
-int CVDECH264::PresentFrame(int type, uint32_t timeLow, uint32_t timeHigh, bool* hardwareFailed) {
-    const AVFrame* picture = m_frame;
-    if (m_frame->format == AV_PIX_FMT_VAAPI) {
-        av_frame_unref(m_transferFrame);
-        if (av_hwframe_transfer_data(m_transferFrame, m_frame, 0) < 0) {
-            *hardwareFailed = true;
-            return 0;
-        }
-        m_transferFrame->width = m_frame->width;
-        m_transferFrame->height = m_frame->height;
-        picture = m_transferFrame;
-    }
-    if (!m_planes.Take(picture)) {
-        av_log(m_context, AV_LOG_ERROR, "picture format %s cannot be shown\n",
-               av_get_pix_fmt_name(static_cast<AVPixelFormat>(picture->format)));
+int CVDECH264::Decode(int type, const uint8_t* data, int length, uint32_t timeLow,
+                      uint32_t timeHigh) {
+    const uint64_t time = (static_cast<uint64_t>(timeHigh) << 32) | timeLow;
+    if (!Send(type, data, length, time))
         return 0;
-    }
-    // The picture's own time: the packet's, carried through the decoder.
-    if (m_frame->pts != AV_NOPTS_VALUE) {
-        const auto pts = static_cast<uint64_t>(m_frame->pts);
-        timeLow = static_cast<uint32_t>(pts);
-        timeHigh = static_cast<uint32_t>(pts >> 32);
-    }
-    return Present(type == 0 ? 1 : 0, m_planes.Width(), m_planes.Height(), m_planes.Y(),
-                   m_planes.YPitch(), m_planes.U(), m_planes.V(), m_planes.UVPitch(), timeLow,
-                   timeHigh, 0);
+    int presented = 0;
+    while (!m_pictures.empty())
+        presented |= PresentNextPicture();
+    return presented;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <set>
 
 #include "VDEC.h"
 #include "YuvPlanes.h"
@@ -10,10 +12,18 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 
-// H.264 (or HEVC) decoding through libavcodec. One packet gives its picture at once (low
-// delay, no frame threading). With the engine-wide hardware switch on, H.264 is decoded
-// through a VA-API device when one opens; its pictures are copied back and presented like
-// software ones, and any failure there falls back to software decoding.
+// H.264 (or HEVC) decoding through libavcodec, one thread. Streams that reorder their frames
+// give each picture after the decoder's own delay: decoded pictures wait in display order,
+// each with its presentation time, until the owner presents or drops them (Send,
+// NextPictureTime, PresentNextPicture). With the engine-wide hardware switch on, H.264 is
+// decoded through a VA-API device when one opens; its pictures are copied back and
+// presented like software ones, and any failure there falls back to software decoding.
+//
+// Presentation times: a reader gives either each frame's presentation time (frames then
+// arrive with times out of order when the stream reorders) or a time per frame in decode
+// order. Pictures leave the decoder in display order, so in the first case a picture's
+// time is the one its own frame came with; in the second the n-th picture takes the n-th
+// smallest time fed, which keeps pictures evenly spaced in display order.
 class CVDECH264 : public CVDEC {
 public:
     CVDECH264();
@@ -23,10 +33,21 @@ public:
     void SetHevc(int hevc) { m_hevc = hevc ? 1 : 0; }
 
     int Open(int unused) override;
+    // Feeds one frame and presents every picture that comes out; nonzero when one did.
     int Decode(int type, const uint8_t* data, int length, uint32_t timeLow,
                uint32_t timeHigh) override;
     int Close() override;
     void Flush() override;
+
+    int Send(int type, const uint8_t* data, int length, uint64_t time) override;
+    int Drain() override;
+    int PendingPictures() const override;
+    bool NextPictureTime(uint64_t* time, int index = 0) const override;
+    bool HoldsFrames() const override;
+    int PresentNextPicture() override;
+    void DropNextPicture() override;
+    // Frames the decoder holds back before their pictures come out (0 without reordering).
+    int ReorderDelay() const;
 
     // True once pictures come from the hardware decoder.
     bool IsHardwareDecoding() const;
@@ -35,9 +56,18 @@ private:
     int SetupDxva2();
     // Drops the hardware path for good and reopens the codec for software decoding.
     void FallBackToSoftware(const char* reason);
-    int SendAndPresent(int type, const uint8_t* data, int length, uint32_t timeLow,
-                       uint32_t timeHigh, bool* hardwareFailed);
-    int PresentFrame(int type, uint32_t timeLow, uint32_t timeHigh, bool* hardwareFailed);
+    // Sends one packet (null: the end of the stream) and queues what comes out.
+    int SendPacket(const uint8_t* data, int length, int type, uint64_t time, bool* hardwareFailed);
+    void ReceivePictures(bool* hardwareFailed);
+    // The presentation time of a picture that came out with its own frame's time `own`.
+    uint64_t TakeTime(int64_t own);
+    void ClearPictures();
+    void ForgetTimes();
+
+    struct Picture {
+        AVFrame* frame = nullptr;  // owned reference
+        uint64_t time = 0;
+    };
 
     int m_codecOpened = 0;
     AVCodecContext* m_context = nullptr;
@@ -48,4 +78,14 @@ private:
     AVPacket* m_packet = nullptr;
     AVBufferRef* m_hwDevice = nullptr;
     CYuvPlanes m_planes;
+
+    std::deque<Picture> m_pictures;
+    // Times of the frames fed since the last flush whose pictures have not come out yet.
+    std::multiset<uint64_t> m_pendingTimes;
+    bool m_haveLastInput = false;
+    uint64_t m_lastInput = 0;
+    // Frames came with presentation times (out of order in decode order).
+    bool m_ownTimes = false;
+    // The end of the stream was sent: the codec takes frames again after a flush.
+    bool m_drained = false;
 };

@@ -6,9 +6,12 @@
 struct AVFrame;
 struct SwsContext;
 
-// A decoded picture seen as 8-bit planar 4:2:0. Planar 4:2:0 pictures are used in place;
-// NV12 (what hardware decoding hands back) is split into two chroma planes; any other
-// layout is converted with libswscale. Buffers are kept for the next picture.
+// A decoded picture seen as 8-bit planar 4:2:0 in the colours everything after the decoder
+// assumes: limited range (16 to 235) with the BT.601 matrix. Such pictures are used in place;
+// NV12 (what hardware decoding hands back) is split into two chroma planes; any other layout
+// is converted with libswscale. Full-range pictures and pictures flagged with another matrix
+// (BT.709, BT.2020) are converted to those colours, so both displayers, the captures and the
+// re-encode show them as they were meant. Buffers are kept for the next picture.
 class CYuvPlanes {
 public:
     CYuvPlanes() = default;
@@ -31,7 +34,9 @@ private:
     void Clear();
     uint8_t* Packed(int width, int height);
     bool SplitNV12(const AVFrame* frame);
-    bool Convert(const AVFrame* frame);
+    bool Convert(const AVFrame* frame, bool fullRange);
+    // Takes the planes to limited range and the BT.601 matrix, into the own buffer.
+    void Normalise(bool fullRange, int matrix);
 
     int m_width = 0;
     int m_height = 0;
@@ -43,3 +48,12 @@ private:
     std::vector<uint8_t> m_buffer;
     SwsContext* m_sws = nullptr;
 };
+
+// The colour matrices a picture can be flagged with, as far as they change the picture.
+enum class YuvMatrix { kBt601, kBt709, kBt2020 };
+
+// Converts 8-bit 4:2:0 planes of the given range and matrix into limited-range BT.601 planes
+// (which may be the same planes). Luma takes the chroma sample that covers it.
+void NormaliseYuv420(const uint8_t* srcY, int srcYPitch, const uint8_t* srcU, const uint8_t* srcV,
+                     int srcUVPitch, int width, int height, bool fullRange, YuvMatrix matrix,
+                     uint8_t* y, int yPitch, uint8_t* u, uint8_t* v, int uvPitch);

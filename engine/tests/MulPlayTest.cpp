@@ -166,11 +166,11 @@ TEST_F(MulPlayTest, AChannelThatFellBehindSkipsToTheNewestDueKeyFrame) {
         ASSERT_TRUE(Tick(m_player, m_ticks, 20));
     ASSERT_TRUE(WaitShown(1, 240000));
     // The clock leaps to 1.7 s: frames 7 to 24 are not worth decoding, the key frame at 1 s
-    // is, and play goes on from there up to the frame due.
+    // is; it and the frames after it are decoded without being shown up to the frame due.
     ASSERT_TRUE(Tick(m_player, m_ticks, 1500));
     ASSERT_TRUE(WaitShown(1, 1720000));
     std::vector<int> expected = Range(0, 6);
-    for (int f : Range(25, 43))
+    for (int f : Range(42, 43))
         expected.push_back(f);
     EXPECT_EQ(m_log.Frames(0), expected);
 }
@@ -241,25 +241,28 @@ TEST_F(MulPlayTest, SeekShowsTheKeyFrameAtOrBeforeTheTargetThenPlaysOnFromTheTar
     EXPECT_EQ(m_log.Frames(0), std::vector<int>{75});
     EXPECT_EQ(m_player.GetPlayTime(), 3500);
 
+    // Play catches up from the key frame without showing what is already late: the first
+    // picture shown is the one due at 3.5 s (shown up to 50 ms early).
     m_log.Clear();
     m_player.Play();
     ASSERT_TRUE(WaitShown(1, 88 * 40000));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(m_log.Frames(0), Range(75, 88)) << "nothing beyond the target is shown early";
+    EXPECT_EQ(m_log.Frames(0), Range(87, 88)) << "nothing beyond the target is shown early";
 
+    // A leap of the clock: the pictures passed over are decoded, not shown.
     ASSERT_TRUE(Tick(m_player, m_ticks, 200));
     ASSERT_TRUE(WaitShown(1, 93 * 40000));
-    EXPECT_EQ(m_log.Frames(0), Range(75, 93));
+    EXPECT_EQ(m_log.Frames(0), (std::vector<int>{87, 88, 92, 93}));
 
-    // Back while playing: the key frame at 1 s at once, then on from 1.2 s.
+    // Back while playing: decoded from the key frame at 1 s without being shown, then on
+    // from the picture due at 1.2 s.
     m_log.Clear();
     m_player.SetPlayTime(1200);
-    EXPECT_EQ(m_log.Frames(0), std::vector<int>{25});
-    ASSERT_TRUE(WaitShown(1, 31 * 40000));
-    std::vector<int> expected = {25};
-    for (int f : Range(25, 31))
-        expected.push_back(f);
-    EXPECT_EQ(m_log.Frames(0), expected);
+    EXPECT_EQ(m_log.Frames(0).front(), 30);
+    EXPECT_EQ(m_player.GetPlayTime(), 1200);
+    ASSERT_TRUE(Tick(m_player, m_ticks, 40));
+    ASSERT_TRUE(WaitShown(1, 32 * 40000));
+    EXPECT_EQ(m_log.Frames(0), Range(30, 32));
 }
 
 TEST_F(MulPlayTest, SingleStepsForwardAndBack) {
@@ -316,7 +319,8 @@ TEST_F(MulPlayTest, PlayAfterTheFirstFrameOrAStopGoesOnWithoutStartingAgain) {
     m_player.Stop();
     EXPECT_EQ(m_player.GetPlayTime(), 400);
     m_player.Play();
-    ASSERT_TRUE(Tick(m_player, m_ticks, 200));
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(Tick(m_player, m_ticks, 20));
     ASSERT_TRUE(WaitShown(1, 16 * 40000));
     EXPECT_EQ(m_log.Frames(0), Range(0, 16));
 }
@@ -362,7 +366,8 @@ TEST_F(MulPlayTest, FirstGpsFixThenPlayFromTheStart) {
 
     m_player.Play();
     ASSERT_TRUE(WaitShown(1, 0));
-    ASSERT_TRUE(Tick(m_player, m_ticks, 100));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(Tick(m_player, m_ticks, 20));
     ASSERT_TRUE(WaitShown(1, 3 * 40000));
     EXPECT_EQ(m_log.Frames(0), Range(0, 3));
     EXPECT_EQ(m_log.InfoTimes(), std::vector<uint64_t>{0});
@@ -383,9 +388,12 @@ TEST_F(MulPlayTest, AChangeOfRateSignReadsAgainFromAKeyFrame) {
     ASSERT_TRUE(WaitShown(1, clock + 100000 - CPlayer::kEarlyUs));
     const std::vector<int> frames = m_log.Frames(0);
     ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(frames.front(), 50) << "the key frame at or before the clock";
+    // Decoded again from the key frame at 2 s, so every picture is whole: the first shown is
+    // the one due when the channel turned (between the two clocks), not the key frame.
+    EXPECT_GE(frames.front(), static_cast<int>(clock / 40000));
+    EXPECT_LE(frames.front(), static_cast<int>((clock + 100000 + CPlayer::kEarlyUs) / 40000));
     for (size_t i = 1; i < frames.size(); ++i)
-        EXPECT_EQ(frames[i], frames[i - 1] + 1) << "every picture whole and in order";
+        EXPECT_GT(frames[i], frames[i - 1]) << "in order";
 }
 
 TEST_F(MulPlayTest, VideoSizeAndCapturesReportWhetherThereIsAPicture) {

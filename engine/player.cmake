@@ -50,5 +50,15 @@ if(TARGET engine_plugins AND TARGET engine_framering AND TARGET engine_audio
         endif()
       endforeach()
     endif()
+
+    # Streams as cameras and phones write them, in MP4 and the AVI family, against
+    # libavcodec's own decode.
+    if(TARGET recwriter_mp4 AND TARGET sorvat_mp4)
+      pkg_check_modules(STREAM_TEST_AV REQUIRED IMPORTED_TARGET libavcodec libswscale libavutil)
+      korvane_add_gtest(engine_stream_tests DISPLAY TIMEOUT 900
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/StreamPictureTest.cpp
+        LIBS engine_player engine_player_fixture recwriter_mp4 PkgConfig::STREAM_TEST_AV)
+      add_dependencies(engine_stream_tests sorvat_aspen sorvat_mp4)
+    endif()
   endif()
 endif()

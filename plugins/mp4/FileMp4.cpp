@@ -51,6 +51,9 @@ int CFileMp4::Open(const char* path, int, const PasswordEntry*, int, int) {
         m_file.Close();
         return 1;
     }
+    if (m_index.EditListIgnored())
+        CLogWriter::GetInstance()->Write(kLogInfo, "%s: edit list of a form not played, ignored",
+                                         path);
     const Mp4Track& video = m_index.Video();
     if (video.Present()) {
         const bool hevc = video.codec == Mp4Codec::kHevc;

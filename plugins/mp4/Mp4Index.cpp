@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "Mp4TrackTiming.h"
 #include "ReadOnlyFile.h"
 
 extern "C" {
@@ -137,7 +138,65 @@ Mp4Codec CodecOf(const AVStream* st) {
     return Mp4Codec::kNone;
 }
 
-void TakeTrack(const AVStream* st, Mp4Codec codec, Mp4Track* track) {
+// Sample tables longer than this are not taken whole (a day of 240 frames per second).
+constexpr size_t kMaxSamples = 24 * 3600 * 240;
+
+const Mp4TrackTiming* TimingOf(const std::vector<Mp4TrackTiming>& timings, const AVStream* st,
+                               unsigned index) {
+    for (const Mp4TrackTiming& t : timings) {
+        if (t.trackId != 0 && static_cast<int>(t.trackId) == st->id)
+            return &t;
+    }
+    return index < timings.size() ? &timings[index] : nullptr;
+}
+
+// Presentation times for the samples (`entries`: each sample's position in the demuxer's
+// index, which is the tables' order) and the edit list, when the track has one of the
+// forms that are played. False when an edit list had another form.
+bool ApplyTiming(const Mp4TrackTiming* timing, const std::vector<int>& entries, int entryCount,
+                 Mp4Track* track) {
+    if (!timing)
+        return true;
+    const std::vector<int32_t>& offsets = timing->compositionOffsets;
+    const bool useOffsets = timing->compositionUsable && !offsets.empty() &&
+                            offsets.size() == static_cast<size_t>(entryCount);
+    if (useOffsets) {
+        for (size_t i = 0; i < track->samples.size(); ++i)
+            track->samples[i].time += offsets[static_cast<size_t>(entries[i])];
+    }
+    if (!timing->hasEditList)
+        return true;
+    if (!timing->editListSupported)
+        return false;
+    const int64_t mediaStart = timing->mediaTime;
+    const int64_t mediaEnd = timing->mediaDuration >= 0 ? mediaStart + timing->mediaDuration
+                                                        : std::numeric_limits<int64_t>::max();
+    const int64_t shift = timing->emptyUnits - mediaStart;
+    std::vector<Mp4Sample>& samples = track->samples;
+    if (track->codec == Mp4Codec::kAac) {
+        // Sound the edit skips (priming at the start, padding at the end) is not played.
+        std::vector<Mp4Sample> kept;
+        kept.reserve(samples.size());
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const int64_t end = i + 1 < samples.size() ? samples[i + 1].time : track->duration;
+            if (end <= mediaStart || samples[i].time >= mediaEnd)
+                continue;
+            kept.push_back(samples[i]);
+        }
+        samples.swap(kept);
+    }
+    // Video keeps every sample: the frames before the edit are still needed to decode.
+    for (Mp4Sample& sample : samples)
+        sample.time = std::max<int64_t>(sample.time + shift, 0);
+    const int64_t played = timing->mediaDuration >= 0
+                               ? timing->mediaDuration
+                               : std::max<int64_t>(track->duration - mediaStart, 0);
+    track->duration = timing->emptyUnits + played;
+    return true;
+}
+
+void TakeTrack(const AVStream* st, Mp4Codec codec, Mp4Track* track, std::vector<int>* entries,
+               int* entryCount) {
     const AVCodecParameters* par = st->codecpar;
     track->codec = codec;
     // The mov demuxer gives every track a time base of 1 / its time scale.
@@ -152,6 +211,7 @@ void TakeTrack(const AVStream* st, Mp4Codec codec, Mp4Track* track) {
     track->channels = par->ch_layout.nb_channels;
     int count = avformat_index_get_entries_count(st);
     track->samples.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+    *entryCount = count;
     for (int i = 0; i < count; ++i) {
         const AVIndexEntry* e = avformat_index_get_entry(const_cast<AVStream*>(st), i);
         if (!e || e->pos < 0)
@@ -162,6 +222,7 @@ void TakeTrack(const AVStream* st, Mp4Codec codec, Mp4Track* track) {
         s.time = e->timestamp;
         s.sync = (e->flags & AVINDEX_KEYFRAME) != 0;
         track->samples.push_back(s);
+        entries->push_back(i);
     }
 }
 
@@ -185,12 +246,14 @@ int64_t Mp4Track::MicrosToUnits(uint64_t micros) const {
 }
 
 int64_t Mp4Track::SyncSampleAtOrBefore(int64_t units) const {
+    // Sync samples are in time order among themselves; the frames between them need not be.
     int64_t found = -1;
     for (size_t i = 0; i < samples.size(); ++i) {
+        if (!samples[i].sync)
+            continue;
         if (samples[i].time > units)
             break;
-        if (samples[i].sync)
-            found = static_cast<int64_t>(i);
+        found = static_cast<int64_t>(i);
     }
     return found;
 }
@@ -206,13 +269,23 @@ bool Mp4Index::Load(const ReadOnlyFile& file, std::string* error) {
     if (!session.Open(file, error))
         return false;
     AVFormatContext* format = session.Format();
+    const std::vector<Mp4TrackTiming> timings = ReadMp4TrackTimings(file, kMaxSamples);
+    m_editListIgnored = false;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* st = format->streams[i];
         Mp4Codec codec = CodecOf(st);
+        Mp4Track* track = nullptr;
         if ((codec == Mp4Codec::kH264 || codec == Mp4Codec::kHevc) && !m_video.Present())
-            TakeTrack(st, codec, &m_video);
+            track = &m_video;
         else if (codec == Mp4Codec::kAac && !m_audio.Present())
-            TakeTrack(st, codec, &m_audio);
+            track = &m_audio;
+        if (!track)
+            continue;
+        std::vector<int> entries;
+        int entryCount = 0;
+        TakeTrack(st, codec, track, &entries, &entryCount);
+        if (!ApplyTiming(TimingOf(timings, st, i), entries, entryCount, track))
+            m_editListIgnored = true;
     }
     if (!m_video.Present() && !m_audio.Present()) {
         if (error)

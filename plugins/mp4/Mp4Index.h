@@ -10,7 +10,10 @@ class ReadOnlyFile;
 struct Mp4Sample {
     int64_t offset = 0;
     uint32_t size = 0;
-    int64_t time = 0;  // decode time in track units
+    // Presentation time in track units on the movie's time line: the decode time plus the
+    // composition offset, moved by the track's edit list. Samples go in decode order, so in a
+    // stream that reorders frames these times are not in order.
+    int64_t time = 0;
     bool sync = false;
 };
 
@@ -39,7 +42,11 @@ struct Mp4Track {
 
 // The tracks of an MP4 file as libavformat's mov demuxer indexes them. Only the sample
 // tables are taken; sample bytes are read from the file by the caller at the positions
-// given. Edit lists are ignored, so times are the sample tables' own.
+// given. Sample times are presentation times: the composition offsets are added, and an edit
+// list of the usual forms is applied (an empty edit that starts the track late, media
+// skipped at the start such as an encoder's priming samples); audio samples that the edit
+// skips are left out and the durations are the edited ones. Other edit lists (several
+// pieces, pauses, other speeds) are ignored and the tables' own times used.
 class Mp4Index {
 public:
     // Reads the movie from the already opened file. False, with a reason in `error`, when
@@ -49,10 +56,13 @@ public:
 
     const Mp4Track& Video() const { return m_video; }
     const Mp4Track& Audio() const { return m_audio; }
+    // True when a track's edit list had a form that is not played (and was ignored).
+    bool EditListIgnored() const { return m_editListIgnored; }
     // Drops the audio track (a configuration the decoder cannot be given).
     void DropAudio() { m_audio = Mp4Track{}; }
 
 private:
     Mp4Track m_video;
     Mp4Track m_audio;
+    bool m_editListIgnored = false;
 };

@@ -5,20 +5,7 @@
 #include "ByteReader.h"
 #include "ReadOnlyFile.h"
 
-namespace {
-
-// Real movies have a handful of boxes at each level; a file with more is not walked on.
-constexpr int kMaxBoxesPerLevel = 1024;
-
-struct Box {
-    char type[4];
-    int64_t body = 0;  // offset of the content
-    int64_t end = 0;   // offset after the box, never past the end of its parent
-};
-
-// Reads the box header at `at`, which must lie inside [at, limit). A box that claims to
-// run past its parent is cut at the parent's end (a truncated file keeps what it has).
-bool ReadBoxHeader(const ReadOnlyFile& file, int64_t at, int64_t limit, Box* box) {
+bool ReadMp4BoxHeader(const ReadOnlyFile& file, int64_t at, int64_t limit, Mp4Box* box) {
     uint8_t head[16];
     if (limit - at < 8 || !file.ReadExactAt(at, head, 8))
         return false;
@@ -40,33 +27,28 @@ bool ReadBoxHeader(const ReadOnlyFile& file, int64_t at, int64_t limit, Box* box
     return true;
 }
 
-bool FindChild(const ReadOnlyFile& file, int64_t from, int64_t limit, const char* type,
-               Box* found) {
-    int64_t at = from;
-    for (int n = 0; n < kMaxBoxesPerLevel && at < limit; ++n) {
-        Box box;
-        if (!ReadBoxHeader(file, at, limit, &box))
-            return false;
-        if (std::memcmp(box.type, type, 4) == 0) {
-            *found = box;
+bool FindMp4Box(const ReadOnlyFile& file, int64_t from, int64_t limit, const char* type,
+                Mp4Box* found) {
+    bool met = false;
+    ForEachMp4Box(file, from, limit, [&](const Mp4Box& box) {
+        if (std::memcmp(box.type, type, 4) != 0)
             return true;
-        }
-        at = box.end;
-    }
-    return false;
+        *found = box;
+        met = true;
+        return false;
+    });
+    return met;
 }
-
-}  // namespace
 
 bool ReadMovieCreationTime(const ReadOnlyFile& file, uint64_t* creationTime) {
     if (!creationTime)
         return false;
     *creationTime = 0;
     const int64_t size = file.Size();
-    Box moov;
-    Box mvhd;
-    if (!FindChild(file, 0, size, "moov", &moov) ||
-        !FindChild(file, moov.body, moov.end, "mvhd", &mvhd))
+    Mp4Box moov;
+    Mp4Box mvhd;
+    if (!FindMp4Box(file, 0, size, "moov", &moov) ||
+        !FindMp4Box(file, moov.body, moov.end, "mvhd", &mvhd))
         return false;
     uint8_t content[12];
     int64_t available = mvhd.end - mvhd.body;

@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavutil/log.h>
+#include <libswscale/swscale.h>
 }
 #include "ClipCache.h"
 #include "SyntheticPicture.h"
@@ -38,26 +39,49 @@ public:
         AVCodecContext* c = m_ctx.get();
         c->width = width;
         c->height = height;
-        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->pix_fmt = PixelFormatOf(spec.layout);
         c->time_base = AVRational{1, spec.fps};
         c->framerate = AVRational{spec.fps, 1};
         c->gop_size = spec.Gop();
         c->keyint_min = spec.Gop();
-        c->max_b_frames = 0;
         c->thread_count = 1;
         c->slices = spec.slices;
-        av_opt_set(c->priv_data, "preset", "ultrafast", 0);
-        av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+        if (spec.fullRange)
+            c->color_range = AVCOL_RANGE_JPEG;
+        if (spec.bt709) {
+            c->colorspace = AVCOL_SPC_BT709;
+            c->color_primaries = AVCOL_PRI_BT709;
+            c->color_trc = AVCOL_TRC_BT709;
+        }
         av_opt_set_double(c->priv_data, "crf", spec.crf, 0);
         std::ostringstream params;
-        if (spec.codec == VideoCodec::H264) {
-            params << "scenecut=0:log=0:slices=" << spec.slices;
-            av_opt_set(c->priv_data, "x264-params", params.str().c_str(), 0);
+        if (spec.usualSettings) {
+            // The encoder's own choices at its default preset, with the key-frame distance
+            // fixed so that tests know where key frames are.
+            c->max_b_frames = -1;
+            av_opt_set(c->priv_data, "preset", "medium", 0);
+            if (spec.codec == VideoCodec::H264) {
+                params << "scenecut=0:log=-1:slices=" << spec.slices;
+                av_opt_set(c->priv_data, "x264-params", params.str().c_str(), 0);
+            } else {
+                params << "keyint=" << spec.Gop() << ":min-keyint=" << spec.Gop()
+                       << ":scenecut=0:repeat-headers=1:info=0:frame-threads=1:pools=1"
+                       << ":log-level=error:slices=" << spec.slices;
+                av_opt_set(c->priv_data, "x265-params", params.str().c_str(), 0);
+            }
         } else {
-            params << "keyint=" << spec.Gop() << ":min-keyint=" << spec.Gop()
-                   << ":scenecut=0:bframes=0:repeat-headers=1:open-gop=0:info=0"
-                   << ":frame-threads=1:pools=1:log-level=error:slices=" << spec.slices;
-            av_opt_set(c->priv_data, "x265-params", params.str().c_str(), 0);
+            c->max_b_frames = 0;
+            av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+            av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+            if (spec.codec == VideoCodec::H264) {
+                params << "scenecut=0:log=0:slices=" << spec.slices;
+                av_opt_set(c->priv_data, "x264-params", params.str().c_str(), 0);
+            } else {
+                params << "keyint=" << spec.Gop() << ":min-keyint=" << spec.Gop()
+                       << ":scenecut=0:bframes=0:repeat-headers=1:open-gop=0:info=0"
+                       << ":frame-threads=1:pools=1:log-level=error:slices=" << spec.slices;
+                av_opt_set(c->priv_data, "x265-params", params.str().c_str(), 0);
+            }
         }
         int rc = avcodec_open2(c, codec, nullptr);
         if (rc < 0) {
@@ -67,12 +91,59 @@ public:
         m_frame->format = c->pix_fmt;
         m_frame->width = width;
         m_frame->height = height;
+        m_frame->color_range = c->color_range;
+        m_frame->colorspace = c->colorspace;
         rc = av_frame_get_buffer(m_frame.get(), 0);
         if (rc < 0) {
             SetError(error, "cannot allocate a picture: " + AvErrorText(rc));
             return false;
         }
+        if (c->pix_fmt != AV_PIX_FMT_YUV420P) {
+            // The picture is drawn in 8-bit 4:2:0 and converted into the stream's layout.
+            m_drawn.reset(av_frame_alloc());
+            if (!m_drawn) {
+                SetError(error, "out of memory");
+                return false;
+            }
+            m_drawn->format = AV_PIX_FMT_YUV420P;
+            m_drawn->width = width;
+            m_drawn->height = height;
+            m_sws = sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, c->pix_fmt,
+                                   SWS_POINT, nullptr, nullptr, nullptr);
+            if (av_frame_get_buffer(m_drawn.get(), 0) < 0 || !m_sws) {
+                SetError(error, "cannot convert pictures for the stream");
+                return false;
+            }
+            // Samples keep their values: the range is what the stream is flagged with.
+            const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
+            sws_setColorspaceDetails(m_sws, coefficients, 0, coefficients, 0, 0, 1 << 16, 1 << 16);
+        }
         return true;
+    }
+
+    ~EncodeSession() { sws_freeContext(m_sws); }
+    EncodeSession() = default;
+    EncodeSession(EncodeSession&& other) noexcept { *this = std::move(other); }
+    EncodeSession& operator=(EncodeSession&& other) noexcept {
+        std::swap(m_codec, other.m_codec);
+        std::swap(m_ctx, other.m_ctx);
+        std::swap(m_frame, other.m_frame);
+        std::swap(m_packet, other.m_packet);
+        std::swap(m_drawn, other.m_drawn);
+        std::swap(m_sws, other.m_sws);
+        return *this;
+    }
+
+    static AVPixelFormat PixelFormatOf(PixelLayout layout) {
+        switch (layout) {
+            case PixelLayout::kYuv422:
+                return AV_PIX_FMT_YUV422P;
+            case PixelLayout::kYuv420TenBit:
+                return AV_PIX_FMT_YUV420P10LE;
+            case PixelLayout::kYuv420:
+                break;
+        }
+        return AV_PIX_FMT_YUV420P;
     }
 
     // Sends picture `number` (or the end of the stream when number < 0) and appends every
@@ -86,9 +157,12 @@ public:
                 SetError(error, "picture not writable: " + AvErrorText(rc));
                 return false;
             }
-            SyntheticPicture::Draw(number, spec.tag, f->width, f->height, f->data[0],
-                                   f->linesize[0], f->data[1], f->linesize[1], f->data[2],
-                                   f->linesize[2]);
+            AVFrame* d = m_drawn ? m_drawn.get() : f;
+            SyntheticPicture::Draw(number, spec.tag, d->width, d->height, d->data[0],
+                                   d->linesize[0], d->data[1], d->linesize[1], d->data[2],
+                                   d->linesize[2]);
+            if (m_drawn)
+                sws_scale(m_sws, d->data, d->linesize, 0, d->height, f->data, f->linesize);
             f->pts = number;
             f->pict_type = AV_PICTURE_TYPE_NONE;
         }
@@ -107,7 +181,10 @@ public:
             }
             AccessUnit au;
             au.data.assign(m_packet->data, m_packet->data + m_packet->size);
+            au.frameNumber = static_cast<int>(m_packet->pts);
             au.ptsUs = m_packet->pts * 1000000 / spec.fps;
+            au.dtsUs = (m_packet->dts == AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts) * 1000000 /
+                       spec.fps;
             au.key = (m_packet->flags & AV_PKT_FLAG_KEY) != 0;
             au.nalTypes = NalTypesOf(m_codec, au.data.data(), au.data.size());
             au.width = m_ctx->width;
@@ -122,6 +199,8 @@ private:
     CodecContextPtr m_ctx;
     FramePtr m_frame;
     PacketPtr m_packet;
+    FramePtr m_drawn;  // the 8-bit 4:2:0 picture for other layouts
+    SwsContext* m_sws = nullptr;
 };
 
 bool ValidSize(int width, int height) {
@@ -135,7 +214,8 @@ std::string ClipSpec::Key() const {
     std::ostringstream key;
     key << (codec == VideoCodec::H264 ? "h264" : "hevc") << ' ' << width << 'x' << height << ' '
         << fps << ' ' << frameCount << ' ' << Gop() << ' ' << slices << ' ' << tag << ' '
-        << changeAtFrame << ' ' << changedWidth << 'x' << changedHeight << ' ' << crf;
+        << changeAtFrame << ' ' << changedWidth << 'x' << changedHeight << ' ' << crf << ' '
+        << usualSettings << ' ' << static_cast<int>(layout) << ' ' << fullRange << ' ' << bt709;
     return key.str();
 }
 

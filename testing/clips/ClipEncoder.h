@@ -7,6 +7,9 @@
 
 #include "NalUnits.h"
 
+// How the pictures are stored in the stream.
+enum class PixelLayout { kYuv420, kYuv422, kYuv420TenBit };
+
 // What to encode. The defaults make a one-second QCIF H.264 clip at 25 frames per second
 // with a key frame every second.
 struct ClipSpec {
@@ -24,6 +27,14 @@ struct ClipSpec {
     int changedWidth = 0;
     int changedHeight = 0;
     int crf = 28;  // constant quality; lower is larger
+    // The encoders' usual settings (what a camera or a phone writes) instead of the fastest
+    // ones: libx264 and libx265 at their medium preset with their own B-frames (and for
+    // libx265 its open groups of pictures, whose key frames are followed by leading
+    // pictures), so decode order is not presentation order.
+    bool usualSettings = false;
+    PixelLayout layout = PixelLayout::kYuv420;
+    bool fullRange = false;  // flagged and stored as full range (0 to 255)
+    bool bt709 = false;      // flagged with the BT.709 matrix
 
     ClipSpec& Duration(int milliseconds) {
         frameCount = static_cast<int>(static_cast<int64_t>(milliseconds) * fps / 1000);
@@ -38,7 +49,9 @@ struct ClipSpec {
 // parameter sets).
 struct AccessUnit {
     std::vector<uint8_t> data;
-    int64_t ptsUs = 0;  // frame number x 1,000,000 / fps
+    int64_t ptsUs = 0;    // frame number x 1,000,000 / fps
+    int64_t dtsUs = 0;    // decode time (before ptsUs, even negative, when frames reorder)
+    int frameNumber = 0;  // the picture's number (its presentation position)
     bool key = false;
     std::vector<int> nalTypes;
     int width = 0;
@@ -47,7 +60,7 @@ struct AccessUnit {
 
 struct VideoClip {
     ClipSpec spec;
-    std::vector<AccessUnit> units;  // one per frame, in presentation order
+    std::vector<AccessUnit> units;  // one per frame, in decode order
 
     int64_t FramePeriodUs() const { return 1000000 / spec.fps; }
     int KeyFrameCount() const;
@@ -55,7 +68,8 @@ struct VideoClip {
 
 // Encodes the synthetic moving picture (SyntheticPicture) with libavcodec: libx264 or
 // libx265 with their fastest presets, zero latency and no B-frames, so every frame leaves
-// the encoder at once and decode order is presentation order.
+// the encoder at once and decode order is presentation order; or with their usual settings
+// (ClipSpec::usualSettings), B-frames and all.
 class ClipEncoder {
 public:
     // The clip for `spec`, encoded once per process and then shared. Null with a message in

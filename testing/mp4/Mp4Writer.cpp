@@ -174,14 +174,15 @@ std::string IsoTime(int64_t seconds) {
 
 // `pts` and `duration` are in `timeBase`; the muxer may have chosen another for the track.
 bool WritePacket(AVFormatContext* oc, int stream, AVRational timeBase, const uint8_t* data,
-                 size_t size, int64_t pts, int64_t duration, bool key, std::string* error) {
+                 size_t size, int64_t pts, int64_t dts, int64_t duration, bool key,
+                 std::string* error) {
     PacketPtr pkt(av_packet_alloc());
     if (!pkt || av_new_packet(pkt.get(), static_cast<int>(size)) < 0)
         return Fail(error, "out of memory");
     std::copy(data, data + size, pkt->data);
     pkt->stream_index = stream;
     pkt->pts = pts;
-    pkt->dts = pts;
+    pkt->dts = dts;
     pkt->duration = duration;
     if (key)
         pkt->flags |= AV_PKT_FLAG_KEY;
@@ -310,7 +311,9 @@ bool WriteMp4Recording(const std::string& path, const Mp4RecordingPlan& plan,
     if (plan.frameLimit > 0 && static_cast<size_t>(plan.frameLimit) < videoCount)
         videoCount = static_cast<size_t>(plan.frameLimit);
     while (v < videoCount || (sound && a < sound->frames.size())) {
-        const int64_t vTime = v < videoCount ? clip->units[v].ptsUs : INT64_MAX;
+        // Video goes in decode order; a stream that reorders frames starts decoding before
+        // its first picture (the muxer shifts it with an edit list).
+        const int64_t vTime = v < videoCount ? clip->units[v].dtsUs : INT64_MAX;
         const int64_t aTime = sound && a < sound->frames.size()
                                   ? audioPts * 1000000 / audioSpec.sampleRate
                                   : INT64_MAX;
@@ -318,11 +321,12 @@ bool WriteMp4Recording(const std::string& path, const Mp4RecordingPlan& plan,
             const AccessUnit& au = clip->units[v];
             if (!BuildSample(plan, au, videoLength, &sample, error))
                 return false;
+            const int64_t dts = au.dtsUs * plan.video.fps / 1000000;
             if (!WritePacket(oc.get(), videoIndex, AVRational{1, plan.video.fps}, sample.data(),
-                             sample.size(), static_cast<int64_t>(v), 1,
-                             au.key || plan.everySampleSync, error))
+                             sample.size(), au.frameNumber, dts, 1, au.key || plan.everySampleSync,
+                             error))
                 return false;
-            out.video.push_back(Mp4WrittenSample{au.ptsUs, au.key, static_cast<int>(v), 0});
+            out.video.push_back(Mp4WrittenSample{au.ptsUs, au.key, au.frameNumber, 0});
             ++v;
         } else {
             const AudioFrame& f = sound->frames[a];
@@ -332,8 +336,8 @@ bool WriteMp4Recording(const std::string& path, const Mp4RecordingPlan& plan,
                 return Fail(error, "audio frame without payload");
             const int samples = f.samples > 0 ? f.samples : 1024;
             if (!WritePacket(oc.get(), audioIndex, AVRational{1, audioSpec.sampleRate},
-                             f.data.data() + header, f.data.size() - header, audioPts, samples,
-                             true, error))
+                             f.data.data() + header, f.data.size() - header, audioPts, audioPts,
+                             samples, true, error))
                 return false;
             out.audio.push_back(Mp4WrittenSample{aTime, true, 0, samples});
             audioPts += samples;

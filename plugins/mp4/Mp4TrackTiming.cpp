@@ -21,18 +21,11 @@ bool ReadBody(const ReadOnlyFile& file, const Mp4Box& box, size_t maxBytes,
     return size == 0 || file.ReadExactAt(box.body, out->data(), out->size());
 }
 
-// Time scale of a "mvhd" or "mdhd" box (versions 0 and 1 place it differently).
-uint32_t TimeScaleOf(const ReadOnlyFile& file, const Mp4Box& box) {
+// The 32-bit field that follows the creation and modification times of a "mvhd", "mdhd"
+// (the time scale) or "tkhd" (the track id); version 1 boxes have 64-bit times.
+uint32_t WordAfterTimes(const ReadOnlyFile& file, const Mp4Box& box) {
     std::vector<uint8_t> body;
     if (!ReadBody(file, box, 4096, &body) || body.size() < 4)
-        return 0;
-    const size_t at = body[0] == 1 ? 20 : 12;
-    return body.size() >= at + 4 ? LoadBE32(body.data() + at) : 0;
-}
-
-uint32_t TrackIdOf(const ReadOnlyFile& file, const Mp4Box& tkhd) {
-    std::vector<uint8_t> body;
-    if (!ReadBody(file, tkhd, 4096, &body) || body.size() < 4)
         return 0;
     const size_t at = body[0] == 1 ? 20 : 12;
     return body.size() >= at + 4 ? LoadBE32(body.data() + at) : 0;
@@ -125,17 +118,17 @@ std::vector<Mp4TrackTiming> ReadMp4TrackTimings(const ReadOnlyFile& file, size_t
         return tracks;
     Mp4Box mvhd;
     const uint32_t movieScale =
-        FindMp4Box(file, moov.body, moov.end, "mvhd", &mvhd) ? TimeScaleOf(file, mvhd) : 0;
+        FindMp4Box(file, moov.body, moov.end, "mvhd", &mvhd) ? WordAfterTimes(file, mvhd) : 0;
     ForEachMp4Box(file, moov.body, moov.end, [&](const Mp4Box& trak) {
         if (std::memcmp(trak.type, "trak", 4) != 0)
             return true;
         Mp4TrackTiming timing;
         Mp4Box box, mdia, minf, stbl, edts;
         if (FindMp4Box(file, trak.body, trak.end, "tkhd", &box))
-            timing.trackId = TrackIdOf(file, box);
+            timing.trackId = WordAfterTimes(file, box);
         if (FindMp4Box(file, trak.body, trak.end, "mdia", &mdia)) {
             if (FindMp4Box(file, mdia.body, mdia.end, "mdhd", &box))
-                timing.trackTimeScale = TimeScaleOf(file, box);
+                timing.trackTimeScale = WordAfterTimes(file, box);
             if (FindMp4Box(file, mdia.body, mdia.end, "minf", &minf) &&
                 FindMp4Box(file, minf.body, minf.end, "stbl", &stbl) &&
                 FindMp4Box(file, stbl.body, stbl.end, "ctts", &box))

@@ -41,6 +41,10 @@ struct GifCase {
     int width, height, colours, frames;
 };
 
+void PrintTo(const GifCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GifRoundTrip : public testing::TestWithParam<GifCase> {};
 
 TEST_P(GifRoundTrip, ReadsBackPixelForPixel) {

@@ -63,23 +63,13 @@ protected:
 TEST_F(AVPlayExports, TheLibraryExportsItsAvplayFunctionsAndNothingElse) {
     if (!testsupport::ProgramAvailable("nm"))
         GTEST_SKIP() << "nm is not installed";
-    testsupport::ProgramResult run;
-    ASSERT_TRUE(testsupport::RunProgram(
-        {"nm", "-D", "--defined-only", testsupport::BinDir() + "libvelarn.so"}, &run));
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    int count = 0;
-    size_t start = 0;
-    while (start < run.out.size()) {
-        size_t end = run.out.find('\n', start);
-        if (end == std::string::npos)
-            end = run.out.size();
-        const std::string line = run.out.substr(start, end - start);
-        start = end + 1;
-        const std::string name = line.substr(line.rfind(' ') + 1);
+    std::vector<std::string> names;
+    std::string error;
+    ASSERT_TRUE(testsupport::ExportedNames(testsupport::BinDir() + "libvelarn.so", &names, &error))
+        << error;
+    for (const std::string& name : names)
         EXPECT_EQ(name.rfind("AVPLAY_", 0), 0u) << name;
-        ++count;
-    }
-    EXPECT_GE(count, 70);
+    EXPECT_GE(names.size(), 70u);
 }
 
 TEST_F(AVPlayExports, UnknownClosedAndZeroHandlesGiveOne) {

@@ -95,4 +95,26 @@ bool ProgramAvailable(const std::string& name) {
     return false;
 }
 
+bool ExportedNames(const std::string& library, std::vector<std::string>* names,
+                   std::string* error) {
+    names->clear();
+    ProgramResult run;
+    if (!RunProgram({"nm", "-D", "--defined-only", library}, &run) || run.exitCode != 0) {
+        *error = "nm failed: " + run.err;
+        return false;
+    }
+    size_t start = 0;
+    while (start < run.out.size()) {
+        size_t end = run.out.find('\n', start);
+        if (end == std::string::npos)
+            end = run.out.size();
+        const std::string line = run.out.substr(start, end - start);
+        start = end + 1;
+        const size_t space = line.rfind(' ');
+        if (space != std::string::npos && space + 1 < line.size())
+            names->push_back(line.substr(space + 1));
+    }
+    return true;
+}
+
 }  // namespace testsupport

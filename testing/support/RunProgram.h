@@ -18,4 +18,8 @@ bool RunProgram(const std::vector<std::string>& argv, ProgramResult* result);
 // True when the program can be found on PATH.
 bool ProgramAvailable(const std::string& name);
 
+// The names a shared library exports (defined dynamic symbols, through nm). False, with the
+// reason in `error`, when nm cannot be run or fails.
+bool ExportedNames(const std::string& library, std::vector<std::string>* names, std::string* error);
+
 }  // namespace testsupport

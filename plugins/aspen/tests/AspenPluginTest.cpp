@@ -52,25 +52,10 @@ TEST_F(AspenPluginTest, ExportsTheContractOfTheAviFamily) {
 TEST_F(AspenPluginTest, ExportsNothingButTheContract) {
     if (!testsupport::ProgramAvailable("nm"))
         GTEST_SKIP() << "nm is not installed";
-    testsupport::ProgramResult r;
-    ASSERT_TRUE(testsupport::RunProgram(
-        {"nm", "-D", "--defined-only", LoadedPlugin::ModulePath("aspen")}, &r));
-    ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<std::string> names;
-    size_t at = 0;
-    while (at < r.out.size()) {
-        size_t end = r.out.find('\n', at);
-        if (end == std::string::npos)
-            end = r.out.size();
-        std::string line = r.out.substr(at, end - at);
-        at = end + 1;
-        size_t space = line.rfind(' ');
-        if (space == std::string::npos)
-            continue;
-        char kind = space >= 1 ? line[space - 1] : ' ';
-        if (kind == 'T' || kind == 'D' || kind == 'B' || kind == 'W' || kind == 'V')
-            names.push_back(line.substr(space + 1));
-    }
+    std::string error;
+    ASSERT_TRUE(testsupport::ExportedNames(LoadedPlugin::ModulePath("aspen"), &names, &error))
+        << error;
     ASSERT_EQ(names.size(), 20u);
     for (const std::string& name : names)
         EXPECT_EQ(name.rfind("AVFILE_", 0), 0u) << name;

@@ -81,7 +81,7 @@ void DrawGrid(QPainter* painter, const QRectF& view, WorldPoint origin, int zoom
         painter->setPen(line);
         painter->drawLine(QPointF(x, top), QPointF(x, bottom));
         const QString label = LongitudeLabel(longitude, step);
-        if (x + 3 + metrics.horizontalAdvance(label) > view.right())
+        if (x + 3 < view.left() || x + 3 + metrics.horizontalAdvance(label) > view.right())
             continue;  // a label cut by the edge reads as another number
         painter->setPen(kLabelColor);
         painter->drawText(QPointF(x + 3, bottom - metrics.descent() - 3), label);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Halvor.h"
+
+// One ASF file being written: a header object (file properties, one stream-properties
+// object per stream, an empty header extension), a data object of fixed-size packets with
+// multiple payloads, and no index. The header is written by Begin with placeholders and
+// rewritten in place by End.
+class CAsfWriter {
+public:
+    static constexpr uint32_t kPacketSize = 3200;
+    static constexpr uint32_t kPrerollMs = 3100;
+
+    CAsfWriter() = default;
+    ~CAsfWriter();
+    CAsfWriter(const CAsfWriter&) = delete;
+    CAsfWriter& operator=(const CAsfWriter&) = delete;
+
+    // Creates the file exclusively; HALVOR_OK, HALVOR_E_EXISTS or HALVOR_E_IO.
+    int Create(const std::string& path, int64_t creationSeconds);
+    int AddVideo(const AsfVideoParams& params, uint32_t* streamId);
+    int AddAudio(const AsfAudioParams& params, uint32_t* streamId);
+    int AddBinary(const void* block, uint32_t size, uint32_t* streamId);
+    int Begin();
+    int WriteFrame(uint32_t streamId, uint64_t timeMs, const void* data, uint32_t length, bool key);
+    int End();
+
+private:
+    enum class Kind { Video, Audio, Command };
+    struct Stream {
+        Kind kind;
+        std::vector<uint8_t> typeSpecific;
+        uint8_t objectNumber = 0;
+        uint64_t lastTimeMs = 0;
+        bool written = false;
+        uint32_t bitRate = 0;
+    };
+
+    int AddStream(Kind kind, std::vector<uint8_t> typeSpecific, uint32_t bitRate,
+                  uint32_t* streamId);
+    std::vector<uint8_t> BuildHeader() const;
+    // Adds one payload (a whole frame or a fragment) to the open packet.
+    void AddPayload(uint32_t streamNumber, bool key, uint8_t objectNumber, uint32_t objectSize,
+                    uint32_t offset, uint32_t presentationMs, const uint8_t* data, uint32_t length);
+    bool FlushPacket();
+    bool WriteAll(const void* data, size_t size);
+
+    int m_fd = -1;
+    std::string m_path;
+    int64_t m_creationSeconds = 0;
+    uint8_t m_fileId[16] = {};
+    std::vector<Stream> m_streams;
+    bool m_begun = false;
+    bool m_ended = false;
+    bool m_failed = false;
+    uint64_t m_headerSize = 0;
+    uint64_t m_packets = 0;
+    uint64_t m_maxTimeMs = 0;
+    // The packet being filled: its payloads and the send time of its first payload.
+    std::vector<uint8_t> m_payloads;
+    int m_payloadCount = 0;
+    uint32_t m_packetSendMs = 0;
+};

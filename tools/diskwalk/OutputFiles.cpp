@@ -1,0 +1,160 @@
+#include "OutputFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+FILE* CreateFreshFile(const std::string& stem, const std::string& ext, std::string* path,
+                      std::string* error) {
+    for (int n = 0; n < 10000; ++n) {
+        std::string name = n == 0 ? stem + ext : stem + "_" + std::to_string(n) + ext;
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            *error = name + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        FILE* f = ::fdopen(fd, "wb");
+        if (!f) {
+            *error = name + ": " + std::strerror(errno);
+            ::close(fd);
+            return nullptr;
+        }
+        *path = name;
+        return f;
+    }
+    *error = stem + ext + ": every free name is taken";
+    return nullptr;
+}
+
+std::string LocalStamp(time_t t) {
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+CDiskLog& CDiskLog::Instance() {
+    static CDiskLog log;
+    return log;
+}
+
+bool CDiskLog::Write(const std::string& text) {
+    std::function<void(const std::string&)> report;
+    std::string failure;
+    bool ok = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        time_t now = m_clock ? m_clock() : std::time(nullptr);
+        if (!m_file && !m_failed) {
+            std::string error;
+            m_file = CreateFreshFile("./logfile-" + LocalStamp(now), ".txt", &m_path, &error);
+            if (!m_file) {
+                m_failed = true;
+                failure = "Log file cannot be created: " + error + "\n";
+            }
+        }
+        if (m_file) {
+            std::string line = "[" + LocalStamp(now) + "] " + text.substr(0, 4077);
+            if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size() ||
+                std::fflush(m_file) != 0) {
+                failure =
+                    "Log file cannot be written: " + m_path + ": " + std::strerror(errno) + "\n";
+                std::fclose(m_file);
+                m_file = nullptr;
+                m_failed = true;
+            }
+        }
+        if (!failure.empty())
+            report = m_failureSink;
+        ok = m_file != nullptr;
+    }
+    if (!failure.empty() && report)
+        report(failure);
+    return ok;
+}
+
+std::string CDiskLog::Path() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_path;
+}
+
+void CDiskLog::SetFailureSink(std::function<void(const std::string&)> sink) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_failureSink = std::move(sink);
+}
+
+void CDiskLog::SetClock(std::function<time_t()> clock) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_clock = std::move(clock);
+}
+
+void CDiskLog::Restart() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+    m_path.clear();
+    m_failed = false;
+}
+
+void WriteLog(const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    CDiskLog::Instance().Write(text);
+}
+
+namespace {
+
+std::mutex g_detailLock;
+FILE* g_detail = nullptr;
+int g_detailError = 0;
+
+}  // namespace
+
+bool CDetailFile::Open(time_t now, std::string* path, std::string* error) {
+    std::lock_guard<std::mutex> guard(g_detailLock);
+    if (g_detail) {
+        *error = "a description is being written";
+        return false;
+    }
+    g_detail = CreateFreshFile("./diskdetail-" + LocalStamp(now), ".txt", path, error);
+    g_detailError = 0;
+    return g_detail != nullptr;
+}
+
+bool CDetailFile::Close(std::string* error) {
+    std::lock_guard<std::mutex> guard(g_detailLock);
+    if (!g_detail)
+        return false;
+    int failed = g_detailError;
+    if (std::fclose(g_detail) != 0 && !failed)
+        failed = errno;
+    g_detail = nullptr;
+    if (failed)
+        *error = std::strerror(failed);
+    return failed == 0;
+}
+
+void WriteDiskDetail(const char* format, ...) {
+    char text[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::lock_guard<std::mutex> guard(g_detailLock);
+    if (!g_detail || g_detailError)
+        return;
+    size_t n = std::strlen(text);
+    if (std::fwrite(text, 1, n, g_detail) != n || std::fflush(g_detail) != 0)
+        g_detailError = errno ? errno : EIO;
+}

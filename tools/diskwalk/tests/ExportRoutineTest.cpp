@@ -1,0 +1,273 @@
+// The export routine on generated disk images, its files checked by ffprobe and ffmpeg.
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "AsfProbe.h"
+#include "DiskWriter.h"
+#include "DiskwalkText.h"
+#include "ExportRoutine.h"
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+const mkdisk::DiskPlan& Normal() {
+    static mkdisk::DiskPlan plan = [] {
+        std::string error;
+        mkdisk::DiskPlan p = mkdisk::NormalPlan(&error);
+        EXPECT_EQ("", error);
+        return p;
+    }();
+    return plan;
+}
+
+class ExportRoutineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char cwd[PATH_MAX];
+        ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+        m_cwd = cwd;
+        ASSERT_EQ(0, chdir(m_dir.path().c_str()));
+    }
+    void TearDown() override {
+        ASSERT_EQ(0, chdir(m_cwd.c_str()));
+        DR_SetDiskImage(nullptr);
+    }
+
+    void UseImage(const std::vector<uint8_t>& bytes) {
+        m_image = m_dir.file("disk.img");
+        ASSERT_TRUE(testsupport::WriteFileBytes(m_image, bytes));
+        DR_SetDiskImage(m_image.c_str());
+        MediaPartTable table;
+        ASSERT_EQ(1, DR_GetMediaPartInfo(&table));
+        m_part = table.entries[0];
+    }
+
+    // Every recording of the image, in disk order, as the tree's items would give them.
+    std::vector<ExportItem> Recordings() {
+        std::vector<ExportItem> out;
+        uint32_t s = DR_Search_Init(m_image.c_str(), m_part.firstSector, m_part.sectorCount,
+                                    m_part.serial, m_part.sectorSize);
+        EXPECT_NE(0u, s);
+        CCommList<RecordItem_t> list;
+        DiskSearchCondition all{0, 0, 0, 0xFFFFFFFF, 255};
+        DR_Search(s, &all, &list);
+        int position = 0;
+        for (auto* n = list.Head(); n; n = n->next) {
+            ExportItem item;
+            item.position = ++position;
+            item.record = n->value;
+            item.text = RecordText(n->value);
+            out.push_back(item);
+        }
+        DR_FreeSearch(&list);
+        DR_Search_Quit(s);
+        return out;
+    }
+
+    std::vector<ExportFileResult> Run(const std::vector<ExportItem>& items,
+                                      std::function<void(int)> frameWritten = nullptr) {
+        CExportRoutine::Sink sink;
+        sink.line = [this](const std::string& line) { m_lines += line; };
+        sink.frameWritten = std::move(frameWritten);
+        CExportRoutine routine(m_image, m_part, sink, &m_cancel);
+        routine.Run(items);
+        return routine.Results();
+    }
+
+    TempDir m_dir;
+    std::string m_cwd;
+    std::string m_image;
+    MediaPartEntry m_part{};
+    std::atomic<bool> m_cancel{false};
+    std::string m_lines;
+};
+
+// Checks an exported file against the recording it came from.
+void CheckExport(const std::string& path, const mkdisk::PlannedRecording& rec) {
+    SCOPED_TRACE(path);
+    asfprobe::Report r = asfprobe::Probe(path);
+    ASSERT_TRUE(r.ok) << r.error;
+    const asfprobe::Stream* video = r.ByType("video");
+    const asfprobe::Stream* audio = r.ByType("audio");
+    ASSERT_TRUE(video && audio && r.ByType("data"));
+    int width = rec.sizeCode == 0 ? 704 : 352;
+    int height = rec.sizeCode == 0 ? 576 : 288;
+    EXPECT_EQ("h264", video->codec);
+    EXPECT_EQ(width, video->width);
+    EXPECT_EQ(height, video->height);
+    EXPECT_EQ(8000, audio->sampleRate);
+
+    // Video keeps the recorded spacing from the first key frame; sound and status records
+    // come 5 ms after the latest stamp, in the order they were read. Stamps rise with every
+    // frame written, so the order of the stamps is the order of writing (the demuxer's
+    // parser may hand video packets out a little late).
+    std::vector<const mkdisk::PlannedFrame*> video0, infos;
+    for (const mkdisk::PlannedFrame& f : rec.frames) {
+        if (f.type <= 2)
+            video0.push_back(&f);
+        if (f.type == 5)
+            infos.push_back(&f);
+    }
+    std::vector<asfprobe::Packet> packets = r.packets;
+    std::stable_sort(
+        packets.begin(), packets.end(),
+        [](const asfprobe::Packet& a, const asfprobe::Packet& b) { return a.ptsMs < b.ptsMs; });
+    int64_t previous = 0;
+    size_t v = 0, statusCount = 0;
+    for (const asfprobe::Packet& p : packets) {
+        if (p.stream == video->index) {
+            ASSERT_LT(v, video0.size());
+            EXPECT_EQ(static_cast<int64_t>((video0[v]->timeUs - video0[0]->timeUs) / 1000), p.ptsMs)
+                << "video " << v;
+            ++v;
+        } else {
+            EXPECT_EQ(previous + 5, p.ptsMs) << "stream " << p.stream;
+            if (p.stream != audio->index) {
+                uint32_t subType = infos[statusCount]->data[0];
+                EXPECT_EQ(subType == 1 ? 24 : 68, p.size) << "status " << statusCount;
+                ++statusCount;
+            }
+        }
+        previous = p.ptsMs;
+    }
+    EXPECT_EQ(video0.size(), v);
+    EXPECT_EQ(infos.size(), statusCount);
+    EXPECT_EQ("", asfprobe::DecodeErrors(path));
+    std::vector<std::string> md5 = asfprobe::VideoPacketMd5(path);
+    ASSERT_EQ(video0.size(), md5.size());
+    for (size_t i = 0; i < md5.size(); ++i)
+        EXPECT_EQ(asfprobe::Md5Hex(video0[i]->data.data(), video0[i]->data.size()), md5[i]) << i;
+}
+
+TEST_F(ExportRoutineTest, RecordingsAndAnUnlistedDayBecomeAsfFilesFfmpegReads) {
+    UseImage(mkdisk::WriteDisk(Normal()).bytes);
+    std::vector<ExportItem> items = Recordings();
+    ASSERT_EQ(6u, items.size());
+    items.resize(3);  // unit 10000: channels 3, 0 and 12
+    ExportItem day;
+    day.kind = ExportItem::Kind::Day;
+    day.position = 3;
+    day.text = "2040-01-15";
+    day.dayStart = mkdisk::Seconds(2040, 1, 15);
+    items.push_back(day);
+    std::vector<ExportFileResult> results = Run(items);
+    ASSERT_EQ(4u, results.size()) << m_lines;
+    const std::vector<std::string> paths = {
+        "./Bus 12/2024-05-02/T081542000300.asf", "./Bus 12/2024-05-02/T081542000000.asf",
+        "./Bus 12/2024-05-02/T081542001200.asf", "./Bus 12/2040-01-15/T120000000000.asf"};
+    const std::vector<const mkdisk::PlannedRecording*> recs = {
+        &Normal().units[0].recordings[0], &Normal().units[0].recordings[1],
+        &Normal().units[0].recordings[2], &Normal().units[2].recordings[0]};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(results[i].ok) << results[i].error;
+        EXPECT_EQ(paths[i], results[i].path);
+        EXPECT_EQ(1, results[i].dropped);  // the sound frame before the first key frame
+        EXPECT_EQ(static_cast<int>(recs[i]->frames.size()) - 1, results[i].written);
+        CheckExport(paths[i], *recs[i]);
+    }
+    EXPECT_NE(std::string::npos, m_lines.find("Get 1 Records\n"));
+    EXPECT_NE(std::string::npos, m_lines.find("Export Node: 3, T081542001200.asf"));
+    EXPECT_NE(std::string::npos, m_lines.find("ALL FINISHED\n"));
+    std::string summary =
+        "./Bus 12/2040-01-15/T120000000000.asf: " + std::to_string(recs[3]->frames.size() - 1) +
+        " frames written, 1 dropped, OK\n";
+    EXPECT_NE(std::string::npos, m_lines.find(summary)) << m_lines;
+}
+
+TEST_F(ExportRoutineTest, ACancelledFileEndsAsAShorterFileThatReads) {
+    UseImage(mkdisk::WriteDisk(Normal()).bytes);
+    std::vector<ExportItem> items = Recordings();
+    std::vector<ExportFileResult> results = Run(items, [this](int written) {
+        if (written == 20)
+            m_cancel = true;
+    });
+    ASSERT_EQ(1u, results.size());
+    EXPECT_TRUE(results[0].cancelled);
+    EXPECT_FALSE(results[0].ok);
+    EXPECT_EQ(20, results[0].written);
+    asfprobe::Report r = asfprobe::Probe(results[0].path);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(3u, r.streams.size());
+    EXPECT_EQ(20u, r.packets.size());
+    EXPECT_EQ("", asfprobe::DecodeErrors(results[0].path));
+    EXPECT_NE(std::string::npos, m_lines.find("Export Cancelled\n"));
+}
+
+TEST_F(ExportRoutineTest, AnExistingFileIsNeverOverwritten) {
+    UseImage(mkdisk::WriteDisk(Normal()).bytes);
+    std::vector<ExportItem> items = Recordings();
+    items.resize(1);
+    ASSERT_EQ(0, system("mkdir -p 'Bus 12/2024-05-02'"));
+    ASSERT_TRUE(testsupport::WriteFileText("Bus 12/2024-05-02/T081542000300.asf", "evidence"));
+    std::vector<ExportFileResult> first = Run(items);
+    std::vector<ExportFileResult> second = Run(items);
+    ASSERT_EQ(1u, first.size());
+    ASSERT_EQ(1u, second.size());
+    EXPECT_EQ("./Bus 12/2024-05-02/T081542000300_1.asf", first[0].path);
+    EXPECT_EQ("./Bus 12/2024-05-02/T081542000300_2.asf", second[0].path);
+    EXPECT_EQ("evidence", testsupport::ReadFileText("Bus 12/2024-05-02/T081542000300.asf"));
+    EXPECT_EQ(testsupport::FileDigest(first[0].path) != 0, true);
+}
+
+TEST_F(ExportRoutineTest, HostileImagesAreReportedAndNothingLeavesTheWorkingFolder) {
+    std::string error;
+    std::vector<mkdisk::HostileImage> images = mkdisk::HostileImages(&error);
+    ASSERT_EQ("", error);
+    struct Expect {
+        std::string image;
+        std::string path;  // the first file's path ("" when none is made)
+        bool ok;
+        int dropped;        // -1: not checked
+        std::string error;  // part of the first file's error
+    };
+    const std::vector<Expect> table = {
+        {"name climbing out", "./.._.._escape_../2024-05-02/T081542000300.asf", true, 1, ""},
+        {"frame channel 200", "./Bus 12/2024-05-02/T081542000300.asf", true, 2, ""},
+        {"information frames of 3 bytes", "./Bus 12/2024-05-02/T081542000300.asf", true, 3, ""},
+        {"recording on channel 100", "", false, 0, "channel 100 has no writer slot"},
+        {"frame length 4294967295", "./Bus 12/2024-05-02/T081542000300.asf", false, -1,
+         "read error -4 after 0 frames"},
+        {"name without its end", "", false, 0, "information cannot be read (-10)"},
+    };
+    for (const Expect& e : table) {
+        SCOPED_TRACE(e.image);
+        auto it = std::find_if(images.begin(), images.end(),
+                               [&](const mkdisk::HostileImage& h) { return h.name == e.image; });
+        ASSERT_NE(images.end(), it);
+        ASSERT_EQ(0, system("rm -rf ./*"));
+        UseImage(it->bytes);
+        std::vector<ExportItem> items = Recordings();
+        ASSERT_FALSE(items.empty());
+        std::vector<ExportFileResult> results = Run(items);
+        ASSERT_EQ(items.size(), results.size());
+        EXPECT_EQ(e.path, results[0].path);
+        EXPECT_EQ(e.ok, results[0].ok) << results[0].error;
+        if (e.dropped >= 0) {
+            EXPECT_EQ(e.dropped, results[0].dropped);
+        }
+        EXPECT_NE(std::string::npos, results[0].error.find(e.error)) << results[0].error;
+        if (!e.path.empty()) {
+            char real[PATH_MAX];
+            ASSERT_TRUE(realpath(e.path.c_str(), real));
+            char here[PATH_MAX];
+            ASSERT_TRUE(getcwd(here, sizeof here));
+            EXPECT_EQ(0u, std::string(real).find(std::string(here) + "/"));
+            asfprobe::Report r = asfprobe::Probe(e.path);
+            EXPECT_TRUE(r.ok) << r.error;
+            if (e.image == "information frames of 3 bytes") {
+                EXPECT_TRUE(r.PacketsOf("data").empty());
+            }
+        }
+        // The other recordings of the image are exported all the same.
+        for (size_t i = 1; i < results.size(); ++i)
+            EXPECT_TRUE(results[i].ok) << i << ": " << results[i].error;
+    }
+}
+
+}  // namespace

@@ -304,6 +304,14 @@ DiskPlan NormalPlan(std::string* error) {
     return plan;
 }
 
+const DiskPlan& SharedNormalPlan(std::string* error) {
+    static std::string made;
+    static const DiskPlan plan = NormalPlan(&made);
+    if (error)
+        *error = made;
+    return plan;
+}
+
 DiskPlan EmptyPlan() {
     return DiskPlan{};
 }

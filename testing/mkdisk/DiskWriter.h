@@ -73,6 +73,8 @@ PlannedRecording MakeRecording(uint32_t channel, uint32_t start, int durationMs,
 
 // Three days (one in 2040), units from block 10000, channels 0 to 3 and 12.
 DiskPlan NormalPlan(std::string* error = nullptr);
+// NormalPlan made once per process (tests share it); `error` gets what went wrong.
+const DiskPlan& SharedNormalPlan(std::string* error = nullptr);
 // A media part without units.
 DiskPlan EmptyPlan();
 // A disk with no media part.

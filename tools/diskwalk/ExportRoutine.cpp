@@ -172,6 +172,7 @@ ExportFileResult CExportRoutine::ExportOne(const ExportItem& item) {
     WriteLog("ExportOneFile Start\n");
 
     uint64_t mark = 0;
+    bool dotted = false;
     uint8_t status[sizeof(AsfStatusRecord)];
     while (true) {
         if (Cancelled()) {
@@ -190,6 +191,7 @@ ExportFileResult CExportRoutine::ExportOne(const ExportItem& item) {
         }
         if (header.time > mark + 5000000) {
             Line(".");
+            dotted = true;
             mark = header.time;
         }
         int written = -1;
@@ -221,6 +223,8 @@ ExportFileResult CExportRoutine::ExportOne(const ExportItem& item) {
     if (r != 0 && result.error.empty())
         result.error = StrPrintf("the file cannot be finished (%d)", r);
     result.ok = result.error.empty() && !result.cancelled;
+    if (dotted)
+        Line("\n");
     if (result.ok)
         Line("Export Finished\n");
     else if (result.cancelled)

@@ -24,6 +24,10 @@ struct StampCase {
     std::vector<Frame> frames;
 };
 
+void PrintTo(const StampCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class StampTest : public ::testing::TestWithParam<StampCase> {};
 
 // A writer for `slot` with the parameters of an empty information.

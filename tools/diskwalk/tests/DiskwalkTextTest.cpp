@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DiskwalkText.h"
+#include "RunProgram.h"
 #include "TestSupport.h"
 
 namespace {
@@ -58,6 +59,22 @@ TEST(DiskwalkText, RecordedNamesBecomeOneFolderInsideTheWorkingFolder) {
     }
     char noEnd[4] = {'a', 'b', 'c', 'd'};  // without its NUL: only its room is read
     EXPECT_EQ("abcd", SafeFolderName(noEnd, sizeof noEnd));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DiskwalkProgram, AnswersHelpAndRefusesUnknownArguments) {
+    std::string program = testsupport::BinDir() + "diskwalk";
+    testsupport::ProgramResult r;
+    ASSERT_TRUE(testsupport::RunProgram({program, "--help"}, &r));
+    EXPECT_EQ(0, r.exitCode);
+    EXPECT_EQ(0u, r.out.find("usage: diskwalk [IMAGE]"));
+    ASSERT_TRUE(testsupport::RunProgram({program, "--format-everything"}, &r));
+    EXPECT_EQ(2, r.exitCode);
+    ASSERT_TRUE(testsupport::RunProgram({program, "a.img", "b.img"}, &r));
+    EXPECT_EQ(2, r.exitCode);
 }
 
 }  // namespace

@@ -17,12 +17,9 @@ namespace {
 using testsupport::TempDir;
 
 const mkdisk::DiskPlan& Normal() {
-    static mkdisk::DiskPlan plan = [] {
-        std::string error;
-        mkdisk::DiskPlan p = mkdisk::NormalPlan(&error);
-        EXPECT_EQ("", error);
-        return p;
-    }();
+    std::string error;
+    const mkdisk::DiskPlan& plan = mkdisk::SharedNormalPlan(&error);
+    EXPECT_EQ("", error);
     return plan;
 }
 

@@ -1,0 +1,6 @@
+#include "DiskwalkApp.h"
+
+int main(int argc, char** argv) {
+    CDiskwalkApp app;
+    return app.Run(argc, argv);
+}

@@ -17,6 +17,7 @@
 #include "DiskWriter.h"
 #include "DiskwalkDlg.h"
 #include "MsgBox.h"
+#include "OutputFiles.h"
 #include "TestSupport.h"
 
 // A dialog on a generated disk image, in a working folder of its own, its message boxes
@@ -50,6 +51,7 @@ protected:
             }
             return r.buttons == CMsgBox::kYesNo ? int(CMsgBox::kIdNo) : int(CMsgBox::kIdOk);
         });
+        CDiskLog::Instance().Restart();  // each test's log in its own folder
         m_dlg = std::make_unique<CDiskwalkDlg>(m_image);
     }
 
@@ -58,6 +60,7 @@ protected:
         m_dlg.reset();
         CDiskwalkDlg::SetFrameHookForTests(nullptr);
         CMsgBox::SetAnswerer(nullptr);
+        CDiskLog::Instance().Restart();
         ASSERT_EQ(0, chdir(m_cwd.c_str()));
     }
 

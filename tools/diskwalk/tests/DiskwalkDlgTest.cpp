@@ -222,6 +222,29 @@ TEST_F(DialogTest, NothingIsOverwritten) {
               FilesIn("Bus 12/2024-05-02"));
 }
 
+TEST_F(DialogTest, OutputsThatCannotBeCreatedAreReported) {
+    // A working folder that was removed: nothing can be created in it.
+    ASSERT_EQ(0, mkdir("gone", 0777));
+    ASSERT_EQ(0, chdir("gone"));
+    ASSERT_EQ(0, rmdir(m_dir.file("gone").c_str()));
+    m_dlg->OnDetail();
+    ASSERT_EQ(1u, m_boxes.size());
+    EXPECT_EQ(0u, m_boxes[0].text.find("Disk Detail File cannot be created: ./diskdetail-"));
+    EXPECT_TRUE(HasLine(": No such file or directory\n"));
+    EXPECT_FALSE(HasLine("Export Disk Detail Finish"));
+    m_dlg->OnSearchByTime();
+    Child("2040-01-15")->setCheckState(0, Qt::Checked);
+    m_dlg->OnExport();
+    ASSERT_TRUE(WaitExport());
+    QTest::qWait(50);
+    EXPECT_TRUE(HasLine("Log file cannot be created: ./logfile-")) << Lines();
+    EXPECT_TRUE(HasLine("Export Failed: ./Bus 12: No such file or directory\n")) << Lines();
+    EXPECT_TRUE(
+        HasLine("T120000000000.asf: 0 frames written, 0 dropped, failed: ./Bus 12: No "
+                "such file or directory\n"))
+        << Lines();
+}
+
 TEST_F(DialogTest, CommandsAreRefusedWhileAnExportRuns) {
     HoldExport();
     m_dlg->OnSearchByTime();

@@ -15,6 +15,7 @@
 #include "GlobalFont.h"
 #include "PathManager.h"
 #include "TestSupport.h"
+#include "UiTestEvents.h"
 
 namespace {
 
@@ -30,15 +31,8 @@ QString SolidPicture(const TempDir& dir, const char* name, QColor colour, QSize 
     return path;
 }
 
-void Hover(QWidget* w) {
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QApplication::sendEvent(w, &enter);
-}
-
-void Leave(QWidget* w) {
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(w, &leave);
-}
+using uitest::Hover;
+using uitest::Leave;
 
 QRgb At(QWidget* w, int x, int y) {
     return w->grab().toImage().pixel(x, y) & 0xFFFFFF;

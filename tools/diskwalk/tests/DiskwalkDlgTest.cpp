@@ -127,7 +127,7 @@ TEST_F(DialogTest, ATickedDayThatWasNeverListedIsExported) {
     EXPECT_EQ(Strings({"2024-05-02"}), FilesIn("Bus 12"));
     EXPECT_TRUE(HasLine("Export Node: 1, T081542000300.asf"));
     EXPECT_TRUE(HasLine("ALL FINISHED\n"));
-    EXPECT_FALSE(m_dlg->Progress()->isVisible());
+    EXPECT_TRUE(m_dlg->Progress()->isHidden());
     // The log: its lines carry the local time in front.
     Strings logs = FilesIn(".", "logfile-");
     ASSERT_EQ(1u, logs.size());
@@ -274,13 +274,12 @@ TEST_F(DialogTest, CommandsAreRefusedWhileAnExportRuns) {
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(digest, testsupport::FileDigest(m_image));
     // Closing asks first; "No" keeps the window and the export.
-    m_dlg->show();
     EXPECT_FALSE(m_dlg->close());
     ASSERT_EQ(1u, m_boxes.size());
     EXPECT_EQ(CMsgBox::kYesNo, m_boxes[0].buttons);
     EXPECT_EQ(CMsgBox::kIdNo, m_boxes[0].defaultAnswer);
     EXPECT_TRUE(m_dlg->IsExporting());
-    EXPECT_TRUE(m_dlg->Progress()->isVisible());
+    EXPECT_FALSE(m_dlg->Progress()->isHidden());
     EXPECT_EQ(3, m_dlg->Progress()->maximum());
     ReleaseExport();
     ASSERT_TRUE(WaitExport());

@@ -26,10 +26,14 @@ std::vector<std::string> AspenFormat::AudioCodings() const {
     return {"none", "pcm", "g711a", "g711u", "aac"};
 }
 
-std::string AspenFormat::Check(const RecordingPlan& plan) const {
+std::string AspenFormat::NamePattern() const {
+    return "YYYY-MM-DD/CHnn_YYYYMMDD_HHMMSS.avi, alarms in YYYY-MM-DD/alarm/ (nn: channel from 01)";
+}
+
+RecorderFormat::PlanLimits AspenFormat::Limits() const {
     PlanLimits limits;
     limits.h264Only = true;
-    return CheckPlan(plan, limits);
+    return limits;
 }
 
 std::string AspenFormat::FilePath(const std::string& root, const RecordingPlan& plan, int channel) {
@@ -43,10 +47,8 @@ std::string AspenFormat::FilePath(const std::string& root, const RecordingPlan& 
     return PathJoin(folder, name);
 }
 
-bool AspenFormat::Write(const std::string& root, const RecordingPlan& plan,
-                        std::vector<std::string>* files, std::string* error) const {
-    if (!Writable(plan, error))
-        return false;
+bool AspenFormat::WriteChecked(const std::string& root, const RecordingPlan& plan,
+                               std::vector<std::string>* files, std::string* error) const {
     GpsRoute route(RouteOf(plan));
     return WriteChannelFiles(
         plan, [&](int channel) { return FilePath(root, plan, channel); },

@@ -58,10 +58,15 @@ grecrec::GrecRecordingPlan CedarFormat::ChannelPlan(const RecordingPlan& plan, i
     return p;
 }
 
-std::string CedarFormat::Check(const RecordingPlan& plan) const {
+std::string CedarFormat::NamePattern() const {
+    return "YYYY-MM-DD/<unit>-YYMMDD-HHMMSS-000000-00rk0c00.grec, one per channel (r: frame "
+           "rate below 10, else 0; k: 2 for alarms; c: channel from 1)";
+}
+
+RecorderFormat::PlanLimits CedarFormat::Limits() const {
     PlanLimits limits;
     limits.stagger = true;
-    return CheckPlan(plan, limits);
+    return limits;
 }
 
 std::string CedarFormat::FilePath(const std::string& root, const RecordingPlan& plan, int channel) {
@@ -71,10 +76,8 @@ std::string CedarFormat::FilePath(const std::string& root, const RecordingPlan& 
         grecrec::GrecFileName(plan.ChannelStart(channel), channel, plan.alarm, rateDigit));
 }
 
-bool CedarFormat::Write(const std::string& root, const RecordingPlan& plan,
-                        std::vector<std::string>* files, std::string* error) const {
-    if (!Writable(plan, error))
-        return false;
+bool CedarFormat::WriteChecked(const std::string& root, const RecordingPlan& plan,
+                               std::vector<std::string>* files, std::string* error) const {
     return WriteChannelFiles(
         plan, [&](int channel) { return FilePath(root, plan, channel); },
         [&](const std::string& path, int channel, std::string* e) {

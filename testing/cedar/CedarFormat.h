@@ -16,15 +16,18 @@ public:
     std::string Name() const override { return "cedar"; }
     std::string Description() const override;
     std::vector<std::string> AudioCodings() const override;
-    std::string Check(const RecordingPlan& plan) const override;
-    bool Write(const std::string& root, const RecordingPlan& plan, std::vector<std::string>* files,
-               std::string* error) const override;
+    std::string NamePattern() const override;
+    PlanLimits Limits() const override;
 
     static std::string FilePath(const std::string& root, const RecordingPlan& plan, int channel);
     // The writer's plan for one channel of a recording moment.
     static grecrec::GrecRecordingPlan ChannelPlan(const RecordingPlan& plan, int channel);
     // The header's audio code for one of AudioCodings(); 0 for "none" or an unknown name.
     static uint32_t AudioCode(const std::string& coding);
+
+protected:
+    bool WriteChecked(const std::string& root, const RecordingPlan& plan,
+                      std::vector<std::string>* files, std::string* error) const override;
 };
 
 class FormatRegistry;

@@ -48,23 +48,26 @@ mdvrec::MdvRecordingPlan LarchFormat::MdvPlan(const RecordingPlan& plan) {
     return p;
 }
 
-std::string LarchFormat::Check(const RecordingPlan& plan) const {
+std::string LarchFormat::NamePattern() const {
+    return "YYYY-MM-DD/RYYYYMMDD-HHMMSSk00ff-mm.264, one for all channels (k: N, or E for "
+           "alarms; ff: frame rate; mm: channel mask in hexadecimal)";
+}
+
+RecorderFormat::PlanLimits LarchFormat::Limits() const {
     PlanLimits limits;
     limits.h264Only = true;
     limits.maxChannels = kMaxChannels;
     limits.maxFps = kMaxFps;
     limits.stagger = true;
-    return CheckPlan(plan, limits);
+    return limits;
 }
 
 std::string LarchFormat::FilePath(const std::string& root, const RecordingPlan& plan) {
     return PathJoin(DayFolder(root, plan.start), mdvrec::PlanFileName(MdvPlan(plan), plan.alarm));
 }
 
-bool LarchFormat::Write(const std::string& root, const RecordingPlan& plan,
-                        std::vector<std::string>* files, std::string* error) const {
-    if (!Writable(plan, error))
-        return false;
+bool LarchFormat::WriteChecked(const std::string& root, const RecordingPlan& plan,
+                               std::vector<std::string>* files, std::string* error) const {
     return WriteRecordingFile(
         plan, FilePath(root, plan),
         [&](const std::string& path, std::string* e) {

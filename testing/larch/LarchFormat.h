@@ -12,12 +12,15 @@ public:
     std::string Name() const override { return "larch"; }
     std::string Description() const override;
     std::vector<std::string> AudioCodings() const override;
-    std::string Check(const RecordingPlan& plan) const override;
-    bool Write(const std::string& root, const RecordingPlan& plan, std::vector<std::string>* files,
-               std::string* error) const override;
+    std::string NamePattern() const override;
+    PlanLimits Limits() const override;
 
     static std::string FilePath(const std::string& root, const RecordingPlan& plan);
     static mdvrec::MdvRecordingPlan MdvPlan(const RecordingPlan& plan);
+
+protected:
+    bool WriteChecked(const std::string& root, const RecordingPlan& plan,
+                      std::vector<std::string>* files, std::string* error) const override;
 };
 
 class FormatRegistry;

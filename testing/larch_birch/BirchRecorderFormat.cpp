@@ -61,22 +61,24 @@ std::vector<std::string> BirchRecorderFormat::AudioCodings() const {
     return {"none", "g726"};
 }
 
-std::string BirchRecorderFormat::Check(const RecordingPlan& plan) const {
+std::string BirchRecorderFormat::NamePattern() const {
+    return "YYYY-MM-DD/RYYYYMMDD-HHMMSS-nnn0.264, one for all channels (nnn: recording number)";
+}
+
+RecorderFormat::PlanLimits BirchRecorderFormat::Limits() const {
     PlanLimits limits;
     limits.h264Only = true;
     limits.maxChannels = 8;
     limits.stagger = true;
-    return CheckPlan(plan, limits);
+    return limits;
 }
 
 std::string BirchRecorderFormat::FilePath(const std::string& root, const RecordingPlan& plan) {
     return PathJoin(DayFolder(root, plan.start), RecordingName(plan.start, plan.sequence, 0));
 }
 
-bool BirchRecorderFormat::Write(const std::string& root, const RecordingPlan& plan,
-                                std::vector<std::string>* files, std::string* error) const {
-    if (!Writable(plan, error))
-        return false;
+bool BirchRecorderFormat::WriteChecked(const std::string& root, const RecordingPlan& plan,
+                                       std::vector<std::string>* files, std::string* error) const {
     BirchRecordingPlan out;
     out.start = plan.start;
     out.channels = plan.channels;

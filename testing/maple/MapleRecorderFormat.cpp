@@ -45,16 +45,23 @@ maplerec::MapleRecordingPlan MapleRecorderFormat::ChannelPlan(const RecordingPla
     return p;
 }
 
-std::string MapleRecorderFormat::Check(const RecordingPlan& plan) const {
+std::string MapleRecorderFormat::NamePattern() const {
+    return std::string("YYYY-MM-DD/") + (m_model == maplerec::Model::Camera ? "CAM" : "RDR") +
+           "-0c-HHMMSS-nnnnnn-000a00.h264, one per channel (c: channel from 1, nnnnnn: "
+           "recording number; alarms end in 10)";
+}
+
+RecorderFormat::PlanLimits MapleRecorderFormat::Limits() const {
     PlanLimits limits;
     limits.h264Only = true;
     limits.maxChannels = kMaxChannels;
-    // The writer follows the route also when the plan has no GPS: checked below in any case.
+    // The writer follows the route also when the plan has no GPS: checked in any case.
     limits.route = false;
     limits.stagger = true;
-    std::string why = CheckPlan(plan, limits);
-    if (!why.empty())
-        return why;
+    return limits;
+}
+
+std::string MapleRecorderFormat::CheckMore(const RecordingPlan& plan) const {
     if (plan.start.wYear < 2000 || plan.start.wYear > 2255)
         return "the maple formats date recordings from 2000 to 2255";
     RouteSpec route;
@@ -70,10 +77,8 @@ std::string MapleRecorderFormat::FilePath(const std::string& root, const Recordi
                                             plan.sequence, plan.alarm));
 }
 
-bool MapleRecorderFormat::Write(const std::string& root, const RecordingPlan& plan,
-                                std::vector<std::string>* files, std::string* error) const {
-    if (!Writable(plan, error))
-        return false;
+bool MapleRecorderFormat::WriteChecked(const std::string& root, const RecordingPlan& plan,
+                                       std::vector<std::string>* files, std::string* error) const {
     return WriteChannelFiles(
         plan, [&](int channel) { return FilePath(root, plan, channel); },
         [&](const std::string& path, int channel, std::string* e) {

@@ -17,13 +17,17 @@ public:
     std::string Name() const override;
     std::string Description() const override;
     std::vector<std::string> AudioCodings() const override;
-    std::string Check(const RecordingPlan& plan) const override;
-    bool Write(const std::string& root, const RecordingPlan& plan, std::vector<std::string>* files,
-               std::string* error) const override;
+    std::string NamePattern() const override;
+    PlanLimits Limits() const override;
 
     std::string FilePath(const std::string& root, const RecordingPlan& plan, int channel) const;
     // The writer's plan for one channel of a recording moment.
     maplerec::MapleRecordingPlan ChannelPlan(const RecordingPlan& plan, int channel) const;
+
+protected:
+    bool WriteChecked(const std::string& root, const RecordingPlan& plan,
+                      std::vector<std::string>* files, std::string* error) const override;
+    std::string CheckMore(const RecordingPlan& plan) const override;
 
 private:
     maplerec::Model m_model;

@@ -1,8 +1,11 @@
 #include "MkrecCommand.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ClipEncoder.h"
 #include "FileUtil.h"
@@ -22,11 +25,13 @@ bool ParseInt(const std::string& text, int low, int high, int* value) {
     return true;
 }
 
-bool ParseDay(const std::string& text, SYSTEMTIME* day) {
+// A day as YYYY-MM-DD; empty, or why not.
+std::string ParseDay(const std::string& text, SYSTEMTIME* day) {
     unsigned y = 0, m = 0, d = 0;
     char tail = 0;
-    if (text.size() != 10 || std::sscanf(text.c_str(), "%4u-%2u-%2u%c", &y, &m, &d, &tail) != 3) {
-        return false;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' ||
+        std::sscanf(text.c_str(), "%4u-%2u-%2u%c", &y, &m, &d, &tail) != 3) {
+        return "--first-day takes YYYY-MM-DD";
     }
     SYSTEMTIME st{static_cast<uint16_t>(y),
                   static_cast<uint16_t>(m),
@@ -37,9 +42,37 @@ bool ParseDay(const std::string& text, SYSTEMTIME* day) {
                   0,
                   0};
     if (!IsValidSystemTime(st))
-        return false;
+        return "--first-day " + text + ": there is no such date";
     *day = st;
-    return true;
+    return {};
+}
+
+// Makes `path` and the folders above it; empty, or the system's reason why not.
+std::string MakeFolders(const std::string& path) {
+    std::string prefix;
+    size_t from = 0;
+    while (from <= path.size()) {
+        size_t slash = path.find('/', from);
+        if (slash == std::string::npos)
+            slash = path.size();
+        prefix = path.substr(0, slash);
+        from = slash + 1;
+        if (prefix.empty() || FolderExists(prefix))
+            continue;
+        if (mkdir(prefix.c_str(), 0777) != 0) {
+            // A file where a folder must go: mkdir only says that the name exists.
+            const int code = errno == EEXIST ? ENOTDIR : errno;
+            return prefix + ": " + std::strerror(code);
+        }
+    }
+    return {};
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names)
+        text += (text.empty() ? "" : ", ") + n;
+    return text;
 }
 
 bool ParseSize(const std::string& text, int* width, int* height) {
@@ -51,6 +84,25 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 }
 
 }  // namespace
+
+std::string MkrecCommand::Formats() {
+    FormatRegistry registry;
+    RegisterAllRecorderFormats(registry);
+    std::string text;
+    for (const std::string& name : registry.Names()) {
+        const RecorderFormat* f = registry.Find(name);
+        std::vector<std::string> audio;
+        for (const std::string& coding : f->AudioCodings())
+            audio.push_back(coding == f->DefaultAudio() ? coding + " (default)" : coding);
+        text += name + "  " + f->Description() + "\n";
+        text += "    audio: " + Joined(audio) + "\n";
+        text += "    video: " + Joined(f->VideoCodings()) + "\n";
+        text += "    files: " + f->NamePattern() + "\n";
+        if (f->Limits().stagger)
+            text += "    channels may start apart (--stagger)\n";
+    }
+    return text;
+}
 
 std::string MkrecCommand::Usage() {
     return "Usage:\n"
@@ -68,7 +120,10 @@ std::string MkrecCommand::Usage() {
            "  --size WxH             picture size (176x144 to 1920x1080, default 352x288)\n"
            "  --fps N                frames per second (1-60, default 25)\n"
            "  --codec h264|hevc      video coding (default h264)\n"
-           "  --audio NAME           audio coding of the format, or none (default pcm)\n"
+           "  --audio NAME           audio coding of the format, or none (default: the\n"
+           "                         format's own, as --list-formats shows)\n"
+           "  --stagger S            each channel starts S seconds after the one before\n"
+           "                         (0-600, default 0; formats that stamp the recorder's clock)\n"
            "  --no-gps               no GPS and G-sensor data\n"
            "  --route NAME           north-east, south-west, south-east, north-west,\n"
            "                         greenwich or equator (default north-east)\n"
@@ -118,8 +173,11 @@ bool MkrecCommand::Parse(const std::vector<std::string>& args, Options* options,
             if (!value(&v) || !ParseInt(v, 1, 31, &o.tree.days))
                 return fail("--days takes 1 to 31");
         } else if (a == "--first-day") {
-            if (!value(&v) || !ParseDay(v, &o.tree.firstDay))
+            if (!value(&v))
                 return fail("--first-day takes YYYY-MM-DD");
+            const std::string why = ParseDay(v, &o.tree.firstDay);
+            if (!why.empty())
+                return fail(why);
         } else if (a == "--channels") {
             if (!value(&v) || !ParseInt(v, 1, 16, &o.tree.channels))
                 return fail("--channels takes 1 to 16");
@@ -150,6 +208,9 @@ bool MkrecCommand::Parse(const std::vector<std::string>& args, Options* options,
         } else if (a == "--audio") {
             if (!value(&o.tree.audio))
                 return fail("--audio needs a name");
+        } else if (a == "--stagger") {
+            if (!value(&v) || !ParseInt(v, 0, 600, &o.tree.staggerSeconds))
+                return fail("--stagger takes 0 to 600");
         } else if (a == "--route") {
             if (!value(&o.tree.route))
                 return fail("--route needs a name");
@@ -189,17 +250,15 @@ int MkrecCommand::Run(const std::vector<std::string>& args, std::ostream& out, s
         return 2;
     }
     if (o.help) {
-        out << Usage();
+        out << Usage() << "\nFormats:\n" << Formats();
+        return 0;
+    }
+    if (o.listFormats) {
+        out << Formats();
         return 0;
     }
     FormatRegistry registry;
     RegisterAllRecorderFormats(registry);
-    if (o.listFormats) {
-        for (const std::string& name : registry.Names()) {
-            out << name << "  " << registry.Find(name)->Description() << "\n";
-        }
-        return 0;
-    }
     const RecorderFormat* format = registry.Find(o.tree.format);
     if (!format) {
         err << "mkrec: no format \"" << o.tree.format << "\" (see --list-formats)\n";
@@ -209,8 +268,15 @@ int MkrecCommand::Run(const std::vector<std::string>& args, std::ostream& out, s
         err << "mkrec: " << o.out << " is a file, not a folder\n";
         return 2;
     }
-    if (!CreateFolderPath(o.out)) {
-        err << "mkrec: cannot create " << o.out << "\n";
+    // Every recording is checked before anything is made, so a refused plan leaves nothing.
+    const std::string why = RecorderTree::Check(*format, o.tree);
+    if (!why.empty()) {
+        err << "mkrec: " << why << "\n";
+        return 1;
+    }
+    const std::string cannot = MakeFolders(o.out);
+    if (!cannot.empty()) {
+        err << "mkrec: cannot create " << o.out << ": " << cannot << "\n";
         return 1;
     }
     ClipEncoder::QuietCodecLogs();

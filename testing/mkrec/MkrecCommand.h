@@ -23,4 +23,6 @@ public:
     // Runs the command; returns the exit code (0 done, 1 failed, 2 bad arguments).
     static int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
     static std::string Usage();
+    // Every format with its audio codings (the default marked), video codings and names.
+    static std::string Formats();
 };

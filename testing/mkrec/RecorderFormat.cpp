@@ -55,6 +55,46 @@ ClipSpec RecorderFormat::ClipOf(const RecordingPlan& plan) {
     return clip;
 }
 
+std::string RecorderFormat::DefaultAudio() const {
+    for (const std::string& coding : AudioCodings()) {
+        if (coding != "none")
+            return coding;
+    }
+    return "none";
+}
+
+std::vector<std::string> RecorderFormat::VideoCodings() const {
+    if (Limits().h264Only)
+        return {"h264"};
+    return {"h264", "hevc"};
+}
+
+RecordingPlan RecorderFormat::Resolved(const RecordingPlan& plan) const {
+    RecordingPlan resolved = plan;
+    if (resolved.audio.empty())
+        resolved.audio = DefaultAudio();
+    return resolved;
+}
+
+std::string RecorderFormat::CheckMore(const RecordingPlan&) const {
+    return {};
+}
+
+std::string RecorderFormat::Check(const RecordingPlan& given) const {
+    const RecordingPlan plan = Resolved(given);
+    std::string why = CheckPlan(plan, Limits());
+    if (why.empty())
+        why = CheckMore(plan);
+    return why;
+}
+
+bool RecorderFormat::Write(const std::string& root, const RecordingPlan& plan,
+                           std::vector<std::string>* files, std::string* error) const {
+    if (!Writable(plan, error))
+        return false;
+    return WriteChecked(root, Resolved(plan), files, error);
+}
+
 bool RecorderFormat::Writable(const RecordingPlan& plan, std::string* error) const {
     const std::string why = Check(plan);
     if (why.empty())

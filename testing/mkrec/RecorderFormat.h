@@ -16,14 +16,11 @@ public:
 
     virtual std::string Name() const = 0;  // as given to "mkrec --format"
     virtual std::string Description() const = 0;
-    // The names the plan's audio may take ("none" included when the format allows it).
+    // The names the plan's audio may take ("none" included when the format allows it). The
+    // first one other than "none" is the format's default.
     virtual std::vector<std::string> AudioCodings() const = 0;
-    // Empty when the plan can be written, else why not.
-    virtual std::string Check(const RecordingPlan& plan) const = 0;
-    // Writes one recording moment below `root` in the format's own folders and names and
-    // appends the paths of the files written.
-    virtual bool Write(const std::string& root, const RecordingPlan& plan,
-                       std::vector<std::string>* files, std::string* error) const = 0;
+    // Where a recording's files go below the output folder, and how they are named.
+    virtual std::string NamePattern() const = 0;
 
     // What a format allows beyond what every format asks of a plan (see CheckPlan).
     struct PlanLimits {
@@ -34,6 +31,21 @@ public:
         // The format stamps frames with the recorder's clock, so channels can start apart.
         bool stagger = false;
     };
+    virtual PlanLimits Limits() const { return PlanLimits{}; }
+
+    // The audio coding a plan that names none gets.
+    std::string DefaultAudio() const;
+    // The video codings, as "mkrec --codec" takes them.
+    std::vector<std::string> VideoCodings() const;
+    // The plan with the format's defaults in place of what it leaves open.
+    RecordingPlan Resolved(const RecordingPlan& plan) const;
+    // Empty when the plan can be written, else why not.
+    std::string Check(const RecordingPlan& plan) const;
+    // Writes one recording moment below `root` in the format's own folders and names and
+    // appends the paths of the files written (one per channel, or one that holds them all).
+    // Nothing is written for a plan that Check refuses.
+    bool Write(const std::string& root, const RecordingPlan& plan, std::vector<std::string>* files,
+               std::string* error) const;
 
     // The checks every format makes, in this order: H.264 video when `h264Only`, 1 to
     // `maxChannels` channels, a frame rate of 1 to `maxFps`, at least one frame, one of
@@ -72,4 +84,11 @@ public:
         const RecordingPlan& plan, const std::function<std::string(int channel)>& pathOf,
         const std::function<bool(const std::string& path, int channel, std::string* error)>& write,
         std::vector<std::string>* files, std::string* error);
+
+protected:
+    // What the format checks beyond its limits, on a resolved plan; empty when nothing.
+    virtual std::string CheckMore(const RecordingPlan& plan) const;
+    // Writes a resolved plan that passed Check.
+    virtual bool WriteChecked(const std::string& root, const RecordingPlan& plan,
+                              std::vector<std::string>* files, std::string* error) const = 0;
 };

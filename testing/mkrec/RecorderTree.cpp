@@ -24,6 +24,8 @@ std::string TreeSpec::Validate() const {
     }
     if (fps < 1 || fps > 60)
         return "frame rate must be 1 to 60";
+    if (staggerSeconds < 0 || staggerSeconds > 600)
+        return "the stagger must be 0 to 600 seconds";
     return {};
 }
 
@@ -31,7 +33,8 @@ std::vector<RecordingPlan> RecorderTree::Plan(const TreeSpec& spec) {
     std::vector<RecordingPlan> plans;
     const int longest = std::max(spec.normalPerDay > 0 ? spec.lengthS : 0,
                                  spec.alarmPerDay > 0 ? spec.alarmLengthS : 0);
-    const int slot = longest + 120;  // two minutes between recordings
+    // Two minutes between recordings, counted from the last channel's end.
+    const int slot = longest + (spec.channels - 1) * spec.staggerSeconds + 120;
     int sequence = 0;
     for (int d = 0; d < spec.days; ++d) {
         SYSTEMTIME day{};
@@ -56,6 +59,7 @@ std::vector<RecordingPlan> RecorderTree::Plan(const TreeSpec& spec) {
             p.audio = spec.audio;
             p.gps = spec.gps;
             p.route = spec.route;
+            p.staggerSeconds = spec.staggerSeconds;
             p.sequence = sequence++;
             plans.push_back(p);
         }
@@ -65,25 +69,28 @@ std::vector<RecordingPlan> RecorderTree::Plan(const TreeSpec& spec) {
     return plans;
 }
 
+std::string RecorderTree::Check(const RecorderFormat& format, const TreeSpec& spec) {
+    std::string why = spec.Validate();
+    if (!why.empty())
+        return why;
+    for (const RecordingPlan& p : Plan(spec)) {
+        why = format.Check(p);
+        if (!why.empty())
+            return why;
+    }
+    return {};
+}
+
 bool RecorderTree::Write(const RecorderFormat& format, const std::string& root,
                          const TreeSpec& spec, std::vector<std::string>* files,
                          std::string* error) {
-    std::string invalid = spec.Validate();
-    if (!invalid.empty()) {
+    const std::string why = Check(format, spec);
+    if (!why.empty()) {
         if (error)
-            *error = invalid;
+            *error = why;
         return false;
     }
-    const std::vector<RecordingPlan> plans = Plan(spec);
-    for (const RecordingPlan& p : plans) {
-        std::string why = format.Check(p);
-        if (!why.empty()) {
-            if (error)
-                *error = why;
-            return false;
-        }
-    }
-    for (const RecordingPlan& p : plans) {
+    for (const RecordingPlan& p : Plan(spec)) {
         if (!format.Write(root, p, files, error))
             return false;
     }

@@ -21,10 +21,11 @@ struct TreeSpec {
     int width = 352;
     int height = 288;
     int fps = 25;
-    std::string audio = "pcm";
+    std::string audio;  // empty: the format's own default coding
     bool gps = true;
     std::string route = "north-east";
     bool unclosedLast = false;  // the tree's last recording stops as after a power loss
+    int staggerSeconds = 0;     // each channel starts this much after the one before
 
     // The tree ./run.sh opens: two days, four CIF channels, 100 s of each channel in all.
     static TreeSpec Demo();
@@ -36,7 +37,10 @@ class RecorderTree {
 public:
     // The recordings of a tree in time order.
     static std::vector<RecordingPlan> Plan(const TreeSpec& spec);
-    // Writes them all; `files` receives every path written.
+    // Empty when the format can write every recording of the tree, else why not.
+    static std::string Check(const RecorderFormat& format, const TreeSpec& spec);
+    // Writes them all; `files` receives every path written. Nothing is written when a
+    // recording cannot be.
     static bool Write(const RecorderFormat& format, const std::string& root, const TreeSpec& spec,
                       std::vector<std::string>* files, std::string* error);
 };

@@ -19,7 +19,7 @@ struct RecordingPlan {
     // Frames of the clip every channel's video is cut from; the recordings of one tree
     // share their clips this way (0: just enough for this recording).
     int clipFrames = 0;
-    std::string audio = "pcm";  // one of the format's audio codings, or "none"
+    std::string audio;  // one of the format's audio codings, "none", or empty for its default
     bool gps = true;
     std::string route = "north-east";  // a RouteSpec preset
     bool closed = true;                // false: left as after a power loss

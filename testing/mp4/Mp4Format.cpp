@@ -27,13 +27,20 @@ mp4rec::Mp4RecordingPlan Mp4Format::ChannelPlan(const RecordingPlan& plan, int c
     return p;
 }
 
-std::string Mp4Format::Check(const RecordingPlan& plan) const {
+std::string Mp4Format::NamePattern() const {
+    return "YYYY-MM-DD/CHnn_YYYYMMDD_HHMMSS.mp4, alarms ending in _A (nn: channel from 01)";
+}
+
+RecorderFormat::PlanLimits Mp4Format::Limits() const {
     PlanLimits limits;
     limits.route = false;  // no GPS in these files
-    std::string why = CheckPlan(plan, limits);
-    if (why.empty() && plan.audio == "aac")
-        why = AudioEncoder::Validate(ChannelPlan(plan, 0).audio);
-    return why;
+    return limits;
+}
+
+std::string Mp4Format::CheckMore(const RecordingPlan& plan) const {
+    if (plan.audio == "aac")
+        return AudioEncoder::Validate(ChannelPlan(plan, 0).audio);
+    return {};
 }
 
 std::string Mp4Format::FilePath(const std::string& root, const RecordingPlan& plan, int channel) {
@@ -44,10 +51,8 @@ std::string Mp4Format::FilePath(const std::string& root, const RecordingPlan& pl
     return PathJoin(DayFolder(root, s), name);
 }
 
-bool Mp4Format::Write(const std::string& root, const RecordingPlan& plan,
-                      std::vector<std::string>* files, std::string* error) const {
-    if (!Writable(plan, error))
-        return false;
+bool Mp4Format::WriteChecked(const std::string& root, const RecordingPlan& plan,
+                             std::vector<std::string>* files, std::string* error) const {
     return WriteChannelFiles(
         plan, [&](int channel) { return FilePath(root, plan, channel); },
         [&](const std::string& path, int channel, std::string* e) {

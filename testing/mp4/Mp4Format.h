@@ -15,13 +15,17 @@ public:
     std::string Name() const override { return "mp4"; }
     std::string Description() const override;
     std::vector<std::string> AudioCodings() const override;
-    std::string Check(const RecordingPlan& plan) const override;
-    bool Write(const std::string& root, const RecordingPlan& plan, std::vector<std::string>* files,
-               std::string* error) const override;
+    std::string NamePattern() const override;
+    PlanLimits Limits() const override;
 
     static std::string FilePath(const std::string& root, const RecordingPlan& plan, int channel);
     // The writer's plan for one channel of a recording moment.
     static mp4rec::Mp4RecordingPlan ChannelPlan(const RecordingPlan& plan, int channel);
+
+protected:
+    bool WriteChecked(const std::string& root, const RecordingPlan& plan,
+                      std::vector<std::string>* files, std::string* error) const override;
+    std::string CheckMore(const RecordingPlan& plan) const override;
 };
 
 class FormatRegistry;

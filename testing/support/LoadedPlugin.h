@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <string>
+#include <vector>
 
 #include "AVFileApi.h"
 #include "TestSupport.h"
@@ -85,6 +86,20 @@ private:
     void* m_module = nullptr;
     bool m_initialized = false;
     std::string m_error;
+};
+
+// What a plug-in's searches report, collected by the callbacks below (user value: the
+// object).
+struct SearchResults {
+    std::vector<DayRecord> days;
+    std::vector<FileGroupRecord> groups;
+
+    static void OnDay(DayRecord* day, void* user) {
+        static_cast<SearchResults*>(user)->days.push_back(*day);
+    }
+    static void OnGroup(FileGroupRecord* group, void* user) {
+        static_cast<SearchResults*>(user)->groups.push_back(*group);
+    }
 };
 
 }  // namespace testsupport

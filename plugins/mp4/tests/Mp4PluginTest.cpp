@@ -87,18 +87,7 @@ TEST_F(Mp4PluginTest, FileNamesEndingInMp4AfterAFolderAreOurs) {
     EXPECT_EQ(s_plugin.AVFILE_CheckFileName(nullptr), 1);
 }
 
-struct Found {
-    std::vector<DayRecord> days;
-    std::vector<FileGroupRecord> groups;
-};
-
-void OnDay(DayRecord* day, void* user) {
-    static_cast<Found*>(user)->days.push_back(*day);
-}
-
-void OnGroup(FileGroupRecord* group, void* user) {
-    static_cast<Found*>(user)->groups.push_back(*group);
-}
+using Found = testsupport::SearchResults;
 
 TEST_F(Mp4PluginTest, SearchFindsTheDayAndEveryFileAsARecordingOfItsOwn) {
     const std::vector<std::string> files = WriteTree(dir.path(), VideoCodec::H264);
@@ -116,7 +105,7 @@ TEST_F(Mp4PluginTest, SearchFindsTheDayAndEveryFileAsARecordingOfItsOwn) {
     EXPECT_EQ(p.AVFILE_CheckFolder(empty.path().c_str(), nullptr, 0, 0, &terminal, &names), 1);
 
     Found found;
-    EXPECT_EQ(p.AVFILE_SearchDay(dir.path().c_str(), &found, OnDay), 0);
+    EXPECT_EQ(p.AVFILE_SearchDay(dir.path().c_str(), &found, Found::OnDay), 0);
     ASSERT_EQ(found.days.size(), 1u);
     EXPECT_EQ(found.days[0].year, 2024);
     EXPECT_EQ(found.days[0].month, 5);
@@ -124,7 +113,7 @@ TEST_F(Mp4PluginTest, SearchFindsTheDayAndEveryFileAsARecordingOfItsOwn) {
     const std::string day = found.days[0].path;
     EXPECT_EQ(day, dir.path() + "2024-05-02/");
 
-    EXPECT_EQ(p.AVFILE_SearchFile(day.c_str(), &found, OnGroup), 0);
+    EXPECT_EQ(p.AVFILE_SearchFile(day.c_str(), &found, Found::OnGroup), 0);
     ASSERT_EQ(found.groups.size(), 4u);
     std::vector<std::string> paths;
     for (const FileGroupRecord& g : found.groups) {

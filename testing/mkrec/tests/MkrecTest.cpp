@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -12,6 +13,7 @@
 #include "ClipDecoder.h"
 #include "DirList.h"
 #include "FileUtil.h"
+#include "FormatRegistry.h"
 #include "LoadedPlugin.h"
 #include "MkrecCommand.h"
 #include "PathUtil.h"
@@ -107,14 +109,10 @@ TEST(MkrecCommand, ReportsWhatTheFormatCannotWrite) {
         EXPECT_EQ(MkrecCommand::Run(c.args, out, err), c.code) << c.message;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
     }
-    // Nothing was written for any of them.
+    // Nothing was made for any of them, not even the output folder.
     std::vector<DirEntry> entries;
     ListDirectory(dir.path(), "*", &entries);
-    for (const DirEntry& e : entries) {
-        std::vector<DirEntry> inside;
-        ListDirectory(dir.file(e.name), "*", &inside);
-        EXPECT_TRUE(inside.empty()) << e.name;
-    }
+    EXPECT_TRUE(entries.empty()) << entries.front().name;
     testsupport::WriteFileText(dir.file("file"), "x");
     std::ostringstream out, err;
     EXPECT_EQ(MkrecCommand::Run({"--format", "aspen", "--out", dir.file("file")}, out, err), 2);
@@ -388,10 +386,143 @@ TEST(MkrecAspen, UnclosedRecordingPlaysThroughTheRebuiltIndex) {
     EXPECT_EQ(texts, 4);
 }
 
-TEST(MkrecCommand, ListsTheRegisteredFormats) {
-    std::ostringstream out, err;
-    EXPECT_EQ(MkrecCommand::Run({"--list-formats"}, out, err), 0);
-    EXPECT_EQ(out.str().rfind("aspen  ", 0), 0u) << out.str();
+// --list-formats and --help name each format with its audio codings (the default marked),
+// its video codings and how its files are named.
+TEST(MkrecCommand, ListsEachFormatsCodingsAndNames) {
+    std::ostringstream list, help, err;
+    ASSERT_EQ(MkrecCommand::Run({"--list-formats"}, list, err), 0);
+    ASSERT_EQ(MkrecCommand::Run({"--help"}, help, err), 0);
+    EXPECT_NE(help.str().find(list.str()), std::string::npos) << help.str();
+    EXPECT_EQ(list.str().rfind("aspen  ", 0), 0u) << list.str();
+    FormatRegistry registry;
+    RegisterAllRecorderFormats(registry);
+    ASSERT_GE(registry.Names().size(), 7u);
+    for (const std::string& name : registry.Names()) {
+        const RecorderFormat* f = registry.Find(name);
+        const std::string text = list.str();
+        const size_t at = text.find("\n" + name + "  ");
+        ASSERT_TRUE(at != std::string::npos || text.rfind(name + "  ", 0) == 0) << name;
+        const std::string entry = text.substr(text.find(name + "  "));
+        EXPECT_NE(entry.find("audio: "), std::string::npos) << name;
+        EXPECT_NE(entry.find(f->DefaultAudio() + " (default)"), std::string::npos) << name;
+        EXPECT_NE(entry.find("video: h264"), std::string::npos) << name;
+        EXPECT_NE(entry.find("files: YYYY-MM-DD/"), std::string::npos) << name;
+    }
 }
+
+// Errors a newcomer meets: each says what is wrong, and none leaves a folder behind.
+TEST(MkrecCommand, SaysWhatIsWrongAndLeavesNothingBehind) {
+    TempDir dir;
+    testsupport::WriteFileText(dir.file("file"), "x");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{"--format", "aspen", "--out", dir.file("a"), "--first-day", "2024-02-30"},
+         2,
+         "2024-02-30: there is no such date"},
+        {{"--format", "aspen", "--out", dir.file("a"), "--first-day", "30.02.2024"},
+         2,
+         "--first-day takes YYYY-MM-DD"},
+        {{"--format", "aspen", "--out", dir.file("a"), "--first-day", "1999-12-31"},
+         2,
+         "first day must be a date from 2000"},
+        {{"--format", "aspen", "--out", dir.file("a"), "--stagger", "2"},
+         1,
+         "cannot start its channels at different times"},
+        {{"--format", "cedar", "--out", dir.file("a"), "--stagger", "601"},
+         2,
+         "--stagger takes 0 to 600"},
+        {{"--format", "larch", "--out", dir.file("a"), "--channels", "9"},
+         1,
+         "channels must be 1 to 8"},
+        {{"--format", "maple", "--out", dir.file("a"), "--audio", "pcm"},
+         1,
+         "has no audio coding \"pcm\""},
+        {{"--format", "aspen", "--out", dir.file("file") + "/inside"},
+         1,
+         "cannot create " + dir.file("file") + "/inside: " + dir.file("file") + ": " +
+             std::strerror(ENOTDIR)},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(MkrecCommand::Run(c.args, out, err), c.code) << c.message;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+    std::vector<DirEntry> entries;
+    ListDirectory(dir.path(), "*", &entries);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "file");
+}
+
+// With no options but the format and the folder, every format writes the default tree, and
+// its plug-in finds both days and every recording and plays them.
+class DefaultTree : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DefaultTree, EveryFormatWritesATreeItsPluginPlays) {
+    const std::string format = GetParam();
+    const std::string plugin = format == "maple-cam" ? "maple" : format;
+    if (!FileExists(LoadedPlugin::ModulePath(plugin)))
+        GTEST_SKIP() << "libsorvat_" << plugin << " is not built";
+    TempDir dir;
+    const std::string root = dir.file("card");
+    std::ostringstream out, err;
+    ASSERT_EQ(MkrecCommand::Run({"--format", format, "--out", root, "--verbose"}, out, err), 0)
+        << err.str();
+    EXPECT_EQ(err.str(), "");
+    std::set<std::string> written;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(root, 0) == 0)
+            written.insert(line);
+    }
+    ASSERT_FALSE(written.empty());
+
+    LoadedPlugin p;
+    ASSERT_TRUE(p.Load(plugin)) << p.error();
+    TerminalInfo terminal{};
+    AVIOName names{};
+    ASSERT_EQ(p.AVFILE_CheckFolder(root.c_str(), nullptr, 0, 0, &terminal, &names), 0);
+    testsupport::SearchResults days;
+    p.AVFILE_SearchDay(root.c_str(), &days, testsupport::SearchResults::OnDay);
+    ASSERT_EQ(days.days.size(), 2u);
+    std::set<std::string> listed;
+    for (const DayRecord& day : days.days) {
+        testsupport::SearchResults found;
+        p.AVFILE_SearchFile(day.path, &found, testsupport::SearchResults::OnGroup);
+        for (const FileGroupRecord& g : found.groups) {
+            for (int i = 0; i < g.count; ++i)
+                listed.insert(NormalizeSeparators(g.paths[i]));
+            // The group's last channel plays from its first key frame on.
+            AVFILE_HANDLE h = nullptr;
+            ASSERT_EQ(p.AVFILE_FEOpenFile(g.paths[g.count - 1], g.channels[g.count - 1], nullptr, 0,
+                                          1, &h),
+                      0)
+                << g.paths[g.count - 1];
+            ClipDecoder decoder(VideoCodec::H264);
+            std::vector<DecodedPicture> pictures;
+            for (int i = 0; i < 200 && pictures.size() < 3; ++i) {
+                AVFrameRecord frame{}, request{};
+                if (p.AVFILE_FEReadFrame(h, &frame, &request) != 0)
+                    break;
+                if (frame.type == AVFRAME_VIDEO_KEY || frame.type == AVFRAME_VIDEO)
+                    decoder.Decode(frame.data, frame.length, &pictures);
+            }
+            p.AVFILE_FECloseFile(h);
+            ASSERT_EQ(pictures.size(), 3u) << g.paths[g.count - 1];
+            EXPECT_EQ(pictures[0].frameNumber, 0);
+            EXPECT_EQ(pictures[2].frameNumber, 2);
+        }
+    }
+    EXPECT_EQ(listed, written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DefaultTree,
+                         ::testing::Values("aspen", "cedar", "larch", "larch_birch", "maple",
+                                           "maple-cam", "mp4"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return testsupport::CaseName(info.param);
+                         });
 
 }  // namespace

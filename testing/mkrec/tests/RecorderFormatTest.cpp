@@ -5,6 +5,7 @@
 
 #include "FileUtil.h"
 #include "RecorderFormat.h"
+#include "SystemTime.h"
 #include "TestSupport.h"
 
 namespace {
@@ -18,11 +19,12 @@ public:
     std::string Name() const override { return "limited"; }
     std::string Description() const override { return "plans checked with given limits"; }
     std::vector<std::string> AudioCodings() const override { return {"none", "pcm"}; }
-    std::string Check(const RecordingPlan& plan) const override {
-        return CheckPlan(plan, m_limits);
-    }
-    bool Write(const std::string&, const RecordingPlan&, std::vector<std::string>*,
-               std::string*) const override {
+    std::string NamePattern() const override { return "nothing"; }
+    PlanLimits Limits() const override { return m_limits; }
+
+protected:
+    bool WriteChecked(const std::string&, const RecordingPlan&, std::vector<std::string>*,
+                      std::string*) const override {
         return false;
     }
 
@@ -46,6 +48,8 @@ TEST(RecorderFormat, CheckPlanRefusesWhatTheLimitsAndTheEncoderCannotTake) {
     const RecorderFormat::PlanLimits loose{};
     RecorderFormat::PlanLimits noRoute;
     noRoute.route = false;
+    RecorderFormat::PlanLimits clocked;
+    clocked.stagger = true;
 
     struct Case {
         const char* name;
@@ -79,6 +83,11 @@ TEST(RecorderFormat, CheckPlanRefusesWhatTheLimitsAndTheEncoderCannotTake) {
          },
          strict, ""},
         {"unknown route never written", [](RecordingPlan* p) { p->route = "moon"; }, noRoute, ""},
+        {"channels apart where frames start at 0", [](RecordingPlan* p) { p->staggerSeconds = 2; },
+         strict, "the limited format cannot start its channels at different times"},
+        {"channels apart on the recorder's clock", [](RecordingPlan* p) { p->staggerSeconds = 2; },
+         clocked, ""},
+        {"no audio named", [](RecordingPlan* p) { p->audio.clear(); }, strict, ""},
         {"picture the encoder cannot make", [](RecordingPlan* p) { p->width = 100; }, strict,
          "picture size"},
         {"shared clip too long", [](RecordingPlan* p) { p->clipFrames = 70000; }, strict,
@@ -203,6 +212,36 @@ TEST(RecorderFormat, RoutesOfATreeFollowThePlanAndStartApart) {
     EXPECT_DOUBLE_EQ(first.headingDeg, preset.headingDeg);
     EXPECT_NEAR(fourth.startLatitude - first.startLatitude, 0.03, 1e-12);
     EXPECT_DOUBLE_EQ(fourth.startLongitude, first.startLongitude);
+}
+
+// A plan that names no audio gets the format's first coding other than "none"; a format
+// limited to H.264 offers no other video coding.
+TEST(RecorderFormat, DefaultsAndCodingsComeFromTheFormat) {
+    RecorderFormat::PlanLimits limits;
+    limits.h264Only = true;
+    const LimitedFormat format(limits);
+    EXPECT_EQ(format.DefaultAudio(), "pcm");
+    RecordingPlan plan = SmallPlan();
+    plan.audio.clear();
+    EXPECT_EQ(format.Resolved(plan).audio, "pcm");
+    plan.audio = "none";
+    EXPECT_EQ(format.Resolved(plan).audio, "none");
+    EXPECT_EQ(format.VideoCodings(), std::vector<std::string>{"h264"});
+    EXPECT_EQ(LimitedFormat(RecorderFormat::PlanLimits{}).VideoCodings(),
+              (std::vector<std::string>{"h264", "hevc"}));
+}
+
+// Channel c of a staggered plan starts c x the stagger after the plan; the plan ends when
+// the last channel does.
+TEST(RecordingPlan, StaggeredChannelsStartApartAndTheLastEndsThePlan) {
+    RecordingPlan plan = SmallPlan();
+    plan.start = SYSTEMTIME{2024, 5, 2, 14, 23, 59, 58, 0};
+    plan.channels = 3;
+    plan.durationMs = 1500;
+    plan.staggerSeconds = 2;
+    EXPECT_STREQ(FormatDateTimeText(plan.ChannelStart(0)).c_str(), "2024-05-14 23:59:58");
+    EXPECT_STREQ(FormatDateTimeText(plan.ChannelStart(2)).c_str(), "2024-05-15 00:00:02");
+    EXPECT_STREQ(FormatDateTimeText(plan.End()).c_str(), "2024-05-15 00:00:04");
 }
 
 }  // namespace

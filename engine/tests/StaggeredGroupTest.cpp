@@ -143,10 +143,12 @@ TEST_P(StaggeredGroup, SeeksPlaceEveryChannelForTheClock) {
             GTEST_SKIP() << "no X display";
         return;
     }
-    // The group lasts until the last channel's last frame.
-    EXPECT_EQ(
-        m_player.GetEnd() - m_player.GetStart(),
-        static_cast<uint64_t>((kChannels - 1) * kStaggerSeconds + kSeconds) * 1000000 - kFrameUs);
+    // The group lasts until the last channel's last frame (to the next whole second where a
+    // format keeps its end in seconds).
+    const uint64_t end =
+        static_cast<uint64_t>((kChannels - 1) * kStaggerSeconds + kSeconds) * 1000000;
+    EXPECT_GE(m_player.GetEnd() - m_player.GetStart(), end - kFrameUs);
+    EXPECT_LE(m_player.GetEnd() - m_player.GetStart(), end);
 
     struct Seek {
         int ms;
@@ -186,7 +188,10 @@ TEST_P(StaggeredGroup, SeeksPlaceEveryChannelForTheClock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, StaggeredGroup,
-                         ::testing::Values(GroupFormat{"larch_birch", "libsorvat_larch_birch.so"}),
+                         ::testing::Values(GroupFormat{"cedar", "libsorvat_cedar.so"},
+                                           GroupFormat{"maple", "libsorvat_maple.so"},
+                                           GroupFormat{"larch_birch", "libsorvat_larch_birch.so"},
+                                           GroupFormat{"larch", "libsorvat_larch.so"}),
                          [](const ::testing::TestParamInfo<GroupFormat>& info) {
                              return testsupport::CaseName(info.param.format);
                          });

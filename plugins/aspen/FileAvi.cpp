@@ -42,6 +42,7 @@ int CFileAvi::Open(const char* path, int, const PasswordEntry*, int, int) {
     }
     m_scanner.Open(&m_file, m_index.DataStart(), m_index.DataEnd());
     m_currentTime = 0;
+    m_videoDelivered = false;
 
     uint32_t period = m_index.FramePeriod();
     uint64_t duration = static_cast<uint64_t>(m_index.TotalFrames()) * period / 1000;
@@ -177,6 +178,7 @@ int CFileAvi::ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) {
             frame->type = key ? AVFRAME_VIDEO_KEY : AVFRAME_VIDEO;
             frame->time = static_cast<uint64_t>(m_index.FramePeriod()) * index;
             m_currentTime = frame->time;
+            m_videoDelivered = true;
             frame->data = m_frameBuffer.data();
             frame->length = packet.length;
         } else {
@@ -222,6 +224,7 @@ int CFileAvi::SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int) {
         m_scanner.Seek(m_index.DataStart());
     }
     m_currentTime = time;
+    m_videoDelivered = false;
     return 0;
 }
 
@@ -248,7 +251,10 @@ int CFileAvi::ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
     if (!IsOpen() || !frame || !EnsureIndex())
         return 1;
     const std::vector<AviIndexEntry>& table = m_index.m_video;
-    for (int64_t i = static_cast<int64_t>(m_index.m_cursor) - 2; i >= 0; --i) {
+    // The cursor stands on the entry after the last video frame delivered, or on the entry
+    // a seek put it on.
+    const int64_t before = static_cast<int64_t>(m_index.m_cursor) - (m_videoDelivered ? 1 : 0);
+    for (int64_t i = before - 1; i >= 0; --i) {
         if (i >= static_cast<int64_t>(table.size()) || !IsSeekable(table[i]))
             continue;
         SeekToEntry(static_cast<size_t>(i));

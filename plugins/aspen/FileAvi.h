@@ -25,8 +25,13 @@ public:
     int Close() override;
     int SeekBegin() override;
     int ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
+    // To the last key frame at or before the time (the first before it, the last past the
+    // end).
     int SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int unused) override;
+    // The next key frame: the first at or after the read position.
     int BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
+    // The previous key frame: the last before the last video frame delivered (before the
+    // read position when none was since the last positioning).
     int ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
 
 private:
@@ -44,4 +49,7 @@ private:
     std::vector<uint8_t> m_frameBuffer;
     FrameInfoBlock m_infoBlock;
     uint64_t m_currentTime = 0;
+    // A video frame was delivered since the last positioning: the cursor then stands one
+    // entry past it.
+    bool m_videoDelivered = false;
 };

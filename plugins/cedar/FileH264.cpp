@@ -72,30 +72,36 @@ int CFileH264::Open(const char* path, int, const PasswordEntry*, int, int) {
     m_nVideoCoding =
         HeaderWord(kGrecHdrVideoCoding) == kGrecVideoHevc ? AVVIDEO_HEVC : AVVIDEO_H264;
 
-    m_currentTime = m_firstTime;
-    m_currentChunkPos = m_dataStart;
-    m_indexCursor = -1;
-    m_lastKey = GrecChunk{};
-    m_forwardStep = m_backwardStep = false;
-    m_buffer.Reset(m_dataStart);
+    PositionAt(m_dataStart, m_firstTime);
     return 0;
 }
 
+void CFileH264::PositionAt(int64_t offset, uint64_t time) {
+    m_buffer.Reset(offset);
+    m_walker.Positioned(offset);
+    m_currentTime = time;
+}
+
 bool CFileH264::LoadTimes() {
+    // The last video chunk ends the recording, with or without an index: the index lists
+    // key frames only, and the frames of the last second follow its last entry.
+    GrecChunk last;
+    const bool lastFound = m_scanner.FindBackward(m_dataEnd, GrecChunkScanner::AnyVideo,
+                                                  GrecChunkScanner::kTailBlock, &last);
     if (!m_index.empty()) {
         m_firstTime = m_index[0].key.time;
         m_lastTime = m_index[m_index.size() - 1].key.time;
         if (m_lastTime < m_firstTime)
             m_lastTime = m_index.LatestTime();
+        if (lastFound && last.time > m_lastTime)
+            m_lastTime = last.time;
         return true;
     }
     // Without an index the data need not start with video: the first video chunk counts.
     GrecChunk first;
-    GrecChunk last;
     if (!m_scanner.FindForward(m_dataStart, GrecChunkScanner::AnyVideo,
                                GrecChunkScanner::kSeekBlock, &first) ||
-        !m_scanner.FindBackward(m_dataEnd, GrecChunkScanner::AnyVideo, GrecChunkScanner::kTailBlock,
-                                &last))
+        !lastFound)
         return false;
     m_firstTime = first.time;
     // A clock that ran backwards must not give a negative length.
@@ -183,18 +189,12 @@ void CFileH264::DeliverVideo(const GrecChunk& chunk, uint8_t* payload, AVFrameRe
     frame->length = chunk.length;
     frame->type = chunk.kind == GrecChunkKind::kKeyFrame ? AVFRAME_VIDEO_KEY : AVFRAME_VIDEO;
     m_currentTime = chunk.time;
-    m_currentChunkPos = chunk.offset;
 }
 
 int CFileH264::ReadFrame(AVFrameRecord* frame, AVFrameRecord*) {
     CAutoLock lock(&m_lock);
     if (!IsOpen() || !frame)
         return 1;
-    if (m_forwardStep || m_backwardStep) {
-        // A key-frame step left the file position behind the chunk it delivered.
-        m_forwardStep = m_backwardStep = false;
-        m_buffer.Reset(m_buffer.Position() + static_cast<int64_t>(m_buffer.Unread()));
-    }
     for (;;) {
         if (m_buffer.Unread() < 8 && !m_buffer.Fill(8))
             return 1;
@@ -232,6 +232,7 @@ int CFileH264::ReadFrame(AVFrameRecord* frame, AVFrameRecord*) {
         }
         uint8_t* c = m_buffer.Cursor();
         m_buffer.Skip(static_cast<size_t>(total));
+        m_walker.Read(offset, offset + static_cast<int64_t>(total), GrecIsVideo(kind));
         if (kind == GrecChunkKind::kInfo) {
             frame->time = m_currentTime;
             frame->length = DecodeGrecInfo(m_gpsForm, c + headerSize, length, &m_infoBlock);
@@ -245,7 +246,6 @@ int CFileH264::ReadFrame(AVFrameRecord* frame, AVFrameRecord*) {
             frame->length = length;
             frame->type = AVFRAME_AUDIO;
             m_currentTime = frame->time;
-            m_currentChunkPos = offset;
             return 0;
         }
         GrecChunk chunk;
@@ -264,11 +264,7 @@ int CFileH264::SeekBegin() {
     CAutoLock lock(&m_lock);
     if (!IsOpen())
         return 1;
-    m_forwardStep = m_backwardStep = false;
-    m_buffer.Reset(m_dataStart);
-    m_currentTime = m_firstTime;
-    m_currentChunkPos = m_dataStart;
-    m_indexCursor = -1;
+    PositionAt(m_dataStart, m_firstTime);
     return 0;
 }
 
@@ -277,51 +273,102 @@ int CFileH264::SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int) {
     if (!IsOpen())
         return 1;
     const uint64_t time = (static_cast<uint64_t>(timeHigh) << 32) | timeLow;
-    if (time < m_firstTime || time > m_lastTime)
+    KeyChunkRef key;
+    if (!m_walker.Seek(time, &key))
         return 1;
-    // A step after a seek starts again from the new position.
-    m_forwardStep = m_backwardStep = false;
-
-    int64_t position = 0;
-    if (!m_index.empty()) {
-        const std::ptrdiff_t i = std::max<std::ptrdiff_t>(0, m_index.AtOrBefore(time));
-        m_indexCursor = i;
-        position = m_index[static_cast<size_t>(i)].key.offset;
-        m_currentTime = m_index[static_cast<size_t>(i)].key.time;
-    } else {
-        const double span = static_cast<double>(m_lastTime - m_firstTime);
-        const double fraction = span > 0 ? static_cast<double>(time - m_firstTime) / span : 0.0;
-        const int64_t total = m_dataEnd - m_dataStart;
-        const int64_t estimate =
-            m_dataStart + std::clamp<int64_t>(static_cast<int64_t>(fraction * total), 0,
-                                              std::max<int64_t>(0, total - 1));
-        CLogWriter::GetInstance()->Write(
-            kLogDetail, "CFileH264::SeekIFrame dPos:%f, lpos:%lld, nTotalLen;%lld", fraction,
-            static_cast<long long>(estimate), static_cast<long long>(total));
-        GrecChunk key;
-        if (!m_scanner.FindForward(estimate, GrecChunkScanner::KeyFrame,
-                                   GrecChunkScanner::kSeekBlock, &key) &&
-            !m_scanner.FindBackward(estimate, GrecChunkScanner::KeyFrame,
-                                    GrecChunkScanner::kSeekBlock, &key))
-            return 1;
-        // Settle on the last key frame at or before the time (the earliest one there is
-        // when the time lies before every key frame).
-        GrecChunk other;
-        while (key.time > time && m_scanner.FindBackward(key.offset, GrecChunkScanner::KeyFrame,
-                                                         GrecChunkScanner::kSeekBlock, &other))
-            key = other;
-        while (key.time <= time &&
-               m_scanner.FindForward(key.End(), GrecChunkScanner::KeyFrame,
-                                     GrecChunkScanner::kSeekBlock, &other) &&
-               other.time <= time)
-            key = other;
-        m_lastKey = key;
-        position = key.offset;
-        m_currentTime = key.time;
-    }
-    m_currentChunkPos = position;
-    m_buffer.Reset(position);
+    PositionAt(key.offset, key.time);
     return 0;
+}
+
+int CFileH264::BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
+    CAutoLock lock(&m_lock);
+    if (!IsOpen() || !frame)
+        return 1;
+    return m_walker.Next(frame, request);
+}
+
+int CFileH264::ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
+    CAutoLock lock(&m_lock);
+    if (!IsOpen() || !frame)
+        return 1;
+    return m_walker.Previous(frame, request);
+}
+
+KeyChunkRef CFileH264::EntryRef(size_t i) const {
+    KeyChunkRef ref;
+    ref.offset = m_index[i].key.offset;
+    // A search for the next key frame may start just past this one's header.
+    ref.end = ref.offset + 1;
+    ref.time = m_index[i].key.time;
+    ref.id = static_cast<int64_t>(i);
+    return ref;
+}
+
+KeyChunkRef CFileH264::ChunkRef(const GrecChunk& chunk) {
+    KeyChunkRef ref;
+    ref.offset = chunk.offset;
+    ref.end = chunk.End();
+    ref.time = chunk.time;
+    return ref;
+}
+
+bool CFileH264::KeyAtOrAfter(int64_t from, KeyChunkRef* key) {
+    if (!m_index.empty()) {
+        for (size_t i = 0; i < m_index.size(); ++i) {
+            if (static_cast<int64_t>(m_index[i].key.offset) >= from) {
+                *key = EntryRef(i);
+                return true;
+            }
+        }
+        return false;
+    }
+    GrecChunk chunk;
+    if (!m_scanner.FindForward(from, GrecChunkScanner::KeyFrame, GrecChunkScanner::kSeekBlock,
+                               &chunk))
+        return false;
+    *key = ChunkRef(chunk);
+    return true;
+}
+
+bool CFileH264::KeyBefore(int64_t before, KeyChunkRef* key) {
+    if (!m_index.empty()) {
+        for (size_t i = m_index.size(); i-- > 0;) {
+            if (static_cast<int64_t>(m_index[i].key.offset) < before) {
+                *key = EntryRef(i);
+                return true;
+            }
+        }
+        return false;
+    }
+    GrecChunk chunk;
+    if (!m_scanner.FindBackward(before, GrecChunkScanner::KeyFrame, GrecChunkScanner::kSeekBlock,
+                                &chunk))
+        return false;
+    *key = ChunkRef(chunk);
+    return true;
+}
+
+bool CFileH264::KeyNear(uint64_t time, KeyChunkRef* key) {
+    if (!m_index.empty()) {
+        *key = EntryRef(static_cast<size_t>(std::max<std::ptrdiff_t>(0, m_index.AtOrBefore(time))));
+        return true;
+    }
+    const int64_t estimate =
+        EvenByteEstimate(time, m_firstTime, m_lastTime, m_dataStart, m_dataEnd);
+    CLogWriter::GetInstance()->Write(kLogDetail, "CFileH264::SeekIFrame lpos:%lld, nTotalLen;%lld",
+                                     static_cast<long long>(estimate),
+                                     static_cast<long long>(m_dataEnd - m_dataStart));
+    return KeyAtOrAfter(estimate, key) || KeyBefore(estimate, key);
+}
+
+bool CFileH264::DeliverKey(const KeyChunkRef& key, AVFrameRecord* frame, AVFrameRecord* request,
+                           int64_t* resume) {
+    if (key.id >= 0)
+        return DeliverIndexed(static_cast<size_t>(key.id), frame, request, resume);
+    GrecChunk chunk;
+    if (!m_scanner.HeaderAt(key.offset, &chunk) || chunk.kind != GrecChunkKind::kKeyFrame)
+        return false;
+    return DeliverScanned(chunk, frame, resume);
 }
 
 uint8_t* CFileH264::LoadChunk(const GrecChunk& chunk, size_t at) {
@@ -337,8 +384,9 @@ uint8_t* CFileH264::LoadChunk(const GrecChunk& chunk, size_t at) {
     return c + chunk.headerSize;
 }
 
-bool CFileH264::DeliverIndexed(std::ptrdiff_t i, AVFrameRecord* frame, AVFrameRecord* request) {
-    const GrecIndexEntry& entry = m_index[static_cast<size_t>(i)];
+bool CFileH264::DeliverIndexed(size_t i, AVFrameRecord* frame, AVFrameRecord* request,
+                               int64_t* resume) {
+    const GrecIndexEntry& entry = m_index[i];
     GrecChunk key;
     if (!m_scanner.HeaderAt(entry.key.offset, &key) || key.kind != GrecChunkKind::kKeyFrame)
         return false;
@@ -346,7 +394,7 @@ bool CFileH264::DeliverIndexed(std::ptrdiff_t i, AVFrameRecord* frame, AVFrameRe
     if (!payload)
         return false;
     DeliverVideo(key, payload, frame);
-    int64_t resume = key.End();
+    *resume = key.End();
 
     GrecChunk info;
     if (entry.info.tag != 0 && m_scanner.HeaderAt(entry.info.offset, &info) &&
@@ -360,87 +408,21 @@ bool CFileH264::DeliverIndexed(std::ptrdiff_t i, AVFrameRecord* frame, AVFrameRe
                 request->length = length;
                 request->type = AVFRAME_INFO;
             }
+            // The record right behind the key frame has been delivered with it.
             if (info.offset == key.End())
-                resume = info.End();
+                *resume = info.End();
         }
     }
-    m_indexCursor = i;
-    m_buffer.Reset(resume);
+    m_buffer.Reset(*resume);
     return true;
 }
 
-bool CFileH264::DeliverScanned(const GrecChunk& key, AVFrameRecord* frame) {
+bool CFileH264::DeliverScanned(const GrecChunk& key, AVFrameRecord* frame, int64_t* resume) {
     uint8_t* payload = LoadChunk(key, 0);
     if (!payload)
         return false;
     DeliverVideo(key, payload, frame);
-    m_lastKey = key;
-    m_buffer.Reset(key.End());
+    *resume = key.End();
+    m_buffer.Reset(*resume);
     return true;
-}
-
-int CFileH264::BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
-    CAutoLock lock(&m_lock);
-    if (!IsOpen() || !frame)
-        return 1;
-    m_forwardStep = false;
-    const bool first = !m_backwardStep;
-    m_backwardStep = true;
-    if (!m_index.empty()) {
-        std::ptrdiff_t i = first ? m_index.AtOrAfter(m_currentTime) : m_indexCursor + 1;
-        if (i < 0)
-            return 1;
-        // An entry whose chunk is damaged is passed over.
-        for (; static_cast<size_t>(i) < m_index.size(); ++i) {
-            if (DeliverIndexed(i, frame, request))
-                return 0;
-        }
-        return 1;
-    }
-    const int64_t from = first || !m_lastKey.Found() ? m_currentChunkPos : m_lastKey.End();
-    GrecChunk key;
-    for (int64_t at = from;
-         m_scanner.FindForward(at, GrecChunkScanner::KeyFrame, GrecChunkScanner::kSeekBlock, &key);
-         at = key.End()) {
-        if (DeliverScanned(key, frame))
-            return 0;
-    }
-    return 1;
-}
-
-int CFileH264::ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
-    CAutoLock lock(&m_lock);
-    if (!IsOpen() || !frame)
-        return 1;
-    m_backwardStep = false;
-    const bool first = !m_forwardStep;
-    m_forwardStep = true;
-    if (!m_index.empty()) {
-        std::ptrdiff_t i = first ? m_index.AtOrBefore(m_currentTime) : m_indexCursor - 1;
-        for (; i >= 0; --i) {
-            if (DeliverIndexed(i, frame, request))
-                return 0;
-        }
-        return 1;
-    }
-    GrecChunk key;
-    bool found;
-    if (first) {
-        // The key frame of the read position: at or before it, else the first after it.
-        found = m_scanner.FindBackward(m_currentChunkPos + 1, GrecChunkScanner::KeyFrame,
-                                       GrecChunkScanner::kSeekBlock, &key) ||
-                m_scanner.FindForward(m_currentChunkPos, GrecChunkScanner::KeyFrame,
-                                      GrecChunkScanner::kSeekBlock, &key);
-    } else {
-        found = m_lastKey.Found() &&
-                m_scanner.FindBackward(m_lastKey.offset, GrecChunkScanner::KeyFrame,
-                                       GrecChunkScanner::kSeekBlock, &key);
-    }
-    while (found) {
-        if (DeliverScanned(key, frame))
-            return 0;
-        found = m_scanner.FindBackward(key.offset, GrecChunkScanner::KeyFrame,
-                                       GrecChunkScanner::kSeekBlock, &key);
-    }
-    return 1;
 }

@@ -6,15 +6,17 @@
 #include "GrecChunkScanner.h"
 #include "GrecFormat.h"
 #include "GrecIndex.h"
+#include "KeyFrameWalker.h"
 #include "ReadOnlyFile.h"
 #include "RecFile.h"
 
 // One ".grec" recording: a 200-byte header, tagged video, audio and information chunks, and
 // an optional trailing index of key frames with the information record behind each. Frames
 // are read from a buffer refilled from the data area; information records are decoded by the
-// header's GPS record form. Positioning uses the index when there is one and a byte estimate
-// with a chunk scan otherwise.
-class CFileH264 : public CRecFile {
+// header's GPS record form. Positioning follows the contract of AVFileApi.h through the
+// framework's key-frame walker, finding key frames in the index when there is one and by a
+// byte estimate and a chunk scan otherwise.
+class CFileH264 : public CRecFile, private KeyFrameSource {
 public:
     static constexpr size_t kBufferSize = 512000;
 
@@ -26,10 +28,14 @@ public:
     int Close() override;
     int SeekBegin() override;
     int ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
+    // To the last key frame at or before the time (the first before it, the last past the
+    // end).
     int SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int unused) override;
-    // The next key frame: the one at or after the read position, then each later one.
+    // The next key frame: the first at or after the read position. An indexed key frame
+    // comes with its information record in the request record.
     int BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
-    // The previous key frame: the one at or before the read position, then each earlier one.
+    // The previous key frame: the last before the last video frame delivered (before the
+    // read position when none was since the last positioning).
     int ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
 
     bool HasIndex() const { return !m_index.empty(); }
@@ -49,8 +55,18 @@ private:
     void DeliverVideo(const GrecChunk& chunk, uint8_t* payload, AVFrameRecord* frame);
     // A key-frame step through index entry `i`: the key frame into `frame`, its information
     // record into `request`. False when the entry's chunk is not a key frame.
-    bool DeliverIndexed(std::ptrdiff_t i, AVFrameRecord* frame, AVFrameRecord* request);
-    bool DeliverScanned(const GrecChunk& key, AVFrameRecord* frame);
+    bool DeliverIndexed(size_t i, AVFrameRecord* frame, AVFrameRecord* request, int64_t* resume);
+    bool DeliverScanned(const GrecChunk& key, AVFrameRecord* frame, int64_t* resume);
+    void PositionAt(int64_t offset, uint64_t time);
+
+    // KeyFrameSource: index entries when there is an index, scanned chunks otherwise.
+    bool KeyAtOrAfter(int64_t from, KeyChunkRef* key) override;
+    bool KeyBefore(int64_t before, KeyChunkRef* key) override;
+    bool KeyNear(uint64_t time, KeyChunkRef* key) override;
+    bool DeliverKey(const KeyChunkRef& key, AVFrameRecord* frame, AVFrameRecord* request,
+                    int64_t* resume) override;
+    KeyChunkRef EntryRef(size_t i) const;
+    static KeyChunkRef ChunkRef(const GrecChunk& chunk);
 
     ReadOnlyFile m_file;
     int64_t m_fileSize = 0;
@@ -59,17 +75,13 @@ private:
     int64_t m_dataStart = 0;
     int64_t m_dataEnd = 0;
     GrecIndex m_index;
-    std::ptrdiff_t m_indexCursor = -1;
     GrecChunkScanner m_scanner;
+    KeyFrameWalker m_walker{this};
 
     ChunkReadBuffer m_buffer;
 
     uint64_t m_firstTime = 0;
     uint64_t m_lastTime = 0;
-    uint64_t m_currentTime = 0;
-    int64_t m_currentChunkPos = 0;
-    GrecChunk m_lastKey;  // the key chunk the last scan found
-    bool m_forwardStep = false;
-    bool m_backwardStep = false;
+    uint64_t m_currentTime = 0;  // of the last video or audio chunk: information chunks get it
     FrameInfoBlock m_infoBlock;
 };

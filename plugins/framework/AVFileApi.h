@@ -8,12 +8,52 @@
 
 #include "AVFileRecords.h"
 
-// Results of every export.
+// Results of every export: 0 success, 1 failure (also for a null handle or argument), 2
+// from AVFILE_FEOpenFile and AVFILE_CheckFolder when the recording needs a password.
+// AVFILE_CheckFolder may also answer 3, a folder that the caller hands to an older player.
+// No other value leaves a plug-in: the export layer turns any other code of a reader into 1.
 constexpr int AVFILE_OK = 0;
 constexpr int AVFILE_FAIL = 1;
 constexpr int AVFILE_NEED_PASSWORD = 2;
-// A folder match that the caller hands to an older player (AVFILE_CheckFolder only).
 constexpr int AVFILE_FOLDER_OLD = 3;
+
+// Positioning: what AVFILE_FESeekBegin, AVFILE_FESeekIFrame and the two key-frame steps
+// deliver from every position, the same in every reader.
+//
+// K0 ... Kn-1 are the key frames a handle delivers (those of the channel it was opened for,
+// and of the stream it delivers where a file holds two), in file order. The read position
+// is where the next AVFILE_FEReadFrame goes on. "The last frame delivered" is the last video
+// frame that a read or a step handed out since the handle was last positioned (by the open,
+// AVFILE_FESeekBegin or AVFILE_FESeekIFrame); audio and information frames do not count.
+//
+//  AVFILE_FESeekBegin    back to where the open left the handle: the next read delivers the
+//                        first frame of the channel. 0.
+//  AVFILE_FESeekIFrame   to Ki, the last key frame at or before the time: to K0 when the
+//                        time lies before it, to Kn-1 when the time lies past the end. The
+//                        next video frame a read delivers is Ki (audio and information
+//                        frames stored before it may come first). 0; 1 only when the reader
+//                        has no key frame to go to, and the position is then unchanged.
+//  AVFILE_FEBackwardIFrame  the NEXT key frame: the first key frame at or after the read
+//                        position. After the open or SeekBegin K0; right after a seek to Ki,
+//                        Ki itself; after Kj or another frame of Kj's group was delivered,
+//                        Kj+1.
+//  AVFILE_FEForwardIFrame   the PREVIOUS key frame: the last key frame before the last frame
+//                        delivered, or, when none was delivered since the handle was
+//                        positioned, before the read position. Right after a seek to Ki,
+//                        Ki-1; after Kj was delivered, Kj-1; after another frame of Kj's
+//                        group, Kj itself. (The names are the other way round; callers bind
+//                        them as they stand.)
+//
+// A step that delivers leaves the read position right after its key frame, so a read goes
+// on with the frames behind it, and the key frame becomes the last frame delivered; it
+// returns 0. A step with no key frame in its direction (past Kn-1, before K0) returns 1,
+// delivers nothing (both records keep length 0) and changes nothing: the read position and
+// the last frame delivered stay as they were. A read at the end returns 1 and stays at the
+// end. Readers that carry an information block beside a key frame put it into the request
+// record as a type-3 frame, for steps as for reads.
+//
+// One reader has a behaviour of its own: the ".mdv" reader has no previous-key-frame step
+// (AVFILE_FEForwardIFrame always returns 1).
 
 // A recording opened by AVFILE_FEOpenFile; pointer-sized, 0 is never valid.
 typedef void* AVFILE_HANDLE;

@@ -54,6 +54,23 @@ int Guarded(F&& body) {
     return 1;
 }
 
+// A reader's code as the contract lets it out: 0, 1, or 2 where `passwordAllowed`.
+int ContractResult(int result, bool passwordAllowed = false) {
+    if (result == AVFILE_OK || (passwordAllowed && result == AVFILE_NEED_PASSWORD))
+        return result;
+    return AVFILE_FAIL;
+}
+
+// A read or step that failed delivers nothing.
+int Delivered(int result, AVFrameRecord* frame, AVFrameRecord* request) {
+    if (result == AVFILE_OK)
+        return result;
+    frame->length = 0;
+    if (request)
+        request->length = 0;
+    return AVFILE_FAIL;
+}
+
 __attribute__((constructor)) void OnLibraryLoad() {
     CLogWriter::GetInstance()->SetModuleName(KORVANE_PLUGIN_NAME);
 }
@@ -87,8 +104,9 @@ AVFILE_EXPORT int AVFILE_CheckFolder(const char* folder, const PasswordEntry* pa
         if (!search || !folder)
             return 1;
         std::string base = WithFinalSeparator(folder);
-        return search->ExportCheckFolder(base.c_str(), passwords, passwordCount, flag, terminal,
-                                         ioName);
+        const int result = search->ExportCheckFolder(base.c_str(), passwords, passwordCount, flag,
+                                                     terminal, ioName);
+        return result == AVFILE_FOLDER_OLD ? result : ContractResult(result, true);
     });
 }
 
@@ -134,7 +152,7 @@ AVFILE_EXPORT int AVFILE_FEOpenFile(const char* path, int channel, const Passwor
         int error = 1;
         CRecFile* file = search->OpenFile(path, channel, passwords, passwordCount, flag, &error);
         if (!file)
-            return error ? error : 1;
+            return error == AVFILE_NEED_PASSWORD ? error : AVFILE_FAIL;
         *handle = file;
         return 0;
     });
@@ -191,7 +209,7 @@ AVFILE_EXPORT int AVFILE_FESeekBegin(AVFILE_HANDLE handle) {
     CRecFile* file = FromHandle(handle);
     if (!file)
         return 1;
-    return Guarded([&] { return file->SeekBegin(); });
+    return Guarded([&] { return ContractResult(file->SeekBegin()); });
 }
 
 AVFILE_EXPORT int AVFILE_FEReadFrame(AVFILE_HANDLE handle, AVFrameRecord* frame,
@@ -199,14 +217,14 @@ AVFILE_EXPORT int AVFILE_FEReadFrame(AVFILE_HANDLE handle, AVFrameRecord* frame,
     CRecFile* file = FromHandle(handle);
     if (!file || !frame)
         return 1;
-    return Guarded([&] { return file->ReadFrame(frame, request); });
+    return Guarded([&] { return Delivered(file->ReadFrame(frame, request), frame, request); });
 }
 
 AVFILE_EXPORT int AVFILE_FESeekIFrame(AVFILE_HANDLE handle, uint32_t timeLow, uint32_t timeHigh) {
     CRecFile* file = FromHandle(handle);
     if (!file)
         return 1;
-    return Guarded([&] { return file->SeekIFrame(timeLow, timeHigh, 0); });
+    return Guarded([&] { return ContractResult(file->SeekIFrame(timeLow, timeHigh, 0)); });
 }
 
 AVFILE_EXPORT int AVFILE_FEBackwardIFrame(AVFILE_HANDLE handle, AVFrameRecord* frame,
@@ -214,7 +232,7 @@ AVFILE_EXPORT int AVFILE_FEBackwardIFrame(AVFILE_HANDLE handle, AVFrameRecord* f
     CRecFile* file = FromHandle(handle);
     if (!file || !frame)
         return 1;
-    return Guarded([&] { return file->BackwardIFrame(frame, request); });
+    return Guarded([&] { return Delivered(file->BackwardIFrame(frame, request), frame, request); });
 }
 
 AVFILE_EXPORT int AVFILE_FEForwardIFrame(AVFILE_HANDLE handle, AVFrameRecord* frame,
@@ -222,7 +240,7 @@ AVFILE_EXPORT int AVFILE_FEForwardIFrame(AVFILE_HANDLE handle, AVFrameRecord* fr
     CRecFile* file = FromHandle(handle);
     if (!file || !frame)
         return 1;
-    return Guarded([&] { return file->ForwardIFrame(frame, request); });
+    return Guarded([&] { return Delivered(file->ForwardIFrame(frame, request), frame, request); });
 }
 
 AVFILE_EXPORT int AVFILE_CheckWaterMark(const uint8_t* data, uint32_t length) {

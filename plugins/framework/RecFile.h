@@ -21,15 +21,18 @@ public:
     virtual int Open(const char* path, int channel, const PasswordEntry* passwords,
                      int passwordCount, int flag) = 0;
     virtual int Close() = 0;
-    // 0, or 1 when no file is open.
+    // The positioning operations follow the contract written out in AVFileApi.h.
+    // Back to where Open left the recording: 0, or 1 when no file is open.
     virtual int SeekBegin() = 0;
     // 0 when a frame was delivered into `frame`, 1 at the end of the data or on failure.
     virtual int ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) = 0;
-    // Positions at the key frame for a time in microseconds.
+    // To the last key frame at or before a time in microseconds (the first before it, the
+    // last past the end).
     virtual int SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int unused) = 0;
-    // The next key frame after the read position (later in time).
+    // The next key frame: the first at or after the read position (later in time).
     virtual int BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) = 0;
-    // The key frame before the last one read (earlier in time); 1 at the start of the file.
+    // The previous key frame: the last before the last frame delivered (earlier in time);
+    // 1 at the start of the file.
     virtual int ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) = 0;
 
     virtual void SetWaveFormat(int audioType, int channels, int samplesPerSec, int bitsPerSample);

@@ -44,9 +44,20 @@ int CFileMdv::Open(const char* path, int channel, const PasswordEntry*, int, int
     const uint8_t* info = m_file->info;
     m_playInfo.firstFrameTime = LoadLE64(info + kMdvInfoStartSeconds) * kMicrosPerSecond;
     m_playInfo.lastFrameTime = LoadLE64(info + kMdvInfoEndSeconds) * kMicrosPerSecond;
+    if (m_file->count <= 0) {
+        // Never closed: no index, and the end time of the information block is the start's.
+        uint64_t lastVideo = 0;
+        MdvRebuildIndex(m_file.get(), kFrameBufferSize, &lastVideo);
+        if (lastVideo > m_playInfo.lastFrameTime)
+            m_playInfo.lastFrameTime = lastVideo;
+    }
+    FindReferenceChannel();
+    if (m_playInfo.lastFrameTime < m_playInfo.firstFrameTime)
+        m_playInfo.lastFrameTime = m_playInfo.firstFrameTime;
     m_playInfo.durationMs = static_cast<int32_t>(
         static_cast<int64_t>(m_playInfo.lastFrameTime - m_playInfo.firstFrameTime) / 1000);
-    FindReferenceChannel();
+    m_nSeekChannel = MdvFirstKeyEntry(m_file.get(), channel) >= 0 ? channel : m_nRefChannel;
+    m_walker.Positioned(m_file->position);
 
     m_playInfo.start = SYSTEMTIME{};
     const uint64_t seconds = m_playInfo.firstFrameTime / kMicrosPerSecond;
@@ -63,6 +74,7 @@ int CFileMdv::Open(const char* path, int channel, const PasswordEntry*, int, int
 bool CFileMdv::NextFrame(Frame* frame) {
     for (;;) {
         uint32_t length = kFrameBufferSize;
+        frame->offset = m_file->position;
         const int rc = MdvReadFrame(m_file.get(), m_frameBuffer.data(), &length, &frame->channel,
                                     &frame->type, &frame->time);
         if (rc == kMdvReadOk) {
@@ -123,9 +135,8 @@ int CFileMdv::SeekBegin() {
     CAutoLock lock(&m_lock);
     if (!IsOpen())
         return 1;
-    // Without an index (or a key frame in it) the reading starts over at the first frame.
-    if (MdvSeekChannelStart(m_file.get(), m_nRefChannel) != 0)
-        MdvSeekDataStart(m_file.get());
+    MdvSeekDataStart(m_file.get());
+    m_walker.Positioned(m_file->position);
     return 0;
 }
 
@@ -162,7 +173,10 @@ int CFileMdv::ReadFrame(AVFrameRecord* frame, AVFrameRecord*) {
     do {
         if (!NextFrame(&f))
             return 1;
+        m_walker.Read(f.offset, m_file->position, false);
     } while (!IsOwnFrame(f));
+    if (f.type == kMdvKeyFrame || f.type == kMdvVideoFrame)
+        m_walker.Read(f.offset, m_file->position, true);
     FillFrame(f, frame);
     if (f.type == kMdvInfoFrame)
         FillInfoFrame(f, frame);
@@ -174,22 +188,86 @@ int CFileMdv::SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int) {
     if (!IsOpen())
         return 1;
     const uint64_t time = (static_cast<uint64_t>(timeHigh) << 32) | timeLow;
-    return MdvSeek(m_file.get(), m_nRefChannel, time) == 0 ? 0 : 1;
+    KeyChunkRef key;
+    if (!m_walker.Seek(time, &key))
+        return 1;
+    m_file->position = key.offset;
+    m_file->cursor = key.id;
+    return 0;
 }
 
-int CFileMdv::BackwardIFrame(AVFrameRecord* frame, AVFrameRecord*) {
+int CFileMdv::BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
     CAutoLock lock(&m_lock);
-    if (!IsOpen() || !frame)
+    // A channel without key frames of its own has none to step to.
+    if (!IsOpen() || !frame || m_nSeekChannel != m_nChannel)
         return 1;
-    Frame f;
-    do {
-        if (!NextFrame(&f))
-            return 1;
-    } while (f.type != kMdvKeyFrame || f.channel != m_nChannel);
-    FillFrame(f, frame);
-    return 0;
+    return m_walker.Next(frame, request);
 }
 
 int CFileMdv::ForwardIFrame(AVFrameRecord*, AVFrameRecord*) {
     return 1;
+}
+
+KeyChunkRef CFileMdv::EntryRef(int64_t i) const {
+    const MdvIndexEntry& e = m_file->index[static_cast<size_t>(i)];
+    KeyChunkRef ref;
+    ref.offset = e.offset;
+    ref.end = static_cast<int64_t>(e.offset) + 1;
+    ref.time = e.time;
+    ref.id = i;
+    return ref;
+}
+
+bool CFileMdv::KeyAtOrAfter(int64_t from, KeyChunkRef* key) {
+    // The index is in time order, which is the file's order.
+    for (int64_t i = 0; i < m_file->count; ++i) {
+        if (m_file->index[static_cast<size_t>(i)].offset >= from &&
+            MdvIsKeyEntry(m_file.get(), i, m_nSeekChannel)) {
+            *key = EntryRef(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CFileMdv::KeyBefore(int64_t before, KeyChunkRef* key) {
+    for (int64_t i = m_file->count; i-- > 0;) {
+        if (m_file->index[static_cast<size_t>(i)].offset < before &&
+            MdvIsKeyEntry(m_file.get(), i, m_nSeekChannel)) {
+            *key = EntryRef(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CFileMdv::KeyNear(uint64_t time, KeyChunkRef* key) {
+    // The channel's latest key frame at or before the time, else its first.
+    for (int64_t i = m_file->count; i-- > 0;) {
+        if (m_file->index[static_cast<size_t>(i)].time <= time &&
+            MdvIsKeyEntry(m_file.get(), i, m_nSeekChannel)) {
+            *key = EntryRef(i);
+            return true;
+        }
+    }
+    const int64_t first = MdvFirstKeyEntry(m_file.get(), m_nSeekChannel);
+    if (first < 0)
+        return false;
+    *key = EntryRef(first);
+    return true;
+}
+
+bool CFileMdv::DeliverKey(const KeyChunkRef& key, AVFrameRecord* frame, AVFrameRecord*,
+                          int64_t* resume) {
+    const int64_t position = m_file->position;
+    m_file->position = key.offset;
+    Frame f;
+    if (!NextFrame(&f) || f.offset != key.offset || f.type != kMdvKeyFrame ||
+        f.channel != m_nSeekChannel) {
+        m_file->position = position;
+        return false;
+    }
+    FillFrame(f, frame);
+    *resume = m_file->position;
+    return true;
 }

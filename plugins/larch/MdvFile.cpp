@@ -217,6 +217,50 @@ int MdvResync(MdvFile* s, uint32_t bufferSize) {
     return -1;
 }
 
+int64_t MdvRebuildIndex(MdvFile* s, uint32_t bufferSize, uint64_t* lastVideoTime) {
+    if (lastVideoTime)
+        *lastVideoTime = 0;
+    if (!s || !s->hasInfo)
+        return 0;
+    s->index.clear();
+    const int64_t size = s->file.Size();
+    const int64_t saved = s->position;
+    s->position = kMdvFrameOffset;
+    while (s->position + static_cast<int64_t>(kMdvFrameHeaderSize) <= size) {
+        FrameHeader h;
+        if (!ReadHeaderAt(s, s->position, &h))
+            break;
+        if (!PlausibleHeaderAt(s, s->position, bufferSize, size)) {
+            if (MdvResync(s, bufferSize) != 0)
+                break;
+            continue;
+        }
+        if (s->position > static_cast<int64_t>(UINT32_MAX))
+            break;  // entries hold 32-bit offsets
+        if (h.type == kMdvKeyFrame) {
+            MdvIndexEntry e;
+            e.type = h.type;
+            e.channel = h.channel;
+            e.time = h.time;
+            e.offset = static_cast<uint32_t>(s->position);
+            s->index.push_back(e);
+        }
+        if ((h.type == kMdvKeyFrame || h.type == kMdvVideoFrame) && lastVideoTime)
+            *lastVideoTime = std::max(*lastVideoTime, h.time);
+        s->position += static_cast<int64_t>(kMdvFrameHeaderSize) + h.length;
+    }
+    std::printf("index rebuilt from the frames: %zu key frames\n", s->index.size());
+    s->count = static_cast<int64_t>(s->index.size());
+    s->cursor = 0;
+    s->position = saved;
+    return s->count;
+}
+
+bool MdvIsKeyEntry(const MdvFile* s, int64_t i, int channel) {
+    return s && i >= 0 && i < s->count &&
+           IsUsableKeyEntry(s, s->index[static_cast<size_t>(i)], channel);
+}
+
 int64_t MdvFirstKeyEntry(const MdvFile* s, int channel) {
     if (!s || channel < 0)
         return -1;

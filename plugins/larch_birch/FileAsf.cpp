@@ -1,5 +1,6 @@
 #include "FileAsf.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "AutoLock.h"
@@ -33,6 +34,7 @@ int CFileAsf::Open(const char* path, int channel, const PasswordEntry*, int, int
     m_nChannel = channel;
     m_nStreamSel = -1;
     m_nStreamMask = static_cast<int>(m_info->streamMask);
+    m_walker.Positioned(m_hand->position);
     std::memset(&m_terminalInfo, 0, sizeof(m_terminalInfo));
     std::memcpy(m_terminalInfo.text1, m_info->terminal1, sizeof(m_info->terminal1));
     std::memcpy(m_terminalInfo.text3, m_info->terminal2, sizeof(m_info->terminal2));
@@ -115,6 +117,7 @@ int CFileAsf::ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) {
         if (rc_birch_read_frame(m_hand.get(), &header, m_frameBuffer.data(),
                                 static_cast<uint32_t>(m_frameBuffer.size())) != RC_BIRCH_OK)
             return 1;
+        m_walker.Read(header.offset, m_hand->position, false);
         if ((header.channelByte & kBirchChannelMask) != m_nChannel)
             continue;
         // Status packets only feed the event flags; no other type is a frame.
@@ -124,6 +127,8 @@ int CFileAsf::ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) {
         if (HasTwoStreams() && !InSelection(header, m_nStreamSel))
             continue;
         FillFrame(header, frame);
+        if (header.type == kBirchVideoKey || header.type == kBirchVideo)
+            m_walker.Read(header.offset, m_hand->position, true);
         if (header.type == kBirchInfo) {
             FrameInfoBlock block;
             const uint32_t size = BuildBirchInfoBlock(m_frameBuffer.data(), header.length, &block);
@@ -138,15 +143,16 @@ int CFileAsf::SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int) {
     CAutoLock lock(&m_lock);
     if (!IsOpen())
         return 1;
-    const int selector = m_nStreamSel;
-    auto accept = [this, selector](const BirchPacketHeader& e) {
-        return IsOwnKeyFrame(e, selector);
-    };
-    if (rc_birch_seek(m_hand.get(), timeLow, timeHigh, accept) != RC_BIRCH_OK)
+    const uint64_t time = (uint64_t{timeHigh} << 32) | timeLow;
+    m_nWalkSel = m_nStreamSel;
+    KeyChunkRef key;
+    if (!m_walker.Seek(time, &key) ||
+        rc_birch_seek_entry(m_hand.get(), static_cast<size_t>(key.id)) != RC_BIRCH_OK)
         return 1;
     if (m_nStreamSel < 0 && HasTwoStreams())
-        m_nStreamSel =
-            InSelection(m_hand->index[m_hand->cursor], kMainStream) ? kMainStream : kSubStream;
+        m_nStreamSel = InSelection(m_hand->index[static_cast<size_t>(key.id)], kMainStream)
+                           ? kMainStream
+                           : kSubStream;
     return 0;
 }
 
@@ -154,31 +160,20 @@ int CFileAsf::SeekBegin() {
     CAutoLock lock(&m_lock);
     if (!IsOpen())
         return 1;
-    const uint64_t first = m_info->firstTime;
-    if (SeekIFrame(static_cast<uint32_t>(first), static_cast<uint32_t>(first >> 32), 0) != 0)
-        rc_birch_seek_start(m_hand.get());
+    rc_birch_seek_start(m_hand.get());
+    m_walker.Positioned(m_hand->position);
     return 0;
 }
 
-int CFileAsf::Step(AVFrameRecord* frame, AVFrameRecord* request, bool forward) {
+int CFileAsf::Step(AVFrameRecord* frame, AVFrameRecord* request, bool next) {
     CAutoLock lock(&m_lock);
     if (!IsOpen() || !frame)
         return 1;
-    const int selector = StepSelector(request);
-    auto accept = [this, selector](const BirchPacketHeader& e) {
-        return IsOwnKeyFrame(e, selector);
-    };
-    BirchPacketHeader header;
-    const uint32_t size = static_cast<uint32_t>(m_frameBuffer.size());
-    const int rc = forward ? rc_birch_read_forward_iframe(m_hand.get(), &header,
-                                                          m_frameBuffer.data(), size, accept)
-                           : rc_birch_read_backward_iframe(m_hand.get(), &header,
-                                                           m_frameBuffer.data(), size, accept);
-    if (rc != RC_BIRCH_OK)
-        return 1;
-    m_nStreamSel = selector;
-    FillFrame(header, frame);
-    return 0;
+    m_nWalkSel = StepSelector(request);
+    const int rc = next ? m_walker.Next(frame, request) : m_walker.Previous(frame, request);
+    if (rc == 0)
+        m_nStreamSel = m_nWalkSel;
+    return rc;
 }
 
 int CFileAsf::BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
@@ -187,6 +182,77 @@ int CFileAsf::BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
 
 int CFileAsf::ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
     return Step(frame, request, false);
+}
+
+bool CFileAsf::Usable(size_t i) const {
+    return IsOwnKeyFrame(m_hand->index[i], m_nWalkSel) &&
+           rc_birch_entry_intact(m_hand.get(), i, static_cast<uint32_t>(m_frameBuffer.size())) ==
+               RC_BIRCH_OK;
+}
+
+KeyChunkRef CFileAsf::EntryRef(size_t i) const {
+    const BirchPacketHeader& e = m_hand->index[i];
+    KeyChunkRef ref;
+    ref.offset = e.offset;
+    ref.end = static_cast<int64_t>(e.offset) + kBirchPacketHeaderSize + e.length;
+    ref.time = e.time;
+    ref.id = static_cast<int64_t>(i);
+    return ref;
+}
+
+bool CFileAsf::KeyAtOrAfter(int64_t from, KeyChunkRef* key) {
+    const std::vector<BirchPacketHeader>& index = m_hand->index;
+    // The index is in file order.
+    auto it = std::lower_bound(index.begin(), index.end(), from,
+                               [](const BirchPacketHeader& e, int64_t offset) {
+                                   return static_cast<int64_t>(e.offset) < offset;
+                               });
+    for (auto i = static_cast<size_t>(it - index.begin()); i < index.size(); ++i) {
+        if (Usable(i)) {
+            *key = EntryRef(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CFileAsf::KeyBefore(int64_t before, KeyChunkRef* key) {
+    const std::vector<BirchPacketHeader>& index = m_hand->index;
+    auto it = std::lower_bound(index.begin(), index.end(), before,
+                               [](const BirchPacketHeader& e, int64_t offset) {
+                                   return static_cast<int64_t>(e.offset) < offset;
+                               });
+    for (auto i = static_cast<size_t>(it - index.begin()); i-- > 0;) {
+        if (Usable(i)) {
+            *key = EntryRef(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CFileAsf::KeyNear(uint64_t time, KeyChunkRef* key) {
+    // The last of the channel's key frames at or before the time, else its first.
+    const std::vector<BirchPacketHeader>& index = m_hand->index;
+    for (size_t i = index.size(); i-- > 0;) {
+        if (index[i].time <= time && Usable(i)) {
+            *key = EntryRef(i);
+            return true;
+        }
+    }
+    return KeyAtOrAfter(0, key);
+}
+
+bool CFileAsf::DeliverKey(const KeyChunkRef& key, AVFrameRecord* frame, AVFrameRecord*,
+                          int64_t* resume) {
+    BirchPacketHeader header;
+    if (rc_birch_read_indexed(m_hand.get(), static_cast<size_t>(key.id), &header,
+                              m_frameBuffer.data(),
+                              static_cast<uint32_t>(m_frameBuffer.size())) != RC_BIRCH_OK)
+        return false;
+    FillFrame(header, frame);
+    *resume = m_hand->position;
+    return true;
 }
 
 uint32_t CFileAsf::GetKeyFrameChannels() {

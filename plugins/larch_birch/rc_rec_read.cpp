@@ -522,6 +522,32 @@ int rc_birch_seek_start(BirchHandle* hand) {
     return RC_BIRCH_OK;
 }
 
+int rc_birch_seek_entry(BirchHandle* hand, size_t i) {
+    if (IsNullArgument(hand, "rc_birch_seek_entry") || i >= hand->index.size() ||
+        !EntryMatchesPacket(*hand, hand->index[i], 0))
+        return RC_BIRCH_ERR;
+    hand->position = hand->index[i].offset;
+    hand->cursor = i;
+    printf("%s, seek ok, pts=%" PRId64 "\n", hand->path.c_str(),
+           static_cast<int64_t>(hand->index[i].time / 1000000));
+    return RC_BIRCH_OK;
+}
+
+int rc_birch_entry_intact(const BirchHandle* hand, size_t i, uint32_t bufferSize) {
+    if (IsNullArgument(hand, "rc_birch_entry_intact") || i >= hand->index.size())
+        return RC_BIRCH_ERR;
+    return EntryMatchesPacket(*hand, hand->index[i], bufferSize) ? RC_BIRCH_OK : RC_BIRCH_ERR;
+}
+
+int rc_birch_read_indexed(BirchHandle* hand, size_t i, BirchPacketHeader* header, uint8_t* buffer,
+                          uint32_t bufferSize) {
+    if (FrameArgumentsMissing(hand, header, buffer, "rc_birch_read_indexed") ||
+        i >= hand->index.size() || !ReadIndexedPacket(hand, i, header, buffer, bufferSize))
+        return RC_BIRCH_ERR;
+    hand->cursor = i + 1;
+    return RC_BIRCH_OK;
+}
+
 int rc_birch_read_forward_iframe(BirchHandle* hand, BirchPacketHeader* header, uint8_t* buffer,
                                  uint32_t bufferSize, const BirchEntryFilter& accept) {
     if (FrameArgumentsMissing(hand, header, buffer, "rc_birch_read_forward_iframe"))

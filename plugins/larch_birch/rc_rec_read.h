@@ -46,6 +46,14 @@ int rc_birch_seek(BirchHandle* hand, uint32_t timeLow, uint32_t timeHigh,
                   const BirchEntryFilter& accept = nullptr);
 // Back to the first packet.
 int rc_birch_seek_start(BirchHandle* hand);
+// To index entry `i`, when its packet is intact. 0 or -1 (the position is then unchanged).
+int rc_birch_seek_entry(BirchHandle* hand, size_t i);
+// 0 when index entry `i` names an intact packet that fits a buffer of `bufferSize` bytes
+// (0: any size), else -1.
+int rc_birch_entry_intact(const BirchHandle* hand, size_t i, uint32_t bufferSize);
+// Reads the packet of index entry `i` into `buffer`; reading goes on behind it. 0 or -1.
+int rc_birch_read_indexed(BirchHandle* hand, size_t i, BirchPacketHeader* header, uint8_t* buffer,
+                          uint32_t bufferSize);
 
 // Key-frame steps over the index: forward delivers the entry at the cursor and moves past
 // it, backward delivers the entry before the cursor and moves onto it. Entries that

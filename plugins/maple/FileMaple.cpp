@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kLogDetail = 1;
 constexpr int kLogInfo = 2;
-// A seek settles on a key frame less than this far from the time asked for.
-constexpr uint64_t kSeekTolerance = 1000000;
 // Audio type of every recording when the settings file asks for it.
 constexpr int32_t kConfiguredAudioType = 1;
 
@@ -92,12 +90,15 @@ int CFileMaple::Open(const char* path, int, const PasswordEntry*, int, int) {
     if (CMapleConfig::AudioFlag() != 0)
         m_nAudioType = kConfiguredAudioType;
 
-    m_currentTime = m_firstTime;
-    m_currentChunkPos = kMapleDataStart;
-    m_lastKey = StepKey{};
-    m_forwardStep = m_backwardStep = false;
-    m_buffer.Reset(kMapleDataStart);
+    PositionAt(kMapleDataStart, m_firstTime);
     return 0;
+}
+
+void CFileMaple::PositionAt(int64_t offset, uint64_t time) {
+    m_buffer.Reset(offset);
+    m_walker.Positioned(offset);
+    m_lastKey = StepKey{};
+    m_currentTime = time;
 }
 
 void CFileMaple::FailOpen() {
@@ -132,7 +133,6 @@ int CFileMaple::Close() {
     m_file.Close();
     m_buffer.Reset(kMapleDataStart);
     m_lastKey = StepKey{};
-    m_forwardStep = m_backwardStep = false;
     m_reserved[0] = 0;
     return 0;
 }
@@ -159,15 +159,18 @@ void CFileMaple::DeliverVideo(const MapleChunk& chunk, uint8_t* body, AVFrameRec
     if (chunk.recordLength != 0)
         DeliverRecord(body, chunk.recordLength, chunk.time, request);
     m_currentTime = chunk.time;
-    m_currentChunkPos = chunk.offset;
+    if (chunk.kind == MapleChunkKind::kKeyFrame) {
+        // Its record tells a step back where the key frame before it lies.
+        m_lastKey.chunk = chunk;
+        m_lastKey.hasBackDistance =
+            MapleRecordBackDistance(body, chunk.recordLength, &m_lastKey.backDistance);
+    }
 }
 
 int CFileMaple::ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) {
     CAutoLock lock(&m_lock);
     if (!IsOpen() || !frame)
         return 1;
-    // A key-frame step has already emptied the buffer where reading goes on.
-    m_forwardStep = m_backwardStep = false;
     for (;;) {
         if (m_buffer.Unread() < kMapleAudioHeaderSize && !m_buffer.Fill(kMapleAudioHeaderSize))
             return 1;
@@ -211,6 +214,7 @@ int CFileMaple::ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) {
         }
         uint8_t* c = m_buffer.Cursor();
         m_buffer.Skip(total);
+        m_walker.Read(chunk.offset, chunk.End(), MapleIsVideo(chunk.kind));
         if (MapleIsVideo(chunk.kind)) {
             DeliverVideo(chunk, c + kMapleVideoHeaderSize, frame, request);
         } else {
@@ -219,7 +223,6 @@ int CFileMaple::ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) {
             frame->length = chunk.frameLength;
             frame->reserved2 = 0;
             frame->type = AVFRAME_AUDIO;
-            m_currentChunkPos = chunk.offset;
         }
         return 0;
     }
@@ -229,28 +232,8 @@ int CFileMaple::SeekBegin() {
     CAutoLock lock(&m_lock);
     if (!IsOpen())
         return 1;
-    m_forwardStep = m_backwardStep = false;
-    m_lastKey = StepKey{};
-    m_buffer.Reset(kMapleDataStart);
-    m_currentTime = m_firstTime;
-    m_currentChunkPos = kMapleDataStart;
+    PositionAt(kMapleDataStart, m_firstTime);
     return 0;
-}
-
-void CFileMaple::WalkToTime(uint64_t time, MapleChunk* key) const {
-    MapleChunk other;
-    // Back while the key frame lies too far after the time...
-    while (
-        key->time > time && key->time - time >= kSeekTolerance &&
-        m_scanner.FindBackward(key->offset, Want::kKeyFrame, MapleChunkScanner::kSeekBlock, &other))
-        *key = other;
-    // ...then forward while it lies too far before it and a later one is not too late. Each
-    // walk moves one way only, so it ends, whatever order the times are in.
-    while (
-        key->time < time && time - key->time >= kSeekTolerance &&
-        m_scanner.FindForward(key->End(), Want::kKeyFrame, MapleChunkScanner::kSeekBlock, &other) &&
-        (other.time <= time || other.time - time < kSeekTolerance))
-        *key = other;
 }
 
 int CFileMaple::SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int) {
@@ -258,32 +241,80 @@ int CFileMaple::SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int) {
     if (!IsOpen())
         return 1;
     const uint64_t time = (static_cast<uint64_t>(timeHigh) << 32) | timeLow;
-    if (time < m_firstTime || time > m_lastTime)
+    KeyChunkRef key;
+    if (!m_walker.Seek(time, &key))
         return 1;
-    // A step after a seek starts again from the new position.
-    m_forwardStep = m_backwardStep = false;
-    m_lastKey = StepKey{};
-
-    const double span = static_cast<double>(m_lastTime - m_firstTime);
-    const double fraction = span > 0 ? static_cast<double>(time - m_firstTime) / span : 0.0;
-    const int64_t total = m_scanner.DataEnd() - kMapleDataStart;
-    const int64_t estimate =
-        kMapleDataStart + std::clamp<int64_t>(static_cast<int64_t>(fraction * total), 0,
-                                              std::max<int64_t>(0, total - 1));
-    CLogWriter::GetInstance()->Write(kLogDetail, "CFileMaple::SeekIFrame %f -> %lld", fraction,
-                                     static_cast<long long>(estimate));
-    MapleChunk key;
-    if (!m_scanner.FindForward(estimate, Want::kKeyFrame, MapleChunkScanner::kSeekBlock, &key) &&
-        !m_scanner.FindBackward(estimate, Want::kKeyFrame, MapleChunkScanner::kSeekBlock, &key))
-        return 1;
-    WalkToTime(time, &key);
-    m_currentChunkPos = key.offset;
-    m_currentTime = key.time;
-    m_buffer.Reset(key.offset);
+    PositionAt(key.offset, key.time);
     return 0;
 }
 
-bool CFileMaple::DeliverStep(const MapleChunk& key, AVFrameRecord* frame, AVFrameRecord* request) {
+int CFileMaple::BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
+    CAutoLock lock(&m_lock);
+    if (!IsOpen() || !frame)
+        return 1;
+    return m_walker.Next(frame, request);
+}
+
+int CFileMaple::ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
+    CAutoLock lock(&m_lock);
+    if (!IsOpen() || !frame)
+        return 1;
+    return m_walker.Previous(frame, request);
+}
+
+KeyChunkRef CFileMaple::ChunkRef(const MapleChunk& chunk) {
+    KeyChunkRef ref;
+    ref.offset = chunk.offset;
+    ref.end = chunk.End();
+    ref.time = chunk.time;
+    return ref;
+}
+
+bool CFileMaple::KeyAtOrAfter(int64_t from, KeyChunkRef* key) {
+    MapleChunk chunk;
+    if (!m_scanner.FindForward(from, Want::kKeyFrame, MapleChunkScanner::kSeekBlock, &chunk))
+        return false;
+    *key = ChunkRef(chunk);
+    return true;
+}
+
+bool CFileMaple::KeyBefore(int64_t before, KeyChunkRef* key) {
+    // Back from the key frame a step delivered, its record tells how far the one before lies.
+    const MapleChunk& last = m_lastKey.chunk;
+    if (last.Found() && last.offset == before && m_lastKey.hasBackDistance) {
+        if (m_lastKey.backDistance == 0)
+            return false;  // the recorder marks its first key frame so
+        const int64_t target = last.offset - static_cast<int64_t>(m_lastKey.backDistance);
+        MapleChunk found;
+        if (target >= kMapleDataStart && m_scanner.HeaderAt(target, &found) &&
+            found.kind == MapleChunkKind::kKeyFrame) {
+            *key = ChunkRef(found);
+            return true;
+        }
+        CLogWriter::GetInstance()->Write(kLogDetail, "back distance %u at %lld leads to no key",
+                                         m_lastKey.backDistance,
+                                         static_cast<long long>(last.offset));
+    }
+    MapleChunk chunk;
+    if (!m_scanner.FindBackward(before, Want::kKeyFrame, MapleChunkScanner::kSeekBlock, &chunk))
+        return false;
+    *key = ChunkRef(chunk);
+    return true;
+}
+
+bool CFileMaple::KeyNear(uint64_t time, KeyChunkRef* key) {
+    const int64_t estimate =
+        EvenByteEstimate(time, m_firstTime, m_lastTime, kMapleDataStart, m_scanner.DataEnd());
+    CLogWriter::GetInstance()->Write(kLogDetail, "CFileMaple::SeekIFrame -> %lld",
+                                     static_cast<long long>(estimate));
+    return KeyAtOrAfter(estimate, key) || KeyBefore(estimate, key);
+}
+
+bool CFileMaple::DeliverKey(const KeyChunkRef& ref, AVFrameRecord* frame, AVFrameRecord* request,
+                            int64_t* resume) {
+    MapleChunk key;
+    if (!m_scanner.HeaderAt(ref.offset, &key) || key.kind != MapleChunkKind::kKeyFrame)
+        return false;
     const auto total = static_cast<size_t>(key.Total());
     MapleChunk again;
     // The chunk must still be what the scan found.
@@ -291,75 +322,8 @@ bool CFileMaple::DeliverStep(const MapleChunk& key, AVFrameRecord* frame, AVFram
         !ParseMapleChunk(m_buffer.Data(), total, key.offset, &again) || again.kind != key.kind ||
         again.frameLength != key.frameLength || again.recordLength != key.recordLength)
         return false;
-    m_buffer.Reset(key.offset);
-    uint8_t* body = m_buffer.Data() + kMapleVideoHeaderSize;
-    DeliverVideo(key, body, frame, request);
-    m_lastKey.chunk = key;
-    m_lastKey.hasBackDistance =
-        MapleRecordBackDistance(body, key.recordLength, &m_lastKey.backDistance);
+    DeliverVideo(key, m_buffer.Data() + kMapleVideoHeaderSize, frame, request);
+    *resume = key.End();
+    m_buffer.Reset(*resume);
     return true;
-}
-
-bool CFileMaple::PreviousKey(MapleChunk* key) const {
-    const MapleChunk& last = m_lastKey.chunk;
-    if (m_lastKey.hasBackDistance) {
-        if (m_lastKey.backDistance == 0)
-            return false;  // the recorder marks its first key frame so
-        const int64_t target = last.offset - static_cast<int64_t>(m_lastKey.backDistance);
-        MapleChunk found;
-        if (target >= kMapleDataStart && m_scanner.HeaderAt(target, &found) &&
-            found.kind == MapleChunkKind::kKeyFrame) {
-            *key = found;
-            return true;
-        }
-        CLogWriter::GetInstance()->Write(kLogDetail, "back distance %u at %lld leads to no key",
-                                         m_lastKey.backDistance,
-                                         static_cast<long long>(last.offset));
-    }
-    return m_scanner.FindBackward(last.offset, Want::kKeyFrame, MapleChunkScanner::kSeekBlock, key);
-}
-
-int CFileMaple::BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
-    CAutoLock lock(&m_lock);
-    if (!IsOpen() || !frame || m_forwardStep)
-        return 1;
-    m_buffer.Reset(m_buffer.Position());
-    const bool first = !m_backwardStep || !m_lastKey.chunk.Found();
-    m_backwardStep = true;
-    int64_t from = first ? m_currentChunkPos : m_lastKey.chunk.End();
-    MapleChunk key;
-    while (m_scanner.FindForward(from, Want::kKeyFrame, MapleChunkScanner::kSeekBlock, &key)) {
-        if (DeliverStep(key, frame, request))
-            return 0;
-        from = key.End();
-    }
-    return 1;
-}
-
-int CFileMaple::ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
-    CAutoLock lock(&m_lock);
-    if (!IsOpen() || !frame)
-        return 1;
-    m_backwardStep = false;
-    m_buffer.Reset(m_buffer.Position());
-    const bool first = !m_forwardStep || !m_lastKey.chunk.Found();
-    m_forwardStep = true;
-    MapleChunk key;
-    bool found;
-    if (first) {
-        // The key frame of the read position: at or before it, else the first after it.
-        found = m_scanner.FindBackward(m_currentChunkPos + 1, Want::kKeyFrame,
-                                       MapleChunkScanner::kSeekBlock, &key) ||
-                m_scanner.FindForward(m_currentChunkPos, Want::kKeyFrame,
-                                      MapleChunkScanner::kSeekBlock, &key);
-    } else {
-        found = PreviousKey(&key);
-    }
-    while (found) {
-        if (DeliverStep(key, frame, request))
-            return 0;
-        found = m_scanner.FindBackward(key.offset, Want::kKeyFrame, MapleChunkScanner::kSeekBlock,
-                                       &key);
-    }
-    return 1;
 }

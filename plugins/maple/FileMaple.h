@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ChunkReadBuffer.h"
+#include "KeyFrameWalker.h"
 #include "MapleChunkScanner.h"
 #include "MapleLayout.h"
 #include "ReadOnlyFile.h"
@@ -12,9 +13,10 @@
 // video chunks (each with its GPS and G-sensor record in front of the frame) and audio chunks
 // from 0x10000 to the end of the data. Frames are read from a buffer refilled from the file;
 // the record of a video frame comes back as an information block in the request record.
-// Positioning estimates by bytes and walks key-frame chunks; a step back follows the
-// record's distance to the previous key frame when that distance leads to one.
-class CFileMaple : public CRecFile {
+// Positioning follows the contract of AVFileApi.h through the framework's key-frame walker:
+// seeks estimate by bytes and walk key-frame chunks; a step back follows the record's
+// distance to the previous key frame when that distance leads to one.
+class CFileMaple : public CRecFile, private KeyFrameSource {
 public:
     static constexpr size_t kBufferSize = 512000;
 
@@ -26,10 +28,13 @@ public:
     int Close() override;
     int SeekBegin() override;
     int ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
+    // To the last key frame at or before the time (the first before it, the last past the
+    // end).
     int SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int unused) override;
-    // The next key frame: the one at or after the read position, then each later one.
+    // The next key frame: the first at or after the read position.
     int BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
-    // The previous key frame: the one at or before the read position, then each earlier one.
+    // The previous key frame: the last before the last video frame delivered (before the
+    // read position when none was since the last positioning).
     int ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
 
     // The recording's date from the header of the file at `path` (hour, minute and second
@@ -39,7 +44,7 @@ public:
     int64_t DataEnd() const { return m_scanner.DataEnd(); }
 
 private:
-    // A key chunk a step delivered.
+    // A key chunk a read or a step delivered.
     struct StepKey {
         MapleChunk chunk;
         bool hasBackDistance = false;
@@ -54,12 +59,15 @@ private:
     void DeliverRecord(const uint8_t* record, uint32_t size, uint64_t time, AVFrameRecord* request);
     void DeliverVideo(const MapleChunk& chunk, uint8_t* body, AVFrameRecord* frame,
                       AVFrameRecord* request);
-    // Reads a key chunk found by a scan and delivers it; the next ReadFrame starts at it.
-    bool DeliverStep(const MapleChunk& key, AVFrameRecord* frame, AVFrameRecord* request);
-    // The key chunk a step back goes to after m_lastKey.
-    bool PreviousKey(MapleChunk* key) const;
-    // Settles a seek on a key chunk near `time`, starting from `key`.
-    void WalkToTime(uint64_t time, MapleChunk* key) const;
+    void PositionAt(int64_t offset, uint64_t time);
+
+    // KeyFrameSource: key-frame chunks found by scanning.
+    bool KeyAtOrAfter(int64_t from, KeyChunkRef* key) override;
+    bool KeyBefore(int64_t before, KeyChunkRef* key) override;
+    bool KeyNear(uint64_t time, KeyChunkRef* key) override;
+    bool DeliverKey(const KeyChunkRef& key, AVFrameRecord* frame, AVFrameRecord* request,
+                    int64_t* resume) override;
+    static KeyChunkRef ChunkRef(const MapleChunk& chunk);
 
     ReadOnlyFile m_file;
     uint8_t m_header[kMapleHeaderSize];
@@ -70,9 +78,7 @@ private:
 
     uint64_t m_firstTime = 0;
     uint64_t m_lastTime = 0;
-    uint64_t m_currentTime = 0;
-    int64_t m_currentChunkPos = kMapleDataStart;
-    StepKey m_lastKey;
-    bool m_forwardStep = false;
-    bool m_backwardStep = false;
+    uint64_t m_currentTime = 0;  // of the last video chunk: audio chunks get it
+    StepKey m_lastKey;           // the key chunk delivered last
+    KeyFrameWalker m_walker{this};
 };

@@ -160,6 +160,7 @@ int CFileMp4::SeekBegin() {
         return 1;
     m_video.MoveTo(0);
     m_audio.MoveTo(0);
+    Positioned();
     return 0;
 }
 
@@ -242,6 +243,7 @@ int CFileMp4::ReadNext(AVFrameRecord* frame) {
     if (video && (!audio || m_video.timeMs <= m_audio.timeMs)) {
         *frame = m_video.frame;
         m_video.pending = false;
+        m_lastVideo = static_cast<int64_t>(m_video.pendingSample);
         return 0;
     }
     if (audio) {
@@ -287,6 +289,8 @@ int CFileMp4::SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int) {
             positioned = true;
         }
     }
+    if (positioned)
+        Positioned();
     return positioned ? 0 : 1;
 }
 
@@ -313,9 +317,16 @@ int CFileMp4::BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
     CAutoLock lock(&m_lock);
     if (!IsOpen() || !frame)
         return 1;
+    // A step that finds no key frame must leave the position as it was.
+    const size_t video = m_video.Position();
+    const size_t audio = m_audio.Position();
+    const int64_t lastVideo = m_lastVideo;
     for (;;) {
         if (ReadNext(frame) != 0) {
             ClearLengths(frame, request);
+            m_video.MoveTo(video);
+            m_audio.MoveTo(audio);
+            m_lastVideo = lastVideo;
             return 1;
         }
         if (frame->type == AVFRAME_VIDEO_KEY)
@@ -336,11 +347,13 @@ int CFileMp4::ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
     CAutoLock lock(&m_lock);
     if (!IsOpen() || !frame)
         return 1;
-    // The last video frame read is the one before the next to deliver; the key frame
-    // wanted lies before that one.
+    // The key frame wanted lies before the last video frame delivered, or before the
+    // position when none was since the tracks were positioned.
     const std::vector<Mp4Sample>& samples = m_index.Video().samples;
-    size_t position = m_video.Position();
-    for (size_t i = position >= 2 ? position - 1 : 0; i-- > 0;) {
+    const size_t video = m_video.Position();
+    const size_t audio = m_audio.Position();
+    const size_t before = m_lastVideo >= 0 ? static_cast<size_t>(m_lastVideo) : video;
+    for (size_t i = std::min(before, samples.size()); i-- > 0;) {
         if (!samples[i].sync)
             continue;
         bool key = false;
@@ -351,9 +364,12 @@ int CFileMp4::ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) {
             break;
         *frame = m_video.frame;
         m_video.pending = false;
+        m_lastVideo = static_cast<int64_t>(i);
         PositionAudioAt(m_video.timeMs);
         return 0;
     }
     ClearLengths(frame, request);
+    m_video.MoveTo(video);
+    m_audio.MoveTo(audio);
     return 1;
 }

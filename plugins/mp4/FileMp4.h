@@ -26,8 +26,14 @@ public:
     int Close() override;
     int SeekBegin() override;
     int ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
+    // Both tracks to the last key frame at or before the time (the first before it, the
+    // last past the end), the audio to the sample at or before the time.
     int SeekIFrame(uint32_t timeLow, uint32_t timeHigh, int unused) override;
+    // The next key frame: reads on to it (audio on the way is passed over); a step that
+    // finds none leaves the position as it was.
     int BackwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
+    // The previous key frame: the last before the last video frame delivered (before the
+    // read position when none was since the last positioning); the audio follows it.
     int ForwardIFrame(AVFrameRecord* frame, AVFrameRecord* request) override;
 
 private:
@@ -64,6 +70,9 @@ private:
     void PositionAudioAt(int64_t timeMs);
     static void ClearLengths(AVFrameRecord* frame, AVFrameRecord* request);
 
+    // The tracks as positioned, nothing delivered since.
+    void Positioned() { m_lastVideo = -1; }
+
     ReadOnlyFile m_file;
     Mp4Index m_index;
     Mp4SampleConverter m_converter;
@@ -71,6 +80,8 @@ private:
     bool m_audioUsable = false;
     Cursor m_video;
     Cursor m_audio;
+    // The video sample delivered last since the tracks were positioned; -1 none.
+    int64_t m_lastVideo = -1;
     std::vector<uint8_t> m_raw;
     // Samples looked at by a backward step; the pending frame's data stays untouched.
     std::vector<uint8_t> m_probe;

@@ -77,10 +77,9 @@ TEST(CedarEngineTest, TheEngineChoosesTheCedarPlugInAndGetsPicturesSoundAndGps) 
         ExpectSameGps(GpsOf(gps[i]), rec.infos[i].gps, 2e-7);
     }
 
-    // Backward play: the engine steps back until the plug-in reports the start; each step
-    // brings the key frame's GPS fix in the request record.
-    const uint64_t last = rec.keyTimes.back();
-    ASSERT_EQ(file->SeekIFrame(static_cast<uint32_t>(last), static_cast<uint32_t>(last >> 32)), 0);
+    // Backward play from the end of the file, where the reads left it: the engine steps back
+    // until the plug-in reports the start; each step brings the key frame's GPS fix in the
+    // request record.
     std::vector<uint64_t> keys;
     for (int i = 0; i < 10; ++i) {
         AVFrameRecord frame{};

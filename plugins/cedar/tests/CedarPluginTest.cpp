@@ -68,9 +68,8 @@ TEST_F(CedarPluginTest, OpensReadsAndReportsHevcThroughTheExports) {
     EXPECT_EQ(out.type, AVFRAME_VIDEO_KEY);
     const uint64_t first = out.time;
     EXPECT_EQ(seek(handle, static_cast<uint32_t>(first), static_cast<uint32_t>(first >> 32)), 0);
-    EXPECT_EQ(back(handle, &out, &request), 0);
-    EXPECT_EQ(out.time, first);
-    EXPECT_EQ(back(handle, &out, &request), 1);  // the start of the file
+    EXPECT_EQ(back(handle, &out, &request), 1);  // nothing before the first key frame
+    EXPECT_EQ(out.length, 0u);
     EXPECT_EQ(close(handle), 0);
 
     // Not a recording of this plug-in: an error and no handle.

@@ -70,8 +70,7 @@ protected:
 };
 
 TEST_P(FileH264SeekTest, SeekLandsOnTheLastKeyFrameAtOrBeforeTheTime) {
-    const bool index = GetParam();
-    // With an index the recording ends at its last key frame; without one at its last frame.
+    // A time before the first key frame lands on it, one past the end on the last.
     const uint64_t lastFrame = first + 249 * 40000;
     struct Case {
         uint64_t time;
@@ -84,9 +83,11 @@ TEST_P(FileH264SeekTest, SeekLandsOnTheLastKeyFrameAtOrBeforeTheTime) {
         {first + kSecond, 0, 1},
         {first + 5 * kSecond + 200000, 0, 5},
         {first + 9 * kSecond, 0, 9},
-        {lastFrame, index ? 1 : 0, 9},
-        {first - 1, 1, 0},
-        {lastFrame + 1, 1, 0},
+        {lastFrame, 0, 9},
+        {first - 1, 0, 0},
+        {first - 60 * kSecond, 0, 0},
+        {lastFrame + 1, 0, 9},
+        {lastFrame + 3600 * kSecond, 0, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("offset " + std::to_string(static_cast<int64_t>(c.time - first)));
@@ -108,13 +109,17 @@ TEST_P(FileH264SeekTest, StepsWalkTheKeyFramesBothWaysFromASeek) {
         bool forward;
         std::vector<int> seconds;
     } cases[] = {
-        {5 * kSecond + 200000, 0, true, {5, 4, 3, 2, 1, 0}},
+        // Back from a seek: the key frames before the one sought.
+        {5 * kSecond + 200000, 0, true, {4, 3, 2, 1, 0}},
+        // On from a seek: the key frame sought first.
         {5 * kSecond + 200000, 0, false, {5, 6, 7, 8, 9}},
         // Past the key frame, its GPS record, its audio and the next picture.
         {5 * kSecond, 4, false, {6, 7, 8, 9}},
         {5 * kSecond, 4, true, {5, 4, 3, 2, 1, 0}},
-        {0, 0, true, {0}},
+        {0, 0, true, {}},
+        {0, 0, false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {9 * kSecond, 0, false, {9}},
+        {9 * kSecond, 0, true, {8, 7, 6, 5, 4, 3, 2, 1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("seek " + std::to_string(c.seekOffset) + (c.forward ? " back" : " on"));
@@ -150,7 +155,7 @@ TEST_P(FileH264SeekTest, ReadingAfterAStepGoesOnBehindTheKeyFrame) {
 }
 
 TEST_P(FileH264SeekTest, IndexedStepsCarryTheKeyFramesGpsRecord) {
-    ASSERT_EQ(Seek(first + 2 * kSecond), 0);
+    ASSERT_EQ(Seek(first + 3 * kSecond), 0);
     for (int expected : {2, 1}) {
         AVFrameRecord request{};
         request.type = AVFRAME_REQ_SOUND;
@@ -178,7 +183,7 @@ TEST_P(FileH264SeekTest, ASeekEndsAStepSequence) {
     EXPECT_EQ(Step(false), 2);
     EXPECT_EQ(Step(false), 3);
     ASSERT_EQ(Seek(first + 6 * kSecond), 0);
-    EXPECT_EQ(Step(true), 6);
+    EXPECT_EQ(Step(true), 5);
 }
 
 TEST_P(FileH264SeekTest, SeekBeginReadsFromTheFirstChunkAgain) {
@@ -188,7 +193,8 @@ TEST_P(FileH264SeekTest, SeekBeginReadsFromTheFirstChunkAgain) {
     TakenFrame f = Next();
     EXPECT_EQ(f.type, AVFRAME_VIDEO_KEY);
     EXPECT_EQ(f.time, first);
-    EXPECT_EQ(Steps(true), std::vector<int>{0});
+    EXPECT_EQ(Steps(true), std::vector<int>{}) << "nothing lies before the first key frame";
+    EXPECT_EQ(Steps(false), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Index, FileH264SeekTest, ::testing::Bool(),
@@ -224,8 +230,12 @@ TEST(FileH264SingleFrame, SeeksAndStepsOnARecordingOfOnePicture) {
         const TakenFrame first = Take(out);
         EXPECT_EQ(first.type, AVFRAME_VIDEO_KEY);
         EXPECT_EQ(first.time, t);
-        EXPECT_EQ(file.ForwardIFrame(&out, &request), 0);
         EXPECT_EQ(file.ForwardIFrame(&out, &request), 1);
+        EXPECT_EQ(file.BackwardIFrame(&out, &request), 1);
+        ASSERT_EQ(file.SeekIFrame(static_cast<uint32_t>(t), static_cast<uint32_t>(t >> 32), 0), 0);
+        EXPECT_EQ(file.BackwardIFrame(&out, &request), 0);
+        EXPECT_EQ(out.time, t);
+        EXPECT_EQ(file.BackwardIFrame(&out, &request), 1);
     }
 }
 

@@ -182,8 +182,9 @@ TEST_F(FileH264Test, FileInformationAndRecorderTextsFromTheHeader) {
     const uint64_t first = info.firstFrameTime;
     const uint64_t last = info.lastFrameTime;
     EXPECT_EQ(first, rec.firstVideoTime);
-    EXPECT_EQ(last, rec.keyTimes.back());  // the index's last key frame
-    EXPECT_EQ(info.durationMs, 2000);
+    // The last frame, past the index's last key frame.
+    EXPECT_EQ(last, rec.lastVideoTime);
+    EXPECT_EQ(info.durationMs, 2960);
     EXPECT_EQ(info.frameRate, 6);  // the name's digit
     EXPECT_EQ(info.channel, 0);
     EXPECT_EQ(info.eventFlags, 0);
@@ -371,9 +372,13 @@ TEST_F(FileH264Test, TheIndexKeepsOnlyKeyFramesOfChannelZero) {
     PlayInfo info{};
     file.GetFileInfo(&info);
     const uint64_t last = info.lastFrameTime;
-    EXPECT_EQ(last, base + 3000000ull);
+    EXPECT_EQ(last, base + 3540000ull);  // the last video chunk, of whichever channel
     ASSERT_EQ(file.SeekIFrame(static_cast<uint32_t>(last), static_cast<uint32_t>(last >> 32), 0),
               0);
+    AVFrameRecord key{};
+    ASSERT_EQ(file.ReadFrame(&key, nullptr), 0);
+    ASSERT_EQ(key.type, AVFRAME_VIDEO_KEY);
+    ASSERT_EQ(key.data[0], 3);
     std::vector<int> seconds;
     for (int i = 0; i < 10; ++i) {
         AVFrameRecord out{};
@@ -382,7 +387,7 @@ TEST_F(FileH264Test, TheIndexKeepsOnlyKeyFramesOfChannelZero) {
         ASSERT_EQ(out.length, 64u);
         seconds.push_back(out.data[0]);
     }
-    EXPECT_EQ(seconds, (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(seconds, (std::vector<int>{2, 1, 0}));
 }
 
 TEST_F(FileH264Test, AnIndexWithAnotherMagicIsIgnored) {

@@ -153,7 +153,7 @@ TEST(FileSearchCedar, SearchGroupsTheChannelsOfOneMoment) {
     EXPECT_EQ(found[0].channels[0], 0);
     EXPECT_EQ(found[0].channels[1], 1);
     EXPECT_EQ(found[0].hour, 14);
-    EXPECT_EQ(found[0].duration, 1000);
+    EXPECT_EQ(found[0].duration, 1960);
     EXPECT_EQ(found[0].event, 0);
     EXPECT_EQ(found[1].count, 1);
     EXPECT_EQ(found[1].channels[0], 2);

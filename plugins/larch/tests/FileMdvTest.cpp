@@ -282,33 +282,39 @@ TEST(FileMdv, SeeksLandOnTheLatestKeyFrameAtOrBeforeTheTime) {
     }
 }
 
-TEST(FileMdv, AFailedSeekSaysSoAndLeavesThePosition) {
+// Without an index (a recording never closed has none) the key frames are found from the
+// frames at open: seeks land as with one, and before the first key frame on the first.
+TEST(FileMdv, SeeksLandWithOrWithoutAnIndex) {
     for (bool index : {true, false}) {
         SCOPED_TRACE(index);
         auto w = Write(ThreeChannels(index));
+        const std::vector<MdvFrameRecord> keys = w->rec.FramesOf(1, FrameKind::Key);
+        ASSERT_EQ(keys.size(), 3u);
         CFileMdv file;
-        ASSERT_EQ(file.Open(w->path.c_str(), 0, nullptr, 0, 0), 0);
-        const std::vector<Delivered> all = ReadAll(&file);
-        ASSERT_EQ(file.SeekBegin(), 0);
+        ASSERT_EQ(file.Open(w->path.c_str(), 1, nullptr, 0, 0), 0);
         ASSERT_EQ(ReadAll(&file, 3).size(), 3u);
-        const uint64_t before = Us(ThreeChannels(index).start) - 1;
-        // Before the first key frame, and anywhere at all without an index.
-        EXPECT_EQ(
-            file.SeekIFrame(static_cast<uint32_t>(before), static_cast<uint32_t>(before >> 32), 0),
-            1);
-        const uint64_t middle = before + 600001;
-        EXPECT_EQ(
-            file.SeekIFrame(static_cast<uint32_t>(middle), static_cast<uint32_t>(middle >> 32), 0),
-            index ? 0 : 1);
-        if (!index) {
+        const uint64_t start = Us(ThreeChannels(index).start);
+        const struct {
+            uint64_t time;
+            size_t key;
+        } cases[] = {{start - 1, 0},
+                     {0, 0},
+                     {start + 600001, 1},
+                     {keys[2].time, 2},
+                     {start + 3600000000ull, 2}};
+        for (const auto& c : cases) {
+            ASSERT_EQ(file.SeekIFrame(static_cast<uint32_t>(c.time),
+                                      static_cast<uint32_t>(c.time >> 32), 0),
+                      0);
             const std::vector<Delivered> next = ReadAll(&file, 1);
             ASSERT_EQ(next.size(), 1u);
-            EXPECT_EQ(next[0].bytes, all[3].bytes);
+            EXPECT_EQ(next[0].type, AVFRAME_VIDEO_KEY);
+            EXPECT_EQ(next[0].time, keys[c.key].time);
         }
     }
 }
 
-TEST(FileMdv, AnUnclosedRecordingPlaysWithoutIndexOrDuration) {
+TEST(FileMdv, AnUnclosedRecordingIsTimedFromItsFrames) {
     MdvRecordingPlan plan = ThreeChannels(true);
     plan.close = false;
     auto w = Write(plan);
@@ -316,7 +322,14 @@ TEST(FileMdv, AnUnclosedRecordingPlaysWithoutIndexOrDuration) {
     ASSERT_EQ(file.Open(w->path.c_str(), 1, nullptr, 0, 0), 0);
     PlayInfo info{};
     file.GetFileInfo(&info);
-    EXPECT_EQ(info.durationMs, 0);
+    // Its information block was never finished: the last frame gives the end.
+    uint64_t lastVideo = 0;
+    for (const MdvFrameRecord& f : w->rec.frames) {
+        if (f.kind == FrameKind::Key || f.kind == FrameKind::Video)
+            lastVideo = std::max(lastVideo, f.time);
+    }
+    EXPECT_EQ(uint64_t{info.lastFrameTime}, lastVideo);
+    EXPECT_EQ(info.durationMs, static_cast<int32_t>((lastVideo - Us(plan.start)) / 1000));
     EXPECT_EQ(uint64_t{info.firstFrameTime}, Us(plan.start));
     EXPECT_EQ(OfType(ReadAll(&file), {AVFRAME_VIDEO_KEY, AVFRAME_VIDEO}).size(), 30u);
     EXPECT_EQ(file.SeekBegin(), 0);

@@ -441,30 +441,18 @@ protected:
 };
 
 TEST_F(FileAsfSteps, SeekGoesToTheChannelsLastKeyFrameAtOrBeforeTheTime) {
+    // Before the first key frame the seek lands on it, past the last on the last.
     const struct {
         int64_t offsetUs;
-        int keyFrame;  // -1: refused
-    } cases[] = {{-1, -1},
-                 {0, 0},
-                 {40000 * 9, 0},
-                 {40000 * 10, 10},
-                 {40000 * 33 + 7, 30},
-                 {40000 * 40, 40},
-                 {40000 * 49, 40},
-                 {40000 * 1000, 40}};
+        int keyFrame;
+    } cases[] = {{-1, 0},          {-600000000, 0},  {0, 0},
+                 {40000 * 9, 0},   {40000 * 10, 10}, {40000 * 33 + 7, 30},
+                 {40000 * 40, 40}, {40000 * 49, 40}, {40000 * 1000, 40}};
     Frame f;
     ASSERT_TRUE(Read(&file_, false, &f));  // settles on the sub-stream
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offsetUs);
         const uint64_t time = t0_ + static_cast<uint64_t>(c.offsetUs);
-        if (c.keyFrame < 0) {
-            // Refused: reading goes on with the audio packet after the first key frame.
-            EXPECT_EQ(Seek(time), 1);
-            ASSERT_TRUE(Read(&file_, false, &f));
-            EXPECT_EQ(f.type, AVFRAME_AUDIO);
-            EXPECT_EQ(f.time, At(0));
-            continue;
-        }
         ASSERT_EQ(Seek(time), 0);
         ASSERT_TRUE(Read(&file_, false, &f));
         EXPECT_EQ(f.type, AVFRAME_VIDEO_KEY);
@@ -478,11 +466,12 @@ TEST_F(FileAsfSteps, SeekGoesToTheChannelsLastKeyFrameAtOrBeforeTheTime) {
 TEST_F(FileAsfSteps, StepsDeliverOnlyTheChannelsKeyFramesInOrder) {
     EXPECT_EQ(StepAll(false, false, 1), std::vector<int>{});  // nothing before the start
     EXPECT_EQ(StepAll(true, false, 1), (std::vector<int>{0, 10, 20, 30, 40}));
-    EXPECT_EQ(StepAll(false, false, 1), (std::vector<int>{40, 30, 20, 10, 0}));
-    // The marker steps through the main stream, whose key frame 0 lies before the cursor.
+    // Back from the last key frame delivered: the ones before it.
+    EXPECT_EQ(StepAll(false, false, 1), (std::vector<int>{30, 20, 10, 0}));
+    // The marker steps through the main stream, whose key frame 0 lies before the position.
     EXPECT_EQ(StepAll(true, true, 0), (std::vector<int>{10, 20, 30, 40}));
     // Steps without the marker stay in the stream last delivered.
-    EXPECT_EQ(StepAll(false, false, 0), (std::vector<int>{40, 30, 20, 10, 0}));
+    EXPECT_EQ(StepAll(false, false, 0), (std::vector<int>{30, 20, 10, 0}));
 }
 
 TEST_F(FileAsfSteps, ReadingGoesOnAfterTheKeyFrameAStepDelivered) {
@@ -491,19 +480,20 @@ TEST_F(FileAsfSteps, ReadingGoesOnAfterTheKeyFrameAStepDelivered) {
     ASSERT_EQ(Seek(At(25)), 0);
     ASSERT_TRUE(Read(&file_, false, &f));
     EXPECT_EQ(Identify(f).frame, 20);
-    // The first step back delivers the key frame just read.
+    // The first step back delivers the key frame before the one just read.
     AVFrameRecord frame{};
     AVFrameRecord request = Request(false);
     ASSERT_EQ(file_.ForwardIFrame(&frame, &request), 0);
-    EXPECT_EQ(uint64_t{frame.time}, At(20));
-    ASSERT_EQ(file_.ForwardIFrame(&frame, &request), 0);
     EXPECT_EQ(uint64_t{frame.time}, At(10));
+    ASSERT_EQ(file_.ForwardIFrame(&frame, &request), 0);
+    EXPECT_EQ(uint64_t{frame.time}, At(0));
+    EXPECT_EQ(file_.ForwardIFrame(&frame, &request), 1);
     do {
         ASSERT_TRUE(Read(&file_, false, &f));
     } while (f.type > AVFRAME_VIDEO);
     EXPECT_EQ(f.type, AVFRAME_VIDEO);
     const Opaque o = Identify(f);
-    EXPECT_EQ(o.frame, 11);
+    EXPECT_EQ(o.frame, 1);
     EXPECT_EQ(o.stream, 1);
     EXPECT_EQ(o.channel, 1);
 }

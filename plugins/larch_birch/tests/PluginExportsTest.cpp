@@ -103,15 +103,14 @@ TEST_F(LarchBirchPlugin, OpensReadsAndClosesAChannelOfARecording) {
     EXPECT_EQ(
         AVFILE_FESeekIFrame(handle, static_cast<uint32_t>(last), static_cast<uint32_t>(last >> 32)),
         0);
-    // Read the key frame the seek found; a step back then delivers it again.
+    // Read the key frame the seek found; a step back then delivers the one before it.
     ASSERT_EQ(AVFILE_FEReadFrame(handle, &frame, &request), 0);
     EXPECT_EQ(uint64_t{frame.time}, first + 25 * 40000);
     EXPECT_EQ(AVFILE_FEForwardIFrame(handle, &frame, &request), 0);
     EXPECT_EQ(frame.type, AVFRAME_VIDEO_KEY);
-    EXPECT_EQ(uint64_t{frame.time}, first + 25 * 40000);
-    EXPECT_EQ(AVFILE_FEForwardIFrame(handle, &frame, &request), 0);
     EXPECT_EQ(uint64_t{frame.time}, first);
     EXPECT_EQ(AVFILE_FEForwardIFrame(handle, &frame, &request), 1);
+    EXPECT_EQ(frame.length, 0u);
     EXPECT_EQ(AVFILE_FESeekBegin(handle), 0);
     EXPECT_EQ(AVFILE_FECloseFile(handle), 0);
 

@@ -367,9 +367,8 @@ TEST_F(FileMapleTest, OnlyTheTwoModelsWithKeyFramesOpen) {
 struct SeekCase {
     const char* name;
     int gopFrames;
-    int64_t offsetMs;               // from the first frame
-    std::vector<int> expectedKeys;  // key frames (by number) the next read may start with;
-                                    // empty: the seek is refused
+    int64_t offsetMs;  // from the first frame
+    int expectedKey;   // the key frame (by number) the next read starts with
 };
 
 void PrintTo(const SeekCase& c, std::ostream* os) {
@@ -389,12 +388,7 @@ TEST_P(FileMapleSeek, SettlesOnAKeyFrameNearTheTime) {
     ASSERT_EQ(file.Open(path.c_str(), 0, nullptr, 0, 0), 0);
     const uint64_t target =
         static_cast<uint64_t>(static_cast<int64_t>(rec.firstTime) + c.offsetMs * 1000);
-    const int result = file.SeekIFrame(Low(target), High(target), 0);
-    if (c.expectedKeys.empty()) {
-        EXPECT_EQ(result, 1);
-        return;
-    }
-    ASSERT_EQ(result, 0);
+    ASSERT_EQ(file.SeekIFrame(Low(target), High(target), 0), 0);
     AVFrameRecord frame{}, request{};
     ASSERT_EQ(file.ReadFrame(&frame, &request), 0);
     EXPECT_EQ(frame.type, AVFRAME_VIDEO_KEY);
@@ -404,19 +398,19 @@ TEST_P(FileMapleSeek, SettlesOnAKeyFrameNearTheTime) {
         if (w.time == frame.time)
             delivered = w.frameNumber;
     }
-    EXPECT_NE(std::find(c.expectedKeys.begin(), c.expectedKeys.end(), delivered),
-              c.expectedKeys.end())
-        << "delivered frame " << delivered;
+    EXPECT_EQ(delivered, c.expectedKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FileMapleSeek,
     ::testing::Values(
-        SeekCase{"first", 25, 0, {0}}, SeekCase{"insideFirstSecond", 25, 500, {0, 25}},
-        SeekCase{"onKey", 25, 4000, {100}}, SeekCase{"midway", 25, 3500, {75, 100}},
-        SeekCase{"last", 25, 7960, {175}}, SeekCase{"beforeFirst", 25, -1, {}},
-        SeekCase{"afterLast", 25, 7961, {}}, SeekCase{"longGopBetweenKeys", 75, 4500, {75}},
-        SeekCase{"longGopNearNextKey", 75, 5500, {150}}, SeekCase{"longGopLast", 75, 7960, {150}}),
+        SeekCase{"first", 25, 0, 0}, SeekCase{"insideFirstSecond", 25, 500, 0},
+        SeekCase{"justBeforeAKey", 25, 3999, 75}, SeekCase{"onKey", 25, 4000, 100},
+        SeekCase{"midway", 25, 3500, 75}, SeekCase{"last", 25, 7960, 175},
+        SeekCase{"beforeFirst", 25, -1, 0}, SeekCase{"longBeforeFirst", 25, -600000, 0},
+        SeekCase{"afterLast", 25, 7961, 175}, SeekCase{"longAfterLast", 25, 3600000, 175},
+        SeekCase{"longGopBetweenKeys", 75, 4500, 75}, SeekCase{"longGopNearNextKey", 75, 5500, 75},
+        SeekCase{"longGopLast", 75, 7960, 150}),
     [](const ::testing::TestParamInfo<SeekCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FileMapleTest, SeekingARecordingOfOneFrame) {
@@ -431,7 +425,10 @@ TEST_F(FileMapleTest, SeekingARecordingOfOneFrame) {
     ASSERT_EQ(file.ReadFrame(&frame, &request), 0);
     EXPECT_EQ(frame.time, rec.firstTime);
     EXPECT_EQ(file.ReadFrame(&frame, &request), 1);
-    EXPECT_EQ(file.SeekIFrame(Low(rec.firstTime + 1), High(rec.firstTime + 1), 0), 1);
+    // Past the end: the last (and only) key frame.
+    EXPECT_EQ(file.SeekIFrame(Low(rec.firstTime + 1), High(rec.firstTime + 1), 0), 0);
+    ASSERT_EQ(file.ReadFrame(&frame, &request), 0);
+    EXPECT_EQ(frame.time, rec.firstTime);
 }
 
 class FileMapleSteps : public FileMapleTest {
@@ -508,6 +505,7 @@ protected:
 
 TEST_F(FileMapleSteps, StepsBackReachTheFirstKeyFrameThenStop) {
     SeekTo(129);
+    ReadFrames(5);  // 125 to 129, the last frames
     EXPECT_EQ(Steps(true), (std::vector<int>{125, 100, 75, 50, 25, 0}));
     // Further steps stay at the start.
     AVFrameRecord frame{}, request{};
@@ -527,13 +525,14 @@ TEST_F(FileMapleSteps, AStepBackFromInsideAGroupStartsAtItsKeyFrame) {
 TEST_F(FileMapleSteps, StepDirectionsAndReadingAfterSteps) {
     SeekTo(75);
     AVFrameRecord frame{}, request{};
+    // Back from a seek: the key frame before the one sought; then on again.
     ASSERT_EQ(file.ForwardIFrame(&frame, &request), 0);
+    EXPECT_EQ(FrameAt(frame.time), 50);
+    ASSERT_EQ(file.BackwardIFrame(&frame, &request), 0);
     EXPECT_EQ(FrameAt(frame.time), 75);
-    // A step forward right after a step back is refused until reading goes on.
-    EXPECT_EQ(file.BackwardIFrame(&frame, &request), 1);
-    // Reading goes on at the key frame the step delivered.
-    EXPECT_EQ(NextVideo(), 75);
+    // Reading goes on behind the key frame the step delivered.
     EXPECT_EQ(NextVideo(), 76);
+    EXPECT_EQ(NextVideo(), 77);
     ASSERT_EQ(file.BackwardIFrame(&frame, &request), 0);
     EXPECT_EQ(FrameAt(frame.time), 100);
     // After a seek both directions start again from the new place.
@@ -544,7 +543,8 @@ TEST_F(FileMapleSteps, StepDirectionsAndReadingAfterSteps) {
     EXPECT_EQ(FrameAt(frame.time), 50);
     SeekTo(25);
     ASSERT_EQ(file.ForwardIFrame(&frame, &request), 0);
-    EXPECT_EQ(FrameAt(frame.time), 25);
+    EXPECT_EQ(FrameAt(frame.time), 0);
+    EXPECT_EQ(file.ForwardIFrame(&frame, &request), 1);
     ASSERT_EQ(file.SeekBegin(), 0);
     EXPECT_EQ(NextVideo(), 0);
 }
@@ -554,6 +554,7 @@ struct BackDistanceCase {
     const char* name;
     int64_t distance;  // used when toFrame < 0; negative: the true distance plus this + 1
     int toFrame;       // >= 0: the distance that leads to this frame's chunk
+    bool byStep;       // key frame 100 delivered by a step, else by a read
     std::vector<int> steps;
 };
 
@@ -585,6 +586,12 @@ TEST_P(FileMapleBackDistance, StepsBackOnlyWhereADistanceLeadsToAKeyFrame) {
     ASSERT_EQ(file.SeekIFrame(Low(t), High(t), 0), 0);
     std::vector<int> steps;
     AVFrameRecord frame{}, request{};
+    // Key frame 100 delivered, by a read or a step: the steps back go by its record.
+    if (c.byStep)
+        ASSERT_EQ(file.BackwardIFrame(&frame, &request), 0);
+    else
+        ASSERT_EQ(file.ReadFrame(&frame, &request), 0);
+    ASSERT_EQ(frame.time, t);
     for (int i = 0; i < 20 && file.ForwardIFrame(&frame, &request) == 0; ++i) {
         for (const WrittenVideo& w : rec.video) {
             if (w.time == frame.time)
@@ -596,13 +603,15 @@ TEST_P(FileMapleBackDistance, StepsBackOnlyWhereADistanceLeadsToAKeyFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FileMapleBackDistance,
-    ::testing::Values(BackDistanceCase{"asWritten", -1, -1, {100, 75, 50, 25, 0}},
-                      BackDistanceCase{"zeroMarksTheFirst", 0, -1, {100}},
-                      BackDistanceCase{"toTheFirstKeyFrame", 0, 0, {100, 0}},
-                      BackDistanceCase{"intoTheHeader", 0x7FFF0000, -1, {100, 75, 50, 25, 0}},
-                      BackDistanceCase{"wrapsBelowZero", 0xFFFFFFFF, -1, {100, 75, 50, 25, 0}},
-                      BackDistanceCase{"oneByteShort", -2, -1, {100, 75, 50, 25, 0}},
-                      BackDistanceCase{"toAnotherFrame", 0, 99, {100, 75, 50, 25, 0}}),
+    ::testing::Values(BackDistanceCase{"asWritten", -1, -1, true, {75, 50, 25, 0}},
+                      BackDistanceCase{"asWrittenAfterARead", -1, -1, false, {75, 50, 25, 0}},
+                      BackDistanceCase{"zeroMarksTheFirst", 0, -1, true, {}},
+                      BackDistanceCase{"zeroMarksTheFirstAfterARead", 0, -1, false, {}},
+                      BackDistanceCase{"toTheFirstKeyFrame", 0, 0, true, {0}},
+                      BackDistanceCase{"intoTheHeader", 0x7FFF0000, -1, true, {75, 50, 25, 0}},
+                      BackDistanceCase{"wrapsBelowZero", 0xFFFFFFFF, -1, true, {75, 50, 25, 0}},
+                      BackDistanceCase{"oneByteShort", -2, -1, true, {75, 50, 25, 0}},
+                      BackDistanceCase{"toAnotherFrame", 0, 99, true, {75, 50, 25, 0}}),
     [](const ::testing::TestParamInfo<BackDistanceCase>& info) {
         return std::string(info.param.name);
     });

@@ -103,10 +103,8 @@ TEST(MapleEngineTest, TheEngineChoosesTheMaplePlugInAndGetsPicturesTextsSoundAnd
     // 40 kbit/s G.726 frames of 160 samples.
     EXPECT_EQ(samples, static_cast<int>(rec.audio.size()) * 160);
 
-    // Backward play: steps back until the plug-in reports the start, each key frame with its
-    // GPS block in the request record.
-    const uint64_t last = rec.keyTimes.back();
-    ASSERT_EQ(file->SeekIFrame(static_cast<uint32_t>(last), static_cast<uint32_t>(last >> 32)), 0);
+    // Backward play from the end of the file, where the reads left it: steps back until the
+    // plug-in reports the start, each key frame with its GPS block in the request record.
     std::vector<uint64_t> keys;
     for (int i = 0; i < 10; ++i) {
         AVFrameRecord frame{}, request{};

@@ -354,7 +354,7 @@ void CheckKeyFrameSteps(const std::string& path) {
     }
     EXPECT_EQ(forward, (std::vector<int>{0, 10, 20, 30, 40}));
 
-    // From the end back to the start, then 1.
+    // Back to the start, then 1.
     std::vector<int> backward;
     for (int i = 0; i < 10; ++i) {
         AVFrameRecord out{};
@@ -368,7 +368,8 @@ void CheckKeyFrameSteps(const std::string& path) {
         EXPECT_EQ(out.type, AVFRAME_VIDEO_KEY);
         backward.push_back(frameOf(out));
     }
-    EXPECT_EQ(backward, (std::vector<int>{40, 30, 20, 10, 0}));
+    // Back from the last key frame delivered: the ones before it.
+    EXPECT_EQ(backward, (std::vector<int>{30, 20, 10, 0}));
 
     // Reading on after a step back goes on after that key frame, and the audio with it.
     ASSERT_EQ(file.SeekIFrame(1300000, 0, 0), 0);  // key frame 30

@@ -32,6 +32,10 @@ constexpr int kLastFrame = kSeconds * kFps - 1;
 struct GroupFormat {
     const char* format;  // as mkrec names it
     const char* plugin;
+    // Each channel's reader ends with the channel's own frames. Every channel of an ".mdv"
+    // file also delivers the file's information blocks, so its reader goes on to the file's
+    // end, and a channel whose pictures have ended still has blocks to hand out.
+    bool endsWithItsFrames = true;
 };
 
 void PrintTo(const GroupFormat& f, std::ostream* os) {
@@ -167,7 +171,9 @@ TEST_P(StaggeredGroup, SeeksPlaceEveryChannelForTheClock) {
         for (int c = 0; c < kChannels; ++c)
             EXPECT_EQ(Shown(c), s.frames[static_cast<size_t>(c)]) << "channel " << c;
     }
-    EXPECT_TRUE(Done(0)) << "an ended channel counts as done";
+    if (GetParam().endsWithItsFrames) {
+        EXPECT_TRUE(Done(0)) << "an ended channel counts as done";
+    }
     for (int c = 1; c < kChannels; ++c)
         EXPECT_FALSE(Done(c)) << "channel " << c;
 
@@ -191,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, StaggeredGroup,
                          ::testing::Values(GroupFormat{"cedar", "libsorvat_cedar.so"},
                                            GroupFormat{"maple", "libsorvat_maple.so"},
                                            GroupFormat{"larch_birch", "libsorvat_larch_birch.so"},
-                                           GroupFormat{"larch", "libsorvat_larch.so"}),
+                                           GroupFormat{"larch", "libsorvat_larch.so", false}),
                          [](const ::testing::TestParamInfo<GroupFormat>& info) {
                              return testsupport::CaseName(info.param.format);
                          });

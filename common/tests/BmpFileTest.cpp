@@ -2,6 +2,7 @@
 // lengths that need padding, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct LayoutCase {
     int width, height;
     BmpRows rows;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << (c.rows == BmpRows::kTopDown ? " top-down" : " bottom-up");
+}
 
 std::string LayoutName(const ::testing::TestParamInfo<LayoutCase>& info) {
     return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +

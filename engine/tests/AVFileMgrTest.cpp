@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <ostream>
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,10 @@ struct ChoiceCase {
     int openResult;
     const char* openedBy;  // null: no file
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PluginChoice : public PluginTreeTest, public ::testing::WithParamInterface<ChoiceCase> {};
 

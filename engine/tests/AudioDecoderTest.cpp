@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,10 @@ struct VoiceCase {
     int kbps;
     double minSnr;
 };
+
+void PrintTo(const VoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ADECHisKinds : public ::testing::TestWithParam<VoiceCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 
 #include "AudioFormatWatch.h"
 
@@ -37,6 +38,10 @@ struct WatchCase {
     int decodedRate, decodedChannels;  // 0: the decoder cannot tell yet
     bool changed;
 };
+
+void PrintTo(const WatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FormatWatch : public ::testing::TestWithParam<WatchCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <ostream>
 
 #include <algorithm>
 #include <atomic>
@@ -97,6 +98,10 @@ std::string Identify(const std::string& path) {
 struct BmpCase {
     int width, height;
 };
+
+void PrintTo(const BmpCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+}
 
 std::string SizeName(const ::testing::TestParamInfo<BmpCase>& info) {
     return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <ostream>
 
 #include <chrono>
 #include <cmath>
@@ -337,6 +338,10 @@ struct RateCase {
     int fps;
 };
 
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ConvertRates : public ConvertTest, public testing::WithParamInterface<RateCase> {};
 
 TEST_P(ConvertRates, ReencodeKeepsRealTime) {
@@ -389,6 +394,10 @@ struct AudioCase {
     int outRate;
     int outChannels;
 };
+
+void PrintTo(const AudioCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConvertAudio : public ConvertTest, public testing::WithParamInterface<AudioCase> {};
 

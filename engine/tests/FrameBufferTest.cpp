@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct OversizeCase {
     uint32_t held;    // bytes pushed first
     uint32_t length;  // the frame that must be refused
 };
+
+void PrintTo(const OversizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FrameBufferOversize : public ::testing::TestWithParam<OversizeCase> {};
 
@@ -141,6 +146,10 @@ struct DropCase {
     uint64_t until;
     std::vector<uint64_t> left;
 };
+
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FrameBufferDropUntil : public ::testing::TestWithParam<DropCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct SentenceCase {
     int64_t seconds;
     const char* expected;  // without the checksum
 };
+
+void PrintTo(const SentenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GprmcSentences : public testing::TestWithParam<SentenceCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,10 @@ struct LayoutCase {
     int expectEntries;  // entries that reach the record
     bool expectSentence;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GpsTextLayout : public testing::TestWithParam<LayoutCase> {};
 

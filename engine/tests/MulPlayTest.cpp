@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <ostream>
 
 #include <algorithm>
 #include <cstring>
@@ -179,6 +180,10 @@ struct RateCase {
     int code;
     uint64_t num, den;  // the speed as a fraction
 };
+
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << "rate code " << c.code;
+}
 
 class ClockRates : public MulPlayTest, public ::testing::WithParamInterface<RateCase> {};
 

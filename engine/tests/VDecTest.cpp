@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,10 @@ struct DecodeCase {
     int width, height;
     int changeAt, changedWidth, changedHeight;
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VDecClipTest : public ::testing::TestWithParam<DecodeCase> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "VoiceFrames.h"
@@ -25,6 +26,10 @@ struct SplitCase {
     std::vector<uint8_t> record;
     std::vector<VoicePiece> expected;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VoiceSplit : public ::testing::TestWithParam<SplitCase> {};
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,10 @@ struct WaveCase {
     DecoderMaker decoder;  // null: raw PCM
     int silentFrames;      // frames that decode to nothing
 };
+
+void PrintTo(const WaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WaveFillTest : public ::testing::TestWithParam<WaveCase> {};
 

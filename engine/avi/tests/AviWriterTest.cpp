@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ostream>
 
 #include <cmath>
 #include <cstring>
@@ -70,6 +71,10 @@ struct LayoutCase {
     uint32_t audioRate;
     uint16_t blockAlign;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AviLayout : public testing::TestWithParam<LayoutCase> {};
 

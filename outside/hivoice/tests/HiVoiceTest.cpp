@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct RoundTrip {
     int kbps;
     double minSnr;
 };
+
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HiVoiceRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 

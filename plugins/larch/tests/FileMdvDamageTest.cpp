@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct DamageCase {
     std::function<void(Bytes*, const MdvRecording&)> damage;
     Expect open;
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const MdvRecording& Written(bool closed, Bytes* bytes) {
     static MdvRecording recs[2];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "ByteReader.h"
 #include "ClipDecoder.h"
@@ -50,6 +51,10 @@ struct IndexCase {
     bool index;
     bool indexEveryFrame;
 };
+
+void PrintTo(const IndexCase& c, std::ostream* os) {
+    *os << c.name;
+}
 const IndexCase kIndexCases[] = {
     {"KeyFrameIndex", true, false},
     {"FullIndex", true, true},
@@ -179,6 +184,10 @@ struct RouteCase {
     uint16_t dataOffset;
     bool index;
 };
+
+void PrintTo(const RouteCase& c, std::ostream* os) {
+    *os << c.route << ", record data at " << c.dataOffset << (c.index ? ", indexed" : ", no index");
+}
 
 class InformationBlocks : public ::testing::TestWithParam<RouteCase> {};
 
@@ -342,6 +351,10 @@ struct MappingCase {
     bool getsSound;
 };
 
+void PrintTo(const MappingCase& c, std::ostream* os) {
+    *os << "VALUE " << c.value << ", channel " << c.channel;
+}
+
 class AudioMapping : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(AudioMapping, ChannelFourPlaysChannelZerosSoundOnlyWhenSwitchedOn) {
@@ -375,6 +388,10 @@ struct ReferenceCase {
     int lateChannel;  // starts 10 frames late; -1 none
     int reference;
 };
+
+void PrintTo(const ReferenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReferenceChannel : public ::testing::TestWithParam<ReferenceCase> {};
 

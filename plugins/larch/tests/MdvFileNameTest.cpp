@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "MdvFileName.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -18,6 +20,10 @@ struct NameCase {
     bool event;
     int year;  // -1: no time
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.path;
+}
 
 const NameCase kCases[] = {
     {"/rec/R20240315-103000N0025-0F.264", true, 0x0F, 25, false, 2024},
@@ -68,7 +74,13 @@ TEST_P(RecorderName, GivesItsFields) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, RecorderName, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Names, RecorderName, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<NameCase>& info) {
+                             // Paths differ in their separators: the case number keeps
+                             // every name apart.
+                             return std::to_string(info.index) + "_" +
+                                    testsupport::CaseName(info.param.path);
+                         });
 
 TEST(RecorderName, TimeFieldsComeFromTheirCharacters) {
     SYSTEMTIME t{};

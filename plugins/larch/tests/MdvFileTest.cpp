@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "ByteReader.h"
 #include "MdvFile.h"
@@ -91,6 +92,10 @@ struct CountCase {
     uint32_t count;
     int64_t expected;
 };
+
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IndexCount : public ::testing::TestWithParam<CountCase> {};
 

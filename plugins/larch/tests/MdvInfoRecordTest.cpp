@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "ByteReader.h"
@@ -65,6 +66,10 @@ struct InfoCase {
     GpsInfo gps;          // checked when flags has GPS
     GSensorInfo gsensor;  // checked when flags has G-sensor
 };
+
+void PrintTo(const InfoCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 GpsInfo Fix(int valid, int unit, uint16_t direction, uint16_t speed, double lon, double lat) {
     GpsInfo g{};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #ifdef HAVE_ENGINE_AUDIO
 
 #include <cmath>
@@ -41,6 +43,10 @@ struct SoundCase {
     int frames;
     int fps;
 };
+
+void PrintTo(const SoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MdvSound : public ::testing::TestWithParam<SoundCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,6 +99,10 @@ struct ConfigCase {
     const char* config;  // null: no file
     bool mapped;
 };
+
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ModuleConfig : public ::testing::TestWithParam<ConfigCase> {};
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,11 @@ struct Layout {
     bool closed;
 };
 
+void PrintTo(const Layout& c, std::ostream* os) {
+    *os << c.channels << " channels in " << c.streams << " streams, "
+        << (c.closed ? "closed" : "never closed");
+}
+
 class FileAsfPlay : public ::testing::TestWithParam<Layout> {};
 
 // Every channel in every stream plays as real, decodable video of that channel and stream,
@@ -129,7 +135,13 @@ TEST_P(FileAsfPlay, EveryChannelAndStreamDecodesAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FileAsfPlay,
                          ::testing::Values(Layout{1, 1, true}, Layout{4, 2, true},
-                                           Layout{8, 2, true}, Layout{2, 2, false}));
+                                           Layout{8, 2, true}, Layout{2, 2, false}),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                             const Layout& l = info.param;
+                             return std::to_string(l.channels) + "Channels" +
+                                    std::to_string(l.streams) + "Streams" +
+                                    (l.closed ? "Closed" : "NeverClosed");
+                         });
 
 TEST(FileAsf, OpenFillsFileInformationFromTheHeader) {
     TempDir dir;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <set>
 
 #include "AspenWriter.h"
@@ -43,6 +44,10 @@ struct Variant {
     bool closed;
     bool info;
 };
+
+void PrintTo(const Variant& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AspenLayout : public ::testing::TestWithParam<Variant> {};
 

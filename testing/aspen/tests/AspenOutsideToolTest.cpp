@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <sstream>
 
 #include "AspenWriter.h"
@@ -38,6 +39,10 @@ struct Case {
     bool text;
     const char* codec;  // FFmpeg's name of the audio codec
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AspenOutsideTool : public ::testing::TestWithParam<Case> {};
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 
 #include "AudioEncoder.h"
 
@@ -100,6 +101,10 @@ struct AudioCase {
     int maxLag;
     double minSimilarity;
 };
+
+void PrintTo(const AudioCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AudioCases : public ::testing::TestWithParam<AudioCase> {};
 

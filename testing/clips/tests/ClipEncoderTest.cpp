@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "ClipDecoder.h"
 #include "ClipEncoder.h"
@@ -11,6 +12,10 @@ struct ClipCase {
     const char* name;
     ClipSpec spec;
 };
+
+void PrintTo(const ClipCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 ClipSpec Spec(VideoCodec codec, int w, int h, int frames) {
     ClipSpec s;

@@ -26,6 +26,12 @@ std::vector<uint8_t> HexTextToBytes(const std::string& text);
 void HexToText(char* out, int outSize, const void* data, int dataSize);
 std::string BytesToHexText(const void* data, size_t size);
 
+// The code point of the UTF-8 sequence at text[at] and the sequence's length; 0 when the
+// bytes there are no valid sequence (cut short, overlong, a surrogate, past U+10FFFF).
+size_t DecodeUtf8(const std::string& text, size_t at, uint32_t* codePoint);
+// Appends a code point (up to U+10FFFF) as UTF-8.
+void AppendUtf8(std::string* out, uint32_t codePoint);
+
 // Case-insensitive ASCII comparison helpers.
 bool EqualsNoCase(const std::string& a, const std::string& b);
 int CompareNoCase(const char* a, const char* b);

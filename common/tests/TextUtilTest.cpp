@@ -41,3 +41,34 @@ TEST(TextUtil, DigitStrings) {
     EXPECT_TRUE(IsDigitString("20240131"));
     EXPECT_FALSE(IsDigitString("2024-01"));
 }
+
+TEST(TextUtil, Utf8SequencesDecodeOnlyWhenValid) {
+    const struct {
+        std::string bytes;
+        size_t length;
+        uint32_t codePoint;
+    } cases[] = {
+        {"A", 1, 0x41},
+        {"\xC3\xA9", 2, 0xE9},
+        {"\xE4\xB8\xAD", 3, 0x4E2D},
+        {"\xF0\x9F\x9A\x97", 4, 0x1F697},
+        {"\xC0\xAF", 0, 0},          // overlong
+        {"\xED\xA0\x80", 0, 0},      // surrogate
+        {"\xF4\x90\x80\x80", 0, 0},  // past U+10FFFF
+        {"\xE4\xB8", 0, 0},          // cut short
+        {"\x80", 0, 0},              // a continuation byte alone
+    };
+    for (const auto& c : cases) {
+        uint32_t cp = 0;
+        EXPECT_EQ(DecodeUtf8(c.bytes, 0, &cp), c.length)
+            << BytesToHexText(c.bytes.data(), c.bytes.size());
+        if (c.length) {
+            EXPECT_EQ(cp, c.codePoint);
+            std::string again;
+            AppendUtf8(&again, cp);
+            EXPECT_EQ(again, c.bytes);
+        }
+    }
+    uint32_t cp = 0;
+    EXPECT_EQ(DecodeUtf8("ab", 2, &cp), 0u);
+}

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "TextUtil.h"
+
 std::string FixedText(double value, int decimals) {
     char buffer[400];
     const auto result =
@@ -14,38 +16,6 @@ std::string FixedText(double value, int decimals) {
 }
 
 namespace {
-
-// The length of the UTF-8 sequence at text[i] and its code point; 0 when it is not valid.
-size_t Utf8Sequence(const std::string& text, size_t i, uint32_t* codePoint) {
-    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-    const uint8_t lead = byte(i);
-    size_t length = 0;
-    uint32_t cp = 0;
-    uint32_t minimum = 0;
-    if (lead < 0x80) {
-        *codePoint = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    *codePoint = cp;
-    return length;
-}
 
 bool XmlAllows(uint32_t cp) {
     if (cp < 0x20)
@@ -59,7 +29,7 @@ void AppendXmlEscaped(std::string* out, const std::string& text) {
     static const char kReplacement[] = "\xEF\xBF\xBD";
     for (size_t i = 0; i < text.size();) {
         uint32_t cp = 0;
-        const size_t length = Utf8Sequence(text, i, &cp);
+        const size_t length = DecodeUtf8(text, i, &cp);
         if (length == 0 || !XmlAllows(cp)) {
             out->append(kReplacement);
             i += length ? length : 1;

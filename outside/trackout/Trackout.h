@@ -92,4 +92,18 @@ GPSEXPORT_API int32_t GpsDataExport_Stop(GPSEXPORT_HANDLE handle);
  * started is removed. */
 GPSEXPORT_API int32_t GpsDataExport_CloseFile(GPSEXPORT_HANDLE handle);
 
+/* The calls as a table, for callers that bind them at run time or hand them on. */
+struct GpsDataExportCalls {
+    decltype(&GpsDataExport_Initialize) Initialize = nullptr;
+    decltype(&GpsDataExport_UnInitialize) UnInitialize = nullptr;
+    decltype(&GpsDataExport_OpenFile) OpenFile = nullptr;
+    decltype(&GpsDataExport_ExportFile) ExportFile = nullptr;
+    decltype(&GpsDataExport_GetFilePath) GetFilePath = nullptr;
+    decltype(&GpsDataExport_SetBFrameCallBack) SetBFrameCallBack = nullptr;
+    decltype(&GpsDataExport_SetEndCallBack) SetEndCallBack = nullptr;
+    decltype(&GpsDataExport_Start) Start = nullptr;
+    decltype(&GpsDataExport_Stop) Stop = nullptr;
+    decltype(&GpsDataExport_CloseFile) CloseFile = nullptr;
+};
+
 #endif

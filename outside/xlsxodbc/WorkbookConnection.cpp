@@ -1,10 +1,12 @@
 #include "WorkbookConnection.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 
 #include "PathUtil.h"
@@ -12,6 +14,27 @@
 #include "TextUtil.h"
 
 namespace {
+
+// libxlsxwriter prints the numbers of the workbook's own parts (margins, widths) with the C
+// library's printf, so a locale with a decimal comma gives a workbook no reader accepts. Its
+// calls run with the C locale on the calling thread.
+class CNumbersInCLocale {
+public:
+    CNumbersInCLocale() {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+        if (c)
+            m_previous = uselocale(c);
+    }
+    ~CNumbersInCLocale() {
+        if (m_previous)
+            uselocale(m_previous);
+    }
+    CNumbersInCLocale(const CNumbersInCLocale&) = delete;
+    CNumbersInCLocale& operator=(const CNumbersInCLocale&) = delete;
+
+private:
+    locale_t m_previous = static_cast<locale_t>(0);
+};
 
 // The characters a cell holds at most.
 constexpr size_t kCellCharacters = 32767;
@@ -30,6 +53,7 @@ size_t Characters(const std::string& utf8) {
 }  // namespace
 
 CWorkbookConnection::~CWorkbookConnection() {
+    CNumbersInCLocale numbers;
     Discard();
 }
 
@@ -45,6 +69,7 @@ std::string CWorkbookConnection::LastError() {
 
 CWorkbookConnection::Result CWorkbookConnection::Open(const std::string& path) {
     std::lock_guard<std::mutex> guard(m_lock);
+    CNumbersInCLocale numbers;
     if (m_workbook)
         return Fail("the connection is open");
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -85,6 +110,7 @@ CWorkbookConnection::Result CWorkbookConnection::Open(const std::string& path) {
 
 CWorkbookConnection::Result CWorkbookConnection::Execute(const std::string& text) {
     std::lock_guard<std::mutex> guard(m_lock);
+    CNumbersInCLocale numbers;
     if (!m_workbook)
         return Fail("the connection is closed");
     if (m_broken)
@@ -185,6 +211,7 @@ bool CWorkbookConnection::RowsKept(const Table& table) {
 
 CWorkbookConnection::Result CWorkbookConnection::Close() {
     std::lock_guard<std::mutex> guard(m_lock);
+    CNumbersInCLocale numbers;
     if (!m_workbook)
         return Fail("the connection is closed");
     // The last row of each table is still held in memory: out with it, and all rows checked.

@@ -24,22 +24,23 @@ int ExportRun::Open(const std::vector<std::string>& paths, std::vector<int> chan
     std::vector<int32_t> numbers(channels.begin(), channels.end());
     char block[GPSEXPORT_KEY_SIZE] = {};
     std::strncpy(block, key.c_str(), sizeof block - 1);
-    return m_lib.OpenFile(block, reinterpret_cast<const char(*)[GPSEXPORT_PATH_SIZE]>(slots.data()),
-                          numbers.data(), static_cast<int32_t>(paths.size()), &m_handle);
+    return m_lib.Calls().OpenFile(
+        block, reinterpret_cast<const char(*)[GPSEXPORT_PATH_SIZE]>(slots.data()), numbers.data(),
+        static_cast<int32_t>(paths.size()), &m_handle);
 }
 
 int ExportRun::Export(int type, const std::string& proposed) {
-    const int result = m_lib.ExportFile(m_handle, type, proposed.c_str());
+    const int result = m_lib.Calls().ExportFile(m_handle, type, proposed.c_str());
     char path[GPSEXPORT_PATH_SIZE] = {};
-    if (result == 0 && m_lib.GetFilePath(m_handle, path, sizeof path) == 0)
+    if (result == 0 && m_lib.Calls().GetFilePath(m_handle, path, sizeof path) == 0)
         m_output = path;
     return result;
 }
 
 int ExportRun::Start(int32_t startMs, int32_t endMs) {
-    m_lib.SetBFrameCallBack(m_handle, this, &ExportRun::OnFrame);
-    m_lib.SetEndCallBack(m_handle, this, &ExportRun::OnEnd);
-    return m_lib.Start(m_handle, startMs, endMs);
+    m_lib.Calls().SetBFrameCallBack(m_handle, this, &ExportRun::OnFrame);
+    m_lib.Calls().SetEndCallBack(m_handle, this, &ExportRun::OnEnd);
+    return m_lib.Calls().Start(m_handle, startMs, endMs);
 }
 
 bool ExportRun::WaitForEnd(int seconds) {
@@ -55,13 +56,13 @@ bool ExportRun::WaitForBlocks(size_t count, int seconds) {
 }
 
 int ExportRun::Stop() {
-    return m_lib.Stop(m_handle);
+    return m_lib.Calls().Stop(m_handle);
 }
 
 int ExportRun::Close() {
     if (!m_handle)
         return 1;
-    const int result = m_lib.CloseFile(m_handle);
+    const int result = m_lib.Calls().CloseFile(m_handle);
     m_handle = 0;
     return result;
 }

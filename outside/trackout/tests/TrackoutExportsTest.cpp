@@ -103,13 +103,14 @@ TEST_F(TrackoutExports, UnknownAndClosedHandlesFail) {
     ASSERT_EQ(run.Close(), 0);
     char buffer[GPSEXPORT_PATH_SIZE];
     for (GPSEXPORT_HANDLE h : {0u, open, open + 1000u, 0xFFFFFFFFu}) {
-        EXPECT_EQ(lib().ExportFile(h, GPSEXPORT_TYPE_KML, m_dir.file("x.avi").c_str()), 1) << h;
-        EXPECT_EQ(lib().GetFilePath(h, buffer, sizeof buffer), 1) << h;
-        EXPECT_EQ(lib().SetBFrameCallBack(h, nullptr, nullptr), 1) << h;
-        EXPECT_EQ(lib().SetEndCallBack(h, nullptr, nullptr), 1) << h;
-        EXPECT_EQ(lib().Start(h, 0, 1000), 1) << h;
-        EXPECT_EQ(lib().Stop(h), 1) << h;
-        EXPECT_EQ(lib().CloseFile(h), 1) << h;
+        EXPECT_EQ(lib().Calls().ExportFile(h, GPSEXPORT_TYPE_KML, m_dir.file("x.avi").c_str()), 1)
+            << h;
+        EXPECT_EQ(lib().Calls().GetFilePath(h, buffer, sizeof buffer), 1) << h;
+        EXPECT_EQ(lib().Calls().SetBFrameCallBack(h, nullptr, nullptr), 1) << h;
+        EXPECT_EQ(lib().Calls().SetEndCallBack(h, nullptr, nullptr), 1) << h;
+        EXPECT_EQ(lib().Calls().Start(h, 0, 1000), 1) << h;
+        EXPECT_EQ(lib().Calls().Stop(h), 1) << h;
+        EXPECT_EQ(lib().Calls().CloseFile(h), 1) << h;
     }
     EXPECT_FALSE(FileExists(m_dir.file("x.kml")));
 }
@@ -149,13 +150,13 @@ TEST_P(OpenResults, GiveTheFailingFilesCode) {
         std::strncpy(key, c.key.c_str(), sizeof key - 1);
     }
     GPSEXPORT_HANDLE handle = 77;
-    const int result =
-        lib().OpenFile(key, reinterpret_cast<const char(*)[GPSEXPORT_PATH_SIZE]>(slots.data()),
-                       channels.data(), static_cast<int32_t>(c.files.size()), &handle);
+    const int result = lib().Calls().OpenFile(
+        key, reinterpret_cast<const char(*)[GPSEXPORT_PATH_SIZE]>(slots.data()), channels.data(),
+        static_cast<int32_t>(c.files.size()), &handle);
     EXPECT_EQ(result, c.expected);
     if (result == 0) {
         EXPECT_NE(handle, 0u);
-        lib().CloseFile(handle);
+        lib().Calls().CloseFile(handle);
     } else {
         EXPECT_EQ(handle, 0u);
     }
@@ -261,7 +262,7 @@ TEST_F(TrackoutExports, RefusesBadStarts) {
     ASSERT_EQ(twice.Start(0, 1000), 0);
     EXPECT_EQ(twice.Start(0, 1000), 1);
     EXPECT_TRUE(twice.WaitForEnd());
-    EXPECT_EQ(lib().SetEndCallBack(twice.Handle(), nullptr, nullptr), 1);
+    EXPECT_EQ(lib().Calls().SetEndCallBack(twice.Handle(), nullptr, nullptr), 1);
     EXPECT_EQ(twice.Ends(), std::vector<int>{0});
 }
 
@@ -275,7 +276,7 @@ TEST_F(TrackoutExports, OutputFileIsNamedOnceAndReported) {
     EXPECT_EQ(run.Output(), m_dir.file("CH01.kml"));
     EXPECT_EQ(run.Export(GPSEXPORT_TYPE_GPS_TEXT, m_dir.file("CH01.avi")), 1);
     char small[8];
-    EXPECT_EQ(lib().GetFilePath(run.Handle(), small, sizeof small), 1);
+    EXPECT_EQ(lib().Calls().GetFilePath(run.Handle(), small, sizeof small), 1);
     // The recording itself is never the output, even when its folder is the output folder.
     ExportRun own;
     ASSERT_EQ(own.Open({path}), 0);

@@ -83,7 +83,7 @@ TrackoutLibrary::TrackoutLibrary() {
         return;
     }
 #define TRACKOUT_BIND(member, name) \
-    member = reinterpret_cast<decltype(member)>(dlsym(module, #name));
+    m_calls.member = reinterpret_cast<decltype(m_calls.member)>(dlsym(module, #name));
     TRACKOUT_BIND(Initialize, GpsDataExport_Initialize)
     TRACKOUT_BIND(UnInitialize, GpsDataExport_UnInitialize)
     TRACKOUT_BIND(OpenFile, GpsDataExport_OpenFile)
@@ -95,19 +95,20 @@ TrackoutLibrary::TrackoutLibrary() {
     TRACKOUT_BIND(Stop, GpsDataExport_Stop)
     TRACKOUT_BIND(CloseFile, GpsDataExport_CloseFile)
 #undef TRACKOUT_BIND
-    if (!Initialize || !UnInitialize || !OpenFile || !ExportFile || !GetFilePath ||
-        !SetBFrameCallBack || !SetEndCallBack || !Start || !Stop || !CloseFile) {
+    const GpsDataExportCalls& c = m_calls;
+    if (!c.Initialize || !c.UnInitialize || !c.OpenFile || !c.ExportFile || !c.GetFilePath ||
+        !c.SetBFrameCallBack || !c.SetEndCallBack || !c.Start || !c.Stop || !c.CloseFile) {
         m_error = "an export is missing";
         return;
     }
     m_module = module;
-    Initialize();
+    m_calls.Initialize();
 }
 
 TrackoutLibrary::~TrackoutLibrary() {
     // The library stays mapped: a thread a test left running may still be inside it.
     if (m_module)
-        UnInitialize();
+        m_calls.UnInitialize();
 }
 
 }  // namespace trackouttest

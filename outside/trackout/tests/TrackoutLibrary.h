@@ -19,16 +19,8 @@ public:
     bool ok() const { return m_module != nullptr; }
     const std::string& error() const { return m_error; }
 
-    decltype(&GpsDataExport_Initialize) Initialize = nullptr;
-    decltype(&GpsDataExport_UnInitialize) UnInitialize = nullptr;
-    decltype(&GpsDataExport_OpenFile) OpenFile = nullptr;
-    decltype(&GpsDataExport_ExportFile) ExportFile = nullptr;
-    decltype(&GpsDataExport_GetFilePath) GetFilePath = nullptr;
-    decltype(&GpsDataExport_SetBFrameCallBack) SetBFrameCallBack = nullptr;
-    decltype(&GpsDataExport_SetEndCallBack) SetEndCallBack = nullptr;
-    decltype(&GpsDataExport_Start) Start = nullptr;
-    decltype(&GpsDataExport_Stop) Stop = nullptr;
-    decltype(&GpsDataExport_CloseFile) CloseFile = nullptr;
+    // The exports, bound.
+    const GpsDataExportCalls& Calls() const { return m_calls; }
 
 private:
     TrackoutLibrary();
@@ -36,6 +28,7 @@ private:
 
     std::string m_folder;
     void* m_module = nullptr;
+    GpsDataExportCalls m_calls;
     std::string m_error;
 };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -145,7 +146,11 @@ TEST_F(XlsxodbcExports, InstalledListNamesTheDriver) {
     EXPECT_EQ(api().drivers(nullptr, 2000, &length), 0);
 }
 
+// Also in a locale whose decimal mark is a comma, which the writer's own numbers (margins,
+// widths) must not take.
 TEST_F(XlsxodbcExports, WritesAWorkbookOpenpyxlReads) {
+    const std::string numbers = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"));
     for (const std::string name : {"plain.xlsx", "a;b\"c'{d}}e&.xlsx",
                                    "Stra\xC3\x9F"
                                    "e.xlsx"}) {
@@ -172,6 +177,7 @@ TEST_F(XlsxodbcExports, WritesAWorkbookOpenpyxlReads) {
         std::filesystem::remove(path);
         EXPECT_TRUE(FolderNames().empty());  // nothing of the writing is left beside it
     }
+    std::setlocale(LC_NUMERIC, numbers.c_str());
 }
 
 TEST_F(XlsxodbcExports, ExistingFileIsNeverOpened) {

@@ -1,0 +1,59 @@
+#include "GpsExportPlan.h"
+
+#include <algorithm>
+
+#include "Trackout.h"
+
+namespace gpsexport {
+
+int RoundedSeconds(const QDateTime& from, const QDateTime& to) {
+    const qint64 ms = from.msecsTo(to);
+    return static_cast<int>(ms >= 0 ? (ms + 500) / 1000 : -((-ms + 500) / 1000));
+}
+
+QDateTime FileStart(const FileGroupRecord& group) {
+    const SYSTEMTIME& s = group.start;
+    return QDateTime(QDate(s.wYear, s.wMonth, s.wDay),
+                     QTime(s.wHour, s.wMinute, s.wSecond, s.wMilliseconds), Qt::UTC);
+}
+
+QDateTime FileEnd(const FileGroupRecord& group) {
+    return FileStart(group).addMSecs(group.durationMs);
+}
+
+Check CheckExport(int checkedChannels, const QDateTime& start, const QDateTime& end,
+                  const QDateTime& fileStart, const QDateTime& fileEnd) {
+    if (checkedChannels <= 0)
+        return kCheckNoChannel;
+    if (RoundedSeconds(start, end) < 0 || RoundedSeconds(fileStart, start) < 0 ||
+        RoundedSeconds(end, fileEnd) < 0)
+        return kCheckBadSpan;
+    return kCheckOk;
+}
+
+SpanMs ExportSpan(const QDateTime& start, const QDateTime& end, const QDateTime& fileStart) {
+    SpanMs span;
+    span.start = RoundedSeconds(fileStart, start) * 1000;
+    span.end = RoundedSeconds(fileStart, end) * 1000 + 999;
+    return span;
+}
+
+QString OutputBaseName(const QString& gpsFolder, const QString& firstPath) {
+    const qsizetype slash =
+        std::max(firstPath.lastIndexOf(QLatin1Char('\\')), firstPath.lastIndexOf(QLatin1Char('/')));
+    return gpsFolder + (slash < 0 ? QStringLiteral("1") : firstPath.mid(slash + 1));
+}
+
+QString WorkbookPath(const QString& base, int n) {
+    return n == 0 ? base + QLatin1String(".xlsx")
+                  : base + QLatin1Char('_') + QString::number(n) + QLatin1String(".xlsx");
+}
+
+bool OutputPathTooLong(const QString& base) {
+    // "_sensor.txt" is the longest ending an output type adds; "_<n>" for a taken name is
+    // left to the writer, which refuses a name that does not fit.
+    constexpr int kLongestEnding = 11;
+    return base.toUtf8().size() + kLongestEnding >= GPSEXPORT_PATH_SIZE;
+}
+
+}  // namespace gpsexport

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "GpsExportJob.h"
 #include "IniFile.h"
 #include "TestSupport.h"
@@ -30,6 +32,10 @@ struct CheckCase {
     int endMs;
     Check expected;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExportCheck : public testing::TestWithParam<CheckCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -40,6 +42,10 @@ struct EscapeCase {
     std::string in;
     std::string out;
 };
+
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class XmlEscape : public testing::TestWithParam<EscapeCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -138,6 +140,10 @@ struct NameCase {
     std::vector<std::string> existing;  // files already there
     std::string expected;               // empty: refused
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OutputName : public testing::TestWithParam<NameCase> {};
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +124,10 @@ struct OpenCase {
     int expected;
 };
 
+void PrintTo(const OpenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OpenResults : public TrackoutExports, public testing::WithParamInterface<OpenCase> {};
 
 TEST_P(OpenResults, GiveTheFailingFilesCode) {
@@ -217,6 +223,10 @@ struct SpanCase {
     int endMs;
     std::vector<int> expectedMs;  // block times handed over
 };
+
+void PrintTo(const SpanCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Span : public TrackoutExports, public testing::WithParamInterface<SpanCase> {};
 

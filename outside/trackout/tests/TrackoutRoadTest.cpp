@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +34,10 @@ struct RoadCase {
     const char* route;   // route preset
     int divisor;         // what the format stores 1 g as
 };
+
+void PrintTo(const RoadCase& c, std::ostream* os) {
+    *os << c.format << " " << c.route;
+}
 
 std::string Text(const SYSTEMTIME& t, const char* format) {
     char text[40];

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "TestSupport.h"
 
 namespace {
@@ -14,6 +16,10 @@ struct ConnectionCase {
     std::string text;
     std::string path;  // empty: refused
 };
+
+void PrintTo(const ConnectionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Connection : public testing::TestWithParam<ConnectionCase> {};
 

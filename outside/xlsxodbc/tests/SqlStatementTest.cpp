@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "TestSupport.h"
 
 namespace {
@@ -16,6 +18,10 @@ struct StatementCase {
     std::vector<std::string> columns;
     std::vector<std::string> values;
 };
+
+void PrintTo(const StatementCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Statement : public testing::TestWithParam<StatementCase> {};
 
@@ -69,6 +75,10 @@ struct RefusedCase {
     const char* name;
     const char* text;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RefusedStatement : public testing::TestWithParam<RefusedCase> {};
 

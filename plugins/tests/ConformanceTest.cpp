@@ -118,19 +118,22 @@ TEST_P(EveryPlugin, FileInformationMatchesTheFramesRead) {
     ASSERT_EQ(P().AVFILE_FEGetFileInfo(h->get(), &info), 0);
     const std::vector<Frame> video = VideoOf(ReadAll(*h, 0));
     ASSERT_FALSE(video.empty());
-    EXPECT_LE(info.firstFrameTime, video.front().time);
-    EXPECT_EQ(info.channel, t.reportsChannel ? kChannel : 0);
-    EXPECT_EQ(info.frameRate, kFps);
+    // The record is packed: its fields are copied before they are compared.
+    const uint64_t first = info.firstFrameTime;
+    const uint64_t last = info.lastFrameTime;
+    const int32_t duration = info.durationMs;
+    EXPECT_LE(first, video.front().time);
+    EXPECT_EQ(int32_t{info.channel}, t.reportsChannel ? kChannel : 0);
+    EXPECT_EQ(int32_t{info.frameRate}, kFps);
     EXPECT_GE(info.start.wYear, 2000);
     if (s.closed || t.knowsCutShortEnd) {
-        EXPECT_GE(info.lastFrameTime, video.back().time) << "the last frame lies inside";
-        EXPECT_EQ(info.durationMs,
-                  static_cast<int32_t>((info.lastFrameTime - info.firstFrameTime) / 1000));
+        EXPECT_GE(last, video.back().time) << "the last frame lies inside";
+        EXPECT_EQ(duration, static_cast<int32_t>((last - first) / 1000));
     }
     if (s.closed) {
         // The whole recording: 3 s of frames, give or take a second's rounding.
-        EXPECT_GE(info.durationMs, (kSeconds - 1) * 1000 - 40);
-        EXPECT_LE(info.durationMs, kSeconds * 1000 + 100);
+        EXPECT_GE(duration, (kSeconds - 1) * 1000 - 40);
+        EXPECT_LE(duration, kSeconds * 1000 + 100);
     }
 }
 

@@ -137,6 +137,12 @@ int CAVConvert::Start(int startMs, int endMs, const char* outputPath) {
     m_source->SetOutput(m_output.get());
     m_source->SetStopEvent(&m_thread.m_hStopEvent);
     m_source->SetRange(startMs, endMs);
+    if (!m_source->IsReencode()) {
+        // The copy is written at the source's finest frame interval, as an exact fraction.
+        m_source->GetCopyRate(&m_output->rateNum, &m_output->rateDen);
+        if (m_output->rateDen)
+            m_output->frameRate = static_cast<double>(m_output->rateNum) / m_output->rateDen;
+    }
     if (!m_thread.Start(&CAVConvert::ThreadProc, this)) {
         AviClose(m_output.get());
         m_output.reset();
@@ -153,6 +159,9 @@ int CAVConvert::Stop() {
     if (!m_output)
         return 0;
     m_thread.Stop(kInfinite);
+    // A copy holds a few frames back to learn their decode times: they belong to the file.
+    if (m_source && !m_source->IsReencode() && m_source->FlushCopies() < 0)
+        NoteWrite(-1);
     m_audioDecoder.reset();
     m_audioDecoderMade = false;
     m_rawPcm = 0;
@@ -311,6 +320,9 @@ void CAVConvert::FixFrameRate() {
     }
     const char* plugin = m_source->GetPluginName();
     if (plugin && std::strcmp(plugin, kFixedRatePlugin) == 0)
+        return;
+    // A copy written at the source's own finest interval keeps that rate: gaps were filled.
+    if (m_output->rateDen)
         return;
     // The rate the written frames were recorded at: the intervals between the first and the
     // last frame written.

@@ -1,6 +1,7 @@
 #include "SrcData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "AviWriter.h"
@@ -8,6 +9,11 @@
 #include "SystemTime.h"
 
 namespace {
+
+// Frames looked at to find the source's finest frame interval.
+constexpr int kRateProbeFrames = 120;
+// Copy frames held back to learn their decode times: more than any stream reorders.
+constexpr size_t kCopyReorderWindow = 8;
 
 void GridOf(int count, int* rows, int* columns) {
     if (count <= 1) {
@@ -147,6 +153,16 @@ void CSrcData::SetRange(int startMs, int endMs) {
     if (m_masterIndex < 0)
         return;
     CSrcFile* master = m_readers[m_masterIndex].get();
+    m_copyQueue.clear();
+    m_copyStarted = false;
+    m_copyNextSlot = 0;
+    if (!m_reencode) {
+        // The copy keeps the source's timing at its finest interval: measured on the frames
+        // the range starts with.
+        m_copyRateNum = m_copyRateDen = 0;
+        FinestRate(master->PeekFrameTimes(startMs, kRateProbeFrames), &m_copyRateNum,
+                   &m_copyRateDen);
+    }
     // The end first: a range after an earlier, shorter one must not stop at its end.
     master->SetEnd(endMs);
     master->SeekStartOffset(startMs);
@@ -184,7 +200,9 @@ int CSrcData::Step(int64_t* elapsedMs) {
     } else {
         if (master->ReadIfBehind(0)) {
             elapsed();
-            return m_reencode ? FinishMosaic() : 0;
+            if (m_reencode)
+                return FinishMosaic();
+            return WriteQueuedCopies(0) < 0 ? -1 : 0;
         }
         const uint64_t now = master->GetCurrentTime();
         for (size_t i = 0; i < m_readers.size(); ++i) {
@@ -218,11 +236,93 @@ int CSrcData::Step(int64_t* elapsedMs) {
 
 int CSrcData::WriteCopy() {
     const CSrcFile* reader = m_readers[0].get();
-    if (AviWriteFrame(m_output, reader->FrameData(), reader->FrameLength(), reader->IsKeyFrame()) !=
-        0)
-        return -1;
-    ++m_framesWritten;
-    return 1;
+    CopyFrame frame;
+    frame.data.assign(reader->FrameData(), reader->FrameData() + reader->FrameLength());
+    frame.key = reader->IsKeyFrame();
+    frame.time = reader->GetCurrentTime();
+    m_copyQueue.push_back(std::move(frame));
+    return WriteQueuedCopies(kCopyReorderWindow) < 0 ? -1 : 1;
+}
+
+int CSrcData::WriteQueuedCopies(size_t keep) {
+    const uint64_t interval =
+        m_copyRateNum ? (uint64_t{m_copyRateDen} * 1000000 + m_copyRateNum / 2) / m_copyRateNum : 0;
+    while (m_copyQueue.size() > keep) {
+        // Frames come in decode order; a stream that reorders them gives each its
+        // presentation time, so a frame's decode time is the smallest time of those still
+        // to come (the window holds more than any stream reorders).
+        uint64_t decodeTime = m_copyQueue.front().time;
+        for (const CopyFrame& f : m_copyQueue)
+            decodeTime = std::min(decodeTime, f.time);
+        if (m_copyStarted)
+            decodeTime = std::max(decodeTime, m_copyLastTime);
+        int64_t slot = m_copyNextSlot;
+        if (!m_copyStarted) {
+            m_copyStarted = true;
+            m_copyFirstTime = decodeTime;
+        } else if (interval) {
+            slot = static_cast<int64_t>((decodeTime - m_copyFirstTime + interval / 2) / interval);
+        }
+        m_copyLastTime = decodeTime;
+        // A gap in the source: empty frames, which players read as dropped ones, keep the
+        // pictures at their times and so with the sound.
+        for (; m_copyNextSlot < slot; ++m_copyNextSlot) {
+            if (m_stop && m_stop->IsSet())
+                break;
+            if (AviWriteFrame(m_output, nullptr, 0, 0) != 0)
+                return -1;
+        }
+        const CopyFrame& f = m_copyQueue.front();
+        if (AviWriteFrame(m_output, f.data.data(), static_cast<uint32_t>(f.data.size()), f.key) !=
+            0)
+            return -1;
+        ++m_framesWritten;
+        m_copyNextSlot = std::max(m_copyNextSlot, slot) + 1;
+        m_copyQueue.pop_front();
+    }
+    return 0;
+}
+
+bool CSrcData::FinestRate(std::vector<uint64_t> times, uint32_t* num, uint32_t* den) {
+    std::sort(times.begin(), times.end());
+    std::vector<uint64_t> steps;
+    for (size_t i = 1; i < times.size(); ++i) {
+        if (times[i] > times[i - 1])
+            steps.push_back(times[i] - times[i - 1]);
+    }
+    if (steps.empty())
+        return false;
+    // The finest interval: the steps close to the smallest one, averaged (readers that
+    // give whole milliseconds make 29.97 frames per second steps of 33 and 34 ms).
+    const uint64_t smallest = *std::min_element(steps.begin(), steps.end());
+    uint64_t sum = 0, count = 0;
+    for (uint64_t step : steps) {
+        if (step * 2 <= smallest * 3) {
+            sum += step;
+            ++count;
+        }
+    }
+    const double intervalUs = static_cast<double>(sum) / static_cast<double>(count);
+    const double rate = 1000000.0 / intervalUs;
+    if (rate < 0.5 || rate > 1000)
+        return false;
+    // Whole rates and the broadcast ones just below them (n x 1000 / 1001) exactly.
+    for (uint32_t whole = 1; whole <= 240; ++whole) {
+        if (std::fabs(rate - whole) <= whole * 0.0002) {
+            *num = whole;
+            *den = 1;
+            return true;
+        }
+        const double broadcast = whole * 1000.0 / 1001.0;
+        if (std::fabs(rate - broadcast) <= broadcast * 0.0002) {
+            *num = whole * 1000;
+            *den = 1001;
+            return true;
+        }
+    }
+    *num = 1000000;
+    *den = static_cast<uint32_t>(intervalUs + 0.5);
+    return true;
 }
 
 void CSrcData::ComposeMosaic() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -81,8 +82,26 @@ public:
     // (frame k shows the time k x 40 ms).
     static int64_t OutputFramesBefore(uint64_t spanUs);
 
+    // Copy mode: writes the frames still held back (at a stop or the end). -1 when the
+    // output refused a write.
+    int FlushCopies() { return WriteQueuedCopies(0); }
+    // Copy mode: the output's frame rate as a fraction, found from the source's finest frame
+    // interval at the range's start (numerator 0 when it could not be found).
+    void GetCopyRate(uint32_t* num, uint32_t* den) const {
+        *num = m_copyRateNum;
+        *den = m_copyRateDen;
+    }
+    // The finest interval between frames at these times (in any order), as a frame rate
+    // fraction; common broadcast rates (30000/1001 and the like) are taken exactly. False
+    // when the times give no interval.
+    static bool FinestRate(std::vector<uint64_t> times, uint32_t* num, uint32_t* den);
+
 private:
     int WriteCopy();
+    // Writes queued copy frames, keeping at least `keep` back (to learn their decode times);
+    // each goes at the slot its time gives, empty frames filling the gaps. -1 when the
+    // output refused a write.
+    int WriteQueuedCopies(size_t keep);
     void ComposeMosaic();
     // Encodes the mosaic as the frames up to `time`; -1 when the output refused one.
     int EncodeUntil(uint64_t time);
@@ -117,4 +136,19 @@ private:
     const CEvent* m_stop = nullptr;  // not owned
     int m_framesWritten = 0;
     int m_encoderErrors = 0;
+
+    // Copy mode: frames read but not yet written (their decode times are the smallest
+    // presentation times still to come), the output's rate and the slot of the next frame.
+    struct CopyFrame {
+        std::vector<uint8_t> data;
+        int key = 0;
+        uint64_t time = 0;
+    };
+    std::deque<CopyFrame> m_copyQueue;
+    uint32_t m_copyRateNum = 0;
+    uint32_t m_copyRateDen = 0;
+    bool m_copyStarted = false;
+    uint64_t m_copyFirstTime = 0;
+    uint64_t m_copyLastTime = 0;
+    int64_t m_copyNextSlot = 0;
 };

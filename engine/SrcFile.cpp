@@ -52,6 +52,7 @@ int CSrcFile::Open(const char* key, const char* path, int channel, int decode,
     m_file->SeekBegin();
     while (!m_atEnd && !m_pictureMade)
         ReadVideoFrame(1);
+    m_decoder->Flush();
     if (!m_pictureMade) {
         Close();
         return 1;
@@ -78,6 +79,7 @@ void CSrcFile::Close() {
     m_pictureWidth = m_pictureHeight = m_pictureUVPitch = 0;
     m_pictureMade = false;
     m_atEnd = 0;
+    m_fileEnded = false;
 }
 
 int CSrcFile::GetFileInfo(PlayInfo* info) {
@@ -111,6 +113,7 @@ void CSrcFile::Seek(uint64_t time) {
     // The stream jumps: decoding starts again at the key frame the seek found.
     m_decoder->Flush();
     m_atEnd = 0;
+    m_fileEnded = false;
 }
 
 void CSrcFile::SeekStartOffset(int ms) {
@@ -135,6 +138,25 @@ int CSrcFile::ReadIfBehind(uint64_t time) {
     return m_atEnd;
 }
 
+std::vector<uint64_t> CSrcFile::PeekFrameTimes(int ms, int count) {
+    std::vector<uint64_t> times;
+    if (!m_file)
+        return times;
+    const SrcFrameCallBack callBack = m_callBack;
+    m_callBack = nullptr;
+    Seek(m_fileStart + static_cast<uint64_t>(std::max(ms, 0)) * 1000);
+    while (static_cast<int>(times.size()) < count) {
+        AVFrameRecord frame{};
+        AVFrameRecord request{};
+        if (m_file->ReadFrame(&frame, &request) != 0)
+            break;
+        if ((frame.type == AVFRAME_VIDEO_KEY || frame.type == AVFRAME_VIDEO) && frame.length)
+            times.push_back(frame.time);
+    }
+    m_callBack = callBack;
+    return times;
+}
+
 void CSrcFile::ReadUntilVideo(int decode) {
     while (!m_atEnd && !ReadVideoFrame(decode)) {
     }
@@ -143,25 +165,54 @@ void CSrcFile::ReadUntilVideo(int decode) {
 int CSrcFile::ReadVideoFrame(int decode) {
     if (!m_file || m_atEnd)
         return 0;
-    int produced = 0;
+    if (decode)
+        return NextPicture();
     for (;;) {
-        AVFrameRecord frame{};
-        AVFrameRecord request{};
-        if (m_file->ReadFrame(&frame, &request) != 0) {
-            m_atEnd = 1;
-            return produced;
-        }
         bool videoMet = false;
-        // An information block that comes with a video frame belongs before it.
-        produced |= HandleFrame(request, decode, &videoMet);
-        produced |= HandleFrame(frame, decode, &videoMet);
+        if (!ReadRecord(0, &videoMet)) {
+            m_atEnd = 1;
+            return 0;
+        }
         if (m_stopTime && m_currentTime >= m_stopTime) {
             m_atEnd = 1;
-            return produced;
+            return 1;
         }
         if (videoMet)
-            return produced;
+            return 1;
     }
+}
+
+bool CSrcFile::ReadRecord(int decode, bool* videoMet) {
+    AVFrameRecord frame{};
+    AVFrameRecord request{};
+    if (m_file->ReadFrame(&frame, &request) != 0)
+        return false;
+    // An information block that comes with a video frame belongs before it.
+    HandleFrame(request, decode, videoMet);
+    HandleFrame(frame, decode, videoMet);
+    return true;
+}
+
+int CSrcFile::NextPicture() {
+    // The decoder gives pictures in display order after its own delay: frames are fed until
+    // one comes out, and at the end of the file it gives up the ones it holds.
+    while (m_decoder->PendingPictures() == 0) {
+        bool videoMet = false;
+        if (m_fileEnded || !ReadRecord(1, &videoMet)) {
+            m_fileEnded = true;
+            if (m_decoder->Drain() == 0) {
+                m_atEnd = 1;
+                return 0;
+            }
+        }
+    }
+    uint64_t time = 0;
+    m_decoder->NextPictureTime(&time);
+    m_currentTime = time;
+    const int presented = m_decoder->PresentNextPicture();
+    if (m_stopTime && m_currentTime >= m_stopTime)
+        m_atEnd = 1;
+    return presented ? 1 : 0;
 }
 
 int CSrcFile::HandleFrame(const AVFrameRecord& record, int decode, bool* videoMet) {
@@ -184,17 +235,14 @@ int CSrcFile::HandleFrame(const AVFrameRecord& record, int decode, bool* videoMe
             return 0;
     }
     *videoMet = true;
-    m_currentTime = record.time;
     m_keyFrame = record.type == AVFRAME_VIDEO_KEY ? 1 : 0;
     if (decode) {
         if (record.length > INT32_MAX)
             return 0;
-        return m_decoder->Decode(record.type, record.data, static_cast<int>(record.length),
-                                 static_cast<uint32_t>(record.time),
-                                 static_cast<uint32_t>(record.time >> 32))
-                   ? 1
-                   : 0;
+        m_decoder->Send(record.type, record.data, static_cast<int>(record.length), record.time);
+        return 0;
     }
+    m_currentTime = record.time;
     if (record.length > m_output.size())
         m_output.resize(record.length);
     std::memcpy(m_output.data(), record.data, record.length);

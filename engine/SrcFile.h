@@ -60,11 +60,16 @@ public:
     // Reads the next video frame when `time` is 0 or this reader is not more than
     // kAlignWindowUs ahead of it; returns the at-end flag.
     int ReadIfBehind(uint64_t time);
-    // Reads up to and including the next video frame; 1 when it gave a frame (a picture in
-    // decode mode, the compressed frame otherwise).
+    // Reads up to and including the next video frame; 1 when it gave a frame: in decode mode
+    // the next picture in display order (the current time is then the picture's), otherwise
+    // the next compressed frame in decode order.
     int ReadVideoFrame(int decode);
     // Reads until a video frame is given or the end is reached.
     void ReadUntilVideo(int decode);
+    // The times of up to `count` compressed video frames from `ms` after the file's start
+    // on, read without handing anything to the frame callback; the reader is then at an
+    // undefined place (seek before reading on).
+    std::vector<uint64_t> PeekFrameTimes(int ms, int count);
 
     // The last compressed video frame (copy mode).
     const uint8_t* FrameData() const { return m_output.data(); }
@@ -89,6 +94,11 @@ private:
                           int uvPitch, int width, int height, uint32_t timeLow, uint32_t timeHigh,
                           int reserved, void* user);
     void Seek(uint64_t time);
+    // Reads one record pair and hands it on; false at the end of the file.
+    bool ReadRecord(int decode, bool* videoMet);
+    // Decode mode: the next picture, feeding frames (and at the end draining the decoder)
+    // as needed.
+    int NextPicture();
     // 1 when the record was a video frame that gave a frame; *videoMet when it was video.
     int HandleFrame(const AVFrameRecord& record, int decode, bool* videoMet);
     void DeliverText(const AVFrameRecord& record);
@@ -96,6 +106,7 @@ private:
     std::unique_ptr<CAVFile> m_file;
     std::unique_ptr<CVDECH264> m_decoder;
     int m_atEnd = 0;
+    bool m_fileEnded = false;  // the reader met the end; the decoder may hold pictures still
     uint64_t m_fileStart = 0;
     uint64_t m_currentTime = 0;
     uint64_t m_stopTime = 0;  // 0: to the end of the file

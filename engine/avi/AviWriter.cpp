@@ -345,8 +345,13 @@ void AviBuildHeader(const AviFile& file, bool final, bool indexWritten,
                     uint8_t (&header)[kAviHeaderBytes]) {
     std::memset(header, 0, sizeof header);
     HeaderOut h(header);
-    const uint32_t usPerFrame = MicrosecondsPerFrame(file.frameRate);
-    const uint32_t rate = RateTimesMillion(file.frameRate);
+    const bool exact = file.rateDen != 0 && file.rateNum != 0;
+    const uint32_t usPerFrame =
+        exact ? static_cast<uint32_t>((uint64_t{file.rateDen} * 1000000 + file.rateNum / 2) /
+                                      file.rateNum)
+              : MicrosecondsPerFrame(file.frameRate);
+    const uint32_t scale = exact ? file.rateDen : 1000000;
+    const uint32_t rate = exact ? file.rateNum : RateTimesMillion(file.frameRate);
     const uint32_t frames = final ? static_cast<uint32_t>(file.videoFrames) : 0;
 
     h.tag("RIFF");
@@ -388,7 +393,7 @@ void AviBuildHeader(const AviFile& file, bool final, bool indexWritten,
     h.u32(0);  // flags
     h.u32(0);  // priority, language
     h.u32(0);  // initial frames
-    h.u32(1000000);
+    h.u32(scale);
     h.u32(rate);
     h.u32(0);  // start
     h.u32(frames);

@@ -79,6 +79,10 @@ struct AviFile {
     int width = 0;
     int height = 0;
     double frameRate = 0;
+    // The video rate as an exact fraction (frames per second = rateNum / rateDen), used in
+    // place of frameRate for the stream's timing when rateDen is not 0.
+    uint32_t rateNum = 0;
+    uint32_t rateDen = 0;
     char codec[8] = {};
     int videoFrames = 0;
     uint32_t lastFramePosition = 0;

@@ -103,6 +103,28 @@ std::vector<std::string> VideoPacketHashes(const std::string& path) {
     return hashes;
 }
 
+std::vector<double> VideoPacketTimes(const std::string& path) {
+    ProgramResult r;
+    std::vector<double> times;
+    if (!RunProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                     "packet=dts_time,size", "-of", "csv=p=0", path},
+                    &r) ||
+        r.exitCode != 0) {
+        ADD_FAILURE() << "ffprobe packets: " << r.err;
+        return times;
+    }
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos)
+            continue;
+        if (std::atol(line.c_str() + comma + 1) > 0)
+            times.push_back(std::atof(line.c_str()));
+    }
+    return times;
+}
+
 std::string Md5Hex(const uint8_t* data, size_t size) {
     uint8_t md5[16];
     av_md5_sum(md5, data, size);

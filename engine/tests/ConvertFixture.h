@@ -51,6 +51,10 @@ using ProbeValues = std::map<std::string, std::string>;
 std::vector<ProbeValues> ProbeStreams(const std::string& path);
 // The per-packet MD5 sums of a file's first video stream, as ffmpeg's framemd5 gives them.
 std::vector<std::string> VideoPacketHashes(const std::string& path);
+// The times (seconds) of the first video stream's packets that carry data, as ffprobe reads
+// them (their decode times: AVI has no others) (empty packets, a player's dropped frames, are
+// counted in the times but not listed).
+std::vector<double> VideoPacketTimes(const std::string& path);
 // An MD5 sum as framemd5 writes it.
 std::string Md5Hex(const uint8_t* data, size_t size);
 // The MD5 sums of `count` access units of a clip from `first` on, as framemd5 writes them.

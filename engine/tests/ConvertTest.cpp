@@ -520,6 +520,88 @@ TEST_F(ConvertTest, HevcCopyIsLabelledHevc) {
 }
 #endif
 
+#ifdef HAVE_MP4_WRITER
+// Copies of sources whose frames are not 25 a second: the AVI runs at the source's finest
+// interval, as an exact fraction, with empty frames filling gaps, so every picture stays at
+// its time and with the sound.
+struct CopyTimingCase {
+    const char* name;
+    int tickNum, tickDen;
+    std::vector<int64_t> ticks;  // frame n at ticks[n]
+    const char* rate;            // what ffprobe reads as the video's rate
+};
+
+void PrintTo(const CopyTimingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<int64_t> Ticks(int count, int step) {
+    std::vector<int64_t> t;
+    for (int i = 0; i < count; ++i)
+        t.push_back(static_cast<int64_t>(i) * step);
+    return t;
+}
+
+std::vector<int64_t> FifteenThenThirty() {
+    // Two seconds at 15 frames a second, then two at 30, then one at 15 (1/30 s ticks).
+    std::vector<int64_t> t;
+    int64_t at = 0;
+    for (int i = 0; i < 30; ++i, at += 2)
+        t.push_back(at);
+    for (int i = 0; i < 60; ++i, at += 1)
+        t.push_back(at);
+    for (int i = 0; i < 15; ++i, at += 2)
+        t.push_back(at);
+    return t;
+}
+
+class CopyTiming : public ConvertTest, public ::testing::WithParamInterface<CopyTimingCase> {};
+
+TEST_P(CopyTiming, PicturesStayAtTheirTimesAndWithTheSound) {
+    constexpr const char* kMp4Key = "libsorvat_mp4.so";
+    if (!CAVFileMgr::GetInstance()->Find(kMp4Key))
+        GTEST_SKIP() << "the MP4 plug-in is not built";
+    const CopyTimingCase& c = GetParam();
+    mp4rec::Mp4RecordingPlan plan;
+    plan.video.frameCount = static_cast<int>(c.ticks.size());
+    plan.video.fps = 30;
+    plan.tickNum = c.tickNum;
+    plan.tickDen = c.tickDen;
+    plan.frameTicks = c.ticks;
+    const int64_t lastUs = c.ticks.back() * 1000000 * c.tickNum / c.tickDen;
+    plan.audio.durationMs = static_cast<int>(lastUs / 1000) + 33;
+    const std::string src = m_dir.file("ch01.mp4");
+    std::string error;
+    mp4rec::Mp4WrittenRecording written;
+    ASSERT_TRUE(mp4rec::WriteMp4Recording(src, plan, &written, &error)) << error;
+
+    const std::string out = m_dir.file("copy.avi");
+    Progress progress;
+    Convert({src}, 0, 0, 0, plan.audio.durationMs, out, &progress, kMp4Key);
+    EXPECT_EQ(progress.Count(CONVERT_ENDED), 1);
+    const auto streams = convtest::ProbeStreams(out);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(Value(streams[0], "r_frame_rate"), c.rate);
+
+    const std::vector<double> times = convtest::VideoPacketTimes(out);
+    ASSERT_EQ(times.size(), written.video.size()) << "every picture, once";
+    const double interval = 1.0 / 30;
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(times[i], written.video[i].timeUs / 1e6, interval) << "frame " << i;
+    // The sound lasts as long as the pictures do.
+    const double pictures = times.back() + interval;
+    EXPECT_NEAR(convtest::AudioSeconds(m_dir, out), pictures, 2 * interval);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CopyTiming,
+    ::testing::Values(CopyTimingCase{"broadcast_29_97", 1001, 30000, Ticks(150, 1), "30000/1001"},
+                      CopyTimingCase{"fifteen_then_thirty", 1, 30, FifteenThenThirty(), "30/1"}),
+    [](const ::testing::TestParamInfo<CopyTimingCase>& info) {
+        return std::string(info.param.name);
+    });
+#endif
+
 #ifdef HAVE_MAPLE_WRITER
 // Voice-coded sound (G.726 in voice frames, from the ".h264" plug-in) decoded frame by frame.
 TEST_F(ConvertTest, VoiceFramesAreDecodedOneByOne) {

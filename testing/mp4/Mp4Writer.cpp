@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -138,7 +139,9 @@ bool AddVideoStream(AVFormatContext* oc, const Mp4RecordingPlan& plan, const Vid
         return Fail(error, "out of memory");
     std::copy(config.begin(), config.end(), par->extradata);
     par->extradata_size = static_cast<int>(config.size());
-    st->time_base = AVRational{1, plan.video.fps};
+    st->time_base = plan.frameTicks.empty() || plan.tickDen <= 0
+                        ? AVRational{1, plan.video.fps}
+                        : AVRational{plan.tickNum, plan.tickDen};
     return true;
 }
 
@@ -297,6 +300,8 @@ bool WriteMp4Recording(const std::string& path, const Mp4RecordingPlan& plan,
     AVDictionary* options = nullptr;
     if (plan.videoTimeScale > 0)
         av_dict_set_int(&options, "video_track_timescale", plan.videoTimeScale, 0);
+    else if (!plan.frameTicks.empty() && plan.tickDen > 0)
+        av_dict_set_int(&options, "video_track_timescale", plan.tickDen, 0);
     int rc = avformat_write_header(oc.get(), &options);
     av_dict_free(&options);
     if (rc < 0)
@@ -310,10 +315,16 @@ bool WriteMp4Recording(const std::string& path, const Mp4RecordingPlan& plan,
     size_t videoCount = clip ? clip->units.size() : 0;
     if (plan.frameLimit > 0 && static_cast<size_t>(plan.frameLimit) < videoCount)
         videoCount = static_cast<size_t>(plan.frameLimit);
+    const bool ownTimes = !plan.frameTicks.empty() && plan.tickDen > 0 && plan.tickNum > 0;
+    if (ownTimes && plan.frameTicks.size() < videoCount)
+        return Fail(error, "fewer frame times than frames");
+    auto ticksToUs = [&](int64_t ticks) { return ticks * 1000000 * plan.tickNum / plan.tickDen; };
     while (v < videoCount || (sound && a < sound->frames.size())) {
         // Video goes in decode order; a stream that reorders frames starts decoding before
         // its first picture (the muxer shifts it with an edit list).
-        const int64_t vTime = v < videoCount ? clip->units[v].dtsUs : INT64_MAX;
+        const int64_t vTime = v >= videoCount ? INT64_MAX
+                              : ownTimes      ? ticksToUs(plan.frameTicks[v])
+                                              : clip->units[v].dtsUs;
         const int64_t aTime = sound && a < sound->frames.size()
                                   ? audioPts * 1000000 / audioSpec.sampleRate
                                   : INT64_MAX;
@@ -321,6 +332,18 @@ bool WriteMp4Recording(const std::string& path, const Mp4RecordingPlan& plan,
             const AccessUnit& au = clip->units[v];
             if (!BuildSample(plan, au, videoLength, &sample, error))
                 return false;
+            if (ownTimes) {
+                const int64_t t = plan.frameTicks[v];
+                const int64_t next =
+                    v + 1 < plan.frameTicks.size() ? plan.frameTicks[v + 1] : t + 1;
+                if (!WritePacket(oc.get(), videoIndex, AVRational{plan.tickNum, plan.tickDen},
+                                 sample.data(), sample.size(), t, t, std::max<int64_t>(next - t, 1),
+                                 au.key || plan.everySampleSync, error))
+                    return false;
+                out.video.push_back(Mp4WrittenSample{ticksToUs(t), au.key, au.frameNumber, 0});
+                ++v;
+                continue;
+            }
             const int64_t dts = au.dtsUs * plan.video.fps / 1000000;
             if (!WritePacket(oc.get(), videoIndex, AVRational{1, plan.video.fps}, sample.data(),
                              sample.size(), au.frameNumber, dts, 1, au.key || plan.everySampleSync,

@@ -34,6 +34,12 @@ struct Mp4RecordingPlan {
     int videoTimeScale = 0;
     // Video frames written from the start of the clip; 0: all of them.
     int frameLimit = 0;
+    // Frames at times of their own (a variable or broadcast rate): frame n at frameTicks[n]
+    // units of tickNum / tickDen seconds. Empty: frame n at n / fps. Only for clips whose
+    // decode order is their presentation order.
+    int tickNum = 1;
+    int tickDen = 0;
+    std::vector<int64_t> frameTicks;
     // False: the file is cut before its movie box, as a recorder leaves it on power loss.
     bool closed = true;
 };

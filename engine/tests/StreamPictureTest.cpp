@@ -350,9 +350,11 @@ TEST_P(StreamPictures, PlayingSeekGoesOnFromTheTarget) {
         SCOPED_TRACE("target " + std::to_string(target));
         m_player.SetPlayTime(target);
         const int first = FrameAt(target * 1000ull);
-        for (int i = 0; i < 6; ++i)
+        // In step: each tick waits for the picture it made due, so none is late.
+        for (int i = 0; i < 6; ++i) {
             ASSERT_TRUE(Tick(20));
-        ASSERT_TRUE(WaitFrame(FrameAt(m_player.Clock())));
+            ASSERT_TRUE(WaitFrame(FrameAt(m_player.Clock() + CPlayer::kEarlyUs)));
+        }
         const std::vector<Shown> shown = m_log.Take();
         ASSERT_FALSE(shown.empty());
         size_t at = 0;

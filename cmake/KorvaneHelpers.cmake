@@ -4,7 +4,11 @@ include_guard(GLOBAL)
 # Libraries of our own export only what they mark; the static copy of common/ each one
 # carries stays private to it.
 function(korvane_private_statics target)
-  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic)
+  # The fuzz build's sanitizer runtimes come with the programs, not with each library.
+  if(NOT KORVANE_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # korvane_add_plugin(<fmt> SOURCES ... [LIBS ...] [DATA files...]

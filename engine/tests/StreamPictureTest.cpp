@@ -447,6 +447,32 @@ TEST_P(StreamPictures, ALeapingClockShowsOnlyWholePictures) {
     ExpectAllRight(m_log.Take(), "after leaps");
 }
 
+TEST_P(StreamPictures, KeyFramesOnlyAndBackToEveryFrame) {
+    m_player.Play();
+    // Three times as fast: key frames only, each shown as soon as it is due.
+    m_player.SetPlayRate(2);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(Tick(20));
+    const std::vector<Shown> fast = m_log.Take();
+    ExpectAllRight(fast, "key frames only");
+    for (const Shown& s : fast) {
+        if (s.frame != 0)
+            EXPECT_EQ(KeyAtOrBefore(s.frame), s.frame) << "only key frames at this rate";
+    }
+    // Back to normal speed: decoding starts again from a key frame and goes on in order.
+    m_player.SetPlayRate(0);
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(Tick(20));
+        ASSERT_TRUE(WaitFrame(FrameAt(m_player.Clock() + CPlayer::kEarlyUs)));
+    }
+    const std::vector<Shown> normal = m_log.Take();
+    ASSERT_FALSE(normal.empty());
+    for (size_t i = 1; i < normal.size(); ++i)
+        EXPECT_GT(normal[i].frame, normal[i - 1].frame);
+    EXPECT_EQ(normal.back().frame, FrameAt(m_player.Clock() + CPlayer::kEarlyUs));
+    ExpectAllRight(normal, "normal speed again");
+}
+
 const std::vector<StreamCase> kStreams = {
     {"h264_bframes_mp4",
      VideoCodec::H264,

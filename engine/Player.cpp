@@ -280,6 +280,10 @@ void CPlayer::Step() {
         // again at the key frame before the clock and catches up from there.
         Reposition(clock);
     }
+    if (!m_lastKeyOnly && keyOnly && m_video) {
+        // Into key frames only: what was decoded for every frame is not shown.
+        m_video->Flush();
+    }
     m_lastKeyOnly = keyOnly;
     const uint32_t began = Now();
     for (int round = 0; round < kMaxRoundsPerTurn; ++round) {

@@ -10,6 +10,7 @@ CDraw::~CDraw() {
 }
 
 int CDraw::SetHwnd(AVSHOW_HWND window) {
+    m_window = window;
     return _AVSHOW_DWSetHwnd(m_handle, window);
 }
 

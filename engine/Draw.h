@@ -21,6 +21,8 @@ public:
     AVSHOW_HANDLE Handle() const { return m_handle; }
 
     int SetHwnd(AVSHOW_HWND window);
+    // False for a channel without a window: its pictures are decoded, never drawn.
+    bool HasWindow() const { return m_window != 0; }
     int SetIndex(int index);
     int InitDraw(int width, int height);
     int FreeDraw();
@@ -46,4 +48,5 @@ public:
 
 private:
     AVSHOW_HANDLE m_handle = 0;
+    AVSHOW_HWND m_window = 0;
 };

@@ -59,6 +59,12 @@ void CVDEC::SetCallBack(VDecCallBack callBack, void* user) {
     m_callBackUser = user;
 }
 
+size_t CVDEC::CopySize() const {
+    const size_t ySize = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+    const size_t cSize = static_cast<size_t>(ChromaWidth()) * static_cast<size_t>(ChromaHeight());
+    return ySize + 2 * cSize;
+}
+
 void CVDEC::AllocateCopy() {
     const size_t ySize = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
     const size_t cSize = static_cast<size_t>(ChromaWidth()) * static_cast<size_t>(ChromaHeight());
@@ -83,6 +89,37 @@ void CVDEC::CopyPicture(const uint8_t* y, int yPitch, const uint8_t* u, const ui
 int CVDEC::Present(int keyFrame, int width, int height, const uint8_t* y, int yPitch,
                    const uint8_t* u, const uint8_t* v, int uvPitch, uint32_t timeLow,
                    uint32_t timeHigh, int reserved) {
+    return PresentPlanes(keyFrame, width, height, y, yPitch, u, v, uvPitch, timeLow, timeHigh,
+                         reserved, false);
+}
+
+int CVDEC::PresentHeld(int keyFrame, int width, int height, const uint8_t* y, int yPitch,
+                       const uint8_t* u, const uint8_t* v, int uvPitch, uint32_t timeLow,
+                       uint32_t timeHigh) {
+    return PresentPlanes(keyFrame, width, height, y, yPitch, u, v, uvPitch, timeLow, timeHigh, 0,
+                         true);
+}
+
+bool CVDEC::EnsureCopyLocked() {
+    if (m_copyValid)
+        return true;
+    if (!m_heldY || m_width <= 0 || m_height <= 0)
+        return false;
+    AllocateCopy();
+    CopyPicture(m_heldY, m_heldYPitch, m_heldU, m_heldV, m_heldUVPitch);
+    m_copyValid = true;
+    return true;
+}
+
+void CVDEC::KeepHeldPictureAsCopy() {
+    CAutoLock lock(&m_lock);
+    EnsureCopyLocked();
+    m_heldY = m_heldU = m_heldV = nullptr;
+}
+
+int CVDEC::PresentPlanes(int keyFrame, int width, int height, const uint8_t* y, int yPitch,
+                         const uint8_t* u, const uint8_t* v, int uvPitch, uint32_t timeLow,
+                         uint32_t timeHigh, int reserved, bool held) {
     (void)keyFrame;
     (void)reserved;
     if (width <= 0 || height <= 0 || !y || !u || !v || yPitch < width || uvPitch < (width + 1) / 2)
@@ -92,28 +129,45 @@ int CVDEC::Present(int keyFrame, int width, int height, const uint8_t* y, int yP
         // The size, the copy and the draw window change together, so a capture or a repaint
         // never sees a copy of one size with the size of another.
         CAutoLock lock(&m_lock);
+        // A channel without a window decodes without any drawing work.
+        CDraw* draw = m_draw && m_draw->HasWindow() ? m_draw : nullptr;
         if (m_pictureReady && (width != m_width || height != m_height)) {
-            if (m_draw)
-                m_draw->FreeDraw();
+            if (draw)
+                draw->FreeDraw();
             m_pictureReady = 0;
         }
         if (!m_pictureReady) {
             m_width = width;
             m_height = height;
-            if (m_draw)
-                m_draw->InitDraw(width, height);
+            if (draw)
+                draw->InitDraw(width, height);
             m_pictureReady = 1;
-            AllocateCopy();
+            m_copyValid = false;
             sizeTaken = true;
         }
-        if (m_draw) {
-            if (m_draw->DrawYUV420(y, yPitch, u, v, uvPitch, 0, timeLow, timeHigh) != 0) {
+        if (draw) {
+            if (draw->DrawYUV420(y, yPitch, u, v, uvPitch, 0, timeLow, timeHigh) != 0) {
                 // The window is initialised again with the next picture.
-                m_draw->FreeDraw();
+                draw->FreeDraw();
                 m_pictureReady = 0;
             }
         }
-        CopyPicture(y, yPitch, u, v, uvPitch);
+        if (held && !m_callBack) {
+            // The planes stay valid until the next picture: the packed copy is made only when
+            // a capture or a repaint asks for it.
+            m_heldY = y;
+            m_heldU = u;
+            m_heldV = v;
+            m_heldYPitch = yPitch;
+            m_heldUVPitch = uvPitch;
+            m_copyValid = false;
+        } else {
+            if (m_picture.size() != CopySize())
+                AllocateCopy();
+            CopyPicture(y, yPitch, u, v, uvPitch);
+            m_copyValid = true;
+            m_heldY = m_heldU = m_heldV = nullptr;
+        }
         if (m_callBack)
             m_callBack(m_y, m_width, m_u, m_v, ChromaWidth(), m_width, m_height, timeLow, timeHigh,
                        0, m_callBackUser);
@@ -126,8 +180,12 @@ int CVDEC::Present(int keyFrame, int width, int height, const uint8_t* y, int yP
 
 void CVDEC::Redraw() {
     CAutoLock lock(&m_lock);
-    if (m_pictureReady && !m_picture.empty() && m_draw)
+    if (!m_pictureReady || !m_draw || !m_draw->HasWindow())
+        return;
+    if (m_copyValid)
         m_draw->DrawYUV420(m_y, m_width, m_u, m_v, ChromaWidth(), m_redraw, 0, 0);
+    else if (m_heldY)
+        m_draw->DrawYUV420(m_heldY, m_heldYPitch, m_heldU, m_heldV, m_heldUVPitch, m_redraw, 0, 0);
 }
 
 void CVDEC::GetPictureSize(int* width, int* height) {
@@ -140,7 +198,7 @@ void CVDEC::GetPictureSize(int* width, int* height) {
 
 bool CVDEC::HasPicture() {
     CAutoLock lock(&m_lock);
-    return !m_picture.empty();
+    return m_copyValid || m_heldY;
 }
 
 namespace {
@@ -160,7 +218,7 @@ void WidenPlane(uint8_t* dst, int dstWidth, int dstHeight, const uint8_t* src, i
 
 std::vector<uint8_t> CVDEC::CopyToBgr() {
     std::vector<uint8_t> bgr;
-    if (m_picture.empty())
+    if (!EnsureCopyLocked())
         return bgr;
     // The converter takes even sizes only: an odd picture is converted from a copy made even
     // by repeating its last column and row, and cut back afterwards.
@@ -205,7 +263,7 @@ std::vector<uint8_t> CVDEC::CopyToBgr() {
 
 int CVDEC::CaptureBMP(const char* path) {
     CAutoLock lock(&m_lock);
-    if (m_picture.empty()) {
+    if (!EnsureCopyLocked()) {
         DebugTrace("CVDEC::CaptureBMP[yuv 值为空!");
         return 0;
     }
@@ -221,7 +279,7 @@ int CVDEC::CaptureBMP(const char* path) {
 
 int CVDEC::CaptureJPEG(const char* path) {
     CAutoLock lock(&m_lock);
-    if (m_picture.empty())
+    if (!EnsureCopyLocked())
         return 0;
     const std::vector<uint8_t> bgr = CopyToBgr();
     std::vector<uint8_t> jpeg;

@@ -18,8 +18,11 @@ using VDecCallBack = void (*)(unsigned char* y, int yPitch, unsigned char* u, un
                               uint32_t timeHigh, int reserved, void* user);
 
 // Base of the video decoders: presents each decoded picture through the channel's draw
-// window, keeps a packed planar 4:2:0 copy of the last one (for repaints, captures and the
-// decode callback) and tells the owner when the picture size becomes known or changes.
+// window (none for a channel without a window), keeps the last one for repaints and
+// captures, and tells the owner when the picture size becomes known or changes. The last
+// picture is held by reference while the decoder keeps its planes (PresentHeld); a packed
+// planar 4:2:0 copy is made only when a capture asks for it, the planes go, or the decode
+// callback wants every picture.
 class CVDEC {
 public:
     CVDEC();
@@ -72,6 +75,14 @@ public:
     // last chroma column and row. 0 when the picture was refused (no planes, no size).
     int Present(int keyFrame, int width, int height, const uint8_t* y, int yPitch, const uint8_t* u,
                 const uint8_t* v, int uvPitch, uint32_t timeLow, uint32_t timeHigh, int reserved);
+    // As Present, for planes that stay valid until the next picture is presented (or
+    // KeepHeldPictureAsCopy is called): no packed copy is made unless a capture, a repaint or
+    // the decode callback needs one.
+    int PresentHeld(int keyFrame, int width, int height, const uint8_t* y, int yPitch,
+                    const uint8_t* u, const uint8_t* v, int uvPitch, uint32_t timeLow,
+                    uint32_t timeHigh);
+    // The planes of the last picture are about to go: a packed copy keeps it.
+    void KeepHeldPictureAsCopy();
     // Presents the last picture again.
     void Redraw();
     // The last picture as a 24-bit BMP or a JPEG file; 1 written, 0 not (no picture, the
@@ -105,12 +116,26 @@ protected:
 private:
     int ChromaWidth() const { return (m_width + 1) / 2; }
     int ChromaHeight() const { return (m_height + 1) / 2; }
+    int PresentPlanes(int keyFrame, int width, int height, const uint8_t* y, int yPitch,
+                      const uint8_t* u, const uint8_t* v, int uvPitch, uint32_t timeLow,
+                      uint32_t timeHigh, int reserved, bool held);
+    size_t CopySize() const;
     void AllocateCopy();
+    // Under the lock: the packed copy of the last picture, made from the held planes when
+    // needed; false without a picture.
+    bool EnsureCopyLocked();
     void CopyPicture(const uint8_t* y, int yPitch, const uint8_t* u, const uint8_t* v, int uvPitch);
     // The copy as packed 24-bit BGR rows, top down; empty without a picture.
     std::vector<uint8_t> CopyToBgr();
 
     std::vector<uint8_t> m_picture;
+    bool m_copyValid = false;  // m_picture holds the last picture
+    // The last picture's planes, owned by the decoder, when no copy was made.
+    const uint8_t* m_heldY = nullptr;
+    const uint8_t* m_heldU = nullptr;
+    const uint8_t* m_heldV = nullptr;
+    int m_heldYPitch = 0;
+    int m_heldUVPitch = 0;
     uint8_t* m_y = nullptr;
     uint8_t* m_u = nullptr;
     uint8_t* m_v = nullptr;

@@ -118,6 +118,10 @@ int CVDECH264::SetupDxva2() {
 }
 
 int CVDECH264::Close() {
+    // The last picture outlives the codec (repaints and captures after a close or a fallback).
+    KeepHeldPictureAsCopy();
+    for (AVFrame*& frame : m_shown)
+        av_frame_free(&frame);
     ClearPictures();
     ForgetTimes();
     // avcodec_free_context closes the codec and drops its reference to the device.
@@ -325,19 +329,26 @@ int CVDECH264::PresentNextPicture() {
         return 0;
     Picture picture = m_pictures.front();
     m_pictures.pop_front();
+    // The picture goes into the slot not held: the one presented before it stays readable
+    // for captures and repaints until this one replaces it.
+    const int slot = m_slot ^ 1;
+    av_frame_free(&m_shown[slot]);
+    m_shown[slot] = picture.frame;
+    CYuvPlanes& planes = m_planes[slot];
     int presented = 0;
-    if (m_planes.Take(picture.frame)) {
-        presented = Present(picture.frame->key_frame ? 1 : 0, m_planes.Width(), m_planes.Height(),
-                            m_planes.Y(), m_planes.YPitch(), m_planes.U(), m_planes.V(),
-                            m_planes.UVPitch(), static_cast<uint32_t>(picture.time),
-                            static_cast<uint32_t>(picture.time >> 32), 0);
+    if (planes.Take(picture.frame)) {
+        presented = PresentHeld(picture.frame->key_frame ? 1 : 0, planes.Width(), planes.Height(),
+                                planes.Y(), planes.YPitch(), planes.U(), planes.V(),
+                                planes.UVPitch(), static_cast<uint32_t>(picture.time),
+                                static_cast<uint32_t>(picture.time >> 32));
     } else {
         av_log(m_context, AV_LOG_ERROR, "picture format %s cannot be shown\n",
                av_get_pix_fmt_name(static_cast<AVPixelFormat>(picture.frame->format)));
     }
-    av_frame_free(&picture.frame);
-    if (presented)
+    if (presented) {
+        m_slot = slot;
         m_firstDecoded = 1;
+    }
     return presented;
 }
 

@@ -77,7 +77,11 @@ private:
     AVFrame* m_transferFrame = nullptr;
     AVPacket* m_packet = nullptr;
     AVBufferRef* m_hwDevice = nullptr;
-    CYuvPlanes m_planes;
+    // The last two pictures presented: the newest one's planes are held by the base (until
+    // the next picture), so each picture is laid out in the other slot.
+    CYuvPlanes m_planes[2];
+    AVFrame* m_shown[2] = {nullptr, nullptr};
+    int m_slot = 0;
 
     std::deque<Picture> m_pictures;
     // Times of the frames fed since the last flush whose pictures have not come out yet.

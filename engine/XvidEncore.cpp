@@ -2,13 +2,17 @@
 
 #include <xvid.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
 // The encoder API generation the structures below are filled for (1.2.2).
 constexpr int kXvidApiVersion = XVID_MAKE_VERSION(1, 2, 2);
+// Encoder threads at most: more add little at the mosaic sizes written.
+constexpr unsigned kMaxThreads = 8;
 constexpr int kProfile = XVID_PROFILE_S_L3;
 constexpr int kFrameRate = 25;
 constexpr int kMotionFlags = XVID_ME_ADVANCEDDIAMOND16 | XVID_ME_ADVANCEDDIAMOND8 |
@@ -44,6 +48,9 @@ int CXvidEncore::Create(int width, int height) {
     create.width = width;
     create.height = height;
     create.max_bframes = 0;
+    // Xvid's own threads (motion search split across them), up to the cores there are.
+    const unsigned cores = std::thread::hardware_concurrency();
+    create.num_threads = static_cast<int>(std::clamp(cores, 1u, kMaxThreads));
     create.fincr = 1;
     create.fbase = kFrameRate;
     create.max_key_interval = kMaxKeyInterval;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -13,6 +15,7 @@ extern "C" {
 #include "ChannelOwner.h"
 #include "ClipEncoder.h"
 #include "SyntheticPicture.h"
+#include "TestSupport.h"
 #include "VDECH264.h"
 
 namespace {
@@ -317,6 +320,77 @@ TEST_F(VDecTest, CloseAndReopenDecodesAgain) {
     // Decode opens the codec again on its own.
     EXPECT_EQ(Feed(&dec, *clip, 20, 25), 5);
     EXPECT_EQ(got.pictures.back().FrameNumber(), 24);
+}
+
+// The frame number of a 24-bit BMP capture (bottom-up rows), read from its green samples,
+// which follow the luma of the black and white cells; -1 when unreadable.
+int CapturedFrameNumber(const std::string& path, int width, int height) {
+    const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(path);
+    const size_t row = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+    if (bytes.size() < 54 + row * height)
+        return -1;
+    std::vector<uint8_t> luma(static_cast<size_t>(width) * height);
+    for (int r = 0; r < height; ++r) {
+        const uint8_t* src = bytes.data() + 54 + row * static_cast<size_t>(height - 1 - r);
+        for (int c = 0; c < width; ++c)
+            luma[static_cast<size_t>(r) * width + c] = src[3 * c + 1];
+    }
+    return SyntheticPicture::ReadFrameNumber(luma.data(), width, width, height);
+}
+
+// Without a decode callback no packed copy is made per picture: the last picture is held
+// by reference, and a capture still gets the last one shown, however many came before.
+TEST(VDecHeldPicture, ACaptureAfterThousandsOfPicturesHoldsTheLastOne) {
+    ClipSpec spec;
+    spec.frameCount = 2000;
+    spec.gop = 50;
+    std::string error;
+    auto clip = ClipEncoder::Get(spec, &error);
+    ASSERT_TRUE(clip) << error;
+    CVDECH264 dec;
+    ASSERT_EQ(dec.Open(0), 1);
+    EXPECT_EQ(Feed(&dec, *clip, 0, clip->units.size()), 2000);
+    testsupport::TempDir dir;
+    const std::string path = dir.file("last.bmp");
+    ASSERT_EQ(dec.CaptureBMP(path.c_str()), 1);
+    EXPECT_EQ(CapturedFrameNumber(path, spec.width, spec.height), 1999);
+    // The picture outlives the codec.
+    dec.Close();
+    ASSERT_EQ(dec.CaptureBMP(path.c_str()), 1);
+    EXPECT_EQ(CapturedFrameNumber(path, spec.width, spec.height), 1999);
+}
+
+// Captures on another thread while pictures come: each reads a whole picture that the
+// decoder does not reuse under it (checked by the sanitizers), in the order shown.
+TEST(VDecHeldPicture, CapturesWhileDecodingReadWholePictures) {
+    ClipSpec spec;
+    spec.frameCount = 300;
+    spec.gop = 25;
+    std::string error;
+    auto clip = ClipEncoder::Get(spec, &error);
+    ASSERT_TRUE(clip) << error;
+    CVDECH264 dec;
+    ASSERT_EQ(dec.Open(0), 1);
+    EXPECT_EQ(Feed(&dec, *clip, 0, 1), 1);
+    testsupport::TempDir dir;
+    std::atomic<bool> done{false};
+    std::vector<int> seen;
+    std::thread capturer([&] {
+        const std::string path = dir.file("shot.bmp");
+        while (!done.load()) {
+            if (dec.CaptureBMP(path.c_str()) == 1)
+                seen.push_back(CapturedFrameNumber(path, spec.width, spec.height));
+        }
+    });
+    Feed(&dec, *clip, 1, clip->units.size());
+    done.store(true);
+    capturer.join();
+    ASSERT_FALSE(seen.empty());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        ASSERT_GE(seen[i], 0) << "capture " << i << " holds no whole picture";
+        if (i > 0)
+            EXPECT_GE(seen[i], seen[i - 1]);
+    }
 }
 
 }  // namespace

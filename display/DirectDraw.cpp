@@ -187,7 +187,12 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
     if (!m_out->SetWindow(window))
         return kNoSurface;
 
-    YUV2RGB::ToBgrx(y, strideY, u, strideU, v, strideV, m_picture.data(), width * 4, width, height);
+    // Texts and the display callback work on the whole picture; without them only the
+    // samples shown are converted, straight into the window's image.
+    const bool wholePicture = HasTexts() || HasDisplayCallback();
+    if (wholePicture)
+        YUV2RGB::ToBgrx(y, strideY, u, strideU, v, strideV, m_picture.data(), width * 4, width,
+                        height);
 
     if (mode == kModeSurface) {
         DWDecCB decCB;
@@ -220,10 +225,10 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
     }
     const int targetW = target.right - target.left, targetH = target.bottom - target.top;
 
-    if (mode == kModeSurface) {
+    if (wholePicture && mode == kModeSurface) {
         CallDisplayCallback(m_picture.data(), time, targetW, targetH);
         DrawTexts(m_picture.data());
-    } else {
+    } else if (wholePicture) {
         DrawTexts(m_picture.data());
         CallDisplayCallback(m_picture.data(), time, targetW, targetH);
     }
@@ -265,9 +270,27 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
             std::memset(m_out->Pixels() + static_cast<ptrdiff_t>(row) * m_out->Stride(), 0,
                         static_cast<size_t>(imageW) * 4);
     }
-    BlitPicture(m_picture.data(), width * 4, source, rotation, mirror, m_out->Pixels(),
-                m_out->Stride(), dest);
+    if (wholePicture)
+        BlitPicture(m_picture.data(), width * 4, source, rotation, mirror, m_out->Pixels(),
+                    m_out->Stride(), dest);
+    else
+        BlitYuvPicture(y, strideY, u, strideU, v, strideV, width, source, rotation, mirror,
+                       m_out->Pixels(), m_out->Stride(), dest);
     return m_out->Put(putX, putY) ? 0 : kPutFailed;
+}
+
+bool CDirectDraw::HasTexts() {
+    CAutoLock lock(&m_stateLock);
+    for (const OSDTextSlot& s : m_slots) {
+        if (s.text[0])
+            return true;
+    }
+    return false;
+}
+
+bool CDirectDraw::HasDisplayCallback() {
+    CAutoLock lock(&m_callbackLock);
+    return m_displayCB != nullptr;
 }
 
 void CDirectDraw::DrawTexts(uint8_t* pixels) {

@@ -59,6 +59,8 @@ public:
     static void DisableSharedMemory(bool disable);
 
 private:
+    bool HasTexts();
+    bool HasDisplayCallback();
     void DrawTexts(uint8_t* pixels);
     void CallDisplayCallback(uint8_t* pixels, int64_t time, int targetW, int targetH);
 

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "YUV2RGB.h"
+
 namespace {
 
 // Index of the sample under the centre of output cell i of n, over `size` samples from
@@ -14,17 +16,17 @@ int Sample(int i, int n, int first, int size, bool reverse) {
     return first + (reverse ? size - 1 - k : k);
 }
 
-}  // namespace
-
-void BlitPicture(const uint8_t* src, int srcStride, const PixelRect& source, int rotation,
-                 int mirror, uint8_t* dst, int dstStride, const PixelRect& destination) {
+// Which frame sample each output column and row shows (frame x follows the output column,
+// or the row when `swap`, after a quarter turn). False when there is nothing to draw.
+bool MapSamples(const PixelRect& source, int rotation, int mirror, const PixelRect& destination,
+                std::vector<int>* byColumn, std::vector<int>* byRow, bool* swap) {
     const int dw = destination.Width(), dh = destination.Height();
     const int sw = source.Width(), sh = source.Height();
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
-        return;
+        return false;
     // Shown (a, b) after undoing the mirror; the frame point then follows from the rotation:
     // none (a, b), 180 (1-a, 1-b), 90 (b, 1-a), 270 (1-b, a).
-    const bool swap = rotation == kFlagRotate90 || rotation == kFlagRotate270;
+    *swap = rotation == kFlagRotate90 || rotation == kFlagRotate270;
     const bool flipA = mirror == kFlagMirrorLR;
     const bool flipB = mirror == kFlagMirrorUD;
     bool reverseX, reverseY;
@@ -42,15 +44,26 @@ void BlitPicture(const uint8_t* src, int srcStride, const PixelRect& source, int
             reverseX = flipA, reverseY = flipB;
             break;
     }
-    // Frame x follows the output column (or row when rotated by 90/270), frame y the other.
-    std::vector<int> byColumn(dw), byRow(dh);
+    byColumn->resize(dw);
+    byRow->resize(dh);
     for (int i = 0; i < dw; ++i)
-        byColumn[i] = swap ? Sample(i, dw, source.top, sh, reverseY)
-                           : Sample(i, dw, source.left, sw, reverseX);
+        (*byColumn)[i] = *swap ? Sample(i, dw, source.top, sh, reverseY)
+                               : Sample(i, dw, source.left, sw, reverseX);
     for (int j = 0; j < dh; ++j)
-        byRow[j] = swap ? Sample(j, dh, source.left, sw, reverseX)
-                        : Sample(j, dh, source.top, sh, reverseY);
+        (*byRow)[j] = *swap ? Sample(j, dh, source.left, sw, reverseX)
+                            : Sample(j, dh, source.top, sh, reverseY);
+    return true;
+}
 
+}  // namespace
+
+void BlitPicture(const uint8_t* src, int srcStride, const PixelRect& source, int rotation,
+                 int mirror, uint8_t* dst, int dstStride, const PixelRect& destination) {
+    std::vector<int> byColumn, byRow;
+    bool swap = false;
+    if (!MapSamples(source, rotation, mirror, destination, &byColumn, &byRow, &swap))
+        return;
+    const int dw = destination.Width(), dh = destination.Height();
     for (int j = 0; j < dh; ++j) {
         uint32_t* out = reinterpret_cast<uint32_t*>(
                             dst + static_cast<ptrdiff_t>(destination.top + j) * dstStride) +
@@ -67,4 +80,18 @@ void BlitPicture(const uint8_t* src, int srcStride, const PixelRect& source, int
                     src + static_cast<ptrdiff_t>(byColumn[i]) * srcStride + x * 4);
         }
     }
+}
+
+void BlitYuvPicture(const uint8_t* y, int strideY, const uint8_t* u, int strideU, const uint8_t* v,
+                    int strideV, int width, const PixelRect& source, int rotation, int mirror,
+                    uint8_t* dst, int dstStride, const PixelRect& destination) {
+    std::vector<int> byColumn, byRow;
+    bool swap = false;
+    if (!MapSamples(source, rotation, mirror, destination, &byColumn, &byRow, &swap))
+        return;
+    uint8_t* first = dst + static_cast<ptrdiff_t>(destination.top) * dstStride +
+                     static_cast<ptrdiff_t>(destination.left) * 4;
+    YUV2RGB::ToBgrxSampled(y, strideY, u, strideU, v, strideV, width, byColumn.data(),
+                           destination.Width(), byRow.data(), destination.Height(), swap, first,
+                           dstStride);
 }

@@ -9,3 +9,9 @@
 // mirroring by `mirror` (0, kFlagMirrorLR or kFlagMirrorUD), as the frame processor does.
 void BlitPicture(const uint8_t* src, int srcStride, const PixelRect& source, int rotation,
                  int mirror, uint8_t* dst, int dstStride, const PixelRect& destination);
+
+// The same from planar 4:2:0 planes of a picture `width` samples wide, converting only the
+// samples shown: the pixels equal converting the whole picture and then BlitPicture.
+void BlitYuvPicture(const uint8_t* y, int strideY, const uint8_t* u, int strideU, const uint8_t* v,
+                    int strideV, int width, const PixelRect& source, int rotation, int mirror,
+                    uint8_t* dst, int dstStride, const PixelRect& destination);

@@ -102,6 +102,39 @@ void YUV2RGB::ToBgrx(const uint8_t* y, int strideY, const uint8_t* u, int stride
     }
 }
 
+void YUV2RGB::ToBgrxSampled(const uint8_t* y, int strideY, const uint8_t* u, int strideU,
+                            const uint8_t* v, int strideV, int width, const int* columns,
+                            int columnCount, const int* rows, int rowCount, bool swap, uint8_t* dst,
+                            int dstStride) {
+    const Tables& t = GetTables();
+    // The chroma sample of a column: ToBgrx gives the last column of an odd width the one
+    // before it.
+    const int lastChroma = width / 2 > 0 ? width / 2 - 1 : 0;
+    auto chromaOf = [&](int x) { return (width & 1) && x == width - 1 ? lastChroma : x / 2; };
+    auto pixel = [&](int x, int yRow) {
+        const uint8_t l = y[static_cast<ptrdiff_t>(yRow) * strideY + x];
+        const ptrdiff_t c = static_cast<ptrdiff_t>(yRow / 2);
+        const int cx = chromaOf(x);
+        const uint8_t cu = u[c * strideU + cx], cv = v[c * strideV + cx];
+        const int32_t lum = t.luma[l];
+        return static_cast<uint32_t>(t.clip[(lum + t.blueU[cu]) >> 16]) |
+               static_cast<uint32_t>(t.clip[(lum - t.greenU[cu] - t.greenV[cv]) >> 16]) << 8 |
+               static_cast<uint32_t>(t.clip[(lum + t.redV[cv]) >> 16]) << 16 | 0xFF000000u;
+    };
+    for (int j = 0; j < rowCount; ++j) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(j) * dstStride);
+        if (!swap) {
+            const int row = rows[j];
+            for (int i = 0; i < columnCount; ++i)
+                out[i] = pixel(columns[i], row);
+        } else {
+            const int x = rows[j];
+            for (int i = 0; i < columnCount; ++i)
+                out[i] = pixel(x, columns[i]);
+        }
+    }
+}
+
 void YUV2RGB::PackPlanes(const uint8_t* y, int strideY, const uint8_t* u, int strideU,
                          const uint8_t* v, int strideV, uint8_t* dst, int width, int height) {
     const int cw = width / 2, ch = height / 2;

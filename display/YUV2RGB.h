@@ -19,6 +19,13 @@ public:
     static void ToBgrx(const uint8_t* y, int strideY, const uint8_t* u, int strideU,
                        const uint8_t* v, int strideV, uint8_t* dst, int dstStride, int width,
                        int height);
+    // The picture samples at (columns[i], rows[j]) of a picture `width` samples wide (with
+    // `swap`, at (rows[j], columns[i])) as 32-bit pixels, output row j at dst + j * dstStride:
+    // the same pixels ToBgrx gives for those samples, converting nothing else.
+    static void ToBgrxSampled(const uint8_t* y, int strideY, const uint8_t* u, int strideU,
+                              const uint8_t* v, int strideV, int width, const int* columns,
+                              int columnCount, const int* rows, int rowCount, bool swap,
+                              uint8_t* dst, int dstStride);
     // Copies the planes into one buffer: Y (width * height), U (width/2 * height/2) at
     // width * height, V at width * height * 5/4.
     static void PackPlanes(const uint8_t* y, int strideY, const uint8_t* u, int strideU,

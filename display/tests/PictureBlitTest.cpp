@@ -1,4 +1,5 @@
 #include "PictureBlit.h"
+#include "YUV2RGB.h"
 
 #include <gtest/gtest.h>
 
@@ -55,3 +56,39 @@ TEST(PictureBlit, SourceAndDestinationRectanglesAreRespected) {
 }
 
 }  // namespace
+
+// Converting only the samples shown gives the pixels of converting the whole picture and
+// then scaling it, for every turn and mirror, odd sizes and a part of the picture.
+TEST(PictureBlit, PlanesStraightToTheWindowEqualConvertingFirst) {
+    struct Size {
+        int w, h;
+    };
+    for (Size size : {Size{64, 48}, Size{37, 21}}) {
+        const int cw = (size.w + 1) / 2, ch = (size.h + 1) / 2;
+        std::vector<uint8_t> y(size.w * size.h), u(cw * ch), v(cw * ch);
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = static_cast<uint8_t>(16 + (i * 37) % 220);
+        for (size_t i = 0; i < u.size(); ++i) {
+            u[i] = static_cast<uint8_t>(16 + (i * 53) % 224);
+            v[i] = static_cast<uint8_t>(16 + (i * 71) % 224);
+        }
+        std::vector<uint8_t> whole(static_cast<size_t>(size.w) * size.h * 4);
+        YUV2RGB::ToBgrx(y.data(), size.w, u.data(), cw, v.data(), cw, whole.data(), size.w * 4,
+                        size.w, size.h);
+        for (int rotation : {0, kFlagRotate90, kFlagRotate180, kFlagRotate270}) {
+            for (int mirror : {0, kFlagMirrorLR, kFlagMirrorUD}) {
+                for (PixelRect source :
+                     {PixelRect{0, 0, size.w, size.h}, PixelRect{3, 2, 20, 17}}) {
+                    const PixelRect dest{2, 1, 29, 23};
+                    std::vector<uint8_t> a(32 * 4 * 25, 0), b(32 * 4 * 25, 0);
+                    BlitPicture(whole.data(), size.w * 4, source, rotation, mirror, a.data(),
+                                32 * 4, dest);
+                    BlitYuvPicture(y.data(), size.w, u.data(), cw, v.data(), cw, size.w, source,
+                                   rotation, mirror, b.data(), 32 * 4, dest);
+                    EXPECT_TRUE(a == b) << size.w << "x" << size.h << " rotation " << rotation
+                                        << " mirror " << mirror << " from " << source.left;
+                }
+            }
+        }
+    }
+}

@@ -1,7 +1,11 @@
-// Decode cost per picture of one channel's decoder (CVDECH264, software, with its packed
-// copy of every picture) against FFmpeg's own command-line decoder on one thread
-// (`ffmpeg -threads 1 -i clip -f null -`) on the same clip, reported side by side and as a
-// ratio. FFmpeg's start-up is measured on a one-picture run and taken off.
+// Decode cost per picture of one channel's decoder (CVDECH264, software, presenting every
+// picture as a channel without a window does) against plain libavcodec decoding the same
+// stream in the same process and thread (send, receive, nothing else), turn about in one
+// run: `ratio` is ours / libavcodec's thread CPU per decoded picture. FFmpeg's command-line
+// decoder on one thread (`ffmpeg -threads 1 -i clip -f null -`, its start-up measured on a
+// one-picture run and taken off) is shown beside. Two kinds of clips: the cheap test clips
+// (fastest encoder settings) and realistic ones (moving detail at the encoders' usual
+// settings with B-frames, key frames 10 s apart at 25 per second).
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -18,6 +22,10 @@
 
 #include "ClipEncoder.h"
 #include "VDECH264.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 extern char** environ;
 
@@ -68,13 +76,49 @@ double FfmpegSecondsPerPicture(const std::string& path) {
     return std::max(whole - start, 1e-9) / (kFrames - 1);
 }
 
-void BM_Decode(benchmark::State& state, VideoCodec codec, int width, int height) {
+// Plain libavcodec on the clip, one thread: thread CPU seconds and pictures decoded.
+void PlainDecode(const VideoClip& clip, double* seconds, int64_t* pictures) {
+    const AVCodec* codec = avcodec_find_decoder(
+        clip.spec.codec == VideoCodec::HEVC ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ctx->thread_count = 1;
+    avcodec_open2(ctx, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const double t0 = ThreadCpuSeconds();
+    auto receive = [&] {
+        while (avcodec_receive_frame(ctx, frame) >= 0) {
+            ++*pictures;
+            av_frame_unref(frame);
+        }
+    };
+    for (const AccessUnit& unit : clip.units) {
+        av_new_packet(packet, static_cast<int>(unit.data.size()));
+        std::copy(unit.data.begin(), unit.data.end(), packet->data);
+        avcodec_send_packet(ctx, packet);
+        av_packet_unref(packet);
+        receive();
+    }
+    avcodec_send_packet(ctx, nullptr);
+    receive();
+    *seconds += ThreadCpuSeconds() - t0;
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&ctx);
+}
+
+void BM_Decode(benchmark::State& state, VideoCodec codec, int width, int height, bool realistic) {
     ClipSpec spec;
     spec.codec = codec;
     spec.width = width;
     spec.height = height;
     spec.frameCount = kFrames;
     spec.gop = 25;
+    if (realistic) {
+        spec.usualSettings = true;
+        spec.gop = 250;
+        spec.crf = 23;
+    }
     std::string error;
     auto clip = ClipEncoder::Get(spec, &error);
     if (!clip) {
@@ -102,41 +146,48 @@ void BM_Decode(benchmark::State& state, VideoCodec codec, int width, int height)
     CVDECH264 dec;
     dec.SetHevc(codec == VideoCodec::HEVC);
     dec.Open(0);
-    double cpu = 0;
-    int64_t pictures = 0;
+    double cpu = 0, plainCpu = 0;
+    int64_t pictures = 0, plainPictures = 0;
     for (auto _ : state) {
         dec.Flush();
         const double t0 = ThreadCpuSeconds();
         for (const AccessUnit& unit : clip->units) {
-            const auto t = static_cast<uint64_t>(unit.ptsUs);
-            pictures +=
-                dec.Decode(unit.key ? 0 : 1, unit.data.data(), static_cast<int>(unit.data.size()),
-                           static_cast<uint32_t>(t), static_cast<uint32_t>(t >> 32));
+            dec.Send(unit.key ? 0 : 1, unit.data.data(), static_cast<int>(unit.data.size()),
+                     static_cast<uint64_t>(unit.ptsUs));
+            while (dec.PendingPictures() > 0)
+                pictures += dec.PresentNextPicture();
         }
+        dec.Drain();
+        while (dec.PendingPictures() > 0)
+            pictures += dec.PresentNextPicture();
         cpu += ThreadCpuSeconds() - t0;
+        PlainDecode(*clip, &plainCpu, &plainPictures);
     }
+    // Per picture decoded, for both.
     const double ours = pictures ? cpu / static_cast<double>(pictures) : 0;
-    const double theirs = FfmpegSecondsPerPicture(clipPath);
+    const double plain = plainPictures ? plainCpu / static_cast<double>(plainPictures) : 0;
+    const double ffmpeg = FfmpegSecondsPerPicture(clipPath);
     unlink(clipPath.c_str());
     rmdir(folder);
     state.SetItemsProcessed(pictures);
     state.counters["ours_us"] = ours * 1e6;
-    if (theirs > 0) {
-        state.counters["ffmpeg_us"] = theirs * 1e6;
-        state.counters["ratio"] = ours / theirs;
-    } else {
-        state.counters["ffmpeg_us"] = -1;  // ffmpeg missing or failed
-    }
+    state.counters["libavcodec_us"] = plain * 1e6;
+    state.counters["ratio"] = plain > 0 ? ours / plain : -1;
+    state.counters["ffmpeg_us"] = ffmpeg > 0 ? ffmpeg * 1e6 : -1;  // -1: ffmpeg missing
 }
 
-BENCHMARK_CAPTURE(BM_Decode, H264_D1, VideoCodec::H264, 720, 576)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Decode, H264_720p, VideoCodec::H264, 1280, 720)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Decode, H264_1080p, VideoCodec::H264, 1920, 1080)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Decode, HEVC_D1, VideoCodec::HEVC, 720, 576)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Decode, HEVC_720p, VideoCodec::HEVC, 1280, 720)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Decode, HEVC_1080p, VideoCodec::HEVC, 1920, 1080)
-    ->Unit(benchmark::kMillisecond);
+#define DECODE_SIZES(name, codec, realistic)                                 \
+    BENCHMARK_CAPTURE(BM_Decode, name##_D1, codec, 720, 576, realistic)      \
+        ->Unit(benchmark::kMillisecond);                                     \
+    BENCHMARK_CAPTURE(BM_Decode, name##_720p, codec, 1280, 720, realistic)   \
+        ->Unit(benchmark::kMillisecond);                                     \
+    BENCHMARK_CAPTURE(BM_Decode, name##_1080p, codec, 1920, 1080, realistic) \
+        ->Unit(benchmark::kMillisecond)
+
+DECODE_SIZES(H264, VideoCodec::H264, false);
+DECODE_SIZES(HEVC, VideoCodec::HEVC, false);
+DECODE_SIZES(H264_realistic, VideoCodec::H264, true);
+DECODE_SIZES(HEVC_realistic, VideoCodec::HEVC, true);
 
 }  // namespace
 

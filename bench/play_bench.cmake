@@ -2,8 +2,10 @@
 # time, and seek latency (play_bench). It draws through the player tests' fixture.
 if(TARGET engine_player AND TARGET engine_player_fixture)
   add_executable(play_bench ${CMAKE_CURRENT_LIST_DIR}/play_bench.cpp)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(PLAY_BENCH_AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
   target_link_libraries(play_bench PRIVATE engine_player engine_player_fixture korvane_testsupport
-                        benchmark::benchmark)
+                        PkgConfig::PLAY_BENCH_AVCODEC benchmark::benchmark)
   set_target_properties(play_bench PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
     BUILD_RPATH "${KORVANE_BIN_DIR}")

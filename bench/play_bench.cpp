@@ -7,13 +7,21 @@
 // - RealTimeChannels: how many channels play at normal speed without leaving pictures out;
 // - SeekLatency: from a seek to the first picture shown on every channel.
 //
+// - PlayRealistic: four channels of realistic 720p (moving detail at x264's usual settings,
+//   B-frames, key frames 10 s apart) at the fastest rate with every frame decoded, with no
+//   window or drawn into 640x360 (or 176x144) windows: the total CPU of the process (and, when
+//   drawn, of the X server) against four plain libavcodec decodes of the same stream in the
+//   same run, as a ratio. The displayer is OpenGL unless KORVANE_SOFTWARE_DISPLAY=1.
+//
 // Pictures go to real X windows when a display is reachable (DISPLAY), else they are decoded
 // and drawn into no window.
 #include <benchmark/benchmark.h>
-
+#include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -22,17 +30,23 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AVFileMgr.h"
+#include "AspenWriter.h"
 #include "ClipEncoder.h"
 #include "FileUtil.h"
 #include "MulPlay.h"
 #include "PathUtil.h"
 #include "PlayFixture.h"
 #include "RunProgram.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 namespace {
 
@@ -289,6 +303,207 @@ void BM_SeekLatency(benchmark::State& state, Resolution size) {
         }
     }
 }
+
+// The realistic 720p clip, once per process, and its file in the AVI family.
+struct RealisticRecording {
+    std::string folder;
+    std::string file;
+    std::shared_ptr<const VideoClip> clip;
+};
+
+const RealisticRecording* Realistic(std::string* error) {
+    static std::unique_ptr<RealisticRecording> made;
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    if (made)
+        return made.get();
+    auto r = std::make_unique<RealisticRecording>();
+    ClipSpec spec;
+    spec.width = 1280;
+    spec.height = 720;
+    spec.fps = kFps;
+    spec.frameCount = 10 * kFps;
+    spec.gop = 10 * kFps;
+    spec.crf = 23;
+    spec.usualSettings = true;
+    r->clip = ClipEncoder::Get(spec, error);
+    if (!r->clip)
+        return nullptr;
+    r->folder = "/tmp/korvane-play-bench-realistic/";
+    if (!CreateFolderPath(r->folder)) {
+        *error = "cannot make " + r->folder;
+        return nullptr;
+    }
+    AspenRecording rec;
+    rec.video = r->clip;
+    rec.audio = AspenAudio::None;
+    r->file = r->folder + "CH0.avi";
+    if (!AspenWriter::Write(r->file, rec, nullptr, error))
+        return nullptr;
+    made = std::move(r);
+    return made.get();
+}
+
+// Thread CPU seconds of one plain libavcodec decode of the clip (one thread, every picture
+// received, nothing else).
+double PlainDecodeSeconds(const VideoClip& clip) {
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    ctx->thread_count = 1;
+    avcodec_open2(ctx, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+    auto receive = [&] {
+        while (avcodec_receive_frame(ctx, frame) >= 0)
+            av_frame_unref(frame);
+    };
+    for (const AccessUnit& unit : clip.units) {
+        av_new_packet(packet, static_cast<int>(unit.data.size()));
+        std::copy(unit.data.begin(), unit.data.end(), packet->data);
+        avcodec_send_packet(ctx, packet);
+        av_packet_unref(packet);
+        receive();
+    }
+    avcodec_send_packet(ctx, nullptr);
+    receive();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&ctx);
+    return static_cast<double>(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9;
+}
+
+// CPU seconds the X server of DISPLAY has used so far (Xvfb found by its display argument);
+// 0 when it cannot be found.
+double XServerCpuSeconds() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return 0;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    double seconds = 0;
+    while (dirent* entry = readdir(proc)) {
+        const std::string pid = entry->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::vector<uint8_t> cmdline;
+        if (!ReadWholeFile("/proc/" + pid + "/cmdline", &cmdline))
+            continue;
+        std::vector<std::string> args;
+        std::string arg;
+        for (uint8_t c : cmdline) {
+            if (c == 0) {
+                args.push_back(arg);
+                arg.clear();
+            } else {
+                arg.push_back(static_cast<char>(c));
+            }
+        }
+        if (args.size() < 2 || args[0].find("Xvfb") == std::string::npos || args[1] != display)
+            continue;
+        std::vector<uint8_t> stat;
+        if (!ReadWholeFile("/proc/" + pid + "/stat", &stat))
+            continue;
+        const std::string text(stat.begin(), stat.end());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        // Fields after the command: state is field 3; utime and stime are 14 and 15.
+        std::istringstream rest(text.substr(close + 2));
+        std::string field;
+        double ticks = 0;
+        for (int n = 3; n <= 15 && rest >> field; ++n) {
+            if (n == 14 || n == 15)
+                ticks += std::atof(field.c_str());
+        }
+        seconds = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+        break;
+    }
+    closedir(proc);
+    return seconds;
+}
+
+void BM_PlayRealistic(benchmark::State& state) {
+    const int windowWidth = static_cast<int>(state.range(0));
+    const int windowHeight = static_cast<int>(state.range(1));
+    constexpr int kChannels = 4;
+    static const bool loaded = [] {
+        CAVFileMgr::GetInstance()->LoadPlugins(GetExeParentFolder() + "bin/");
+        _AVSHOW_Initialize();
+        return CAVFileMgr::GetInstance()->Find("libsorvat_aspen.so") != nullptr;
+    }();
+    std::string error;
+    const RealisticRecording* rec = loaded ? Realistic(&error) : nullptr;
+    if (!rec) {
+        state.SkipWithError(loaded ? error.c_str() : "the AVI-family plug-in is not built");
+        return;
+    }
+    double cpu = 0, server = 0, plain = 0;
+    uint64_t shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TestWindows> windows;
+        std::vector<uint32_t> ids(kChannels, 0);
+        if (windowWidth > 0) {
+            windows = std::make_unique<TestWindows>(kChannels, windowWidth, windowHeight);
+            if (!windows->Ok()) {
+                state.SkipWithError("no X display");
+                return;
+            }
+            ids = windows->Ids();
+        }
+        std::vector<std::array<char, AV_PATH_SIZE>> paths(kChannels);
+        std::vector<int32_t> numbers;
+        for (int c = 0; c < kChannels; ++c) {
+            paths[c].fill(0);
+            std::snprintf(paths[c].data(), AV_PATH_SIZE, "%s", rec->file.c_str());
+            numbers.push_back(c);
+        }
+        PlayLog ends;
+        CMulPlay player;
+        if (player.Open("libsorvat_aspen.so",
+                        reinterpret_cast<const char(*)[AV_PATH_SIZE]>(paths.data()), numbers.data(),
+                        ids.data(), kChannels, nullptr, 0, 1) != 0) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        player.SetEndCallBack(&ends, &PlayLog::OnEnd);
+        player.SetMinPlayRate(6);  // rate 6 decodes every frame
+        state.ResumeTiming();
+        const double before = CpuSeconds(RUSAGE_SELF);
+        const double serverBefore = windowWidth > 0 ? XServerCpuSeconds() : 0;
+        player.Play();
+        player.SetPlayRate(6);
+        while (ends.Ends() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        cpu += CpuSeconds(RUSAGE_SELF) - before;
+        server += windowWidth > 0 ? XServerCpuSeconds() - serverBefore : 0;
+        state.PauseTiming();
+        player.ForEachChannel([&](CPlayer& c) { shown += c.PicturesShown(); });
+        player.Close();
+        for (int c = 0; c < kChannels; ++c)
+            plain += PlainDecodeSeconds(*rec->clip);
+        state.ResumeTiming();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["cpu_s"] = cpu / runs;
+    state.counters["x_server_s"] = server / runs;
+    state.counters["libavcodec_s"] = plain / runs;
+    state.counters["ratio"] = plain > 0 ? (cpu + server) / plain : -1;
+    state.counters["shown"] = static_cast<double>(shown) / runs;
+    state.counters["decoded"] = static_cast<double>(kChannels * rec->clip->units.size());
+}
+
+BENCHMARK(BM_PlayRealistic)
+    ->Args({0, 0})
+    ->Args({176, 144})
+    ->Args({640, 360})
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 const Resolution kD1{720, 576};
 const Resolution k720p{1280, 720};

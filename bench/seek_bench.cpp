@@ -14,8 +14,8 @@
 
 #include "AVFileMgr.h"
 #include "ClipEncoder.h"
-#include "MulPlay.h"
 #include "Mp4Writer.h"
+#include "MulPlay.h"
 #include "RunProgram.h"
 
 namespace {
@@ -56,9 +56,9 @@ double FfmpegSeekSeconds(const std::string& file, int targetMs) {
     testsupport::ProgramResult r;
     char at[32];
     std::snprintf(at, sizeof at, "%.3f", targetMs / 1000.0);
-    testsupport::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-ss", at, "-i", file,
-                "-frames:v", "1", "-f", "null", "-"},
-               &r);
+    testsupport::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-ss", at, "-i",
+                             file, "-frames:v", "1", "-f", "null", "-"},
+                            &r);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
@@ -106,7 +106,11 @@ void BM_SeekToTarget(benchmark::State& state) {
     state.counters["ratio"] = engine / seeks / ffmpeg;
 }
 
-BENCHMARK(BM_SeekToTarget)->Arg(500)->Arg(5500)->Arg(9500)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_SeekToTarget)
+    ->Arg(500)
+    ->Arg(5500)
+    ->Arg(9500)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
 }  // namespace

@@ -647,8 +647,10 @@ int CPlayer::ShowPicture() {
     // The information blocks up to the picture go first.
     DeliverInfoUpTo(time);
     const int result = m_video->PresentNextPicture();
-    if (result)
+    if (result) {
         m_shown.store(1);
+        m_picturesShown.fetch_add(1);
+    }
     m_lastActivity.store(Now());
     m_lastShownTime.store(time);
     m_hasShown.store(true);

@@ -104,8 +104,10 @@ public:
     // every queued frame has been shown (and, with the sound on, heard); a channel that
     // never showed a picture after kNoPictureDoneMs without activity.
     bool IsDone();
-    // Time of the last video frame handed to the decoder; false when none since opening.
+    // Presentation time of the last picture shown; false when none since opening.
     bool GetLastShownTime(uint64_t* time) const;
+    // Pictures shown since opening (for measurements).
+    uint64_t PicturesShown() const { return m_picturesShown.load(); }
     uint64_t GetFileStart() const { return m_fileStart; }
     const PlayInfo& GetPlayInfo() const { return m_info; }
     CAVFile* GetFile() { return m_file.get(); }
@@ -228,6 +230,7 @@ private:
     std::atomic<uint64_t> m_lastShownTime{0};
     std::atomic<uint32_t> m_lastActivity{0};
     std::atomic<int> m_splitScreenSound{0};
+    std::atomic<uint64_t> m_picturesShown{0};
 
     // Times of the key frames in the video ring, oldest first, and the newest video frame
     // queued; kept under the channel lock with the ring.

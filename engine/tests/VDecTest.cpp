@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -322,6 +324,13 @@ TEST_F(VDecTest, CloseAndReopenDecodesAgain) {
     EXPECT_EQ(got.pictures.back().FrameNumber(), 24);
 }
 
+// Polls `done` until it holds, for at most ten seconds of real time.
+void WaitFor(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+}
+
 // The frame number of a 24-bit BMP capture (bottom-up rows), read from its green samples,
 // which follow the luma of the black and white cells; -1 when unreadable.
 int CapturedFrameNumber(const std::string& path, int width, int height) {
@@ -374,15 +383,22 @@ TEST(VDecHeldPicture, CapturesWhileDecodingReadWholePictures) {
     EXPECT_EQ(Feed(&dec, *clip, 0, 1), 1);
     testsupport::TempDir dir;
     std::atomic<bool> done{false};
+    std::atomic<int> captures{0};
     std::vector<int> seen;
     std::thread capturer([&] {
         const std::string path = dir.file("shot.bmp");
         while (!done.load()) {
             if (dec.CaptureBMP(path.c_str()) == 1)
                 seen.push_back(CapturedFrameNumber(path, spec.width, spec.height));
+            captures.fetch_add(1);
         }
     });
-    Feed(&dec, *clip, 1, clip->units.size());
+    for (size_t i = 1; i < clip->units.size(); i += 20) {
+        Feed(&dec, *clip, i, i + 20);
+        // However busy the machine, captures fall between the pictures.
+        const int before = captures.load();
+        WaitFor([&] { return captures.load() > before; });
+    }
     done.store(true);
     capturer.join();
     ASSERT_FALSE(seen.empty());

@@ -38,6 +38,8 @@ constexpr Guid kVideoMedia{
 // command-media payloads as a data stream.
 constexpr Guid kCommandMedia{
     0x59DACFC0, 0x59E6, 0x11D0, {0xA3, 0xAC, 0x00, 0xA0, 0xC9, 0x03, 0x48, 0xF6}};
+constexpr Guid kSimpleIndex{
+    0x33000890, 0xE5B1, 0x11CF, {0x89, 0xF4, 0x00, 0xA0, 0xC9, 0x03, 0x49, 0xCB}};
 constexpr Guid kNoErrorCorrection{
     0x20FB5700, 0x5B55, 0x11CF, {0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B}};
 
@@ -254,10 +256,42 @@ std::vector<uint8_t> CAsfWriter::BuildHeader() const {
     h.u64(m_packets);
     h.u16(0x0101);
     // File size in the file properties (30 bytes of header object, 16 + 8 + 16 into it).
-    uint64_t fileSize = h.b.size() + m_packets * kPacketSize;
+    uint64_t fileSize = h.b.size() + m_packets * kPacketSize + m_indexSize;
     for (int i = 0; i < 8; ++i)
         h.b[30 + 40 + i] = static_cast<uint8_t>(fileSize >> (8 * i));
     return h.b;
+}
+
+std::vector<uint8_t> CAsfWriter::BuildIndex() const {
+    // One entry a second of presentation time (the preroll included, as readers count it):
+    // the packet holding the start of the last key frame at or before that time.
+    constexpr uint64_t kIntervalMs = 1000;
+    uint64_t endMs = m_maxTimeMs + kPrerollMs;
+    uint32_t count = static_cast<uint32_t>(endMs / kIntervalMs + 1);
+    Out entries;
+    uint32_t maxPackets = 1;
+    size_t k = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t t = i * kIntervalMs;
+        while (k + 1 < m_keyFrames.size() && m_keyFrames[k + 1].first <= t)
+            ++k;
+        uint32_t packet = m_keyFrames.empty() ? 0 : m_keyFrames[k].second;
+        uint32_t next = k + 1 < m_keyFrames.size() ? m_keyFrames[k + 1].second
+                                                   : static_cast<uint32_t>(m_packets);
+        uint32_t span = next > packet ? std::min<uint32_t>(next - packet, 0xFFFF) : 1;
+        maxPackets = std::max(maxPackets, span);
+        entries.u32(packet);
+        entries.u16(static_cast<uint16_t>(span));
+    }
+    Out o;
+    o.guid(kSimpleIndex);
+    o.u64(56 + entries.b.size());
+    o.bytes(m_fileId, 16);
+    o.u64(kIntervalMs * 10000);
+    o.u32(maxPackets);
+    o.u32(count);
+    o.bytes(entries.b.data(), entries.b.size());
+    return o.b;
 }
 
 int CAsfWriter::Begin() {
@@ -347,6 +381,17 @@ int CAsfWriter::WriteFrame(uint32_t streamId, uint64_t timeMs, const void* data,
     Stream& s = m_streams[streamId - 1];
     if (s.written && timeMs < s.lastTimeMs)
         return HALVOR_E_TIME;
+    if (key && s.kind == Kind::Video && m_packets < 0xFFFFFFFFu) {
+        bool firstVideo = true;
+        for (uint32_t i = 1; i < streamId; ++i)
+            firstVideo = firstVideo && m_streams[i - 1].kind != Kind::Video;
+        // The frame's first payload goes into the open packet, or the next when it is full.
+        uint32_t used = kPacketHeader + static_cast<uint32_t>(m_payloads.size());
+        bool full = m_payloadCount == kMaxPayloads || used + kPayloadHeader + 1 > kPacketSize;
+        if (firstVideo)
+            m_keyFrames.emplace_back(static_cast<uint32_t>(timeMs + kPrerollMs),
+                                     static_cast<uint32_t>(m_packets + (full ? 1 : 0)));
+    }
     s.written = true;
     s.lastTimeMs = timeMs;
     if (timeMs > m_maxTimeMs)
@@ -381,6 +426,17 @@ int CAsfWriter::End() {
     if (m_failed || !FlushPacket()) {
         m_failed = true;
         return HALVOR_E_IO;
+    }
+    bool video = false;
+    for (const Stream& st : m_streams)
+        video = video || st.kind == Kind::Video;
+    if (video && m_packets) {
+        std::vector<uint8_t> index = BuildIndex();
+        if (!WriteAll(index.data(), index.size())) {
+            m_failed = true;
+            return HALVOR_E_IO;
+        }
+        m_indexSize = index.size();
     }
     std::vector<uint8_t> header = BuildHeader();
     if (header.size() != m_headerSize ||

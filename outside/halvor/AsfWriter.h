@@ -8,7 +8,8 @@
 
 // One ASF file being written: a header object (file properties, one stream-properties
 // object per stream, an empty header extension), a data object of fixed-size packets with
-// multiple payloads, and no index. The header is written by Begin with placeholders and
+// multiple payloads, and a simple index of the first video stream's key frames (one entry a
+// second) that players seek with. The header is written by Begin with placeholders and
 // rewritten in place by End.
 class CAsfWriter {
 public:
@@ -43,6 +44,7 @@ private:
     int AddStream(Kind kind, std::vector<uint8_t> typeSpecific, uint32_t bitRate,
                   uint32_t* streamId);
     std::vector<uint8_t> BuildHeader() const;
+    std::vector<uint8_t> BuildIndex() const;
     // Adds one payload (a whole frame or a fragment) to the open packet.
     void AddPayload(uint32_t streamNumber, bool key, uint8_t objectNumber, uint32_t objectSize,
                     uint32_t offset, uint32_t presentationMs, const uint8_t* data, uint32_t length);
@@ -60,6 +62,10 @@ private:
     uint64_t m_headerSize = 0;
     uint64_t m_packets = 0;
     uint64_t m_maxTimeMs = 0;
+    uint64_t m_indexSize = 0;
+    // Key frames of the first video stream: presentation time (preroll included) and the
+    // packet their first payload is in.
+    std::vector<std::pair<uint32_t, uint32_t>> m_keyFrames;
     // The packet being filled: its payloads and the send time of its first payload.
     std::vector<uint8_t> m_payloads;
     int m_payloadCount = 0;

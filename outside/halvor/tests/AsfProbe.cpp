@@ -124,10 +124,13 @@ Report Probe(const std::string& path) {
     return r;
 }
 
-std::string DecodeErrors(const std::string& path) {
+std::string DecodeErrors(const std::string& path, const std::string& seek) {
     testsupport::ProgramResult run;
-    if (!testsupport::RunProgram(
-            {"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"}, &run))
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-xerror"};
+    if (!seek.empty())
+        argv.insert(argv.end(), {"-ss", seek});
+    argv.insert(argv.end(), {"-i", path, "-f", "null", "-"});
+    if (!testsupport::RunProgram(argv, &run))
         return "ffmpeg could not be started";
     if (run.exitCode != 0 || !run.err.empty())
         return "exit " + std::to_string(run.exitCode) + ": " + run.err;

@@ -35,8 +35,9 @@ struct Report {
 };
 
 Report Probe(const std::string& path);
-// `ffmpeg -xerror -i path -f null -`: empty when it decodes cleanly, else its complaint.
-std::string DecodeErrors(const std::string& path);
+// `ffmpeg -xerror [-ss seek] -i path -f null -`: empty when it decodes cleanly, else its
+// complaint. A seek goes through the demuxer (and so the file's index).
+std::string DecodeErrors(const std::string& path, const std::string& seek = "");
 // MD5 (hex) of every packet of the first video stream, copied out unchanged.
 std::vector<std::string> VideoPacketMd5(const std::string& path);
 std::string Md5Hex(const void* data, size_t size);

@@ -2,6 +2,8 @@
 // and video packets that come back byte for byte, also when frames span several packets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AsfProbe.h"
 #include "AudioEncoder.h"
 #include "ByteReader.h"
@@ -126,6 +128,28 @@ TEST_F(HalvorTest, StreamsPacketsAndBytesComeBackThroughFfmpeg) {
     std::vector<uint8_t> bytes = testsupport::ReadFileBytes(path);
     ASSERT_GT(bytes.size(), 86u);
     EXPECT_EQ((1700000000ull + 11644473600ull) * 10000000ull, LoadLE64(bytes.data() + 78));
+    // The file size it declares is its size, the simple index included.
+    EXPECT_EQ(bytes.size(), LoadLE64(bytes.data() + 70));
+    // The simple index ends the file: an entry a second (the 3,100 ms preroll included),
+    // each naming the packet of the last key frame by then. Key frames are at 0 and 1,000 ms.
+    const uint8_t indexGuid[16] = {0x90, 0x08, 0x00, 0x33, 0xB1, 0xE5, 0xCF, 0x11,
+                                   0x89, 0xF4, 0x00, 0xA0, 0xC9, 0x03, 0x49, 0xCB};
+    auto at = std::search(bytes.begin(), bytes.end(), indexGuid, indexGuid + 16);
+    ASSERT_NE(bytes.end(), at);
+    const uint8_t* index = &*at;
+    ASSERT_EQ(static_cast<uint64_t>(bytes.end() - at), LoadLE64(index + 16));
+    EXPECT_EQ(10000000u, LoadLE64(index + 40));
+    uint32_t count = LoadLE32(index + 52);
+    ASSERT_EQ((1960u + 3100u) / 1000u + 1u, count);
+    ASSERT_EQ(56u + 6u * count, LoadLE64(index + 16));
+    std::vector<uint32_t> packets;
+    for (uint32_t i = 0; i < count; ++i)
+        packets.push_back(LoadLE32(index + 56 + 6 * i));
+    EXPECT_EQ(std::vector<uint32_t>(5, 0u),
+              std::vector<uint32_t>(packets.begin(), packets.begin() + 5));
+    EXPECT_GT(packets[5], 0u);
+    EXPECT_EQ(packets[5], packets[count - 1]);
+    EXPECT_EQ("", asfprobe::DecodeErrors(path, "1.3"));
 }
 
 TEST_F(HalvorTest, AnExistingFileIsNeverOverwritten) {

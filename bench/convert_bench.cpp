@@ -1,12 +1,13 @@
 // Conversion throughput against FFmpeg's command-line tool on the same recordings, reported
 // side by side and as a ratio (ours / ffmpeg, wall-clock seconds; below 1 is faster), with
 // the output sizes:
-//   - copy: one D1 H.264 channel with PCM sound into an AVI file, against
+//   - copy: one D1 H.264 channel of two minutes with PCM sound into an AVI file (long enough
+//     that ffmpeg's start-up does not decide the ratio), against
 //     `ffmpeg -i SRC -c copy OUT.avi`;
-//   - re-encode: four CIF channels tiled into one picture and encoded to MPEG-4 at
-//     quantiser 3, against `ffmpeg` with `xstack` and its MPEG-4 encoder at `-qscale:v 3`.
-// FFmpeg's own start-up is measured on a run of one frame and taken off. Both sides run on
-// one thread.
+//   - re-encode: four D1 channels tiled into one picture and encoded to MPEG-4 at
+//     quantiser 3, against `ffmpeg` with `xstack` and its MPEG-4 encoder at `-qscale:v 3`,
+//     each with its own threads (Xvid's, up to the cores there are; ffmpeg's defaults).
+// FFmpeg's own start-up is measured on a run of one frame and taken off.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -195,7 +196,7 @@ void BM_CopyConvert(benchmark::State& state) {
     Scratch scratch;
     std::string error;
     const std::string src = scratch.File("ch01.avi");
-    if (!scratch.ok() || !LoadPlugins() || !WriteSource(src, 720, 576, 20, 1, &error)) {
+    if (!scratch.ok() || !LoadPlugins() || !WriteSource(src, 720, 576, 120, 1, &error)) {
         state.SkipWithError(error.empty() ? "no plug-in or scratch folder" : error.c_str());
         return;
     }
@@ -203,7 +204,7 @@ void BM_CopyConvert(benchmark::State& state) {
     const std::string theirs = scratch.File("ffmpeg.avi");
     double best = 1e9;
     for (auto _ : state) {
-        const double s = ConvertSeconds({src}, 0, 20000, ours);
+        const double s = ConvertSeconds({src}, 0, 120000, ours);
         if (s < 0) {
             state.SkipWithError("conversion failed");
             return;
@@ -213,7 +214,7 @@ void BM_CopyConvert(benchmark::State& state) {
     }
     const double ffmpeg =
         FfmpegWorkSeconds({"-i", src}, {"-map", "0:v", "-map", "0:a", "-c", "copy", theirs});
-    state.SetItemsProcessed(state.iterations() * 500);
+    state.SetItemsProcessed(state.iterations() * 3000);
     Report(state, best, ffmpeg, FileBytes(ours), FileBytes(theirs));
 }
 
@@ -224,7 +225,7 @@ void BM_ReencodeFourChannels(benchmark::State& state) {
     std::vector<std::string> sources;
     for (int i = 0; i < 4 && error.empty(); ++i) {
         sources.push_back(scratch.File("ch0" + std::to_string(i) + ".avi"));
-        if (!WriteSource(sources.back(), 352, 288, 10, i, &error) && error.empty())
+        if (!WriteSource(sources.back(), 720, 576, 10, i, &error) && error.empty())
             error = "cannot write a source";
     }
     if (!scratch.ok() || !LoadPlugins() || !error.empty()) {
@@ -243,31 +244,14 @@ void BM_ReencodeFourChannels(benchmark::State& state) {
         best = std::min(best, s);
         state.SetIterationTime(s);
     }
-    std::vector<std::string> inputs = {"-threads", "1"};
+    std::vector<std::string> inputs;
     for (const std::string& s : sources)
         inputs.insert(inputs.end(), {"-i", s});
     const double ffmpeg = FfmpegWorkSeconds(
-        inputs, {"-filter_complex",
-                 "[0:v][1:v][2:v][3:v]xstack=inputs=4:layout=0_0|w0_0|0_h0|w0_h0[v]",
-                 "-filter_threads",
-                 "1",
-                 "-map",
-                 "[v]",
-                 "-map",
-                 "0:a",
-                 "-c:v",
-                 "mpeg4",
-                 "-vtag",
-                 "xvid",
-                 "-qscale:v",
-                 "3",
-                 "-bf",
-                 "0",
-                 "-threads",
-                 "1",
-                 "-c:a",
-                 "pcm_s16le",
-                 theirs});
+        inputs,
+        {"-filter_complex", "[0:v][1:v][2:v][3:v]xstack=inputs=4:layout=0_0|w0_0|0_h0|w0_h0[v]",
+         "-map", "[v]", "-map", "0:a", "-c:v", "mpeg4", "-vtag", "xvid", "-qscale:v", "3", "-bf",
+         "0", "-c:a", "pcm_s16le", theirs});
     state.SetItemsProcessed(state.iterations() * 250);
     Report(state, best, ffmpeg, FileBytes(ours), FileBytes(theirs));
 }

@@ -8,7 +8,9 @@
 // - SeekLatency: from a seek to the first picture shown on every channel.
 //
 // - PlayRealistic: four channels of realistic 720p (moving detail at x264's usual settings,
-//   B-frames, key frames 10 s apart) at the fastest rate with every frame decoded, with no
+//   B-frames, key frames 10 s apart) at three times normal speed with every frame decoded and
+//   shown (the fastest rate at which this machine shows them all; faster, late pictures are
+//   decoded without being shown, so drawing would not be measured), with no
 //   window or drawn into 640x360 (or 176x144) windows: the total CPU of the process (and, when
 //   drawn, of the X server) against four plain libavcodec decodes of the same stream in the
 //   same run, as a ratio. The displayer is OpenGL unless KORVANE_SOFTWARE_DISPLAY=1.
@@ -471,12 +473,12 @@ void BM_PlayRealistic(benchmark::State& state) {
             return;
         }
         player.SetEndCallBack(&ends, &PlayLog::OnEnd);
-        player.SetMinPlayRate(6);  // rate 6 decodes every frame
+        player.SetMinPlayRate(6);  // every frame decoded at any rate
         state.ResumeTiming();
         const double before = CpuSeconds(RUSAGE_SELF);
         const double serverBefore = windowWidth > 0 ? XServerCpuSeconds() : 0;
         player.Play();
-        player.SetPlayRate(6);
+        player.SetPlayRate(2);
         while (ends.Ends() == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         cpu += CpuSeconds(RUSAGE_SELF) - before;

@@ -11,8 +11,12 @@ namespace {
 
 // The encoder API generation the structures below are filled for (1.2.2).
 constexpr int kXvidApiVersion = XVID_MAKE_VERSION(1, 2, 2);
-// Encoder threads at most: more add little at the mosaic sizes written.
-constexpr unsigned kMaxThreads = 8;
+// Encoder threads at most. Xvid's threads wait for each other's rows by yielding in a loop,
+// so on a busy machine more of them cost far more than they give: measured on four D1
+// channels at a load of about 30 on 8 cores, 1 thread took 4.9 s, 2 took 6.6 s, 4 took
+// 16 s and 8 took 35 s (ffmpeg's own time varied by a third in the same runs). Two threads
+// stay close to one there and do not collapse.
+constexpr unsigned kMaxThreads = 2;
 constexpr int kProfile = XVID_PROFILE_S_L3;
 constexpr int kFrameRate = 25;
 constexpr int kMotionFlags = XVID_ME_ADVANCEDDIAMOND16 | XVID_ME_ADVANCEDDIAMOND8 |
@@ -48,7 +52,8 @@ int CXvidEncore::Create(int width, int height) {
     create.width = width;
     create.height = height;
     create.max_bframes = 0;
-    // Xvid's own threads (motion search split across them), up to the cores there are.
+    // Xvid's own threads (motion search split across them), up to the cores there are and
+    // kMaxThreads.
     const unsigned cores = std::thread::hardware_concurrency();
     create.num_threads = static_cast<int>(std::clamp(cores, 1u, kMaxThreads));
     create.fincr = 1;

@@ -6,6 +6,7 @@
 
 #include "LogWriter.h"
 #include "PathUtil.h"
+#include "Trackout.h"
 
 namespace {
 const char kLibraryName[] = "libxlsxodbc.so";
@@ -17,9 +18,16 @@ CWorkbookDriver& CWorkbookDriver::Instance() {
 }
 
 CWorkbookDriver::CWorkbookDriver() {
-    void* module = dlopen((GetExeFolder() + kLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module)
-        module = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+    // Beside the executable, beside the program's own libraries (the export library's
+    // folder), else wherever the loader looks.
+    void* module = nullptr;
+    for (const std::string& folder :
+         {GetExeFolder(), GetModuleFolder(reinterpret_cast<const void*>(&GpsDataExport_Initialize)),
+          std::string()}) {
+        module = dlopen((folder + kLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module)
+            break;
+    }
     if (!module) {
         const char* error = dlerror();
         KLOG(2, "%s Load Fail lError:%s", kLibraryName, error ? error : "");

@@ -12,8 +12,8 @@
 
 class CWorkbookDriver {
 public:
-    // The program's binding, made on first use from "libxlsxodbc.so" beside the executable,
-    // else wherever the loader finds it.
+    // The program's binding, made on first use from "libxlsxodbc.so" beside the executable or
+    // the program's libraries, else wherever the loader finds it.
     static CWorkbookDriver& Instance();
 
     // Binds the library at `path` instead (tests; a path that does not load leaves the

@@ -1,6 +1,7 @@
 #include "GpsExportTask.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "AVFile.h"
@@ -125,7 +126,7 @@ int CGpsExportTask::Start(int32_t startMs, int32_t endMs) {
 
 template <class F>
 bool CGpsExportTask::Call(F&& call) {
-    std::lock_guard<std::timed_mutex> guard(m_callLock);
+    std::lock_guard<std::mutex> guard(m_callLock);
     if (m_cutOff.load())
         return false;
     call();
@@ -209,10 +210,13 @@ int CGpsExportTask::Stop(uint32_t waitMs) {
     }
     // The thread is stuck in a plug-in or a callback: it is left to finish on its own, and no
     // callback may start from now on.
-    std::unique_lock<std::timed_mutex> call(m_callLock, std::defer_lock);
-    const bool idle = call.try_lock_for(std::chrono::milliseconds(waitMs));
+    std::unique_lock<std::mutex> call(m_callLock, std::defer_lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (!call.try_lock() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool idle = call.owns_lock();
     m_cutOff.store(true);
-    if (call.owns_lock())
+    if (idle)
         call.unlock();
     // Counted before the thread can see it was left, so that its end always finds the count.
     g_detachedThreads.fetch_add(1);

@@ -64,7 +64,7 @@ private:
     std::atomic<bool> m_stop{false};
     CEvent m_ended;
     std::thread m_thread;
-    std::timed_mutex m_callLock;  // held while a callback runs
+    std::mutex m_callLock;  // held while a callback runs
     std::atomic<bool> m_cutOff{false};
     // Whether the thread ended or was left running by a stop, whichever came first.
     static constexpr int kRunning = 0, kEnded = 1, kDetached = 2;

@@ -36,13 +36,25 @@ public:
         m_root = std::string(pattern);
         if (!e)
             m_folder = folder;
+#if defined(__SANITIZE_ADDRESS__)
+        // The plug-ins, and the libraries they bring (FFmpeg's with the MP4 plug-in), stay
+        // loaded to the end: unloaded, what those libraries keep for the life of the process
+        // would be reported as leaks under traces that name no library.
+        for (const auto& entry :
+             fs::recursive_directory_iterator(testsupport::BinDir() + "plugin", e)) {
+            if (entry.path().extension() == ".so")
+                dlopen(entry.path().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        }
+#endif
     }
     ~Layout() {
         std::error_code ignored;
         if (!m_root.empty())
             fs::remove_all(m_root, ignored);
     }
-    const std::string& folder() const { return m_folder; }
+    const std::string& folder() const {
+        return m_folder;
+    }
 
 private:
     std::string m_root;

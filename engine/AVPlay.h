@@ -48,7 +48,8 @@ enum {
 #define AVPLAY_FILEINFOEX_SIZE 128
 
 /* Rate codes of AVPLAY_SetPlayRate: 0 normal speed; 11 to 19 code / 10 times (1.1 to 1.9);
- * any other positive code c, c + 1 times; a negative code c, 1 / (1 - c) times. */
+ * any other positive code c, c + 1 times; a negative code c, 1 / (1 - c) times. AVPlayRates.h
+ * gives each code's speed as a fraction. */
 /* Frame modes of AVPLAY_SetFrameMode. */
 enum { AVPLAY_FRAME_NORMAL = 0, AVPLAY_FRAME_BACKWARD_KEY = 1, AVPLAY_FRAME_FORWARD_KEY = 2 };
 

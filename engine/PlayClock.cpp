@@ -1,14 +1,11 @@
 #include "PlayClock.h"
 
+#include "AVPlayRates.h"
+
 uint64_t CPlayClock::ScaleElapsed(uint32_t elapsedMs, int rateCode) {
+    const AVPlayRate rate = AVPLAY_RateOf(rateCode);
     const uint64_t us = static_cast<uint64_t>(elapsedMs) * 1000;
-    if (rateCode >= 11 && rateCode <= 19)
-        return us * static_cast<uint64_t>(rateCode) / 10;
-    if (rateCode > 0)
-        return us * (static_cast<uint64_t>(rateCode) + 1);
-    if (rateCode < 0)
-        return us / (1 - static_cast<int64_t>(rateCode));
-    return us;
+    return us * static_cast<uint64_t>(rate.numerator) / static_cast<uint64_t>(rate.denominator);
 }
 
 void CPlayClock::Anchor(uint64_t clock, uint32_t tick) {

@@ -8,9 +8,8 @@
 // true speed. Whoever changes the rate, the direction or pauses re-anchors it first.
 class CPlayClock {
 public:
-    // Milliseconds of tick time as microseconds of recording time at a rate code: 0 normal
-    // speed; 11 to 19 code / 10 times; other positive codes c, c + 1 times; negative codes
-    // c, 1 / (1 - c) times.
+    // Milliseconds of tick time as microseconds of recording time at a rate code, at the
+    // code's speed in AVPlayRates.h.
     static uint64_t ScaleElapsed(uint32_t elapsedMs, int rateCode);
 
     // The clock stands at `clock` at tick `tick`.

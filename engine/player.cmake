@@ -19,6 +19,7 @@ if(TARGET engine_plugins AND TARGET engine_framering AND TARGET engine_audio
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/AudioFormatWatchTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/EngineHandlesTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/PlayRatesTest.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/VoiceFramesTest.cpp
     LIBS engine_player)
 

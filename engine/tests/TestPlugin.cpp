@@ -1,9 +1,14 @@
 // A recording plug-in for the plug-in manager's tests, built in two variants: the full one
 // exports every AVFILE_* function, the partial one (TEST_PLUGIN_PARTIAL) lacks several.
 //
-// Each copy takes its results from "<its own path>.script", lines "AVFILE_Name=value", read
-// on every call, and appends every call to the file named by KORVANE_TEST_PLUGIN_LOG, one
-// line each: "<its own path> <function> <arguments>".
+// Each copy takes its results from "<its own path>.script" (or the file named by
+// KORVANE_TEST_PLUGIN_SCRIPT), lines "AVFILE_Name=value", read on every call, and appends
+// every call to the file named by KORVANE_TEST_PLUGIN_LOG, one line each: "<its own path>
+// <function> <arguments>".
+//
+// A script line "password=<text>" makes its recordings want that password: the open logs
+// the password table it got ("AVFILE_FEOpenFile.table <count> <entry>|<entry>|...") and
+// succeeds when an entry holds the text, else answers 2.
 
 #include <dlfcn.h>
 
@@ -28,19 +33,36 @@ std::string OwnPath() {
     return std::string();
 }
 
-int Result(const char* name, int fallback) {
-    FILE* f = std::fopen((OwnPath() + ".script").c_str(), "r");
+std::string ScriptPath() {
+    const char* path = std::getenv("KORVANE_TEST_PLUGIN_SCRIPT");
+    if (path && *path)
+        return path;
+    return OwnPath() + ".script";
+}
+
+// The last value of `name` in the script, without its line end; false when it has none.
+bool ScriptValue(const char* name, std::string* value) {
+    FILE* f = std::fopen(ScriptPath().c_str(), "r");
     if (!f)
-        return fallback;
+        return false;
     char line[256];
-    int value = fallback;
+    bool found = false;
     const size_t length = std::strlen(name);
     while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, name, length) == 0 && line[length] == '=')
-            value = std::atoi(line + length + 1);
+        if (std::strncmp(line, name, length) == 0 && line[length] == '=') {
+            *value = line + length + 1;
+            while (!value->empty() && (value->back() == '\n' || value->back() == '\r'))
+                value->pop_back();
+            found = true;
+        }
     }
     std::fclose(f);
-    return value;
+    return found;
+}
+
+int Result(const char* name, int fallback) {
+    std::string value;
+    return ScriptValue(name, &value) ? std::atoi(value.c_str()) : fallback;
 }
 
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -134,10 +156,28 @@ TEST_PLUGIN_EXPORT int AVFILE_SearchEvent(const char* folder, void* user,
 }
 #endif
 
-TEST_PLUGIN_EXPORT int AVFILE_FEOpenFile(const char* path, int channel, const PasswordEntry*,
-                                         int passwordCount, int flag, AVFILE_HANDLE* handle) {
+// With a wanted password: 0 when an entry of the table holds it, else 2.
+static int CheckPassword(const PasswordEntry* passwords, int passwordCount, int fallback) {
+    std::string wanted;
+    if (!ScriptValue("password", &wanted))
+        return fallback;
+    std::string table;
+    bool match = false;
+    for (int i = 0; passwords && i < passwordCount; ++i) {
+        const std::string entry(passwords[i].password,
+                                strnlen(passwords[i].password, sizeof passwords[i].password));
+        table += (i ? "|" : "") + entry;
+        match = match || entry == wanted;
+    }
+    Log("AVFILE_FEOpenFile.table %d %s", passwordCount, table.c_str());
+    return match ? 0 : 2;
+}
+
+TEST_PLUGIN_EXPORT int AVFILE_FEOpenFile(const char* path, int channel,
+                                         const PasswordEntry* passwords, int passwordCount,
+                                         int flag, AVFILE_HANDLE* handle) {
     Log("AVFILE_FEOpenFile %s %d %d %d", path, channel, passwordCount, flag);
-    int result = Result("AVFILE_FEOpenFile", 1);
+    int result = CheckPassword(passwords, passwordCount, Result("AVFILE_FEOpenFile", 1));
     if (result == 0)
         *handle = &g_recording;
     return result;

@@ -17,7 +17,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libsodium-dev libxlsxwriter-dev
   # tests
   xvfb xauth x11-utils ffmpeg imagemagick libxml2-utils libclang-rt-14-dev locales
-  gdal-bin python3-openpyxl locales-all
+  gdal-bin python3-openpyxl locales-all poppler-utils
 )
 
 missing=()

@@ -1,0 +1,85 @@
+#pragma once
+
+// CPrintWnd: a hidden window that prints its owner's two pages and saves window pictures as
+// 24-bit BMP files.
+//
+// Print asks for the printer on the UI thread and then prints on a worker: the owner's page
+// callback is called there for pages 1 and 2 with the printer's painter, the page rectangle
+// and the printer-to-screen scales. It must draw from what it holds (no widgets, no QPixmap)
+// and keep that unchanged until PrintFinished. A print can be cancelled; destroying the window
+// cancels and waits for the worker.
+
+#include <QFont>
+#include <QRect>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class QImage;
+class QPainter;
+class QPrinter;
+
+class CPrintWnd : public QWidget {
+    Q_OBJECT
+public:
+    // Pages printed, from 1 to kLastPage.
+    static constexpr int kLastPage = 2;
+
+    using PageCallback = std::function<void(int page, QPainter& painter, const QRect& pageRect,
+                                            double scaleX, double scaleY)>;
+    // Shows the print dialog for `printer`: true when the operator chose to print. Tests answer
+    // it (printing to a PDF file); an empty handler restores the real dialog.
+    using PrintDialogHandler = std::function<bool(QPrinter* printer, QWidget* parent)>;
+    static void SetPrintDialogHandler(PrintDialogHandler handler);
+
+    explicit CPrintWnd(QWidget* parent = nullptr);
+    ~CPrintWnd() override;
+
+    void SetOwner(PageCallback callback) { m_owner = std::move(callback); }
+
+    // Asks for the printer and starts printing: false when the dialog was cancelled, a print
+    // is running already or the document could not be started.
+    bool Print();
+    bool IsPrinting() const { return m_worker.joinable(); }
+    // Stops after the page being printed; the document is aborted.
+    void CancelPrint() { m_cancel.store(true); }
+    // Waits for a running print (tests, shut-down).
+    void WaitForPrint();
+
+    // Set while a print runs: the caption font ("Times New Roman" at 9 screen pixels scaled to
+    // the printer, through fontconfig), the page in printer pixels and the resolutions.
+    QFont GetFont() const { return m_font; }
+    int GetPageWidth() const { return m_pageWidth; }
+    int GetPageHeight() const { return m_pageHeight; }
+
+    // The window's client area, its width cut to a multiple of 4, as a BMP file: 1 written,
+    // 0 not.
+    static int SaveWindowBitmap(QWidget* window, const QString& path);
+    // The rectangle of a picture as a 24-bit BMP file of the rectangle's size: 1 or 0.
+    static int SaveDcRectBitmap(const char* path, const QImage& picture, const QRect& rect);
+    // Packed bottom-up B, G, R rows (width * 3 bytes each) as a BMP file, its rows padded to
+    // 4 bytes. 1 written whole; 0 for an empty area or a file that could not be written whole
+    // (an earlier file stays as it was).
+    static int WriteBmpFile(const char* path, const uint8_t* pixels, int width, int height);
+
+signals:
+    // Once per started print, on the UI thread: true when both pages were printed.
+    void PrintFinished(bool ok);
+
+private:
+    bool PrintPages(QPrinter* printer);
+
+    QFont m_font;
+    int m_pageHeight = 0;
+    int m_pageWidth = 0;
+    int m_printerDpiX = 0;
+    int m_printerDpiY = 0;
+    int m_screenDpiX = 0;
+    int m_screenDpiY = 0;
+    PageCallback m_owner;
+    std::unique_ptr<QPrinter> m_printer;
+    std::thread m_worker;
+    std::atomic<bool> m_cancel{false};
+};

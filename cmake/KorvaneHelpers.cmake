@@ -80,12 +80,16 @@ function(korvane_add_gtest name)
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/testing/support/tsan.supp
     ${T_ENV})
   set(labels unit)
+  set(runner "${CMAKE_COMMAND};-E;env;${env}")
   if(T_DISPLAY)
     set(labels display)
+    # Each run has an X server of its own: windows of test programs running side by side
+    # never cover each other or show up in each other's screenshots.
+    set(runner "${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh;${runner}")
   endif()
   # The environment is set by running each test through "cmake -E env" (a property list
   # handed to gtest_discover_tests loses its separators).
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${runner}")
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -11,7 +11,8 @@ namespace testsupport {
 // missing.
 QString TestShotFolder();
 // Writes the widget as it is drawn now to build/test-shots/<name>.png; on the xcb platform
-// the window is taken from the screen, so native children the engine draws into are in it.
+// the window is taken from the screen, so native children the engine draws into are in it
+// (each display test runs on an X server of its own, so no other program's window covers it).
 // Returns the file's path, empty when it could not be written.
 QString SaveTestShot(QWidget* widget, const QString& name);
 // Writes a picture to build/test-shots/<name>.png.

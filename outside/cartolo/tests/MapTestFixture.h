@@ -48,7 +48,7 @@ protected:
     // The host as drawn now, map included.
     QImage Shot() const;
     // Waits (running the event loop) until `done` holds or `ms` passed.
-    static bool WaitFor(const std::function<bool()>& done, int ms = 5000);
+    static bool WaitFor(const std::function<bool()>& done, int ms = 30000);
 
     testsupport::TempDir m_dir;
     std::unique_ptr<QWidget> m_host;

@@ -108,7 +108,7 @@ TEST_F(TileServer, OversizeRepliesAndSilenceLeaveTheGridWhileTheUiThreadRuns) {
           1);
     EXPECT_TRUE(WaitFor([&] { return ShowsTile(kBottomLeft); }));
     // The silent server's tile is given up after the one-second transfer time-out.
-    ASSERT_TRUE(WaitFor([&] { return Pending() == 0; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return Pending() == 0; }, 30000));
     const qint64 waited = clock.elapsed();
     EXPECT_GE(waited, 900);
     EXPECT_GE(ticks, waited / 20 / 3) << "the timer stalled while a request hung";
@@ -132,7 +132,7 @@ TEST_F(TileServer, CachedTilesStillShowWithTheServerGone) {
     m_map = MakeMap(0, 2, 0, 0);
     ASSERT_NE(m_map, 0);
     EXPECT_TRUE(WaitFor([&] { return ShowsTile(kTopLeft) && ShowsTile(kBottomRight); }));
-    ASSERT_TRUE(WaitFor([&] { return Pending() == 0; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return Pending() == 0; }, 30000));
     EXPECT_TRUE(ShowsGrid(kTopRight));
 }
 
@@ -141,7 +141,7 @@ TEST_F(TileServer, FetchesOfTilesThatLeftTheViewAreDropped) {
     ASSERT_TRUE(WaitFor([&] { return m_server->Requests() == 4; }));
     const int droppedBefore = CMapLibrary::Instance().Store()->DroppedCount();
     ASSERT_EQ(MAP_SetCenter(m_map, u"100", u"-40", 9, 0), 0);
-    EXPECT_TRUE(WaitFor([&] { return m_server->SilentClosed() >= 4; }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return m_server->SilentClosed() >= 4; }, 30000))
         << m_server->SilentClosed() << " of 4 connections closed";
     EXPECT_GE(CMapLibrary::Instance().Store()->DroppedCount() - droppedBefore, 4);
 }

@@ -25,7 +25,9 @@ set(korvane_compiled_pictures
 set(korvane_theme_stamp ${CMAKE_CURRENT_BINARY_DIR}/theme.stamp)
 add_custom_command(
   OUTPUT ${korvane_theme_stamp} ${korvane_compiled_pictures}
+  # A build tool, not under test: the sanitizers of a sanitizer build report nothing from it.
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+          TSAN_OPTIONS=report_bugs=0
           $<TARGET_FILE:korvane_themegen> ${korvane_theme_manifest} ${KORVANE_THEME_DIR}/svg
           ${KORVANE_BIN_DIR}/Theme ${korvane_compiled_dir}
   COMMAND ${CMAKE_COMMAND} -E touch ${korvane_theme_stamp}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "DlgPassword.h"
 #include "LogWriter.h"
 
 namespace {
@@ -39,11 +40,7 @@ bool AskRecordingPassword(PasswordAnswer* answer) {
         std::lock_guard<std::mutex> guard(g_lock);
         handler = g_handler;
     }
-    if (!handler) {
-        KLOG(2, "password prompt: no prompt is available, taken as cancelled");
-        return false;
-    }
-    return handler(answer);
+    return handler ? handler(answer) : CDlgPassword::Ask(answer);
 }
 
 bool IsAcceptablePassword(const QString& text) {

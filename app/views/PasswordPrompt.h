@@ -17,7 +17,7 @@ struct PasswordAnswer {
 // True with the answer filled; false when the operator cancelled.
 using PasswordPromptHandler = std::function<bool(PasswordAnswer* answer)>;
 
-// Replaces the prompt (tests); an empty handler restores the real one.
+// Replaces the prompt (tests); an empty handler restores the real one, CDlgPassword.
 void SetPasswordPromptHandler(PasswordPromptHandler handler);
 // Asks on the UI thread; false (cancelled) on any other thread.
 bool AskRecordingPassword(PasswordAnswer* answer);

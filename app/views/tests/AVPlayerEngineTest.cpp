@@ -22,6 +22,7 @@
 #include "RunProgram.h"
 #include "Setting.h"
 #include "TestSupport.h"
+#include "ViewTestSettings.h"
 
 namespace {
 
@@ -106,11 +107,7 @@ protected:
     static void TearDownTestSuite() { AVPLAY_UnInitialize(); }
 
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", m_home.file("config").c_str(), 1);
-        CSetting::Release();
-        CSetting* setting = CSetting::Instance();
-        setting->SetExecutablePath(QString::fromStdString(testsupport::BinDir() + "korvane"));
-        setting->Load({QStringLiteral("korvane")});
+        LoadTestSettings(m_home);
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs the xcb platform (an X display)";
         ASSERT_TRUE(Folder()->error.empty()) << Folder()->error;

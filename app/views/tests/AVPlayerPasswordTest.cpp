@@ -16,6 +16,7 @@
 #include "PasswordPrompt.h"
 #include "Setting.h"
 #include "TestSupport.h"
+#include "ViewTestSettings.h"
 
 namespace {
 
@@ -45,7 +46,6 @@ protected:
     static void TearDownTestSuite() { AVPLAY_UnInitialize(); }
 
     void SetUp() override {
-        setenv("XDG_CONFIG_HOME", m_home.file("config").c_str(), 1);
         setenv("KORVANE_TEST_PLUGIN_SCRIPT", m_home.file("plugin.script").c_str(), 1);
         setenv("KORVANE_TEST_PLUGIN_LOG", m_home.file("calls.log").c_str(), 1);
         Want("right");
@@ -71,12 +71,7 @@ protected:
     }
 
     // The settings as the program loads them at start.
-    void Reload() {
-        CSetting::Release();
-        CSetting* setting = CSetting::Instance();
-        setting->SetExecutablePath(QString::fromStdString(testsupport::BinDir() + "korvane"));
-        setting->Load({QStringLiteral("korvane")});
-    }
+    void Reload() { LoadTestSettings(m_home); }
 
     void Want(const std::string& password) {
         WriteFileText(m_home.file("plugin.script"), "password=" + password + "\n");

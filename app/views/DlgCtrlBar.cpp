@@ -1,0 +1,343 @@
+#include "DlgCtrlBar.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <algorithm>
+
+#include "ColorRef.h"
+#include "CxTressloButton.h"
+#include "DebugTrace.h"
+#include "ImgBase.h"
+#include "Language.h"
+#include "PlayRateText.h"
+#include "PrivateMessages.h"
+#include "Setting.h"
+#include "ShellFunctions.h"
+#include "StaticProgress.h"
+
+namespace {
+
+constexpr int kButtonSize = 30;
+constexpr int kButtonGap = 2;
+constexpr int kSeparatorGap = 7;
+constexpr int kSeparatorWidth = 3;
+constexpr int kFirstButtonX = 6;
+constexpr int kButtonRowFromBottom = 37;
+// Right part of the bar kept for the sound button and the volume slider.
+constexpr int kRightPart = 124;
+constexpr int kMarkSize = 7;
+constexpr int kMarkTop = 25;
+constexpr COLORREF kTextColour = RGB(50, 50, 255);
+
+struct ButtonSpec {
+    int id;
+    const char* picture;  // its active picture ends in "_sel"
+    int tooltip;          // language number
+};
+
+// The buttons in the order of the row; the sound button stands beside the progress bar.
+constexpr ButtonSpec kButtons[] = {
+    {CDlgCtrlBar::IDC_BTN_PLAY, "play", 10006},
+    {CDlgCtrlBar::IDC_BTN_STOP, "stop", 10008},
+    {CDlgCtrlBar::IDC_BTN_SLOW, "slow", 10011},
+    {CDlgCtrlBar::IDC_BTN_PRIOR_FRAME, "prior_frame", 92401},
+    {CDlgCtrlBar::IDC_BTN_NEXT_FRAME, "next_frame", 92402},
+    {CDlgCtrlBar::IDC_BTN_FAST, "fast", 10012},
+    {CDlgCtrlBar::IDC_BTN_PRIOR_SECTION, "prior_section", 10009},
+    {CDlgCtrlBar::IDC_BTN_NEXT_SECTION, "next_section", 10010},
+    {CDlgCtrlBar::IDC_BTN_CAPTURE, "capture", 10618},
+    {CDlgCtrlBar::IDC_BTN_AVI, "avi", 10619},
+    {CDlgCtrlBar::IDC_BTN_GPS, "gps", 11005},
+    {CDlgCtrlBar::IDC_BTN_REPORT, "report", 10633},
+    {CDlgCtrlBar::IDC_BTN_WND1, "wnd_1", 10609},
+    {CDlgCtrlBar::IDC_BTN_WND4, "wnd_4", 10610},
+    {CDlgCtrlBar::IDC_BTN_WND9, "wnd_9", 10611},
+    {CDlgCtrlBar::IDC_BTN_FULLSCREEN, "fullscreen", 10620},
+    {CDlgCtrlBar::IDC_BTN_MAGNIFY, "magnify", 10041},
+    {CDlgCtrlBar::IDC_BTN_SHRINK, "shrink", 10042},
+    {CDlgCtrlBar::IDC_BTN_AVITIME, "avitime", 11069},
+};
+
+QString Text(int number) {
+    return CLanguage::Instance()->GetString(number);
+}
+
+}  // namespace
+
+CDlgCtrlBar::CDlgCtrlBar(QWidget* parent) : QWidget(parent), m_separatorPicture(CreateImage(1)) {
+    setWindowTitle(QStringLiteral("这是CDlgCtrlBar!"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_showReport = CSetting::Instance()->IsShowAlarmType() != 0;
+    m_receiver = std::make_unique<CMessageReceiver>([this](CMessageEvent& m) {
+        // Passed on unchanged to the video view.
+        if (m.Message() == WM_CTRLBAR_NOTIFY)
+            PostMessageTo(m_notify, m.Message(), m.WBlock(), m.LBlock(), m.WParam(), m.LParam());
+    });
+
+    for (const ButtonSpec& spec : kButtons) {
+        AddButton(spec.id, spec.picture, spec.tooltip);
+        m_rowOrder.push_back(spec.id);
+    }
+    AddButton(IDC_BTN_SOUND, "sound", 10014);
+    // The picture sheet's button is the report's; the picture is named in upper case.
+    GetButton(IDC_BTN_REPORT)
+        ->SetImages(PicturePath(QStringLiteral("report.JPG")),
+                    PicturePath(QStringLiteral("report_sel.jpg")));
+    SetPlayButton(true);
+    SetSoundButton(true);
+
+    m_progress = new CStaticProgress(IDC_PROGRESS, this);
+    m_progress->SetBitmaps(PicturePath(QStringLiteral("progress.bmp")),
+                           PicturePath(QStringLiteral("progress_sel.bmp")));
+    m_progress->SetThumbBitmap(PicturePath(QStringLiteral("progress_thumb.bmp")));
+    m_progress->SetCursorId(CStaticProgress::kHandCursor);
+    m_progress->SetRange(0, 100);
+    m_volume = new CStaticProgress(IDC_SLIDER_SOUND, this);
+    m_volume->SetBitmaps(PicturePath(QStringLiteral("slider_sound.bmp")),
+                         PicturePath(QStringLiteral("slider_sound_sel.bmp")));
+    m_volume->SetThumbBitmap(PicturePath(QStringLiteral("slider_sound_thumb.bmp")));
+    m_volume->SetCursorId(CStaticProgress::kHandCursor);
+    m_volume->SetRange(0, 100);
+
+    m_separatorPicture->LoadFile(PicturePath(QStringLiteral("ctrl_separator.jpg")));
+    m_positionText = QStringLiteral("00:00/00:00");
+    m_spanText = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                 QStringLiteral("--23:59:59");
+    m_speedText = PlayRateText(0);
+    GetButton(IDC_BTN_REPORT)->setVisible(m_showReport);
+    resize(width(), kHeight);
+    Layout();
+}
+
+CDlgCtrlBar::~CDlgCtrlBar() = default;
+
+QString CDlgCtrlBar::PicturePath(const QString& name) const {
+    return CSetting::Instance()->GetThemePath() + QStringLiteral("play_ctrl_bar/") + name;
+}
+
+void CDlgCtrlBar::AddButton(int id, const char* picture, int tooltip) {
+    auto* button = new CCxTressloButton(this, id);
+    button->setToolTip(Text(tooltip));
+    button->setAccessibleName(Text(tooltip));
+    m_buttons[id] = button;
+    SetButtonPictures(id, QString::fromLatin1(picture));
+    connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommandButton(id); });
+}
+
+void CDlgCtrlBar::SetButtonPictures(int id, const QString& picture) {
+    GetButton(id)->SetImages(PicturePath(picture + QStringLiteral(".jpg")),
+                             PicturePath(picture + QStringLiteral("_sel.jpg")));
+}
+
+CCxTressloButton* CDlgCtrlBar::GetButton(int id) const {
+    const auto it = m_buttons.find(id);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+std::vector<int> CDlgCtrlBar::ButtonIds() const {
+    std::vector<int> ids = m_rowOrder;
+    ids.push_back(IDC_BTN_SOUND);
+    return ids;
+}
+
+void CDlgCtrlBar::SetNotifyWnd(uintptr_t receiver) {
+    m_notify = receiver;
+    m_progress->SetNotifyWnd(receiver);
+    m_volume->SetNotifyWnd(receiver);
+}
+
+uintptr_t CDlgCtrlBar::GetReceiverId() const {
+    return m_receiver->Id();
+}
+
+// Buttons and texts ------------------------------------------------------------------------
+
+void CDlgCtrlBar::OnCommandButton(int id) {
+    if (m_notify != 0)
+        PostMessageTo(m_notify, WM_CTRLBAR_COMMAND, static_cast<uintptr_t>(id), 0);
+    DebugTrace("CDlgCtrlBar::OnCommandButton()\n");
+}
+
+void CDlgCtrlBar::SetPlayButton(bool paused) {
+    SetButtonPictures(IDC_BTN_PLAY, paused ? QStringLiteral("play") : QStringLiteral("pause"));
+    GetButton(IDC_BTN_PLAY)->setToolTip(Text(paused ? 10006 : 10007));
+}
+
+void CDlgCtrlBar::SetSoundButton(bool on) {
+    const QString picture =
+        PicturePath(on ? QStringLiteral("sound.jpg") : QStringLiteral("sound_x.jpg"));
+    GetButton(IDC_BTN_SOUND)->SetImages(picture, picture);
+}
+
+void CDlgCtrlBar::ResetZoomButtons() {
+    for (int id : {IDC_BTN_MAGNIFY, IDC_BTN_SHRINK}) {
+        SetButtonPictures(
+            id, id == IDC_BTN_MAGNIFY ? QStringLiteral("magnify") : QStringLiteral("shrink"));
+        GetButton(id)->SetCheck(0);
+    }
+}
+
+void CDlgCtrlBar::SetFileInfo(const PlayInfo& info, int durationSeconds) {
+    m_duration = std::max(durationSeconds, 0);
+    m_start = info.start;
+    SYSTEMTIME end{};
+    AddSecondsUtc(&end, m_start, m_duration);
+    m_spanText = FormatDateTime(m_start) +
+                 QString::asprintf("--%02d:%02d:%02d", end.wHour, end.wMinute, end.wSecond);
+    m_clockText = FormatDateTime(m_start);
+    RefreshClipMarks();
+    update();
+}
+
+void CDlgCtrlBar::SetPlayTime(int seconds) {
+    m_positionText = FormatDuration(seconds) + QLatin1Char('/') + FormatDuration(m_duration);
+    SYSTEMTIME now{};
+    AddSecondsUtc(&now, m_start, seconds);
+    m_clockText = FormatDateTime(now);
+    update(0, 0, width(), m_timeRect.bottom() + 2);
+}
+
+void CDlgCtrlBar::RefreshSpeed() {
+    m_speedText = PlayRateText(m_owner ? m_owner->GetPlayRate() : 0);
+    update(m_speedRect.adjusted(-1, -1, 1, 1));
+}
+
+// Clip marks -------------------------------------------------------------------------------
+
+QRect CDlgCtrlBar::MarkRect(int second, int durationSeconds, int width) {
+    if (durationSeconds <= 0 || second == -1)
+        return QRect();
+    const int left =
+        static_cast<int>(static_cast<double>(second) / durationSeconds * width) + kMarkSize;
+    return QRect(left, kMarkTop, kMarkSize, kMarkSize);
+}
+
+QRect CDlgCtrlBar::MarkFor(int second) const {
+    return MarkRect(second, m_duration, m_progress->width());
+}
+
+void CDlgCtrlBar::RefreshClipMarks() {
+    const QRect oldA = m_markA;
+    const QRect oldB = m_markB;
+    m_markA = m_owner ? MarkFor(m_owner->GetClipStart()) : QRect();
+    m_markB = m_owner ? MarkFor(m_owner->GetClipEnd()) : QRect();
+    for (ClipMark& mark : m_clipMarks) {
+        mark.startMark = MarkFor(mark.start);
+        mark.endMark = MarkFor(mark.end);
+    }
+    update(oldA);
+    update(oldB);
+    update(m_markA);
+    update(m_markB);
+}
+
+void CDlgCtrlBar::AddClipMark(int start, int end) {
+    ClipMark mark;
+    mark.start = start;
+    mark.end = end;
+    mark.startMark = MarkFor(start);
+    mark.endMark = MarkFor(end);
+    m_clipMarks.push_back(mark);
+    update(mark.startMark);
+    update(mark.endMark);
+}
+
+void CDlgCtrlBar::RemoveClipMark(int index) {
+    if (index < 0 || index >= static_cast<int>(m_clipMarks.size()))
+        return;
+    const ClipMark mark = m_clipMarks[static_cast<size_t>(index)];
+    m_clipMarks.erase(m_clipMarks.begin() + index);
+    update(mark.startMark);
+    update(mark.endMark);
+}
+
+void CDlgCtrlBar::ClearClipMarks() {
+    m_clipMarks.clear();
+    update(0, kMarkTop, width(), kMarkSize);
+}
+
+// Layout and painting ----------------------------------------------------------------------
+
+void CDlgCtrlBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+void CDlgCtrlBar::Layout() {
+    const int w = width();
+    const int bottom = height();
+    const int progressWidth = std::max(w - kRightPart, 0);
+    m_timeRect = QRect(QPoint(40, 2), QPoint(std::max(w - kRightPart, 40) - 1, 13));
+    m_speedRect = QRect(QPoint(10, 2), QPoint(39, 13));
+    m_progress->setGeometry(10, 18, progressWidth, 7);
+    GetButton(IDC_BTN_SOUND)->setGeometry(10 + progressWidth + 16, 15, 15, 14);
+    m_volume->setGeometry(w - 77, 17, 61, 9);
+
+    // A separator follows the previous-recording pair and the export group.
+    const int groupEnd = m_showReport ? IDC_BTN_GPS : IDC_BTN_AVI;
+    int x = kFirstButtonX;
+    int separator = 0;
+    for (int id : m_rowOrder) {
+        CCxTressloButton* button = GetButton(id);
+        if (id == IDC_BTN_REPORT && !m_showReport)
+            continue;
+        button->setGeometry(x, bottom - kButtonRowFromBottom, kButtonSize, kButtonSize);
+        if ((id == IDC_BTN_NEXT_SECTION || id == groupEnd) && separator < 2) {
+            m_separator[separator++] = QRect(x + kButtonSize + 2, bottom - kButtonRowFromBottom,
+                                             kSeparatorWidth, kButtonSize);
+            x += kButtonSize + kSeparatorGap;
+        } else {
+            x += kButtonSize + kButtonGap;
+        }
+    }
+    RefreshClipMarks();
+    update();
+}
+
+void CDlgCtrlBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int w = width();
+    const int h = height();
+    // Background: the left and right ends and the stretched middle.
+    painter.fillRect(rect(), palette().window());
+    StretchBitmapFile(painter, PicturePath(QStringLiteral("ctrl_bk_left.bmp")), QRect(0, 0, 5, h));
+    StretchBitmapFile(painter, PicturePath(QStringLiteral("ctrl_bk_right.bmp")),
+                      QRect(w - 5, 0, 5, h));
+    StretchBitmapFile(painter, PicturePath(QStringLiteral("ctrl_bk_mid.bmp")),
+                      QRect(5, 0, std::max(w - 10, 0), h));
+
+    painter.setFont(CreateUIFont(14, 400));
+    painter.setPen(ColorRefToQColor(kTextColour));
+    painter.drawText(m_timeRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                     m_positionText);
+    painter.drawText(m_timeRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_spanText);
+    // Unless the main window is maximised, the time of day alone, so the clock keeps clear of
+    // the texts beside it.
+    QString clock = m_clockText;
+    const QWidget* main = window();
+    const int blank = clock.indexOf(QLatin1Char(' '));
+    if (main && !main->isMaximized() && blank >= 0)
+        clock = QStringLiteral("       ") + clock.mid(blank);
+    painter.drawText(QRect(0, m_timeRect.top(), w, m_timeRect.height()),
+                     Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, clock);
+    painter.drawText(m_speedRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     m_speedText);
+
+    // Clip marks: the start green, the end red.
+    painter.setPen(Qt::NoPen);
+    auto drawMark = [&](const QRect& mark, const QColor& colour) {
+        if (!mark.isEmpty())
+            FillRoundRect(painter, mark.left(), mark.top(), mark.right() + 1, mark.bottom() + 1, 5,
+                          5, colour);
+    };
+    drawMark(m_markA, QColor(0, 255, 0));
+    drawMark(m_markB, QColor(255, 0, 0));
+    for (const ClipMark& mark : m_clipMarks) {
+        drawMark(mark.startMark, QColor(0, 255, 0));
+        drawMark(mark.endMark, QColor(255, 0, 0));
+    }
+    for (const QRect& separator : m_separator) {
+        if (!separator.isEmpty() && m_separatorPicture->IsValid())
+            m_separatorPicture->DrawInRect(&painter, separator);
+    }
+}

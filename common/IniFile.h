@@ -23,6 +23,9 @@ public:
     bool Save();
     bool SaveAs(const std::string& path);
     const std::string& Path() const { return m_path; }
+    // The line end a file gets that had none to keep ("\r\n" unless set; a file read keeps
+    // its own). Files that other programs' line-based readers parse take "\n".
+    void SetLineEnd(const std::string& eol) { m_eol = eol; }
 
     bool HasSection(const std::string& section) const;
     bool HasKey(const std::string& section, const std::string& key) const;

@@ -15,6 +15,8 @@ packages=(
   libfontconfig-dev fonts-dejavu-core libsdl2-dev
   # main program
   qt6-base-dev qt6-svg-dev libsodium-dev libxlsxwriter-dev
+  # main program: file association
+  shared-mime-info desktop-file-utils xdg-utils
   # tests
   xvfb xauth x11-utils ffmpeg imagemagick libxml2-utils libclang-rt-14-dev locales
   gdal-bin python3-openpyxl locales-all poppler-utils

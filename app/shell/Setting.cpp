@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "AVPlay.h"
+#include "FileAssociation.h"
 #include "FileUtil.h"
 #include "IniFile.h"
 #include "Language.h"
@@ -503,6 +504,19 @@ void CSetting::FillLanguageCombo(QComboBox* combo) const {
 bool CSetting::SetAutoCheck(int on) {
     m_autoCheck = on;
     return WriteInt("SYSTEM", "AUTOCHK", on);
+}
+
+bool CSetting::IsAssociated(const QString& extension) const {
+    return IsExtensionAssociated(extension, m_exePath) != 0;
+}
+
+bool CSetting::SetAssociation(const QString& extension, bool on) {
+    const AssociationResult result =
+        on ? AssociateExtension(extension, m_exePath) : DisassociateExtension(extension, m_exePath);
+    if (result != AssociationResult::kDone)
+        KLOG(2, "settings: the association of %s could not be %s (%d)", Local(extension).c_str(),
+             on ? "made" : "taken out", static_cast<int>(result));
+    return result == AssociationResult::kDone;
 }
 
 int CSetting::GetCheckState(int n) const {

@@ -135,6 +135,12 @@ public:
     // [SYSTEM]
     int GetAutoCheck() const { return m_autoCheck; }
     bool SetAutoCheck(int on);
+    // The desktop's association of a recording extension (".grec") with this executable
+    // (FileAssociation.h). SetAssociation on makes it, off takes out our own entries when the
+    // extension is associated with this program; false when a file could not be written (what
+    // was changed is put back).
+    bool IsAssociated(const QString& extension) const;
+    bool SetAssociation(const QString& extension, bool on);
     // The charset of recorder texts that are not UTF-8 (an iconv name; "GB18030" by default).
     QByteArray GetRecorderCharset() const { return m_recorderCharset; }
 

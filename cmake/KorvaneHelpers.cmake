@@ -46,14 +46,15 @@ function(korvane_add_plugin fmt)
   endforeach()
 endfunction()
 
-# korvane_add_gtest(<name> SOURCES ... [LIBS ...] [DISPLAY] [TIMEOUT s] [ENV k=v ...])
+# korvane_add_gtest(<name> SOURCES ... [LIBS ...] [DISPLAY] [TIMEOUT s] [ENV k=v ...]
+#                   [LABEL prefix])
 # Test programs go to tests/ of the build tree (bin/ stays an installation). Every XDG
 # folder points into the build tree's test-home, never at the user's own.
 function(korvane_add_gtest name)
   if(NOT KORVANE_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "TIMEOUT;LABEL" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -86,6 +87,11 @@ function(korvane_add_gtest name)
     # Each run has an X server of its own: windows of test programs running side by side
     # never cover each other or show up in each other's screenshots.
     set(runner "${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh;${runner}")
+  endif()
+  # One label per test, since gtest_discover_tests cannot pass a list: "app-display" is
+  # found by both -L app and -L display.
+  if(T_LABEL)
+    set(labels ${T_LABEL}-${labels})
   endif()
   # The environment is set by running each test through "cmake -E env" (a property list
   # handed to gtest_discover_tests loses its separators).

@@ -163,8 +163,12 @@ TEST_F(MulPlayTest, AChannelThatFellBehindSkipsToTheNewestDueKeyFrame) {
     if (!OpenPlayer({RecordingSpec{4}}))
         return;
     m_player.Play();
-    for (int i = 0; i < 10; ++i)
+    // Up to the leap the channel keeps up: each tick waits for the frame it makes due, so a
+    // busy machine does not turn these frames into late ones.
+    for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(Tick(m_player, m_ticks, 20));
+        ASSERT_TRUE(WaitShown(1, DueTime(m_player, 40000, 49 * 40000)));
+    }
     ASSERT_TRUE(WaitShown(1, 240000));
     // The clock leaps to 1.7 s: frames 7 to 24 are not worth decoding, the key frame at 1 s
     // is; it and the frames after it are decoded without being shown up to the frame due.

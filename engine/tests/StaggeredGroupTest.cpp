@@ -184,7 +184,10 @@ TEST_P(StaggeredGroup, SeeksPlaceEveryChannelForTheClock) {
     ASSERT_TRUE(WaitUntil([&] { return Shown(1) >= 49; }));
     EXPECT_EQ(Shown(2), -1) << "channel 2 starts at 4 s";
     ASSERT_TRUE(PlayUntil(4000));
-    ASSERT_TRUE(WaitUntil([&] { return Shown(2) == 0; }));
+    // Frames are shown up to 50 ms early, so at 4 s the second one is due too: a busy machine
+    // may wake the channel only once it can go straight to that one.
+    ASSERT_TRUE(WaitUntil([&] { return Shown(2) >= 0; }));
+    EXPECT_LE(Shown(2), 1);
     EXPECT_EQ(Shown(3), -1) << "channel 3 starts at 6 s";
     EXPECT_EQ(Shown(0), kLastFrame);
     ASSERT_TRUE(PlayUntil(6100));

@@ -350,6 +350,9 @@ TEST_P(StreamPictures, PlayingSeekGoesOnFromTheTarget) {
         SCOPED_TRACE("target " + std::to_string(target));
         m_player.SetPlayTime(target);
         const int first = FrameAt(target * 1000ull);
+        // The picture at the target comes before the clock moves on; a busy machine that
+        // took longer to decode up to it would otherwise find the next one due already.
+        ASSERT_TRUE(WaitFrame(first)) << "the picture at the target was not shown";
         // In step: each tick waits for the picture it made due, so none is late.
         for (int i = 0; i < 6; ++i) {
             ASSERT_TRUE(Tick(20));

@@ -72,6 +72,16 @@ enum PrivateMessage : int {
     WM_PROGRESS_DRAG = QEvent::User + 8002,
     WM_PROGRESS_PRESS = QEvent::User + 8004,
     WM_PICTURE_SELECT = QEvent::User + 8192,  // picture windows -> sheet: picture index
+    // A command posted to a window as a menu item or button would give it: the command id in
+    // wParam (MainCommand for the main dialog), 0 in lParam. Numbered apart from the
+    // WM_USER messages above.
+    WM_COMMAND = QEvent::User + 8100,
+};
+
+// Commands of the main dialog that other windows post to it with WM_COMMAND.
+enum MainCommand : int {
+    ID_FIND_FILE = 32776,    // the search-file dialog
+    ID_OPEN_FOLDER = 57601,  // the open-folder command
 };
 
 // The n of WM_USER + n for a message, and back.

@@ -13,6 +13,7 @@
 #include <QRegion>
 #include <QStorageInfo>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -361,14 +362,57 @@ bool IsLocalDriveRoot(const QString& mountPoint) {
     return false;
 }
 
+std::vector<LocalDrive> SelectLocalDrives(const std::vector<VolumeInfo>& volumes) {
+    // Kernel, RAM and optical file systems are never recorder drives.
+    static const char* const kSkipped[] = {
+        "proc",   "sysfs",   "devtmpfs", "devpts",      "tmpfs",      "ramfs",     "cgroup",
+        "cgroup2", "securityfs", "pstore", "bpf",       "tracefs",    "debugfs",   "configfs",
+        "fusectl", "mqueue",  "hugetlbfs", "autofs",     "binfmt_misc", "rpc_pipefs", "nsfs",
+        "efivarfs", "iso9660", "udf",      "squashfs",   "overlay",    "fuse.gvfsd-fuse",
+        "fuse.portal"};
+    std::vector<LocalDrive> drives;
+    for (const VolumeInfo& volume : volumes) {
+        if (!volume.ready || volume.rootPath == QLatin1String("/") ||
+            !IsLocalDriveRoot(volume.rootPath) || volume.rootPath.contains(QChar::ReplacementCharacter))
+            continue;
+        const QByteArray type = volume.fileSystemType.toLower();
+        if (std::any_of(std::begin(kSkipped), std::end(kSkipped),
+                        [&](const char* skipped) { return type == skipped; }))
+            continue;
+        QString caption = volume.label;
+        if (caption.isEmpty())
+            caption = volume.rootPath.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+        drives.push_back({volume.rootPath, caption});
+    }
+    std::sort(drives.begin(), drives.end(),
+              [](const LocalDrive& a, const LocalDrive& b) { return WideStringLess()(a.path, b.path); });
+    drives.erase(std::unique(drives.begin(), drives.end(),
+                             [](const LocalDrive& a, const LocalDrive& b) { return a.path == b.path; }),
+                 drives.end());
+    return drives;
+}
+
+std::vector<VolumeInfo> MountedVolumes() {
+    std::vector<VolumeInfo> volumes;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid())
+            volumes.push_back({volume.rootPath(), volume.fileSystemType(), volume.name(),
+                               volume.isReady()});
+    }
+    return volumes;
+}
+
+void GetLocalDrives(std::vector<LocalDrive>* drives) {
+    if (drives)
+        *drives = SelectLocalDrives(MountedVolumes());
+}
+
 void GetLocalDrives(std::vector<QString>* drives) {
     if (!drives)
         return;
     drives->clear();
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (volume.isValid() && volume.isReady() && IsLocalDriveRoot(volume.rootPath()))
-            drives->push_back(volume.rootPath());
-    }
+    for (const LocalDrive& drive : SelectLocalDrives(MountedVolumes()))
+        drives->push_back(drive.path);
 }
 
 bool RunCommandLine(const QStringList& arguments) {

@@ -127,7 +127,29 @@ void MoveWindowKeepRatio(QWidget* window, int left, int top, int right, int bott
 QString MakeTempFileName(const QString& prefix, const QString& extension);
 // The program's private temporary folder (made on first use, owner-only), with '/'.
 QString PrivateTempFolder();
-// The roots of the mounted, ready volumes under /media, /run/media and /mnt.
+// A mounted volume as the system reports it.
+struct VolumeInfo {
+    QString rootPath;
+    QByteArray fileSystemType;
+    QString label;  // the volume's name, empty when it has none
+    bool ready = true;
+};
+// A local drive: its mount path and the caption shown for it (its label, else the path's
+// last part).
+struct LocalDrive {
+    QString path;
+    QString caption;
+    bool operator==(const LocalDrive&) const = default;
+};
+// The local drives among the volumes: those ready and mounted at or below /media, /run/media
+// or /mnt, without pseudo, RAM and optical file systems, in mount-path order. A mount path
+// holding bytes that are not text (shown as U+FFFD) is left out: it could not be opened.
+std::vector<LocalDrive> SelectLocalDrives(const std::vector<VolumeInfo>& volumes);
+// Every mounted volume.
+std::vector<VolumeInfo> MountedVolumes();
+// The local drives of the mounted volumes.
+void GetLocalDrives(std::vector<LocalDrive>* drives);
+// Their mount paths.
 void GetLocalDrives(std::vector<QString>* drives);
 // True for a mount point where removable and added drives appear.
 bool IsLocalDriveRoot(const QString& mountPoint);

@@ -365,15 +365,17 @@ bool IsLocalDriveRoot(const QString& mountPoint) {
 std::vector<LocalDrive> SelectLocalDrives(const std::vector<VolumeInfo>& volumes) {
     // Kernel, RAM and optical file systems are never recorder drives.
     static const char* const kSkipped[] = {
-        "proc",   "sysfs",   "devtmpfs", "devpts",      "tmpfs",      "ramfs",     "cgroup",
-        "cgroup2", "securityfs", "pstore", "bpf",       "tracefs",    "debugfs",   "configfs",
-        "fusectl", "mqueue",  "hugetlbfs", "autofs",     "binfmt_misc", "rpc_pipefs", "nsfs",
-        "efivarfs", "iso9660", "udf",      "squashfs",   "overlay",    "fuse.gvfsd-fuse",
-        "fuse.portal"};
+        "proc",    "sysfs",           "devtmpfs",   "devpts",      "tmpfs",
+        "ramfs",   "cgroup",          "cgroup2",    "securityfs",  "pstore",
+        "bpf",     "tracefs",         "debugfs",    "configfs",    "fusectl",
+        "mqueue",  "hugetlbfs",       "autofs",     "binfmt_misc", "rpc_pipefs",
+        "nsfs",    "efivarfs",        "iso9660",    "udf",         "squashfs",
+        "overlay", "fuse.gvfsd-fuse", "fuse.portal"};
     std::vector<LocalDrive> drives;
     for (const VolumeInfo& volume : volumes) {
         if (!volume.ready || volume.rootPath == QLatin1String("/") ||
-            !IsLocalDriveRoot(volume.rootPath) || volume.rootPath.contains(QChar::ReplacementCharacter))
+            !IsLocalDriveRoot(volume.rootPath) ||
+            volume.rootPath.contains(QChar::ReplacementCharacter))
             continue;
         const QByteArray type = volume.fileSystemType.toLower();
         if (std::any_of(std::begin(kSkipped), std::end(kSkipped),
@@ -384,11 +386,13 @@ std::vector<LocalDrive> SelectLocalDrives(const std::vector<VolumeInfo>& volumes
             caption = volume.rootPath.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
         drives.push_back({volume.rootPath, caption});
     }
-    std::sort(drives.begin(), drives.end(),
-              [](const LocalDrive& a, const LocalDrive& b) { return WideStringLess()(a.path, b.path); });
-    drives.erase(std::unique(drives.begin(), drives.end(),
-                             [](const LocalDrive& a, const LocalDrive& b) { return a.path == b.path; }),
-                 drives.end());
+    std::sort(drives.begin(), drives.end(), [](const LocalDrive& a, const LocalDrive& b) {
+        return WideStringLess()(a.path, b.path);
+    });
+    drives.erase(
+        std::unique(drives.begin(), drives.end(),
+                    [](const LocalDrive& a, const LocalDrive& b) { return a.path == b.path; }),
+        drives.end());
     return drives;
 }
 
@@ -396,8 +400,8 @@ std::vector<VolumeInfo> MountedVolumes() {
     std::vector<VolumeInfo> volumes;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (volume.isValid())
-            volumes.push_back({volume.rootPath(), volume.fileSystemType(), volume.name(),
-                               volume.isReady()});
+            volumes.push_back(
+                {volume.rootPath(), volume.fileSystemType(), volume.name(), volume.isReady()});
     }
     return volumes;
 }

@@ -227,7 +227,8 @@ void CCalendar::paintEvent(QPaintEvent*) {
         if (look.filled)
             painter.fillRect(box, ColorRefToQColor(look.fill));
         painter.setPen(ColorRefToQColor(look.text));
-        painter.drawText(box.adjusted(4, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+        painter.drawText(box.adjusted(4, 2, 0, 0),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                          QString::asprintf("%2d", day));
     }
 }

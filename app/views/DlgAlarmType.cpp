@@ -59,7 +59,8 @@ void CDlgAlarmType::FillTree() {
         const uint32_t bit = 1u << i;
         auto* item = new QTreeWidgetItem(root, {caption});
         item->setData(0, Qt::UserRole, bit);
-        CDGTreeCtrl::SetCheckIndex(item, (static_cast<uint32_t>(m_mask) & bit) ? kChecked : kUnchecked);
+        CDGTreeCtrl::SetCheckIndex(item,
+                                   (static_cast<uint32_t>(m_mask) & bit) ? kChecked : kUnchecked);
     }
     root->setExpanded(true);
 }

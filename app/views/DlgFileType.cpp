@@ -150,11 +150,11 @@ void CDlgFileType::BuildFolderRow() {
         for (size_t i = 0; i < m_drives.size(); ++i) {
             const LocalDrive& drive = m_drives[i];
             // The button grows with its caption up to a limit; a longer caption is elided.
-            const int width =
-                qBound(kDriveMinWidth, metrics.horizontalAdvance(drive.caption) + 12, kMaxDriveWidth);
+            const int width = qBound(kDriveMinWidth, metrics.horizontalAdvance(drive.caption) + 12,
+                                     kMaxDriveWidth);
             const QString caption = metrics.elidedText(drive.caption, Qt::ElideMiddle, width - 8);
-            CCxTressloButton* button =
-                make(IDC_FOLDER_FIRST + static_cast<int>(i), QStringLiteral("btn_sel.jpg"), caption);
+            CCxTressloButton* button = make(IDC_FOLDER_FIRST + static_cast<int>(i),
+                                            QStringLiteral("btn_sel.jpg"), caption);
             button->resize(width, kRowHeight);
             m_tip.AddTool(button, drive.path);
         }
@@ -276,8 +276,7 @@ void CDlgFileType::EnableControls(bool enable) {
 }
 
 void CDlgFileType::SelectFolder(int index) {
-    if (index == m_selectedFolder || index < 0 ||
-        index >= static_cast<int>(m_folderButtons.size()))
+    if (index == m_selectedFolder || index < 0 || index >= static_cast<int>(m_folderButtons.size()))
         return;
     if (m_selectedFolder >= 0 && m_selectedFolder < static_cast<int>(m_folderButtons.size()))
         m_folderButtons[static_cast<size_t>(m_selectedFolder)]->SetCheck(0);

@@ -288,8 +288,8 @@ void CWndCalendar::paintEvent(QPaintEvent*) {
     const int bottom = height();
     FillSolidRect(painter, rect(), ColorRefToQColor(kBackColour));
     DrawRoundRect(painter, 0, 0, right, bottom, 7, 7, ColorRefToQColor(kLineColour));
-    DrawCornerMarks(painter, 0, 0, right, bottom, ColorRefToQColor(kCornerColour), true, true,
-                    true, true);
+    DrawCornerMarks(painter, 0, 0, right, bottom, ColorRefToQColor(kCornerColour), true, true, true,
+                    true);
 
     CLanguage* language = CLanguage::Instance();
     painter.setFont(CreateUIFont(14, 400));

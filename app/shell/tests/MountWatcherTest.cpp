@@ -26,7 +26,8 @@ bool WaitForEvents(const std::vector<uint32_t>& events, size_t count) {
 
 TEST(MountWatcher, ABindMountComesAndGoes) {
     // The namespace is this test program's own: nothing outside sees the mounts.
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         GTEST_SKIP() << "needs the right to make a mount namespace (root)";
     testsupport::TempDir source;
     testsupport::TempDir target;
@@ -53,8 +54,9 @@ TEST(MountWatcher, ATableWithoutChangesReportsNothing) {
 }
 
 TEST(MountWatcher, EntriesAreTheTablesLines) {
-    const auto entries = CMountWatcher::ParseTable("1 0 8:1 / / rw - ext4 /dev/sda1 rw\n\n"
-                                                   "2 1 0:5 / /proc rw - proc proc rw\n");
+    const auto entries = CMountWatcher::ParseTable(
+        "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n\n"
+        "2 1 0:5 / /proc rw - proc proc rw\n");
     EXPECT_EQ(entries.size(), 2u);
 }
 

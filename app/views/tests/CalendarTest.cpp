@@ -22,8 +22,11 @@ namespace {
 class Inbox {
 public:
     explicit Inbox(uintptr_t fixedId = 0)
-        : m_receiver([this](CMessageEvent& m) { seen.push_back({m.Message(), m.WParam(), m.LParam()}); },
-                     fixedId) {}
+        : m_receiver(
+              [this](CMessageEvent& m) {
+                  seen.push_back({m.Message(), m.WParam(), m.LParam()});
+              },
+              fixedId) {}
     uintptr_t Id() const { return m_receiver.Id(); }
     struct Seen {
         int message;
@@ -163,23 +166,19 @@ TEST_P(GridRefuses, DatesItCannotShow) {
     EXPECT_EQ(QDate(m_grid.GetYear(), m_grid.GetMonth(), m_grid.GetDay()), QDate(2024, 5, 10));
     EXPECT_TRUE(m_inbox.Take().empty());
 }
-INSTANTIATE_TEST_SUITE_P(Dates, GridRefuses,
-                         testing::Values(DateCase{"YearAfter5000", 5001, 1, 1},
-                                         DateCase{"Month13", 2024, 13, 1},
-                                         DateCase{"Month0", 2024, 0, 1},
-                                         DateCase{"MonthNegative", 2024, -3, 1},
-                                         DateCase{"Day0", 2024, 1, 0},
-                                         DateCase{"February30", 2024, 2, 30},
-                                         DateCase{"TheDateShown", 2024, 5, 10}),
-                         [](const testing::TestParamInfo<DateCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Dates, GridRefuses,
+    testing::Values(DateCase{"YearAfter5000", 5001, 1, 1}, DateCase{"Month13", 2024, 13, 1},
+                    DateCase{"Month0", 2024, 0, 1}, DateCase{"MonthNegative", 2024, -3, 1},
+                    DateCase{"Day0", 2024, 1, 0}, DateCase{"February30", 2024, 2, 30},
+                    DateCase{"TheDateShown", 2024, 5, 10}),
+    [](const testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Grid, SetDateWithNotifyReportsTheDay) {
     Show(2024, 5, 10);
     EXPECT_EQ(m_grid.SetDate(2025, 3, 31, true), 1);
-    EXPECT_EQ(m_inbox.Take(), (std::vector<Inbox::Seen>{
-                                  {WM_CALENDAR_DAY_CLICK, (2025u << 16) | 3u, 31}}));
+    EXPECT_EQ(m_inbox.Take(),
+              (std::vector<Inbox::Seen>{{WM_CALENDAR_DAY_CLICK, (2025u << 16) | 3u, 31}}));
     EXPECT_EQ(m_grid.SetDate(2025, 3, 30, false), 1);
     EXPECT_TRUE(m_inbox.Take().empty());
 }
@@ -196,8 +195,8 @@ TEST_F(Grid, TheLastRecordedDayStaysEmphasisedWhileAnEmptyDayShows) {
     EXPECT_EQ(m_grid.GetRememberedDay(), 3);
     EXPECT_EQ(m_grid.StyleOf(3), CCalendar::kEmphasisedDay);
     EXPECT_EQ(m_grid.StyleOf(10), CCalendar::kCurrentDay);
-    EXPECT_EQ(m_inbox.Take(), (std::vector<Inbox::Seen>{
-                                  {WM_CALENDAR_DAY_CLICK, (2024u << 16) | 5u, 10}}));
+    EXPECT_EQ(m_inbox.Take(),
+              (std::vector<Inbox::Seen>{{WM_CALENDAR_DAY_CLICK, (2024u << 16) | 5u, 10}}));
 
     m_grid.ClickAt(m_grid.DayBox(5).center());  // another recorded day
     EXPECT_EQ(m_grid.GetRememberedDay(), -1);
@@ -271,8 +270,8 @@ TEST_F(Picker, UnsortedDuplicateRecordsOfTwoYearsGiveOneCellEach) {
     std::vector<DayRecord> days = {Day(2025, 1, 9), Day(2024, 12, 30), Day(2025, 1, 9, "/b/"),
                                    Day(2024, 11, 2), Day(2024, 12, 5)};
     m_picker.SetRecordDays(&days, {}, {Day(2024, 12, 30)});
-    EXPECT_EQ(Dates(), (std::vector<DateEntry>{
-                           {2024, 11, 2}, {2024, 12, 5}, {2024, 12, 30}, {2025, 1, 9}}));
+    EXPECT_EQ(Dates(),
+              (std::vector<DateEntry>{{2024, 11, 2}, {2024, 12, 5}, {2024, 12, 30}, {2025, 1, 9}}));
     const auto& years = m_picker.GetYearCells();
     ASSERT_EQ(years.size(), 2u);
     EXPECT_EQ(years[0].year, 2024);
@@ -288,9 +287,9 @@ TEST_F(Picker, UnsortedDuplicateRecordsOfTwoYearsGiveOneCellEach) {
 }
 
 TEST_F(Picker, RecordsTheGridCannotShowMarkNothing) {
-    std::vector<DayRecord> days = {Day(2024, 0, 5),   Day(2024, 3, 40), Day(2024, -1, 3),
-                                   Day(-7, 3, 3),     Day(2024, 3, -2), Day(2024, 13, 1),
-                                   Day(2024, 2, 31),  Day(2024, 3, 31)};
+    std::vector<DayRecord> days = {Day(2024, 0, 5),  Day(2024, 3, 40), Day(2024, -1, 3),
+                                   Day(-7, 3, 3),    Day(2024, 3, -2), Day(2024, 13, 1),
+                                   Day(2024, 2, 31), Day(2024, 3, 31)};
     m_picker.SetRecordDays(&days, {}, {});
     const auto& years = m_picker.GetYearCells();
     ASSERT_EQ(years.size(), 1u);
@@ -305,11 +304,11 @@ TEST_F(Picker, RecordsTheGridCannotShowMarkNothing) {
 
 TEST_F(Picker, FileGroupsAloneFillTheCallersDayRecords) {
     std::vector<DayRecord> days;
-    m_picker.SetRecordDays(&days,
-                           {Group(2024, 6, 2, "/media/card/2024-06-02/a.grec"),
-                            Group(2024, 6, 1, "D:\\rec\\b.avi"), Group(2024, 6, 2, "/x/c.grec"),
-                            Group(2024, 6, 3, "nofolder.avi")},
-                           {Day(2030, 1, 1)});
+    m_picker.SetRecordDays(
+        &days,
+        {Group(2024, 6, 2, "/media/card/2024-06-02/a.grec"), Group(2024, 6, 1, "D:\\rec\\b.avi"),
+         Group(2024, 6, 2, "/x/c.grec"), Group(2024, 6, 3, "nofolder.avi")},
+        {Day(2030, 1, 1)});
     ASSERT_EQ(days.size(), 3u);
     EXPECT_STREQ(days[0].path, "/media/card/2024-06-02/");
     EXPECT_EQ(days[0].day, 2);
@@ -329,7 +328,7 @@ TEST_F(Picker, EmptyRecordsLeaveNoCellsAndHideTheGrid) {
 
 TEST_F(Picker, PickingAYearOrMonthChoosesItsFirstRecordedDayOnce) {
     std::vector<DayRecord> days = {Day(2024, 11, 2), Day(2024, 12, 5), Day(2024, 12, 30),
-                                   Day(2025, 2, 14), Day(2025, 2, 3), Day(2025, 4, 1)};
+                                   Day(2025, 2, 14), Day(2025, 2, 3),  Day(2025, 4, 1)};
     m_picker.SetRecordDays(&days, {}, {});
     Selects();
 

@@ -31,8 +31,11 @@ using testsupport::TempDir;
 class MainInbox {
 public:
     MainInbox()
-        : m_receiver([this](CMessageEvent& m) { m_seen.push_back({m.Message(), m.WParam()}); },
-                     kReceiverMainDialog) {}
+        : m_receiver(
+              [this](CMessageEvent& m) {
+                  m_seen.push_back({m.Message(), m.WParam()});
+              },
+              kReceiverMainDialog) {}
     std::vector<std::pair<int, uintptr_t>> Take() {
         QCoreApplication::sendPostedEvents();
         std::vector<std::pair<int, uintptr_t>> out;
@@ -68,6 +71,7 @@ protected:
         });
         m_strip->resize(800, 114);
         m_strip->Initialize();
+        m_strip->show();
         m_inbox.Take();
     }
     bool HourSelected(int k) const {
@@ -77,8 +81,7 @@ protected:
     TempDir m_home;
     MainInbox m_inbox;
     std::unique_ptr<CDlgFileType> m_strip;
-    std::vector<LocalDrive> m_volumes = {{"/media/op/CARD A", "CARD A"},
-                                         {"/media/op/SD", "SD"}};
+    std::vector<LocalDrive> m_volumes = {{"/media/op/CARD A", "CARD A"}, {"/media/op/SD", "SD"}};
     uint32_t m_now = 1000;
     int m_driveReads = 0;
 };
@@ -106,7 +109,8 @@ TEST_F(FileTypeStrip, TwelvePeriodsOneByOneMakeAllHours) {
     EXPECT_EQ(m_strip->GetHourMask(), -1);  // no period chosen is no filter
     for (int k = 0; k < 12; ++k) {
         m_strip->OnCommand(CDlgFileType::IDC_HOUR_FIRST + k);
-        EXPECT_EQ(m_strip->GetHourMask(), k < 11 ? static_cast<int32_t>((1u << (2 * k + 2)) - 1) : -1)
+        EXPECT_EQ(m_strip->GetHourMask(),
+                  k < 11 ? static_cast<int32_t>((1u << (2 * k + 2)) - 1) : -1)
             << k;
         EXPECT_EQ(HourSelected(0), k == 11) << k;
     }
@@ -152,14 +156,13 @@ TEST_P(AlarmKinds, TicksAndFilters) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Clicks, AlarmKinds,
-    testing::Values(
-        KindCase{"Start", {}, {true, true, true}, -1, false},
-        KindCase{"PlainOff", {302}, {false, false, true}, 0x2B, true},
-        KindCase{"AlarmOff", {303}, {false, true, false}, 0, false},
-        KindCase{"BothOffThenOn", {302, 303, 302, 303}, {true, true, true}, -1, false},
-        KindCase{"AllOff", {301}, {false, false, false}, -1, false},
-        KindCase{"AllOffThenAlarm", {301, 303}, {false, false, true}, 0x2B, true},
-        KindCase{"AllOffAllOn", {301, 301}, {true, true, true}, -1, false}),
+    testing::Values(KindCase{"Start", {}, {true, true, true}, -1, false},
+                    KindCase{"PlainOff", {302}, {false, false, true}, 0x2B, true},
+                    KindCase{"AlarmOff", {303}, {false, true, false}, 0, false},
+                    KindCase{"BothOffThenOn", {302, 303, 302, 303}, {true, true, true}, -1, false},
+                    KindCase{"AllOff", {301}, {false, false, false}, -1, false},
+                    KindCase{"AllOffThenAlarm", {301, 303}, {false, false, true}, 0x2B, true},
+                    KindCase{"AllOffAllOn", {301, 301}, {true, true, true}, -1, false}),
     [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FileTypeStrip, ACancelledChooserKeepsTheMask) {
@@ -205,14 +208,16 @@ TEST_F(FileTypeStrip, BrowseChoosesItselfAndPostsTheOpenFolderCommand) {
     EXPECT_EQ(m_strip->GetSelectedFolder(), 2);
     EXPECT_TRUE(m_strip->GetFolder().isEmpty());
     EXPECT_EQ(notify.count(), 0);
-    EXPECT_EQ(m_inbox.Take(), (std::vector<std::pair<int, uintptr_t>>{{WM_COMMAND, ID_OPEN_FOLDER}}));
+    EXPECT_EQ(m_inbox.Take(),
+              (std::vector<std::pair<int, uintptr_t>>{{WM_COMMAND, ID_OPEN_FOLDER}}));
 }
 
 TEST_F(FileTypeStrip, QueryDisablesTheControlsAndAsksTheMainDialog) {
     Make();
     m_strip->OnCommand(CDlgFileType::IDC_QUERY);
-    EXPECT_EQ(m_inbox.Take(),
-              (std::vector<std::pair<int, uintptr_t>>{{WM_FILE_PANEL_COMMAND, CDlgFileType::kQuery}}));
+    EXPECT_EQ(
+        m_inbox.Take(),
+        (std::vector<std::pair<int, uintptr_t>>{{WM_FILE_PANEL_COMMAND, CDlgFileType::kQuery}}));
     for (int id : {201, 299, 301, 303, 401, 499, 501, 502})
         EXPECT_FALSE(m_strip->GetControl(id)->isEnabled()) << id;
     m_strip->EnableControls(true);
@@ -295,17 +300,19 @@ TEST_P(DriveRefresh, KeepsTheChosenDriveWhileItIsMounted) {
     EXPECT_EQ(notify.count(), 0);
     // A drive button chosen now always asks for a search.
     m_strip->OnCommand(CDlgFileType::IDC_FOLDER_FIRST);
-    EXPECT_EQ(notify.count(), GetParam().selectedAfter == 0 ? 0 : 1);
+    const bool searches = !GetParam().after.empty() && GetParam().selectedAfter != 0;
+    EXPECT_EQ(notify.count(), searches ? 1 : 0);
 }
 INSTANTIATE_TEST_SUITE_P(
     Volumes, DriveRefresh,
-    testing::Values(
-        RefreshCase{"AnotherArrives",
-                    {{"/media/op/AAA", "AAA"}, {"/media/op/CARD A", "CARD A"}, {"/media/op/SD", "SD"}},
-                    2},
-        RefreshCase{"OtherLeaves", {{"/media/op/SD", "SD"}}, 0},
-        RefreshCase{"ChosenLeaves", {{"/media/op/CARD A", "CARD A"}}, -1},
-        RefreshCase{"AllLeave", {}, -1}),
+    testing::Values(RefreshCase{"AnotherArrives",
+                                {{"/media/op/AAA", "AAA"},
+                                 {"/media/op/CARD A", "CARD A"},
+                                 {"/media/op/SD", "SD"}},
+                                2},
+                    RefreshCase{"OtherLeaves", {{"/media/op/SD", "SD"}}, 0},
+                    RefreshCase{"ChosenLeaves", {{"/media/op/CARD A", "CARD A"}}, -1},
+                    RefreshCase{"AllLeave", {}, -1}),
     [](const testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FileTypeStrip, DriveButtonsGrowWithTheirCaptionUpToALimit) {
@@ -333,7 +340,7 @@ TEST_F(FileTypeStrip, ANarrowStripWrapsItsHoursAndAsksForHeight) {
     Make();
     QSignalSpy request(m_strip.get(), &CDlgFileType::layoutRequest);
     m_strip->resize(400, 80);
-    EXPECT_GT(m_strip->GetRequiredHeight(), 80);
+    EXPECT_EQ(m_strip->GetRequiredHeight(), 114);  // two rows of hours, then the kinds
     EXPECT_GE(request.count(), 1);
     m_strip->resize(900, 114);
     EXPECT_EQ(m_strip->GetRequiredHeight(), 88);

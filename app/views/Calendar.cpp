@@ -210,6 +210,11 @@ void CCalendar::paintEvent(QPaintEvent*) {
     const QRect band(client.left() + 1, client.top() + 1, client.width() - 2, kHeaderHeight);
     painter.fillRect(band, ColorRefToQColor(m_headerBack));
     painter.setPen(ColorRefToQColor(m_headerText));
+    // Three-letter weekday names fit the 22-pixel columns in a smaller font.
+    const QFont dayFont = painter.font();
+    QFont weekdayFont = dayFont;
+    weekdayFont.setPixelSize(10);
+    painter.setFont(weekdayFont);
     CLanguage* language = CLanguage::Instance();
     for (int column = 0; column < 7; ++column) {
         const QRect box(client.left() + 9 + kBoxWidth * column, band.top() + 2, kBoxWidth,
@@ -218,6 +223,7 @@ void CCalendar::paintEvent(QPaintEvent*) {
                          language->GetString(kWeekdayTexts[column]));
     }
 
+    painter.setFont(dayFont);
     // Each box also had an 8 x 16 copy from a bitmap that was never drawn into: it showed
     // nothing and is left out.
     const int days = GetDaysInMonth(m_year, m_month);

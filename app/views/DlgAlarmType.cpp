@@ -1,5 +1,7 @@
 #include "DlgAlarmType.h"
 
+#include <algorithm>
+
 #include "CxButton.h"
 #include "DGTreeCtrl.h"
 #include "Language.h"

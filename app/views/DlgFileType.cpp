@@ -70,7 +70,6 @@ CDlgFileType::CDlgFileType(QWidget* parent)
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::WindowText, ColorRefToQColor(kLabelColour));
     setPalette(palette);
 
     auto* listPage = new QPushButton(this);
@@ -84,8 +83,12 @@ CDlgFileType::CDlgFileType(QWidget* parent)
     m_timeLabel = new QLabel(this);
     m_folderLabel = new QLabel(this);
     m_alarmLabel = new QLabel(this);
-    for (QLabel* label : {m_timeLabel, m_folderLabel, m_alarmLabel})
+    QPalette labelPalette = palette;
+    labelPalette.setColor(QPalette::WindowText, ColorRefToQColor(kLabelColour));
+    for (QLabel* label : {m_timeLabel, m_folderLabel, m_alarmLabel}) {
         label->setFont(m_font);
+        label->setPalette(labelPalette);
+    }
 
     m_driveTimer = new QTimer(this);
     m_driveTimer->setInterval(kTimerInterval);
@@ -282,7 +285,9 @@ void CDlgFileType::SelectFolder(int index) {
         m_folderButtons[static_cast<size_t>(m_selectedFolder)]->SetCheck(0);
     m_selectedFolder = index;
     m_folderButtons[static_cast<size_t>(index)]->SetCheck(1);
-    if (index < static_cast<int>(m_drives.size()) && CSetting::Instance()->IsShowDisk())
+    // Every button but the last (browse) stands for a drive.
+    if (index < static_cast<int>(m_folderButtons.size()) - 1 &&
+        index < static_cast<int>(m_drives.size()))
         m_currentFolder = m_drives[static_cast<size_t>(index)].path;
 }
 

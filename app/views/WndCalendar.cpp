@@ -306,7 +306,8 @@ void CWndCalendar::paintEvent(QPaintEvent*) {
                           2, ColorRefToQColor(kLineColour));
         }
         painter.setPen(ColorRefToQColor(kCellTextColour));
-        painter.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, text);
+        painter.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine,
+                         painter.fontMetrics().elidedText(text, Qt::ElideRight, cell.width()));
     };
     for (const YearCell& year : m_yearCells)
         drawCell(year.cell, QString::number(year.year), year.year == m_year);

@@ -5,48 +5,23 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QTest>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Calendar.h"
 #include "CalendarFrm.h"
+#include "MessageInbox.h"
 #include "PrivateMessages.h"
 #include "ScopedXdgHome.h"
 #include "Setting.h"
 #include "WndCalendar.h"
+#include "YearEdit.h"
 
 namespace {
 
-// Private messages that reach a receiver, as (message, wParam, lParam).
-class Inbox {
-public:
-    explicit Inbox(uintptr_t fixedId = 0)
-        : m_receiver(
-              [this](CMessageEvent& m) {
-                  seen.push_back({m.Message(), m.WParam(), m.LParam()});
-              },
-              fixedId) {}
-    uintptr_t Id() const { return m_receiver.Id(); }
-    struct Seen {
-        int message;
-        uintptr_t wParam;
-        intptr_t lParam;
-        bool operator==(const Seen&) const = default;
-    };
-    // Every queued message delivered, twice over (the grid posts to its frame, which posts on).
-    std::vector<Seen> Take() {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents();
-        std::vector<Seen> out;
-        out.swap(seen);
-        return out;
-    }
-    std::vector<Seen> seen;
-
-private:
-    CMessageReceiver m_receiver;
-};
+using Inbox = MessageInbox;
 
 // ---- Gregorian arithmetic ----
 
@@ -388,6 +363,23 @@ TEST_F(Picker, TheGridStandsBelowTheCurrentYearsLastMonthRow) {
     EXPECT_EQ(months[3].cell.top(), months[0].cell.top() + 27);
     EXPECT_EQ(m_picker.GetFrame()->pos(), QPoint(1, months[3].cell.top() + 54));
     EXPECT_TRUE(m_picker.GetFrame()->isVisible());
+}
+
+// ---- the year field ----
+
+TEST(YearField, TakesDigitsOnly) {
+    CYearEdit edit;
+    QTest::keyClicks(&edit, "2a0-2 4");
+    EXPECT_EQ(edit.text(), QStringLiteral("2024"));
+}
+
+TEST(YearField, KeepsYearsWithinTheGrid) {
+    const std::pair<const char*, const char*> cases[] = {{"2024", "2024"}, {"5000", "5000"},
+                                                         {"5001", "5000"}, {"99999", "5000"},
+                                                         {"-3", "   0"},   {"", ""}};
+    for (const auto& [typed, kept] : cases)
+        EXPECT_EQ(CYearEdit::Clamped(QString::fromLatin1(typed)), QString::fromLatin1(kept))
+            << typed;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "DlgFileType.h"
 #include "IniFile.h"
 #include "Language.h"
+#include "MessageInbox.h"
 #include "PrivateMessages.h"
 #include "Setting.h"
 #include "ShellFunctions.h"
@@ -26,27 +27,6 @@
 namespace {
 
 using testsupport::TempDir;
-
-// Messages to the main dialog, as (message, wParam).
-class MainInbox {
-public:
-    MainInbox()
-        : m_receiver(
-              [this](CMessageEvent& m) {
-                  m_seen.push_back({m.Message(), m.WParam()});
-              },
-              kReceiverMainDialog) {}
-    std::vector<std::pair<int, uintptr_t>> Take() {
-        QCoreApplication::sendPostedEvents();
-        std::vector<std::pair<int, uintptr_t>> out;
-        out.swap(m_seen);
-        return out;
-    }
-
-private:
-    std::vector<std::pair<int, uintptr_t>> m_seen;
-    CMessageReceiver m_receiver;
-};
 
 class FileTypeStrip : public testing::Test {
 protected:
@@ -79,7 +59,7 @@ protected:
     }
 
     TempDir m_home;
-    MainInbox m_inbox;
+    MessageInbox m_inbox{kReceiverMainDialog};
     std::unique_ptr<CDlgFileType> m_strip;
     std::vector<LocalDrive> m_volumes = {{"/media/op/CARD A", "CARD A"}, {"/media/op/SD", "SD"}};
     uint32_t m_now = 1000;
@@ -208,16 +188,14 @@ TEST_F(FileTypeStrip, BrowseChoosesItselfAndPostsTheOpenFolderCommand) {
     EXPECT_EQ(m_strip->GetSelectedFolder(), 2);
     EXPECT_TRUE(m_strip->GetFolder().isEmpty());
     EXPECT_EQ(notify.count(), 0);
-    EXPECT_EQ(m_inbox.Take(),
-              (std::vector<std::pair<int, uintptr_t>>{{WM_COMMAND, ID_OPEN_FOLDER}}));
+    EXPECT_EQ(m_inbox.Take(), (std::vector<MessageInbox::Seen>{{WM_COMMAND, ID_OPEN_FOLDER, 0}}));
 }
 
 TEST_F(FileTypeStrip, QueryDisablesTheControlsAndAsksTheMainDialog) {
     Make();
     m_strip->OnCommand(CDlgFileType::IDC_QUERY);
-    EXPECT_EQ(
-        m_inbox.Take(),
-        (std::vector<std::pair<int, uintptr_t>>{{WM_FILE_PANEL_COMMAND, CDlgFileType::kQuery}}));
+    EXPECT_EQ(m_inbox.Take(),
+              (std::vector<MessageInbox::Seen>{{WM_FILE_PANEL_COMMAND, CDlgFileType::kQuery, 0}}));
     for (int id : {201, 299, 301, 303, 401, 499, 501, 502})
         EXPECT_FALSE(m_strip->GetControl(id)->isEnabled()) << id;
     m_strip->EnableControls(true);

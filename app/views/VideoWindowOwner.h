@@ -6,16 +6,7 @@
 // their own.
 
 #include "ShellFunctions.h"
-
-// The window-count choices of the view: each stores [VIDEO] WNDNUM (1, 2, 3) and lays out one,
-// four or nine windows.
-class IVideoWindowCount {
-public:
-    virtual ~IVideoWindowCount() = default;
-    virtual void SetOneWindow() = 0;
-    virtual void SetFourWindows() = 0;
-    virtual void SetNineWindows() = 0;
-};
+#include "VideoWindowCount.h"
 
 class IVideoWindowOwner : public IVideoWindowCount {
 public:

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ConfigDlg.h"
 #include "Language.h"
 #include "PrivateMessages.h"
 #include "Setting.h"
@@ -356,7 +357,11 @@ void CWndVideo::PostFileCommand(int message, int command, int slot) {
                   static_cast<uintptr_t>(command), slot);
 }
 
-void CWndVideo::RunSettingsFromMenu() {}
+void CWndVideo::RunSettingsFromMenu() {
+    CConfigDlg dialog(m_owner, m_mainWindow);
+    if (dialog.exec() == QDialog::Accepted)
+        PostMessageTo(kReceiverMainDialog, WM_OPEN_SETTINGS);
+}
 
 void CWndVideo::OnCommand(int command) {
     CSetting* settings = CSetting::Instance();

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ConfigDlg.h"
 #include "IniFile.h"
 #include "PrivateMessages.h"
 #include "ScopedXdgHome.h"
@@ -355,6 +357,28 @@ TEST_F(ChannelWindow, CommandsReachTheViewSettingsAndMainWindow) {
     QCoreApplication::processEvents();
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[0].message, WM_OPEN_SETTINGS);
+}
+
+// The menu's settings item runs the configuration dialog; only its OK tells the main dialog.
+TEST_F(ChannelWindow, TheSettingsItemRunsTheConfigurationDialog) {
+    std::vector<int> posted;
+    CMessageReceiver main([&posted](CMessageEvent& m) { posted.push_back(m.Message()); },
+                          kReceiverMainDialog);
+    for (bool ok : {false, true}) {
+        bool shown = false;
+        QTimer::singleShot(0, [&shown, ok] {
+            auto* dialog = qobject_cast<CConfigDlg*>(QApplication::activeModalWidget());
+            shown = dialog != nullptr;
+            if (dialog && ok)
+                dialog->accept();
+            else if (dialog)
+                dialog->reject();
+        });
+        m_window->OnCommand(kCmdSettings);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(posted, ok ? std::vector<int>{WM_OPEN_SETTINGS} : std::vector<int>{});
+    }
 }
 
 // The delete and copy items carry the recording shown and the slot, the ninth window's too.

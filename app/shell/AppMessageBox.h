@@ -1,9 +1,9 @@
 #pragma once
 
 // The program's message box as its windows call it, AfxMessageBox(text, type): the type's low
-// four bits choose the buttons; the result is the button chosen. The program's own skinned box
-// (CDlgMsgTip, shown through CTressloApp::DoMessageBox) takes this call over once it exists;
-// until then a plain QMessageBox stands in. Tests answer it through SetMessageBoxHandler.
+// four bits choose the buttons; the result is the button chosen. Every box goes through
+// CTressloApp::DoMessageBox, which shows the program's own skinned box (CDlgMsgTip); tests
+// answer it through SetMessageBoxHandler.
 
 #include <QString>
 #include <functional>
@@ -22,8 +22,10 @@ enum MessageBoxResult : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 // (text, type, parent) -> the button chosen.
 using MessageBoxHandler = std::function<int(const QString& text, unsigned type, QWidget* parent)>;
-// Replaces the box (tests; the program's own box); an empty handler restores the stand-in.
+// Answers every box in place of the program's own (tests); an empty handler restores it.
 void SetMessageBoxHandler(MessageBoxHandler handler);
+// The handler set, empty when none is.
+MessageBoxHandler CurrentMessageBoxHandler();
 
 // Shows the box modally on the UI thread; IDCANCEL on any other thread.
 int AfxMessageBox(const QString& text, unsigned type = MB_OK, QWidget* parent = nullptr);

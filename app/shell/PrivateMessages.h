@@ -68,6 +68,12 @@ enum PrivateMessage : int {
     WM_OPEN_PATH = QEvent::User + 4162,
     WM_CHECK_CHANGED = QEvent::User + 4163,
     WM_STATUS_ITEMS_CHANGED = QEvent::User + 4164,
+    // The folder search's worker to the main window (wParam the worker's thread id): the
+    // check failed (lParam the engine's result, block the path), the plug-in's name block,
+    // and the count of recordings found so far (lParam).
+    WM_SEARCH_FAILED = QEvent::User + 4170,
+    WM_SEARCH_PLUGIN = QEvent::User + 4171,
+    WM_SEARCH_COUNT = QEvent::User + 4172,
     WM_PROGRESS_SEEK = QEvent::User + 8001,
     WM_PROGRESS_DRAG = QEvent::User + 8002,
     WM_PROGRESS_PRESS = QEvent::User + 8004,

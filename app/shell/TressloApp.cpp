@@ -1,0 +1,325 @@
+#include "TressloApp.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <csignal>
+#include <cstdio>
+
+#include "AVPlay.h"
+#include "AppMessageBox.h"
+#include "Cartolo.h"
+#include "DlgMsgTip.h"
+#include "GMap.h"
+#include "Language.h"
+#include "LogWriter.h"
+#include "MainStandIn.h"
+#include "PathUtil.h"
+#include "PrivateMessages.h"
+#include "Setting.h"
+#include "ShellFunctions.h"
+#include "SingleInstance.h"
+#include "Trackout.h"
+#include "UiLog.h"
+
+namespace {
+
+CTressloApp* g_app = nullptr;
+
+// Control-bar commands of the key table.
+enum : int {
+    kCmdPlayPause = 1115,
+    kCmdStop = 1116,
+    kCmdSound = 1125,
+    kCmdFaster = 1144,
+    kCmdSlower = 1145,
+    kCmdNext = 1148,
+    kCmdPrevious = 1149,
+    kCmdVolumeUp = 5175,
+    kCmdVolumeDown = 5176,
+};
+
+// Says it on standard error and in the log.
+void Report(const QString& text) {
+    LogText(2, text);
+    std::fprintf(stderr, "korvane: %s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+CTressloApp::CTressloApp() {
+    g_app = this;
+}
+
+CTressloApp::~CTressloApp() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+CTressloApp* CTressloApp::Instance() {
+    return g_app;
+}
+
+// ---- message boxes -------------------------------------------------------------------------
+
+int CTressloApp::DoMessageBox(const QString& prompt, unsigned type, unsigned, QWidget* owner) {
+    if (MessageBoxHandler handler = CurrentMessageBoxHandler())
+        return handler(prompt, type, owner);
+    CDlgMsgTip box(type, owner);
+    box.SetText(prompt, QString());
+    return box.exec();
+}
+
+// ---- hand-over -----------------------------------------------------------------------------
+
+bool CTressloApp::GetHandOverPath(const QStringList& arguments, int* type, QString* path) {
+    int kind = 0;
+    QString target;
+    if (arguments.size() >= 2 && !arguments.at(1).isEmpty()) {
+        const QFileInfo info(arguments.at(1));
+        if (info.exists()) {
+            kind = info.isDir() ? 2 : 1;
+            target = info.absoluteFilePath();
+            if (kind == 2 && !target.endsWith(QLatin1Char('/')))
+                target += QLatin1Char('/');
+        }
+    }
+    if (type)
+        *type = kind;
+    if (path)
+        *path = target;
+    return kind != 0;
+}
+
+bool CTressloApp::WriteHandOverFile(int type, const QString& path, QString* error) {
+    if (!m_instance)
+        m_instance = std::make_unique<CSingleInstance>();
+    CSingleInstance::HandOver handOver;
+    handOver.type = type;
+    handOver.path = type != 0 ? path : QString();
+    return m_instance->SendHandOver(handOver, kHandOverTimeoutMs, error);
+}
+
+bool CTressloApp::ReadHandOverFile(int* type, QString* path) {
+    CSingleInstance::HandOver handOver;
+    if (!m_instance || !m_instance->TakeHandOver(&handOver))
+        handOver = {};
+    if (type)
+        *type = handOver.type;
+    if (path)
+        *path = handOver.path;
+    return handOver.type != 0;
+}
+
+bool CTressloApp::HandOverToRunningInstance() {
+    int type = 0;
+    QString path;
+    GetHandOverPath(QCoreApplication::arguments(), &type, &path);
+    QString error;
+    if (!WriteHandOverFile(type, path, &error)) {
+        Report(QStringLiteral("could not hand over to the running instance: %1").arg(error));
+        return false;
+    }
+    LogText(2,
+            QStringLiteral("handed over to the running instance: type %1 %2").arg(type).arg(path));
+    return true;
+}
+
+// ---- start-up and shut-down ----------------------------------------------------------------
+
+void CTressloApp::SetAppTitle() {
+    QGuiApplication::setApplicationDisplayName(CLanguage::Instance()->GetString(10005));
+}
+
+std::unique_ptr<QWidget> CTressloApp::CreateMainDialog() {
+    auto window = std::make_unique<CMainStandIn>();
+    SetMainWindow(window.get(), window.get());
+    return window;
+}
+
+bool CTressloApp::InitInstance() {
+    // A recording written past the file-size limit fails its write; it must not end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    CLogWriter::GetInstance()->SetModuleName(GetExeBaseName().c_str());
+
+    m_instance = std::make_unique<CSingleInstance>();
+    QString lockError;
+    if (!m_instance->TryBecomeFirst(&lockError)) {
+        if (CSetting::Instance()->IsMultiInstance() == 0) {
+            m_exitCode = HandOverToRunningInstance() ? 0 : 1;
+            return false;
+        }
+        LogText(2, QStringLiteral("a further instance starts (%1)").arg(lockError));
+    }
+
+    GpsDataExport_Initialize();
+    AVPLAY_Initialize();
+    AVPLAY_SetPostMessage(&PostEngineMessage);
+    MAP_Initialize();
+    LogText(2, QStringLiteral("start-up: export library, engine and map library initialised (%1)")
+                   .arg(m_instance->LockPath()));
+
+    CSetting* setting = CSetting::Instance();
+    setting->Load(QCoreApplication::arguments());
+    SetAppTitle();
+    CGMap().InitLanguage(setting->GetLanguageName());
+
+    {
+        std::unique_ptr<QWidget> window = CreateMainDialog();
+        qApp->installEventFilter(this);
+        window->show();
+        QString listenError;
+        if (m_instance && !m_instance->Listen(kReceiverMainDialog, &listenError) &&
+            !listenError.isEmpty())
+            LogText(2, QStringLiteral("no hand-over from further starts: %1").arg(listenError));
+        if (auto* standIn = dynamic_cast<CMainStandIn*>(window.get()))
+            standIn->OpenStartPath();
+        LogText(2, QStringLiteral("Korvane started"));
+        m_exitCode = QApplication::exec();
+        qApp->removeEventFilter(this);
+        SetMainWindow(nullptr, nullptr);
+    }
+    ShutDown();
+    return false;
+}
+
+void CTressloApp::ShutDown() {
+    m_instance.reset();
+    GpsDataExport_UnInitialize();
+    AVPLAY_UnInitialize();
+    MAP_UnInitialize();
+    CLanguage::Release();
+    CSetting::Instance()->WriteHiddenStatusItems();
+}
+
+bool CTressloApp::RestartIfRequested() {
+    CSetting* setting = CSetting::Instance();
+    if (!setting->IsRestartRequested())
+        return true;
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    if (!RunCommandLine({exe})) {
+        Report(QStringLiteral("the program could not be started again: %1").arg(exe));
+        return false;
+    }
+    LogText(2, QStringLiteral("started again: %1").arg(exe));
+    return true;
+}
+
+int CTressloApp::ExitInstance() {
+    RestartIfRequested();
+    CSetting::Release();
+    return m_exitCode;
+}
+
+int CTressloApp::Run() {
+    InitInstance();
+    const int code = ExitInstance();
+    CLogWriter::ReleaseInstance();
+    return code;
+}
+
+// ---- program-wide keys ---------------------------------------------------------------------
+
+CTressloApp::KeyDecision CTressloApp::DecideKey(int key, Qt::KeyboardModifiers modifiers,
+                                                const KeyContext& context) {
+    using R = KeyRule;
+    if (!context.hasMainWindow)
+        return {};
+    if (key == Qt::Key_Escape)
+        return context.modalOpen ? KeyDecision{} : KeyDecision{R::kEscape};
+    if (key == Qt::Key_F1)
+        return {R::kSwallow};
+    if (context.modalOpen)
+        return {};
+    if (key == Qt::Key_F11)
+        return {context.videoPanelShown ? R::kFullScreen : R::kSwallow};
+    if (context.editableFocus)
+        return {};
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    switch (key) {
+        case Qt::Key_Space:
+            return {R::kCommand, kCmdPlayPause};
+        case Qt::Key_PageUp:
+            return {R::kCommand, kCmdPrevious};
+        case Qt::Key_PageDown:
+            return {R::kCommand, kCmdNext};
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return {R::kSwallow};
+        case Qt::Key_Left:
+            return {R::kCommand, kCmdSlower};
+        case Qt::Key_Right:
+            return {R::kCommand, kCmdFaster};
+        case Qt::Key_Up:
+            return {R::kCommand, kCmdVolumeUp};
+        case Qt::Key_Down:
+            return {R::kCommand, kCmdVolumeDown};
+        case Qt::Key_M:
+            return {R::kCommand, kCmdSound};
+        case Qt::Key_S:
+            return ctrl ? KeyDecision{R::kCommand, kCmdStop} : KeyDecision{R::kSwallow};
+        default:
+            return {};
+    }
+}
+
+bool CTressloApp::IsEditableWidget(const QWidget* widget) {
+    if (!widget)
+        return false;
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return !edit->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
+        return !spin->isReadOnly();
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->isEditable();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    return false;
+}
+
+void CTressloApp::SetMainWindow(QWidget* window, CMainWindowHooks* hooks) {
+    m_mainWindow = window;
+    m_hooks = hooks;
+}
+
+bool CTressloApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    // A key travels up from the focused widget; only its first delivery is looked at.
+    auto* key = static_cast<QKeyEvent*>(event);
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && watched != focus)
+        return false;
+    KeyContext context;
+    context.hasMainWindow = m_mainWindow != nullptr;
+    context.modalOpen = QApplication::activeModalWidget() != nullptr ||
+                        (m_mainWindow && !m_mainWindow->isEnabled());
+    context.editableFocus = IsEditableWidget(focus);
+    context.videoPanelShown = m_hooks && m_hooks->IsVideoPanelShown();
+    const KeyDecision decision = DecideKey(key->key(), key->modifiers(), context);
+    switch (decision.rule) {
+        case KeyRule::kPass:
+            return false;
+        case KeyRule::kSwallow:
+            return true;
+        case KeyRule::kEscape:
+            return m_hooks && (m_hooks->CancelLongWork() || m_hooks->OnEscape());
+        case KeyRule::kFullScreen:
+            if (m_hooks)
+                m_hooks->ToggleFullScreen();
+            return true;
+        case KeyRule::kCommand:
+            PostMessageTo(kReceiverVideoView, WM_CTRLBAR_COMMAND, decision.command, 0);
+            return true;
+    }
+    return false;
+}

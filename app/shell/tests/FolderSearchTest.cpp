@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <cstring>
 #include <map>
@@ -17,6 +19,7 @@
 #include "Event.h"
 #include "FolderSearch.h"
 #include "Language.h"
+#include "ScopedXdgHome.h"
 #include "Setting.h"
 #include "ShellFunctions.h"
 #include "TestSupport.h"
@@ -383,6 +386,34 @@ TEST_F(FolderSearchTest, OlderPlayerFolderWithoutTheOlderPlayerSaysSoAndStays) {
     EXPECT_EQ(m_boxes.size(), 1u);
     EXPECT_FALSE(closed);
     EXPECT_FALSE(CSetting::Instance()->IsClosingForOldPlayer());
+}
+
+TEST_F(FolderSearchTest, OlderPlayerFolderGoesToTheOlderPlayerAndTheProgramCloses) {
+    // An installation whose older player is a script that notes where it runs.
+    TempDir install;
+    testsupport::ScopedXdgHome home;
+    QDir().mkpath(QString::fromStdString(install.file("oldplay")));
+    const std::string program = install.file("oldplay/quillborn");
+    testsupport::WriteFileText(program, "#!/bin/sh\npwd > started.txt\n");
+    QFile::setPermissions(QString::fromStdString(program),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    CSetting::Instance()->SetExecutablePath(QString::fromStdString(install.file("korvane")));
+    CSetting::Instance()->Load({QStringLiteral("korvane")});
+    auto& card = m_engine->folders["/old/"];
+    card.check = 3;
+    card.key = CFolderSearch::kOldPlayerPlugin;
+    bool closed = false;
+    QObject::connect(m_search.get(), &CFolderSearch::CloseRequested, [&] { closed = true; });
+    m_search->StartSearch(QStringLiteral("/old/"), true);
+    ASSERT_TRUE(SearchSettled());
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(CSetting::Instance()->IsClosingForOldPlayer());
+    const std::string folder = home.path() + "state/korvane/oldplay/";
+    EXPECT_NE(testsupport::ReadFileText(folder + "TEMP_DIR.INI").find("DIR=/old/"),
+              std::string::npos);
+    ASSERT_TRUE(
+        WaitUntil([&] { return QFile::exists(QString::fromStdString(folder + "started.txt")); }));
 }
 
 TEST_F(FolderSearchTest, OpenedFileMovesTheCalendarAndPlaysWhenThumbnailsAreDone) {

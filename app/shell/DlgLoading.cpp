@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kWidth = 260;
+constexpr int kWidth = 300;
 constexpr int kHeight = 56;
 const QColor kBackground(0xE6, 0xE6, 0xE6);
 const QColor kOutline(0x7F, 0x7F, 0x7F);
@@ -62,7 +62,7 @@ QString CDlgLoading::ShownText() const {
 void CDlgLoading::SetFoundCount(int count) {
     QString text = m_text;
     if (count >= 0)
-        text += QLatin1Char(' ') + CLanguage::Instance()->GetString(92301).arg(count);
+        text += QStringLiteral(" (%1 %2)").arg(count).arg(CLanguage::Instance()->GetString(92301));
     if (text != m_staticText->text())
         m_staticText->setText(text);
 }

@@ -152,3 +152,7 @@ bool CUserMgr::IsCurrentUser(const QString& name) const {
 QString CUserMgr::GetCurrentUser() const {
     return m_currentUser;
 }
+
+void CUserMgr::SetCurrentUser(const QString& name) {
+    m_currentUser = name;
+}

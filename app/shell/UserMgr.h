@@ -40,6 +40,9 @@ public:
     bool IsAdministrator(const QString& name) const;
     bool IsCurrentUser(const QString& name) const;
     QString GetCurrentUser() const;
+    // Nothing in the program logs a user in, so nothing calls this but the tests of the
+    // windows that depend on who is logged in.
+    void SetCurrentUser(const QString& name);
 
     // 1 to 16 characters, none of them a control character.
     static bool IsValidUserName(const QString& name);

@@ -8,6 +8,7 @@
 #include "AppMessageBox.h"
 #include "CxTextButton.h"
 #include "Language.h"
+#include "OkCancelButtons.h"
 #include "Setting.h"
 
 namespace {
@@ -48,16 +49,9 @@ CDlgPassword::CDlgPassword(QWidget* parent)
     m_editPassword->setValidator(new PasswordValidator(m_editPassword));
     m_checkSave = new QCheckBox(this);
     m_checkSave->setGeometry(115, 122, kWidth - 135, 22);
-    m_btnOK = new CCxTextButton(this);
-    m_btnCancel = new CCxTextButton(this);
-    m_btnOK->SetImages(QString(), QString());
-    m_btnCancel->SetImages(QString(), QString());
-    const int buttonWidth = std::max(m_btnOK->width(), 80);
-    m_btnOK->move(kWidth - 2 * buttonWidth - 30, kHeight - 42);
-    m_btnCancel->move(kWidth - buttonWidth - 20, kHeight - 42);
-    m_btnOK->setDefault(true);
-    connect(m_btnOK, &QAbstractButton::clicked, this, &CDlgPassword::accept);
-    connect(m_btnCancel, &QAbstractButton::clicked, this, &CDlgPassword::reject);
+    const OkCancelButtons buttons = MakeOkCancelButtons(this);
+    m_btnOK = buttons.ok;
+    m_btnCancel = buttons.cancel;
 }
 
 CDlgPassword::~CDlgPassword() {

@@ -161,7 +161,7 @@ TEST(EnglishLanguageFile, OnlyTextsFormattedByReplacementCarryAPlaceholder) {
         EXPECT_LE(QString::fromStdString(value).size(), 258) << key;
         // Texts with a placeholder are formatted by replacing it, never through printf.
         static const std::map<std::string, std::string> placeholders = {
-            {"10628", "%d"}, {"10629", "%d"}, {"92501", "%s"}};
+            {"10628", "%d"}, {"10629", "%d"}, {"92501", "%s"}, {"92802", "%s"}, {"92807", "%s"}};
         const auto placeholder = placeholders.find(key);
         if (placeholder != placeholders.end()) {
             EXPECT_EQ(value.find('%'), value.rfind('%')) << key;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -151,7 +149,7 @@ TEST(EnglishLanguageFile, HasEveryNumberTheProgramUses) {
         EXPECT_FALSE(file.GetString("STRING", std::to_string(n), "").empty()) << n;
 }
 
-TEST(EnglishLanguageFile, OnlyTextsFormattedByReplacementCarryAPlaceholder) {
+TEST(EnglishLanguageFile, OnlyTheOffsetMessagesCarryAPlaceholder) {
     IniFile file(testsupport::BinDir() + "language/english");
     const auto keys = file.Keys("STRING");
     ASSERT_GT(keys.size(), 270u);
@@ -159,13 +157,9 @@ TEST(EnglishLanguageFile, OnlyTextsFormattedByReplacementCarryAPlaceholder) {
         const std::string value = file.GetString("STRING", key, "");
         EXPECT_FALSE(value.empty()) << key;
         EXPECT_LE(QString::fromStdString(value).size(), 258) << key;
-        // Texts with a placeholder are formatted by replacing it, never through printf.
-        static const std::map<std::string, std::string> placeholders = {
-            {"10628", "%d"}, {"10629", "%d"}, {"92501", "%s"}, {"92802", "%s"}, {"92807", "%s"}};
-        const auto placeholder = placeholders.find(key);
-        if (placeholder != placeholders.end()) {
+        if (key == "10628" || key == "10629") {
             EXPECT_EQ(value.find('%'), value.rfind('%')) << key;
-            EXPECT_NE(value.find(placeholder->second), std::string::npos) << key;
+            EXPECT_NE(value.find("%d"), std::string::npos) << key;
         } else {
             EXPECT_EQ(value.find('%'), std::string::npos) << key;
         }

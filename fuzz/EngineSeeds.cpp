@@ -24,7 +24,10 @@ void AddSeed(std::vector<FuzzSeed>* seeds, const char* name, uint8_t reader,
              const std::vector<uint8_t>& file) {
     if (file.empty())
         return;
-    FuzzSeed seed{name, {reader, 128}};
+    FuzzSeed seed{name, {}};
+    seed.bytes.reserve(2 + file.size());
+    seed.bytes.push_back(reader);
+    seed.bytes.push_back(128);
     seed.bytes.insert(seed.bytes.end(), file.begin(), file.end());
     seeds->push_back(std::move(seed));
 }

@@ -105,49 +105,14 @@ int CAVPlayer::OpenOnce(const FileGroupRecord& group, const int32_t* channels,
     return result;
 }
 
-bool CAVPlayer::AskForPassword(PasswordEntry* typed, int* remember) const {
-    PasswordAnswer answer;
-    answer.remember = CSetting::Instance()->IsSavePassword();
-    // A prompt that hands back no usable password is asked again, as the prompt itself
-    // stays open on one.
-    while (AskRecordingPassword(&answer)) {
-        const bool usable = MakePasswordEntry(answer.text, typed);
-        WipePassword(&answer.text);
-        if (usable) {
-            *remember = answer.remember ? 1 : 0;
-            return true;
-        }
-    }
-    WipePassword(&answer.text);
-    return false;
-}
-
 int CAVPlayer::Open(const FileGroupRecord& group, const int32_t* channels, const uint32_t* windows,
                     int count, int flag) {
     Close();
     if (m_promptMode != kPromptForPassword)
         return OpenOnce(group, channels, windows, count, flag, nullptr);
-    PasswordEntry typed{};
-    bool haveTyped = false;
-    int remember = 0;
-    int result = OpenOnce(group, channels, windows, count, flag, nullptr);
-    while (result == AVPLAY_NEED_PASSWORD) {
-        if (!AskForPassword(&typed, &remember))
-            break;
-        haveTyped = true;
-        CSetting::Instance()->SetSavePassword(remember);
-        result = OpenOnce(group, channels, windows, count, flag, &typed);
-    }
-    CSetting* setting = CSetting::Instance();
-    if (result == AVPLAY_OK && haveTyped && remember)
-        setting->AddPassword(typed, remember);
-    WipePassword(&typed);
-    if (setting->IsSavePassword() == 0) {
-        // No password outlives the open.
-        const PasswordEntry empty{};
-        setting->AddPassword(empty, 0);
-    }
-    return result;
+    return OpenWithPasswordPrompt([&](const PasswordEntry* typed) {
+        return OpenOnce(group, channels, windows, count, flag, typed);
+    });
 }
 
 void CAVPlayer::Close() {

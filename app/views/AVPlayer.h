@@ -127,7 +127,6 @@ private:
     void Reset();
     int OpenOnce(const FileGroupRecord& group, const int32_t* channels, const uint32_t* windows,
                  int count, int flag, const PasswordEntry* typed);
-    bool AskForPassword(PasswordEntry* typed, int* remember) const;
 
     char m_pluginName[AVPLAY_KEY_SIZE] = {};
     AVPLAY_HANDLE m_handle = 0;

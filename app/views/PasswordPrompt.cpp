@@ -7,6 +7,7 @@
 
 #include "DlgPassword.h"
 #include "LogWriter.h"
+#include "Setting.h"
 
 namespace {
 
@@ -75,4 +76,51 @@ void WipePassword(QString* text) {
     if (!text->isEmpty())
         ZeroBytes(text->data(), static_cast<size_t>(text->size()) * sizeof(QChar));
     text->clear();
+}
+
+namespace {
+
+// Asks until the prompt hands back a usable password; false when the operator cancelled.
+bool AskForPassword(PasswordEntry* typed, int* remember) {
+    PasswordAnswer answer;
+    answer.remember = CSetting::Instance()->IsSavePassword();
+    // A prompt that hands back no usable password is asked again, as the prompt itself
+    // stays open on one.
+    while (AskRecordingPassword(&answer)) {
+        const bool usable = MakePasswordEntry(answer.text, typed);
+        WipePassword(&answer.text);
+        if (usable) {
+            *remember = answer.remember ? 1 : 0;
+            return true;
+        }
+    }
+    WipePassword(&answer.text);
+    return false;
+}
+
+}  // namespace
+
+int OpenWithPasswordPrompt(const std::function<int(const PasswordEntry* typed)>& open) {
+    constexpr int kNeedPassword = 2;
+    PasswordEntry typed{};
+    bool haveTyped = false;
+    int remember = 0;
+    int result = open(nullptr);
+    while (result == kNeedPassword) {
+        if (!AskForPassword(&typed, &remember))
+            break;
+        haveTyped = true;
+        CSetting::Instance()->SetSavePassword(remember);
+        result = open(&typed);
+    }
+    CSetting* setting = CSetting::Instance();
+    if (result == 0 && haveTyped && remember)
+        setting->AddPassword(typed, remember);
+    WipePassword(&typed);
+    if (setting->IsSavePassword() == 0) {
+        // No password outlives the open.
+        const PasswordEntry empty{};
+        setting->AddPassword(empty, 0);
+    }
+    return result;
 }

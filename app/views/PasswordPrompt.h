@@ -36,3 +36,10 @@ bool MakePasswordEntry(const QString& text, PasswordEntry* entry);
 // Overwrites a password's memory with zeros.
 void WipePassword(PasswordEntry* entry);
 void WipePassword(QString* text);
+
+// An open on the UI thread that may need the recording's password: `open` is tried with the
+// saved passwords (typed null), and while it answers 2 the prompt is asked and `open` tried
+// again with the typed password beside them. A typed password is saved only when the engine
+// took it and "remember" was ticked; with [PASSWORD] SAVE 0 the saved list holds only an empty
+// entry afterwards. The last result of `open` (2 also after a cancelled prompt).
+int OpenWithPasswordPrompt(const std::function<int(const PasswordEntry* typed)>& open);

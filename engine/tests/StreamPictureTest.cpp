@@ -459,8 +459,9 @@ TEST_P(StreamPictures, KeyFramesOnlyAndBackToEveryFrame) {
     const std::vector<Shown> fast = m_log.Take();
     ExpectAllRight(fast, "key frames only");
     for (const Shown& s : fast) {
-        if (s.frame != 0)
+        if (s.frame != 0) {
             EXPECT_EQ(KeyAtOrBefore(s.frame), s.frame) << "only key frames at this rate";
+        }
     }
     // Back to normal speed: decoding starts again from a key frame and goes on in order.
     m_player.SetPlayRate(0);

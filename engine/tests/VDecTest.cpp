@@ -404,8 +404,9 @@ TEST(VDecHeldPicture, CapturesWhileDecodingReadWholePictures) {
     ASSERT_FALSE(seen.empty());
     for (size_t i = 0; i < seen.size(); ++i) {
         ASSERT_GE(seen[i], 0) << "capture " << i << " holds no whole picture";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(seen[i], seen[i - 1]);
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include "FormatRegistry.h"
 #include "GpsRoute.h"
 #include "PrivateMessages.h"
+#include "ScriptDrive.h"
 #include "ScriptRecording.h"
 #include "TestSupport.h"
 #include "TrackoutLibrary.h"
@@ -114,34 +115,16 @@ protected:
             std::setlocale(LC_NUMERIC, m_numbers.c_str());
     }
 
-    // A script recording on channel `channel` with a fix every second for `seconds`.
+    // A script recording with a fix every second for `seconds`.
     std::string WriteDrive(const std::string& name, int seconds, uint32_t flags = 0,
                            int32_t openResult = 0) {
-        ScriptRecording rec;
-        rec.durationMs = seconds * 1000;
-        rec.openResult = openResult;
-        for (int s = 0; s < seconds; ++s) {
-            rec.AddVideo(s * 1000, true);
-            rec.AddBlock(s * 1000,
-                         scriptrec::GpsGSensorBlock(Fix(114 + s * 0.0001, 22.5),
-                                                    scriptrec::Sample(s, -s, 1000)),
-                         flags);
-        }
         const std::string path = m_dir.file(name);
-        EXPECT_TRUE(scriptrec::Write(path, rec));
+        EXPECT_TRUE(scriptdrive::Write(path, seconds, flags, openResult));
         return path;
     }
 
     static FileGroupRecord Group(const std::vector<std::string>& paths, int durationMs) {
-        FileGroupRecord group{};
-        for (size_t i = 0; i < paths.size(); ++i) {
-            std::strncpy(group.paths[i], paths[i].c_str(), AV_PATH_SIZE - 1);
-            group.channels[i] = static_cast<int32_t>(i);
-        }
-        group.count = static_cast<int32_t>(paths.size());
-        group.start = ScriptRecording().start;
-        group.durationMs = durationMs;
-        return group;
+        return scriptdrive::Group(paths, durationMs);
     }
 
     // Starts an export of the whole recording.
@@ -353,20 +336,10 @@ TEST_F(GpsExportJobTest, FullDiskShowsTheFailure) {
 
 // A real road: an AVI-family recording exported to a workbook through the real plug-in.
 TEST_F(GpsExportJobTest, RoadIntoAWorkbook) {
-    FormatRegistry registry;
-    RegisterAllRecorderFormats(registry);
-    const RecorderFormat* format = registry.Find("aspen");
-    ASSERT_TRUE(format);
-    RecordingPlan plan;
-    plan.channels = 2;
-    plan.durationMs = 10000;
-    plan.width = 176;
-    plan.height = 144;
-    plan.audio = "none";
-    plan.route = "south-west";
+    const RecordingPlan plan = scriptdrive::AspenPlan();
     std::vector<std::string> files;
     std::string error;
-    ASSERT_TRUE(format->Write(m_dir.file("card"), plan, &files, &error)) << error;
+    ASSERT_TRUE(scriptdrive::WriteAspen(m_dir.file("card"), plan, &files, &error)) << error;
     const GpsRoute route(RecorderFormat::RouteOf(plan));
     const uint64_t digest = testsupport::FileDigest(files[0]);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -149,7 +151,7 @@ TEST(EnglishLanguageFile, HasEveryNumberTheProgramUses) {
         EXPECT_FALSE(file.GetString("STRING", std::to_string(n), "").empty()) << n;
 }
 
-TEST(EnglishLanguageFile, OnlyTheOffsetMessagesCarryAPlaceholder) {
+TEST(EnglishLanguageFile, OnlyTextsFormattedByReplacementCarryAPlaceholder) {
     IniFile file(testsupport::BinDir() + "language/english");
     const auto keys = file.Keys("STRING");
     ASSERT_GT(keys.size(), 270u);
@@ -157,9 +159,13 @@ TEST(EnglishLanguageFile, OnlyTheOffsetMessagesCarryAPlaceholder) {
         const std::string value = file.GetString("STRING", key, "");
         EXPECT_FALSE(value.empty()) << key;
         EXPECT_LE(QString::fromStdString(value).size(), 258) << key;
-        if (key == "10628" || key == "10629") {
+        // Texts with a placeholder are formatted by replacing it, never through printf.
+        static const std::map<std::string, std::string> placeholders = {
+            {"10628", "%d"}, {"10629", "%d"}, {"92501", "%s"}, {"92802", "%s"}, {"92807", "%s"}};
+        const auto placeholder = placeholders.find(key);
+        if (placeholder != placeholders.end()) {
             EXPECT_EQ(value.find('%'), value.rfind('%')) << key;
-            EXPECT_NE(value.find("%d"), std::string::npos) << key;
+            EXPECT_NE(value.find(placeholder->second), std::string::npos) << key;
         } else {
             EXPECT_EQ(value.find('%'), std::string::npos) << key;
         }

@@ -1,0 +1,296 @@
+#include "DlgConvert.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstring>
+
+#include "AppMessageBox.h"
+#include "GpsExportJob.h"
+#include "GpsExportPlan.h"
+#include "Setting.h"
+
+namespace {
+
+const CDlgExportBase::Texts kTexts = {11004, 11055, 11091, 11090, 11059, 11060};
+constexpr int kResolutionColumn = 1;
+
+QString WithPath(QString text, const QString& path) {
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        text.replace(at, 2, path);
+    return text;
+}
+
+}  // namespace
+
+CDlgConvert::CDlgConvert(QWidget* parent, IConvertEngine* engine)
+    : CDlgExportBase(kTexts, {{10004, 60}, {10023, 80}, {11087, 360}}, parent),
+      m_messages(this, [this](CMessageEvent& m) { OnMessage(m); }),
+      m_convertor(engine) {
+    // The naming choice beside the audio choice.
+    const QRect combo = Combo()->geometry();
+    AddLabel(IDC_STATIC_NAMING, 10106, QRect(320, combo.y(), 96, combo.height()));
+    m_naming = new QComboBox(this);
+    m_naming->setObjectName(QStringLiteral("ctrl%1").arg(IDC_COMBO_NAMING));
+    m_naming->setGeometry(420, combo.y(), 184, combo.height());
+    m_naming->addItem(Text(10104), convertplan::kNameAfterSource);
+    m_naming->addItem(Text(10105), convertplan::kNameAfterPlate);
+    m_naming->setCurrentIndex(0);
+    AllInOneBox()->setChecked(false);
+    connect(List(), &QTreeWidget::itemChanged, this, [this] { OnChecksChanged(); });
+}
+
+CDlgConvert::~CDlgConvert() {
+    // The engine's thread ends before the tags its callback reads go.
+    m_convertor.StopConvert();
+    m_convertor.CloseConvert();
+}
+
+QString CDlgConvert::OutputFolder(bool create) const {
+    return CSetting::Instance()->GetOutputPath(create);
+}
+
+void CDlgConvert::StoreOutputFolder(const QString& folder) {
+    if (folder != OutputFolder(false) && !CSetting::Instance()->SetOutputPath(folder))
+        Report(92103);
+}
+
+bool CDlgConvert::CanShowFile(const QString& path) const {
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+void CDlgConvert::Report(int number, const QString& path) {
+    if (m_report)
+        AfxMessageBox(WithPath(Text(number), path), MB_OK, this);
+}
+
+void CDlgConvert::Fail(int number) {
+    m_failed = true;
+    m_queue.clear();
+    if (number)
+        Report(number);
+}
+
+// The recording -----------------------------------------------------------------------------
+
+void CDlgConvert::SetFileGroup(const FileGroupRecord& group, const TerminalInfo& terminal,
+                               const char* pluginKey) {
+    if (IsConverting())
+        return;
+    m_updating = true;
+    m_terminal = terminal;
+    std::memset(m_key, 0, sizeof m_key);
+    if (pluginKey)
+        std::strncpy(m_key, pluginKey, sizeof m_key - 1);
+    ShowFileGroup(group);
+    std::vector<int> rows(static_cast<size_t>(List()->topLevelItemCount()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<int>(i);
+    FillAudioCombo(rows);
+    m_updating = false;
+}
+
+void CDlgConvert::SetTimeSpan(int startSecond, int endSecond) {
+    const int64_t durationMs = m_group.durationMs;
+    const bool startInside =
+        startSecond >= 0 && static_cast<int64_t>(startSecond) * 1000 < durationMs;
+    StartPicker()->setDateTime(startInside ? FileStart().addSecs(startSecond) : FileStart());
+    const bool endInside = endSecond >= 0 && static_cast<int64_t>(endSecond) * 1000 <= durationMs;
+    EndPicker()->setDateTime(endInside ? FileStart().addSecs(endSecond) : FileEnd());
+}
+
+void CDlgConvert::FillAudioCombo(const std::vector<int>& rows) {
+    const QVariant previous = Combo()->currentData();
+    Combo()->clear();
+    for (int row : rows) {
+        const int channel = m_group.channels[row];
+        Combo()->addItem(QStringLiteral("%1 %2").arg(Text(10004)).arg(channel + 1), channel);
+    }
+    const int again = previous.isValid() ? Combo()->findData(previous) : -1;
+    Combo()->setCurrentIndex(again >= 0 ? again : 0);
+}
+
+void CDlgConvert::OnChecksChanged() {
+    if (!m_updating)
+        FillAudioCombo(CheckedRows());
+}
+
+// Converting -------------------------------------------------------------------------------
+
+void CDlgConvert::StartFromBatch(int report) {
+    m_report = report;
+    OnStartStop();
+}
+
+void CDlgConvert::OnStartStop() {
+    if (IsConverting()) {
+        m_queue.clear();
+        if (!StopConversion())
+            Fail(kTextWriteFailed);
+        return;
+    }
+    m_failed = false;
+    const std::vector<int> rows = CheckedRows();
+    const gpsexport::Check check =
+        gpsexport::CheckExport(static_cast<int>(rows.size()), StartPicker()->dateTime(),
+                               EndPicker()->dateTime(), FileStart(), FileEnd());
+    if (check != gpsexport::kCheckOk) {
+        Fail(check);
+        if (check == gpsexport::kCheckNoChannel)
+            List()->setFocus();
+        else
+            StartPicker()->setFocus();
+        return;
+    }
+    m_allInOne = AllInOneBox()->isChecked();
+    if (m_allInOne && rows.size() > static_cast<size_t>(AVPLAY_MAX_CHANNELS)) {
+        Fail(kTextTooManyChannels);
+        List()->setFocus();
+        return;
+    }
+    if (!m_allInOne) {
+        m_queue = rows;
+        ConvertNext();
+        return;
+    }
+    m_queue.clear();
+    const int audioChannel = Combo()->currentData().isValid() ? Combo()->currentData().toInt() : -1;
+    int audioIndex = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (m_group.channels[rows[i]] == audioChannel)
+            audioIndex = static_cast<int>(i);
+    }
+    ConvertBlock(rows, true, audioIndex);
+}
+
+void CDlgConvert::ConvertNext() {
+    if (m_queue.empty()) {
+        Report(11082);
+        return;
+    }
+    const int row = m_queue.front();
+    m_queue.erase(m_queue.begin());
+    ConvertBlock({row}, false, 0);
+}
+
+bool CDlgConvert::ConvertBlock(const std::vector<int>& rows, bool reencode, int audioIndex) {
+    const int count = static_cast<int>(rows.size());
+    char paths[AV_MAX_GROUP_FILES][AVPLAY_PATH_SIZE] = {};
+    int32_t channels[AV_MAX_GROUP_FILES] = {};
+    for (int i = 0; i < count; ++i) {
+        std::memcpy(paths[i], m_group.paths[rows[i]], AVPLAY_PATH_SIZE);
+        paths[i][AVPLAY_PATH_SIZE - 1] = 0;
+        channels[i] = m_group.channels[rows[i]];
+    }
+    int32_t widths[AV_MAX_GROUP_FILES] = {};
+    int32_t heights[AV_MAX_GROUP_FILES] = {};
+    const int opened = m_convertor.OpenConvert(m_key, paths, channels, count, reencode ? 1 : 0,
+                                               audioIndex, widths, heights);
+    if (!m_convertor.IsOpen()) {
+        Fail(opened == AVPLAY_NEED_PASSWORD ? 0 : 11081);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (widths[i] && heights[i])
+            List()->topLevelItem(rows[i])->setText(
+                kResolutionColumn, QStringLiteral("%1 X %2").arg(widths[i]).arg(heights[i]));
+    }
+
+    m_startSeconds = gpsexport::RoundedSeconds(FileStart(), StartPicker()->dateTime());
+    m_endSeconds = gpsexport::RoundedSeconds(FileStart(), EndPicker()->dateTime());
+    const QString source =
+        convertplan::SourceName(List()->topLevelItem(rows[0])->text(PathColumn()), FileStart(),
+                                StartPicker()->dateTime(), m_startSeconds);
+
+    m_tags.push_back(std::make_unique<RunTag>(RunTag{m_messages.Id(), ++m_run}));
+    m_convertor.SetConvertCallBack(m_tags.back().get(), &CDlgConvert::OnConvertCallBack);
+
+    const auto naming = static_cast<convertplan::Naming>(m_naming->currentData().toInt());
+    const QString name = convertplan::OutputName(
+        naming, source,
+        convertplan::PlateText(m_terminal, CSetting::Instance()->GetRecorderCharset().constData()),
+        QDateTime::currentDateTime(), channels[0]);
+    QString folder = OutputFolder(true);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    // The re-encoded file is an AVI file too, named so.
+    QString path;
+    const convertplan::CreateResult made =
+        convertplan::CreateOutputFile(folder, name, QStringLiteral(".avi"), &path);
+    if (made != convertplan::kCreated) {
+        StopConversion();
+        Fail(made == convertplan::kPathTooLong ? kTextPathTooLong : kTextCannotCreate);
+        return false;
+    }
+    const int twoFrames = std::max(0, CSetting::Instance()->GetTwoFrameDiffTime());
+    if (!m_convertor.StartConvert(m_startSeconds * 1000, m_endSeconds * 1000, path, twoFrames)) {
+        SetLastOutput(QString());
+        StopConversion();
+        QFile::remove(path);  // the empty file made for it
+        Fail(11094);
+        return false;
+    }
+    SetLastOutput(path);
+    ShowBusy(true, {m_naming});
+    Progress()->setValue(0);
+    return true;
+}
+
+bool CDlgConvert::StopConversion() {
+    const bool finished = m_convertor.StopConvert();
+    ShowBusy(false, {m_naming});
+    m_convertor.CloseConvert();
+    return finished;
+}
+
+void CDlgConvert::StopJob() {
+    m_queue.clear();
+    if (!StopConversion())
+        Fail(kTextWriteFailed);
+}
+
+void CDlgConvert::OnConvertCallBack(int32_t state, int32_t value, void* user) {
+    const auto* tag = static_cast<const RunTag*>(user);
+    PostMessageTo(tag->receiver, WM_CONVERT_NOTIFY, static_cast<uint32_t>(state),
+                  CGpsExportJob::NotifyParam(tag->run, static_cast<uint32_t>(value)));
+}
+
+void CDlgConvert::OnMessage(CMessageEvent& message) {
+    if (message.Message() != WM_CONVERT_NOTIFY || !IsConverting() ||
+        CGpsExportJob::NotifyRun(message.LParam()) != m_run)
+        return;  // not this block's
+    const auto value = static_cast<int32_t>(CGpsExportJob::NotifyValue(message.LParam()));
+    switch (message.WParam()) {
+        case 0:
+            Progress()->setValue(convertplan::ProgressPercent(value, m_startSeconds, m_endSeconds));
+            return;
+        case 1: {
+            Progress()->setValue(100);
+            const bool finished = StopConversion();
+            if (!finished) {
+                m_failed = true;
+                Report(kTextWriteFailed, LastOutput());
+            }
+            break;
+        }
+        case 2:
+            // The output refused a write: what was written stays and plays.
+            StopConversion();
+            m_failed = true;
+            Report(kTextWriteFailed, LastOutput());
+            break;
+        default:
+            return;
+    }
+    if (!m_allInOne)
+        ConvertNext();
+    else if (!m_failed)
+        Report(11082);
+}

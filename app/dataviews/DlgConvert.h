@@ -1,0 +1,98 @@
+#pragma once
+
+// CDlgConvert: converts one recording over the chosen span to AVI files, the checked channels
+// one by one (video copied, one file each) or all in one re-encoded, tiled file, into the
+// output folder of the settings. The batch dialog drives it entry by entry without messages
+// and reads whether the entry failed.
+//
+// The engine reports on its conversion thread; the callback only posts WM_CONVERT_NOTIFY:
+// wParam the engine's state (0 progress, 1 ended, 2 the output refused a write), lParam the
+// run number (high 32 bits) and the engine's value (low 32 bits). Every block converted gets
+// a new run number, so a notification of an earlier block is ignored.
+
+#include <memory>
+#include <vector>
+
+#include "AVConvertor.h"
+#include "ConvertPlan.h"
+#include "DlgExportBase.h"
+#include "PrivateMessages.h"
+
+class CDlgConvert : public CDlgExportBase {
+    Q_OBJECT
+public:
+    enum { IDC_STATIC_NAMING = 1039, IDC_COMBO_NAMING = 1040 };
+    // Texts of this Linux build.
+    enum {
+        kTextPathTooLong = 92801,
+        kTextWriteFailed = 92802,  // "%s": the output file
+        kTextCannotCreate = 92803,
+        kTextTooManyChannels = 92804,
+    };
+
+    // `engine`: null for the linked engine (tests hand a stand-in that outlives the dialog).
+    explicit CDlgConvert(QWidget* parent = nullptr, IConvertEngine* engine = nullptr);
+    ~CDlgConvert() override;
+
+    // The recording, its terminal texts and the name block of the plug-in that reads it
+    // (null: every plug-in in turn). Ignored while converting.
+    void SetFileGroup(const FileGroupRecord& group, const TerminalInfo& terminal,
+                      const char* pluginKey = nullptr);
+    // The span in seconds from the recording's start; a start outside the recording becomes
+    // its start, an end outside it its end.
+    void SetTimeSpan(int startSecond, int endSecond);
+    bool IsConverting() const { return m_convertor.IsOpen(); }
+    // Starts as the convert button does; `report` 0 shows no message (an unattended batch).
+    void StartFromBatch(int report);
+    // Stops and closes the running conversion; false when the engine could not finish the
+    // file.
+    bool StopConversion();
+    // The last run (since the last start) had a failure: nothing opened, a cancelled password,
+    // a refused start or check, an output that refused a write or could not be finished.
+    bool LastRunFailed() const { return m_failed; }
+    QComboBox* NamingCombo() const { return m_naming; }
+    uintptr_t ReceiverId() const { return m_messages.Id(); }
+    uint32_t RunNumber() const { return m_run; }
+
+protected:
+    void OnStartStop() override;
+    bool IsBusy() const override { return IsConverting(); }
+    void StopJob() override;
+    bool ConfirmsClose() const override { return m_report != 0; }
+    QString OutputFolder(bool create) const override;
+    void StoreOutputFolder(const QString& folder) override;
+    bool CanShowFile(const QString& path) const override;
+
+private:
+    struct RunTag {
+        uintptr_t receiver;
+        uint32_t run;
+    };
+    static void OnConvertCallBack(int32_t state, int32_t value, void* user);
+
+    void OnMessage(CMessageEvent& message);
+    void OnChecksChanged();
+    void FillAudioCombo(const std::vector<int>& rows);
+    // Shows the text unless the batch drives the dialog.
+    void Report(int number, const QString& path = QString());
+    // A failure that ends the run.
+    void Fail(int number);
+    void ConvertNext();
+    // Opens and starts one block; false when it did not start (reported).
+    bool ConvertBlock(const std::vector<int>& rows, bool reencode, int audioIndex);
+
+    CMessageReceiver m_messages;
+    CAVConvertor m_convertor;
+    QComboBox* m_naming;
+    TerminalInfo m_terminal{};
+    char m_key[AVPLAY_KEY_SIZE] = {};
+    std::vector<int> m_queue;  // rows still to convert one by one
+    std::vector<std::unique_ptr<RunTag>> m_tags;
+    uint32_t m_run = 0;
+    int m_startSeconds = 0;
+    int m_endSeconds = 0;
+    int m_report = 1;
+    bool m_failed = false;
+    bool m_allInOne = false;
+    bool m_updating = false;
+};

@@ -35,6 +35,11 @@ QString CoordinateText(double value) {
     return QString::number(value, 'f', 7);
 }
 
+// The unit after a speed: miles per hour for unit 2, knots for unit 3, else km/h.
+QLatin1String SpeedUnitSuffix(int unit) {
+    return QLatin1String(unit == 2 ? " mp/h" : unit == 3 ? " kn" : " km/h");
+}
+
 QString Row(int caption, const QString& text) {
     return QStringLiteral("<span class ='b'>") +
            CLanguage::Instance()->GetString(caption).toHtmlEscaped() + QStringLiteral(":</span>") +
@@ -150,15 +155,13 @@ QString DirectionName(int degrees) {
 }
 
 QString SpeedLabel(int tenths, int unit) {
-    const char* suffix = unit == 2 ? " mp/h" : unit == 3 ? " kn" : " km/h";
     return QStringLiteral("%1.%2").arg(tenths / 10).arg(std::abs(tenths % 10)) +
-           QString::fromLatin1(suffix);
+           SpeedUnitSuffix(unit);
 }
 
 QString SpeedPopupText(int tenths, int unit, int showDirection, int degrees) {
     // Knots read "kn" here as in the label and the picture sheet.
-    const char* suffix = unit == 2 ? " mp/h" : unit == 3 ? " kn" : " km/h";
-    const QString speed = QString::number(tenths / 10.0, 'f', 2) + QString::fromLatin1(suffix);
+    const QString speed = QString::number(tenths / 10.0, 'f', 2) + SpeedUnitSuffix(unit);
     if (showDirection == 0)
         return speed;
     return speed + QLatin1Char('(') + DirectionName(degrees) + QLatin1Char(')');

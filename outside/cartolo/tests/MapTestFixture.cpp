@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 
 #include "FileUtil.h"
 #include "MapLibrary.h"
@@ -54,6 +55,10 @@ bool Near(QColor actual, QColor expected, int tolerance) {
 }
 
 void MapFixture::SetUp() {
+    // The tests of one program run side by side in separate processes: each keeps its
+    // settings and tile cache in its own folder, or one test's server replaces another's.
+    setenv("XDG_CONFIG_HOME", m_dir.file("config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", m_dir.file("cache").c_str(), 1);
     m_host = std::make_unique<QWidget>();
     m_host->resize(kSide, kSide);
     m_host->show();

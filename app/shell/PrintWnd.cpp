@@ -65,6 +65,8 @@ bool CPrintWnd::Print() {
     printer->setDocName(QStringLiteral("Print"));
     if (!RunPrintDialog(printer.get(), parentWidget()))
         return false;
+    // A fixed resolution, whatever the printer offers, so that pages look alike everywhere.
+    printer->setResolution(kResolution);
 
     // Resolutions and the font are taken here, on the UI thread.
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -106,18 +108,35 @@ bool CPrintWnd::PrintPages(QPrinter* printer) {
     const QRect pageRect(0, 0, m_pageWidth, m_pageHeight);
     const double scaleX = static_cast<double>(m_printerDpiX) / m_screenDpiX;
     const double scaleY = static_cast<double>(m_printerDpiY) / m_screenDpiY;
-    for (int page = 1; page <= kLastPage; ++page) {
+    int lastPage = kLastPage;
+    if (m_pageCount) {
+        painter.save();
+        lastPage = m_pageCount(painter, pageRect, scaleX, scaleY);
+        painter.restore();
+    }
+    if (lastPage <= 0)
+        KLOG(2, "print: the owner has no page to print");
+    for (int page = 1; page <= lastPage; ++page) {
         if (m_cancel.load() || (page > 1 && !printer->newPage())) {
-            painter.end();
-            printer->abort();
-            return false;
+            lastPage = 0;
+            break;
         }
         painter.save();
         if (m_owner)
             m_owner(page, painter, pageRect, scaleX, scaleY);
         painter.restore();
+        if (printer->printerState() == QPrinter::Error) {
+            KLOG(2, "print: page %d failed", page);
+            lastPage = 0;
+            break;
+        }
     }
-    return painter.end();
+    if (lastPage <= 0) {
+        painter.end();
+        printer->abort();
+        return false;
+    }
+    return painter.end() && printer->printerState() != QPrinter::Error;
 }
 
 // Pictures --------------------------------------------------------------------------------

@@ -1,13 +1,15 @@
 #pragma once
 
-// CPrintWnd: a hidden window that prints its owner's two pages and saves window pictures as
-// 24-bit BMP files.
+// CPrintWnd: a hidden window that prints its owner's pages and saves window pictures as 24-bit
+// BMP files.
 //
-// Print asks for the printer on the UI thread and then prints on a worker: the owner's page
-// callback is called there for pages 1 and 2 with the printer's painter, the page rectangle
-// and the printer-to-screen scales. It must draw from what it holds (no widgets, no QPixmap)
-// and keep that unchanged until PrintFinished. A print can be cancelled; destroying the window
-// cancels and waits for the worker.
+// Print asks for the printer on the UI thread, sets it to kResolution dots per inch and then
+// prints on a worker: the owner's page callback is called there for each page from 1 with the
+// printer's painter, the page rectangle and the printer-to-screen scales. There are two pages
+// unless the owner's page-count callback, asked first on the worker with the same painter,
+// says otherwise. Both must draw from what they hold (no widgets, no QPixmap) and keep that
+// unchanged until PrintFinished. A print can be cancelled; destroying the window cancels and
+// waits for the worker.
 
 #include <QFont>
 #include <QRect>
@@ -24,11 +26,17 @@ class QPrinter;
 class CPrintWnd : public QWidget {
     Q_OBJECT
 public:
-    // Pages printed, from 1 to kLastPage.
+    // Pages printed when the owner does not count them, from 1 to kLastPage.
     static constexpr int kLastPage = 2;
+    // The printer's resolution in dots per inch: page rectangles and painters are in these
+    // dots.
+    static constexpr int kResolution = 600;
 
     using PageCallback = std::function<void(int page, QPainter& painter, const QRect& pageRect,
                                             double scaleX, double scaleY)>;
+    // The number of pages to print; 0 or less prints nothing and fails the print.
+    using PageCountCallback =
+        std::function<int(QPainter& painter, const QRect& pageRect, double scaleX, double scaleY)>;
     // Shows the print dialog for `printer`: true when the operator chose to print. Tests answer
     // it (printing to a PDF file); an empty handler restores the real dialog.
     using PrintDialogHandler = std::function<bool(QPrinter* printer, QWidget* parent)>;
@@ -38,6 +46,7 @@ public:
     ~CPrintWnd() override;
 
     void SetOwner(PageCallback callback) { m_owner = std::move(callback); }
+    void SetPageCount(PageCountCallback callback) { m_pageCount = std::move(callback); }
 
     // Asks for the printer and starts printing: false when the dialog was cancelled, a print
     // is running already or the document could not be started.
@@ -65,7 +74,7 @@ public:
     static int WriteBmpFile(const char* path, const uint8_t* pixels, int width, int height);
 
 signals:
-    // Once per started print, on the UI thread: true when both pages were printed.
+    // Once per started print, on the UI thread: true when every page was printed.
     void PrintFinished(bool ok);
 
 private:
@@ -79,6 +88,7 @@ private:
     int m_screenDpiX = 0;
     int m_screenDpiY = 0;
     PageCallback m_owner;
+    PageCountCallback m_pageCount;
     std::unique_ptr<QPrinter> m_printer;
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <string>
@@ -80,7 +82,7 @@ TEST_F(PrintJob, PrintsTheOwnersTwoPages) {
     for (const PageCall& c : calls) {
         EXPECT_EQ(c.rect, QRect(0, 0, print.GetPageWidth(), print.GetPageHeight()));
         EXPECT_GT(c.rect.width(), 1000);
-        // A 1200-dpi printer against the screen's 96 or so.
+        // A 600-dpi printer against the screen's 96 or so.
         EXPECT_GT(c.scaleX, 5.0);
         EXPECT_GT(c.scaleY, 5.0);
     }
@@ -95,6 +97,72 @@ TEST_F(PrintJob, PrintsTheOwnersTwoPages) {
     EXPECT_NE(text.find("Incident note page 1"), std::string::npos) << text;
     EXPECT_NE(text.find("Incident note page 2"), std::string::npos) << text;
 }
+
+// The owner counts its pages on the worker, with the printer's painter; none is a failure.
+struct PageCountCase {
+    const char* name;
+    int count;    // -1: the owner does not count
+    int printed;  // pages in the PDF file
+    bool ok;
+};
+
+void PrintTo(const PageCountCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PrintPageCount : public PrintJob, public ::testing::WithParamInterface<PageCountCase> {};
+
+TEST_P(PrintPageCount, PrintsThePagesTheOwnerCounts) {
+    const PageCountCase& c = GetParam();
+    if (!HaveTool("pdfinfo"))
+        GTEST_SKIP() << "poppler-utils are not installed";
+    CPrintWnd print;
+    std::vector<int> pages;
+    QRect countedRect;
+    print.SetOwner([&](int page, QPainter& painter, const QRect& rect, double, double) {
+        pages.push_back(page);
+        painter.drawText(rect.adjusted(300, 300, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                         QStringLiteral("page %1").arg(page));
+    });
+    if (c.count >= 0) {
+        print.SetPageCount([&](QPainter& painter, const QRect& rect, double sx, double sy) {
+            EXPECT_TRUE(painter.isActive());
+            EXPECT_DOUBLE_EQ(sx,
+                             static_cast<double>(CPrintWnd::kResolution) /
+                                 qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchX()));
+            EXPECT_GT(sy, 1.0);
+            countedRect = rect;
+            return c.count;
+        });
+    }
+    QSignalSpy finished(&print, &CPrintWnd::PrintFinished);
+    ASSERT_TRUE(print.Print());
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished.at(0).at(0).toBool(), c.ok);
+
+    std::vector<int> expected;
+    for (int page = 1; page <= c.printed; ++page)
+        expected.push_back(page);
+    EXPECT_EQ(pages, expected);
+    if (c.count >= 0) {
+        // The printable part of A4 or Letter at 600 dots per inch.
+        EXPECT_NEAR(countedRect.width() / 600.0, 8.0, 0.6) << countedRect.width();
+        EXPECT_NEAR(countedRect.height() / 600.0, 10.8, 0.8) << countedRect.height();
+    }
+    if (c.ok) {
+        const std::string info = Output({"pdfinfo", Pdf()});
+        const size_t at = info.find("Pages:");
+        ASSERT_NE(at, std::string::npos) << info;
+        EXPECT_EQ(std::atoi(info.c_str() + at + 6), c.printed) << info;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, PrintPageCount,
+                         ::testing::Values(PageCountCase{"notCounted", -1, 2, true},
+                                           PageCountCase{"one", 1, 1, true},
+                                           PageCountCase{"five", 5, 5, true},
+                                           PageCountCase{"none", 0, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrintJob, CancelPrintsNothing) {
     m_cancel = true;

@@ -13,6 +13,8 @@ packages=(
   # display and sound
   libx11-dev libxext-dev libgl-dev libegl-dev libgl1-mesa-dri libfreetype-dev
   libfontconfig-dev fonts-dejavu-core libsdl2-dev
+  # main program: the file list page keeps two Chinese captions
+  fonts-wqy-microhei
   # main program
   qt6-base-dev qt6-svg-dev libsodium-dev libxlsxwriter-dev
   # main program: file association

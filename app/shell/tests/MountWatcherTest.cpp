@@ -10,7 +10,10 @@
 #include <QElapsedTimer>
 #include <vector>
 
+#include "DlgFileType.h"
 #include "MountWatcher.h"
+#include "ScopedXdgHome.h"
+#include "Setting.h"
 #include "TestSupport.h"
 
 namespace {
@@ -31,18 +34,28 @@ TEST(MountWatcher, ABindMountComesAndGoes) {
         GTEST_SKIP() << "needs the right to make a mount namespace (root)";
     testsupport::TempDir source;
     testsupport::TempDir target;
+    // The main dialog passes each change on to the file panel's strip.
+    testsupport::ScopedXdgHome home;
+    CDlgFileType strip;
+    strip.SetDriveSource([] { return std::vector<LocalDrive>{}; });
+    strip.Initialize();
     std::vector<uint32_t> events;
-    CMountWatcher watcher([&](uint32_t event) { events.push_back(event); });
+    CMountWatcher watcher([&](uint32_t event) {
+        events.push_back(event);
+        strip.OnDeviceChange(event, &event);
+    });
     ASSERT_TRUE(watcher.IsWatching());
 
     ASSERT_EQ(mount(source.path().c_str(), target.path().c_str(), nullptr, MS_BIND, nullptr), 0);
     ASSERT_TRUE(WaitForEvents(events, 1));
     EXPECT_EQ(events, (std::vector<uint32_t>{CMountWatcher::kArrival}));
+    EXPECT_TRUE(strip.IsDriveTimerActive());
 
     ASSERT_EQ(umount2(target.path().c_str(), MNT_DETACH), 0);
     ASSERT_TRUE(WaitForEvents(events, 2));
     EXPECT_EQ(events,
               (std::vector<uint32_t>{CMountWatcher::kArrival, CMountWatcher::kRemoveComplete}));
+    CSetting::Release();
 }
 
 TEST(MountWatcher, ATableWithoutChangesReportsNothing) {

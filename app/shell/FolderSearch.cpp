@@ -846,21 +846,80 @@ void CFolderSearch::OnFilePanelCommand(uintptr_t command, intptr_t lParam) {
             CSetting::Instance()->SetLastFolder(folder);
         StartSearch(folder, true);
     } else if (command == 1032) {
-        bool replaced = false;
+        FileGroupCopy removed{};
+        bool found = false;
         {
             std::lock_guard<std::mutex> guard(m_state->lock);
-            auto& a = m_state->a;
+            const auto& a = m_state->a;
             if (lParam > 0 && static_cast<size_t>(lParam) <= a.size()) {
-                a.erase(a.begin() + (lParam - 1));
-                replaced = m_views.video && m_views.video->GetPlayIndex() == lParam - 1;
-                if (replaced)
-                    m_playList = a;
+                removed = a[lParam - 1];
+                found = true;
             }
         }
-        if (replaced)
-            m_views.video->SetPlayList(m_playList);
-        RefreshList(0);
+        if (!found || !RemoveGroup(removed, false))
+            RefreshList(0);
     }
+}
+
+bool CFolderSearch::SameGroup(const FileGroupCopy& x, const FileGroupCopy& y) {
+    return std::memcmp(&x.group, &y.group, sizeof(FileGroupRecord)) == 0;
+}
+
+bool CFolderSearch::PlayListEntry(int index, FileGroupCopy* entry) const {
+    if (index < 0 || static_cast<size_t>(index) >= m_playList.size())
+        return false;
+    *entry = m_playList[index];
+    return true;
+}
+
+bool CFolderSearch::IsInListA(const FileGroupCopy& group) const {
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    return std::any_of(m_state->a.begin(), m_state->a.end(),
+                       [&](const FileGroupCopy& g) { return SameGroup(g, group); });
+}
+
+bool CFolderSearch::RemoveGroup(const FileGroupCopy& group, bool everywhere) {
+    const auto same = [&](const FileGroupCopy& g) { return SameGroup(g, group); };
+    bool removed = false;
+    {
+        std::lock_guard<std::mutex> guard(m_state->lock);
+        auto& a = m_state->a;
+        const auto at = std::find_if(a.begin(), a.end(), same);
+        if (at != a.end()) {
+            a.erase(at);
+            removed = true;
+        }
+        if (everywhere)
+            std::erase_if(m_state->b, same);
+    }
+    if (!removed)
+        return false;
+    // The view playing the recording gets list A before the day is listed again.
+    const int playing = m_views.video ? m_views.video->GetPlayIndex() : -1;
+    if (playing >= 0 && static_cast<size_t>(playing) < m_playList.size() &&
+        same(m_playList[playing])) {
+        m_playList = GroupsA();
+        m_views.video->SetPlayList(m_playList);
+    }
+    RefreshList(0);
+    return true;
+}
+
+void CFolderSearch::ReplaceGroup(const FileGroupCopy& group, const FileGroupRecord& updated) {
+    const auto replace = [&](FileGroupList& list) {
+        for (FileGroupCopy& g : list) {
+            if (SameGroup(g, group))
+                g.group = updated;
+        }
+    };
+    {
+        std::lock_guard<std::mutex> guard(m_state->lock);
+        replace(m_state->a);
+        replace(m_state->b);
+    }
+    replace(m_playList);
+    if (m_views.video)
+        m_views.video->SetPlayList(m_playList);
 }
 
 void CFolderSearch::OnCalendarSelect() {

@@ -100,6 +100,19 @@ public:
     // The label of an event type with the input/output names.
     static QString EventLabel(int type, const AVIOName& names, const QByteArray& charset);
 
+    // ---- recordings by identity (the play list's indexes are not list A's) ----
+    // True when both copies hold the same recording (the plug-in's record, byte for byte).
+    static bool SameGroup(const FileGroupCopy& x, const FileGroupCopy& y);
+    // The play list's entry `index`; false outside the list.
+    bool PlayListEntry(int index, FileGroupCopy* entry) const;
+    bool IsInListA(const FileGroupCopy& group) const;
+    // Removes the recording from list A (with `everywhere` also from list B, so that another
+    // day's filter does not bring it back) and lists the day again. False when A lacks it.
+    bool RemoveGroup(const FileGroupCopy& group, bool everywhere);
+    // The recording's entries in lists A and B and in the play list become `updated` (its
+    // preview picture kept); the video view gets the play list again.
+    void ReplaceGroup(const FileGroupCopy& group, const FileGroupRecord& updated);
+
     // ---- state, for the main window and tests ----
     uint32_t CurrentSearchId() const { return m_currentId; }
     QString GetSearchPath() const { return m_searchPath; }

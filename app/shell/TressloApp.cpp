@@ -18,13 +18,13 @@
 #include "GMap.h"
 #include "Language.h"
 #include "LogWriter.h"
-#include "MainStandIn.h"
 #include "PathUtil.h"
 #include "PrivateMessages.h"
 #include "Setting.h"
 #include "ShellFunctions.h"
 #include "SingleInstance.h"
 #include "Trackout.h"
+#include "TressloDlg.h"
 #include "UiLog.h"
 
 namespace {
@@ -139,7 +139,8 @@ void CTressloApp::SetAppTitle() {
 }
 
 std::unique_ptr<QWidget> CTressloApp::CreateMainDialog() {
-    auto window = std::make_unique<CMainStandIn>();
+    auto window = std::make_unique<CTressloDlg>();
+    window->OnInitDialog();
     SetMainWindow(window.get(), window.get());
     return window;
 }
@@ -179,8 +180,8 @@ bool CTressloApp::InitInstance() {
         if (m_instance && !m_instance->Listen(kReceiverMainDialog, &listenError) &&
             !listenError.isEmpty())
             LogText(2, QStringLiteral("no hand-over from further starts: %1").arg(listenError));
-        if (auto* standIn = dynamic_cast<CMainStandIn*>(window.get()))
-            standIn->OpenStartPath();
+        if (auto* dialog = dynamic_cast<CTressloDlg*>(window.get()))
+            dialog->OpenStartPath();
         LogText(2, QStringLiteral("Korvane started"));
         m_exitCode = QApplication::exec();
         qApp->removeEventFilter(this);

@@ -1,0 +1,55 @@
+#pragma once
+
+// The main dialog's panels as the folder search sees them (SearchViews.h): each adapter
+// forwards to one widget, which must outlive it.
+
+#include "SearchViews.h"
+
+class CDlgFileType;
+class CDlgPanelFile;
+class CWndCalendar;
+class QWidget;
+
+class CFileTypeAdapter : public IFileTypePanel {
+public:
+    explicit CFileTypeAdapter(CDlgFileType* panel) : m_panel(panel) {}
+    void EnableControls(bool enable) override;
+    bool IsAlarmFilter() const override;
+    int GetAlarmType() const override;
+    int GetHourMask() const override;
+    void RefreshLayout(const std::map<int, QString>& labels) override;
+
+private:
+    CDlgFileType* m_panel;
+};
+
+class CFilePanelAdapter : public IFilePanel {
+public:
+    explicit CFilePanelAdapter(CDlgPanelFile* panel) : m_panel(panel) {}
+    QString GetFolderText() const override;
+
+private:
+    CDlgPanelFile* m_panel;
+};
+
+class CCalendarAdapter : public ICalendarView {
+public:
+    explicit CCalendarAdapter(CWndCalendar* calendar) : m_calendar(calendar) {}
+    void SetRecordDays(std::vector<DayRecord>& days, const FileGroupList& groups,
+                       const std::vector<DayRecord>& derivedDays) override;
+    void SetDate(int year, int month, int day) override;
+    void GetDate(int* year, int* month, int* day) const override;
+
+private:
+    CWndCalendar* m_calendar;
+};
+
+// The shell's folder browser, over `owner`.
+class CFolderPickerAdapter : public IFolderPicker {
+public:
+    explicit CFolderPickerAdapter(QWidget* owner) : m_owner(owner) {}
+    bool PickFolder(const QString& start, QString* chosen) override;
+
+private:
+    QWidget* m_owner;
+};

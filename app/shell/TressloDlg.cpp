@@ -1,0 +1,878 @@
+#include "TressloDlg.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QTimerEvent>
+#include <QUrl>
+#include <algorithm>
+#include <cstring>
+
+#include "AVPlay.h"
+#include "AboutDlg.h"
+#include "AppMessageBox.h"
+#include "ConfigDlg.h"
+#include "CxTressloButton.h"
+#include "DlgBottom.h"
+#include "DlgFileType.h"
+#include "DlgLoading.h"
+#include "DlgPanelFile.h"
+#include "DlgSearchFile.h"
+#include "DlgTop.h"
+#include "FrameInfoRouting.h"
+#include "GMap.h"
+#include "ImgBase.h"
+#include "Language.h"
+#include "MountWatcher.h"
+#include "PathManager.h"
+#include "SearchViewAdapters.h"
+#include "Setting.h"
+#include "TextConvert.h"
+#include "UiLog.h"
+#include "WndCalendar.h"
+#include "WndChannelRecord.h"
+#include "WndChildBase.h"
+#include "WndIO.h"
+#include "WndSensor.h"
+#include "WndSpeedCurve.h"
+
+namespace {
+
+// The map of the main dialog: the library hands the map back to the marker callback, and the
+// map knows its dialog.
+class CMainMap : public CGMap {
+public:
+    CMainMap(const MapFunctions& functions, CTressloDlg* owner)
+        : CGMap(functions), m_owner(owner) {}
+    CTressloDlg* Owner() const { return m_owner; }
+
+private:
+    CTressloDlg* m_owner;
+};
+
+QString Text(int number) {
+    return CLanguage::Instance()->GetString(number);
+}
+
+}  // namespace
+
+CTressloDlg::CTressloDlg(QWidget* parent, const MapFunctions* mapFunctions)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_map(std::make_unique<CMainMap>(mapFunctions ? *mapFunctions : LinkedMapFunctions(), this)),
+      m_search(std::make_unique<CFolderSearch>(std::make_shared<CLinkedSearchEngine>(),
+                                               kReceiverMainDialog)),
+      m_drag(std::make_unique<CWindowDrag>()),
+      m_mapThrottle(GetTickCount32()) {
+    m_status.acc = 255;
+    setObjectName(QStringLiteral("Korvane"));
+    setWindowTitle(Text(10005));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    const QString icon = CPathManager::Instance().FindPicture(QStringLiteral("logo/logo.png"));
+    if (QFileInfo::exists(icon))
+        setWindowIcon(QIcon(icon));
+
+    CSetting* setting = CSetting::Instance();
+    const int lineTexts[4] = {10024, 10025, 10026, 10038};
+    for (int i = 0; i < kLineCount; ++i) {
+        m_lineNames[i] = i < 8 ? QStringLiteral("I/O_%1").arg(i + 1) : Text(lineTexts[i - 8]);
+        m_lineChecks[i] = setting->GetCheckState(i + 1);
+    }
+    m_videoBk = CreateImage(1);
+    m_videoBk->LoadFile(CPathManager::Instance().FindPicture(QStringLiteral("video_bk.jpg")));
+
+    // The children: the file panel hidden, the video panel with the map's host shown, the
+    // title bar, the bottom bar that is never placed, the busy window.
+    m_filePanel = new CDlgPanelFile(this);
+    m_filePanel->hide();
+    m_videoPanel = new QWidget(this);
+    m_videoPanel->setObjectName(QStringLiteral("videoPanel"));
+    m_mapHost = new QWidget(m_videoPanel);
+    m_mapHost->setObjectName(QStringLiteral("mapHost"));
+    m_top = new CDlgTop(this);
+    m_filePanel->SetTitleTabs(m_top->Button(CDlgTop::IDC_BTN_FILE),
+                              m_top->Button(CDlgTop::IDC_BTN_VIDEO));
+    m_bottom = new CDlgBottom(this);
+    m_bottom->hide();
+    m_busy = new CDlgLoading(this);
+    connect(m_top, &CDlgTop::openSettings, this, &CTressloDlg::OnOpenSettings);
+
+    m_fileTypeView = std::make_unique<CFileTypeAdapter>(m_filePanel->GetFileType());
+    m_filePanelView = std::make_unique<CFilePanelAdapter>(m_filePanel);
+    m_calendarView = std::make_unique<CCalendarAdapter>(m_filePanel->GetCalendar());
+    m_folderPicker = std::make_unique<CFolderPickerAdapter>(this);
+    m_filePanel->GetCalendar()->SetBusyCheck([this] { return IsLoadingVisible(); });
+    SearchViews views;
+    views.fileType = m_fileTypeView.get();
+    views.filePanel = m_filePanelView.get();
+    views.calendar = m_calendarView.get();
+    views.topBar = this;
+    views.folderPicker = m_folderPicker.get();
+    views.busy = m_busy;
+    m_search->SetViews(views);
+    connect(m_search.get(), &CFolderSearch::CloseRequested, this, &QWidget::close);
+
+    // Drives that come and go reach the file-type strip's drive row.
+    m_mountWatcher =
+        std::make_unique<CMountWatcher>([this](uint32_t event) { OnDeviceChange(event); });
+    RegisterMenuDialogs();
+}
+
+CTressloDlg::~CTressloDlg() {
+    Destroy();
+}
+
+// Everything stops before any window goes: the search and the workers (with play), the map;
+// then the ticks are written back and the children destroyed in their order.
+void CTressloDlg::Destroy() {
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    if (m_mapTimer)
+        killTimer(m_mapTimer);
+    m_mapTimer = 0;
+    m_search->StopSearch();
+    m_search->Shutdown();
+    m_map->FreeMap();
+    m_mapMade = false;
+    CSetting* setting = CSetting::Instance();
+    for (int i = 0; i < kLineCount; ++i)
+        setting->SetCheckState(i + 1, m_lineChecks[i]);
+    m_search->SetViews(SearchViews());
+    CDlgTop::SetDialogRunner(CDlgTop::ID_MENU_CONFIG, {});
+    CDlgTop::SetDialogRunner(CDlgTop::ID_MENU_ABOUT, {});
+    m_mountWatcher.reset();
+    m_busy->HideLoading();
+    delete m_busy;
+    m_busy = nullptr;
+    delete m_top;
+    m_top = nullptr;
+    delete m_filePanel;
+    m_filePanel = nullptr;
+    delete m_videoPanel;
+    m_videoPanel = nullptr;
+    m_mapHost = nullptr;
+    delete m_bottom;
+    m_bottom = nullptr;
+}
+
+void CTressloDlg::RegisterMenuDialogs() {
+    CDlgTop::SetDialogRunner(CDlgTop::ID_MENU_CONFIG, [this](QWidget* parent) {
+        CConfigDlg dialog(nullptr, this, parent);
+        const std::vector<FileGroupCopy> groups = m_search->GroupsA();
+        dialog.SetFoundGroups(&groups);
+        return dialog.exec();
+    });
+    CDlgTop::SetDialogRunner(CDlgTop::ID_MENU_ABOUT, [](QWidget* parent) {
+        CAboutDlg dialog(parent);
+        return dialog.exec();
+    });
+}
+
+void CTressloDlg::OnInitDialog() {
+    int type = 0;
+    int zoom = 0;
+    QString page;
+    QString longitude;
+    QString latitude;
+    CSetting::Instance()->GetMapParam(&type, &page, &longitude, &latitude, &zoom);
+    m_mapMade = m_map->InitMap(type, m_mapHost, zoom, longitude, latitude);
+    if (m_mapMade) {
+        m_map->SetMapPage(page);
+        m_map->SetMarkerCallback(&CTressloDlg::MapMarkerCallBack);
+        m_mapTimer = startTimer(kMapTimerMs);
+    }
+    setWindowState(windowState() | Qt::WindowMaximized);
+    m_maximized = true;
+    // The title bar selects the file page (and tells the dialog to show it).
+    QMetaObject::invokeMethod(
+        m_top, [top = m_top] { top->OnCommand(CDlgTop::IDC_BTN_FILE); }, Qt::QueuedConnection);
+    setAcceptDrops(true);
+    for (int i = 0; i < kLineCount; ++i) {
+        if (m_lineNames[i].isEmpty())
+            m_lineNames[i] = QStringLiteral("IO_%1").arg(i);
+    }
+}
+
+void CTressloDlg::OpenStartPath() {
+    CSetting* setting = CSetting::Instance();
+    if (!setting->GetStartFile().isEmpty()) {
+        LogText(2, QStringLiteral("start-up: open file: %1").arg(setting->GetStartFile()));
+        m_search->OpenFile(setting->GetStartFile());
+    } else if (!setting->GetStartFolder().isEmpty()) {
+        LogText(2, QStringLiteral("start-up: search folder: %1").arg(setting->GetStartFolder()));
+        m_search->StartSearch(setting->GetStartFolder(), true);
+    }
+}
+
+CGMap* CTressloDlg::GetMap() const {
+    return m_mapMade ? m_map.get() : nullptr;
+}
+
+void CTressloDlg::GetPluginName(char* block) const {
+    const QByteArray key = m_search->GetPluginName();
+    std::memset(block, 0, CFolderSearch::kPluginNameSize);
+    std::memcpy(block, key.constData(),
+                std::min<size_t>(key.size(), CFolderSearch::kPluginNameSize - 1));
+}
+
+bool CTressloDlg::IsLoadingVisible() const {
+    return m_busy && m_busy->isVisible();
+}
+
+void CTressloDlg::ShowPanel(int index) {
+    if (index < 0 || index > 1 || !m_filePanel || !m_videoPanel)
+        return;
+    m_filePanel->setVisible(index == 0);
+    m_videoPanel->setVisible(index == 1);
+}
+
+void CTressloDlg::ShowTopBar(bool show) {
+    if (m_top)
+        m_top->setVisible(show);
+}
+
+void CTressloDlg::Layout() {
+    if (!m_top)
+        return;
+    const QRect area = rect().adjusted(1, 1, -1, -1);
+    if (area.isEmpty())
+        return;
+    if (m_fullScreen) {
+        m_top->hide();
+        m_videoPanel->setGeometry(area);
+    } else {
+        m_top->show();
+        m_top->setGeometry(area.left(), area.top(), area.width(), kTopBarHeight);
+        const QRect panels(area.left(), kTopBarHeight, area.width(), height() - 61);
+        m_filePanel->setGeometry(panels);
+        m_videoPanel->setGeometry(panels);
+    }
+    m_mapHost->setGeometry(m_videoPanel->rect());
+    m_map->MoveWnd();
+    // Corners cut by an ellipse of 6 by 6 pixels: two pixels off the outer row of each
+    // corner, one off the row inside it.
+    const int w = width();
+    const int h = height();
+    QRegion region(0, 0, w, h);
+    for (const int row : {0, 1}) {
+        const int cut = kCornerEllipse / 2 - 1 - row;
+        for (const int y : {row, h - 1 - row}) {
+            region -= QRegion(0, y, cut, 1);
+            region -= QRegion(w - cut, y, cut, 1);
+        }
+    }
+    setMask(region);
+}
+
+bool CTressloDlg::CancelLongWork() {
+    return m_search->CancelSearch();
+}
+
+bool CTressloDlg::OnEscape() {
+    if (m_fullScreen) {
+        ToggleFullScreen();
+        return true;
+    }
+    if (isEnabled()) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+void CTressloDlg::ToggleFullScreen() {
+    m_fullScreen = !m_fullScreen;
+    // The window manager is asked too, so no panel or dock stays over the picture.
+    if (m_fullScreen)
+        setWindowState(windowState() | Qt::WindowFullScreen);
+    else
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+    Layout();
+}
+
+bool CTressloDlg::IsVideoPanelShown() const {
+    return m_videoPanel && m_videoPanel->isVisible();
+}
+
+void CTressloDlg::ShowVideoPage() {
+    if (m_top)
+        m_top->OnCommand(CDlgTop::IDC_BTN_VIDEO);
+}
+
+void CTressloDlg::OnSwitchPanel(uintptr_t id) {
+    if (id != CDlgTop::IDC_BTN_FILE && id != CDlgTop::IDC_BTN_VIDEO)
+        return;
+    const bool video = id == CDlgTop::IDC_BTN_VIDEO;
+    ShowPanel(video ? 1 : 0);
+    // The title bar's tabs follow also when the switch came from elsewhere.
+    if (CCxTressloButton* file = m_top->Button(CDlgTop::IDC_BTN_FILE))
+        file->SetCheck(!video);
+    if (CCxTressloButton* button = m_top->Button(CDlgTop::IDC_BTN_VIDEO))
+        button->SetCheck(video);
+    m_top->update();
+    update();
+}
+
+void CTressloDlg::OnOpenPath(uintptr_t wParam) {
+    if (!m_search->OnOpenPath(wParam))
+        return;
+    // Shown without taking the focus from the operator's current window.
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void CTressloDlg::OnOpenSettings() {
+    Layout();
+}
+
+void CTressloDlg::OnDeviceChange(uint32_t event) {
+    if (m_filePanel && m_filePanel->GetFileType())
+        m_filePanel->GetFileType()->OnDeviceChange(event, &event);
+}
+
+void CTressloDlg::OnMessage(CMessageEvent& message) {
+    switch (message.Message()) {
+        case WM_SWITCH_PANEL:
+            OnSwitchPanel(message.WParam());
+            return;
+        case WM_OPEN_PATH:
+            OnOpenPath(message.WParam());
+            return;
+        case WM_OPEN_SETTINGS:
+            OnOpenSettings();
+            return;
+        case WM_COMMAND:
+            OnCommand(static_cast<int>(message.WParam()));
+            return;
+        case WM_GPS_INFO:
+            OnGpsInfo(message);
+            return;
+        case WM_STATUS_INFO:
+            OnStatusInfo(message);
+            return;
+        case WM_GSENSOR_INFO:
+            OnGSensorInfo(message);
+            return;
+        case WM_SHOW_MENU:
+            OnShowMenu(static_cast<int>(message.WParam()));
+            return;
+        case WM_FILE_DELETE:
+            if (SetMenuTarget(static_cast<int>(message.LParam())))
+                OnCommand(static_cast<int>(message.WParam()));
+            return;
+        case WM_FILE_COPY:
+            if (SetMenuTarget(static_cast<int>(message.LParam())))
+                OnCommand(static_cast<int>(message.WParam()));
+            return;
+        case WM_CAPTURE_CLICK:
+            // Nothing shows the capture thumbnail's picture.
+            return;
+        default:
+            m_search->HandleMessage(message);
+            return;
+    }
+}
+
+void CTressloDlg::OnCommand(int id) {
+    if (id >= ID_DELETE_CHANNEL && id < ID_DELETE_CHANNEL + kChannelCommands) {
+        DeleteChannelFile(id - ID_DELETE_CHANNEL);
+        return;
+    }
+    if (id >= ID_COPY_CHANNEL && id < ID_COPY_CHANNEL + kChannelCommands) {
+        SaveChannelCopy(id - ID_COPY_CHANNEL);
+        return;
+    }
+    switch (id) {
+        case ID_OPEN_FOLDER:
+            m_search->OnOpenFolderCommand();
+            break;
+        case ID_FIND_FILE:
+            RunFindFile();
+            break;
+        case ID_REMOVE_FROM_LIST: {
+            FileGroupCopy group;
+            if (MenuGroup(&group))
+                m_search->RemoveGroup(group, false);
+            break;
+        }
+        case ID_DELETE_ALL:
+            DeleteAllFiles();
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- the recording context menu and the file commands --------------------------------------
+
+namespace {
+
+QString PathText(const char* path) {
+    return QString::fromUtf8(path, static_cast<int>(strnlen(path, AV_PATH_SIZE)));
+}
+
+QByteArray PathBytes(const char* path) {
+    return QByteArray(path, static_cast<int>(strnlen(path, AV_PATH_SIZE)));
+}
+
+// The name after the last slash or backslash; null for a path with neither.
+QString FileNameOf(const QString& path) {
+    const int cut =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return cut < 0 ? QString() : path.mid(cut + 1);
+}
+
+int PathCount(const FileGroupRecord& group) {
+    return std::clamp(group.count, 0, AV_MAX_GROUP_FILES);
+}
+
+// "Channel3:name" of a channel slot.
+QString ChannelLine(const FileGroupRecord& group, int slot, const QString& path) {
+    return QStringLiteral("%1%2:%3").arg(Text(10004)).arg(group.channels[slot] + 1).arg(path);
+}
+
+// The same file, also through a link or "..": the target need not exist yet.
+bool SameFile(const QString& source, const QString& target) {
+    const QFileInfo sourceInfo(source);
+    const QFileInfo targetInfo(target);
+    const QString from = sourceInfo.canonicalFilePath();
+    if (from.isEmpty())
+        return QDir::cleanPath(sourceInfo.absoluteFilePath()) ==
+               QDir::cleanPath(targetInfo.absoluteFilePath());
+    if (targetInfo.exists())
+        return targetInfo.canonicalFilePath() == from;
+    const QString folder = QFileInfo(targetInfo.absolutePath()).canonicalFilePath();
+    return !folder.isEmpty() && QDir(folder).filePath(targetInfo.fileName()) == from;
+}
+
+}  // namespace
+
+void CTressloDlg::BuildRecordMenu(QMenu* menu, const FileGroupCopy& copy) {
+    const FileGroupRecord& group = copy.group;
+    menu->addAction(Text(10040))->setData(static_cast<int>(ID_REMOVE_FROM_LIST));
+    QMenu* copies = menu->addMenu(Text(20604));
+    QMenu* deletes = menu->addMenu(Text(10039));
+    deletes->addAction(Text(20600))->setData(static_cast<int>(ID_DELETE_ALL));
+    for (int slot = 0; slot < PathCount(group) && slot < kChannelCommands; ++slot) {
+        const QString name = FileNameOf(PathText(group.paths[slot]));
+        if (name.isNull())
+            continue;
+        const QString text = ChannelLine(group, slot, name);
+        copies->addAction(text)->setData(ID_COPY_CHANNEL + slot);
+        deletes->addAction(text)->setData(ID_DELETE_CHANNEL + slot);
+    }
+}
+
+QAction* CTressloDlg::RunMenu(QMenu* menu) {
+    return menu->exec(QCursor::pos());
+}
+
+void CTressloDlg::OnShowMenu(int index) {
+    if (!SetMenuTarget(index))
+        return;
+    QMenu menu(this);
+    BuildRecordMenu(&menu, m_menuGroup);
+    if (QAction* chosen = RunMenu(&menu); chosen && chosen->data().isValid())
+        OnCommand(chosen->data().toInt());
+}
+
+bool CTressloDlg::SetMenuTarget(int index) {
+    FileGroupCopy entry{};
+    if (!m_search->PlayListEntry(index, &entry))
+        return false;
+    m_menuIndex = index;
+    m_menuGroup = entry;
+    return true;
+}
+
+bool CTressloDlg::MenuGroup(FileGroupCopy* group) const {
+    if (m_menuIndex < 0 || !m_search->IsInListA(m_menuGroup))
+        return false;
+    *group = m_menuGroup;
+    return true;
+}
+
+void CTressloDlg::DeleteChannelFile(int slot) {
+    FileGroupCopy group;
+    if (!MenuGroup(&group) || slot < 0 || slot >= PathCount(group.group))
+        return;
+    const QString text = ChannelLine(group.group, slot, PathText(group.group.paths[slot])) +
+                         QStringLiteral("\n\n") + Text(20603);
+    if (AfxMessageBox(text, MB_OKCANCEL, this) != IDOK)
+        return;
+    DeletePaths(group, {PathBytes(group.group.paths[slot])});
+}
+
+void CTressloDlg::DeleteAllFiles() {
+    FileGroupCopy group;
+    if (!MenuGroup(&group) || PathCount(group.group) == 0)
+        return;
+    QString text;
+    std::vector<QByteArray> wanted;
+    for (int slot = 0; slot < PathCount(group.group); ++slot) {
+        text += ChannelLine(group.group, slot, PathText(group.group.paths[slot])) +
+                QStringLiteral("\n");
+        wanted.push_back(PathBytes(group.group.paths[slot]));
+    }
+    if (AfxMessageBox(text + QStringLiteral("\n") + Text(20603), MB_OKCANCEL, this) != IDOK)
+        return;
+    DeletePaths(group, wanted);
+}
+
+void CTressloDlg::DeletePaths(const FileGroupCopy& group, const std::vector<QByteArray>& wanted) {
+    // Play (and every worker that reads the recording) stops first: a file held open is not
+    // left half deleted.
+    m_search->StopWorkers();
+    FileGroupRecord kept = group.group;
+    std::memset(kept.paths, 0, sizeof(kept.paths));
+    std::memset(kept.channels, 0, sizeof(kept.channels));
+    kept.count = 0;
+    std::vector<QByteArray> deleted;
+    QString result;
+    for (int slot = 0; slot < PathCount(group.group); ++slot) {
+        const QByteArray path = PathBytes(group.group.paths[slot]);
+        bool leaves = false;
+        if (std::find(wanted.begin(), wanted.end(), path) != wanted.end()) {
+            // A path that repeats one already deleted leaves without a second delete.
+            leaves = std::find(deleted.begin(), deleted.end(), path) != deleted.end() ||
+                     QFile::remove(QString::fromUtf8(path));
+            if (leaves && std::find(deleted.begin(), deleted.end(), path) == deleted.end())
+                deleted.push_back(path);
+            result += QStringLiteral("%1 %2\n").arg(QString::fromUtf8(path),
+                                                    Text(leaves ? 20601 : 20602));
+        }
+        if (!leaves) {
+            std::memcpy(kept.paths[kept.count], group.group.paths[slot], AV_PATH_SIZE);
+            kept.channels[kept.count] = group.group.channels[slot];
+            ++kept.count;
+        }
+    }
+    LogText(2, QStringLiteral("deleted %1 of %2 files of a recording")
+                   .arg(deleted.size())
+                   .arg(PathCount(group.group)));
+    AfxMessageBox(result, MB_OK, this);
+    if (deleted.empty())
+        return;
+    if (kept.count > 0) {
+        m_search->ReplaceGroup(group, kept);
+        m_menuGroup.group = kept;
+    } else {
+        m_search->RemoveGroup(group, true);
+        m_menuIndex = -1;
+    }
+}
+
+QString CTressloDlg::AskCopyTarget(const QString& proposedName) {
+    return QFileDialog::getSaveFileName(this, Text(20605), proposedName,
+                                        Text(20606) + QStringLiteral(" (*)"));
+}
+
+void CTressloDlg::SaveChannelCopy(int slot) {
+    FileGroupCopy group;
+    if (!MenuGroup(&group) || slot < 0 || slot >= PathCount(group.group))
+        return;
+    const QString source = PathText(group.group.paths[slot]);
+    QString name = FileNameOf(source);
+    const QString target = AskCopyTarget(name.isNull() ? source : name);
+    if (target.isEmpty() || SameFile(source, target))
+        return;
+    const QByteArray targetBytes = target.toUtf8();
+    if (targetBytes.size() >= AV_PATH_SIZE) {
+        AfxMessageBox(93301, MB_OK, this);
+        return;
+    }
+    char key[CFolderSearch::kPluginNameSize];
+    GetPluginName(key);
+    const int32_t result = AVPLAY_CopyFile(key, PathBytes(group.group.paths[slot]).constData(),
+                                           targetBytes.constData(), 0);
+    LogText(2, QStringLiteral("copy of %1 to %2: %3").arg(source, target).arg(result));
+    AfxMessageBox(result == 0 ? 20607 : 20608, MB_OK, this);
+}
+
+void CTressloDlg::RunFindFile() {
+    CDlgSearchFile dialog(this);
+    const QDate today = QDate::currentDate();
+    dialog.SetTimeRange(QDateTime(today, QTime(0, 0, 0)), QDateTime(today, QTime(23, 59, 59)));
+    dialog.SetIONames(m_lineNames.data(), m_lineChecks.data(), kLineCount);
+    dialog.exec();
+}
+
+void CTressloDlg::OnMapMarker(const QString& value) {
+    bool ok = false;
+    const int type = value.trimmed().toInt(&ok);
+    CSetting* setting = CSetting::Instance();
+    if (!ok || type == setting->GetMapType())
+        return;
+    setting->SetMapParam(type, setting->IsTrackGps(), setting->IsFixGps());
+    AfxMessageBox(10606, MB_OK, this);
+    setting->SetRestartRequested(true);
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CTressloDlg::MapMarkerCallBack(int32_t, const char16_t* text, int32_t, int32_t, void* user) {
+    auto* map = static_cast<CMainMap*>(static_cast<CGMap*>(user));
+    if (map && text)
+        map->Owner()->OnMapMarker(QString::fromUtf16(text));
+}
+
+void CTressloDlg::OnMapLoadTimer() {
+    if (!m_map->IsLoadComplete())
+        return;
+    if (!CSetting::Instance()->IsEnglish())
+        m_map->ShowToolbar();
+    killTimer(m_mapTimer);
+    m_mapTimer = 0;
+}
+
+void CTressloDlg::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_mapTimer)
+        OnMapLoadTimer();
+    else
+        QWidget::timerEvent(event);
+}
+
+bool CTressloDlg::ConfirmClose() {
+    m_askingToClose = true;
+    bool close = true;
+    if (IsConverting() && AfxMessageBox(11083, MB_OKCANCEL, this) != IDOK)
+        close = false;
+    const CSetting* setting = CSetting::Instance();
+    if (close && !setting->IsRestartRequested() && !setting->IsClosingForOldPlayer() &&
+        !isMinimized() && AfxMessageBox(11113, MB_OKCANCEL, this) != IDOK)
+        close = false;
+    m_askingToClose = false;
+    return close;
+}
+
+void CTressloDlg::closeEvent(QCloseEvent* event) {
+    if (m_askingToClose || !ConfirmClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CTressloDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(kBackgroundGrey, kBackgroundGrey, kBackgroundGrey));
+}
+
+void CTressloDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Layout();
+}
+
+void CTressloDlg::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates state = windowState();
+    if (state & (Qt::WindowMinimized | Qt::WindowFullScreen))
+        return;
+    const bool restored = m_maximized && !(state & Qt::WindowMaximized);
+    m_maximized = (state & Qt::WindowMaximized) != 0;
+    Layout();
+    if (restored && m_top)
+        m_top->update();
+}
+
+void CTressloDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F1:
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            if (OnEscape())
+                event->accept();
+            else
+                event->ignore();
+            return;
+        case Qt::Key_F11:
+            ToggleFullScreen();
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+// The window moves by any point its children leave uncovered; not while it fills the screen.
+void CTressloDlg::mousePressEvent(QMouseEvent* event) {
+    const bool movable = !m_fullScreen && !(windowState() & Qt::WindowMaximized);
+    if (event->button() == Qt::LeftButton && movable &&
+        m_drag->BeginMove(this, event->globalPosition().toPoint()))
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void CTressloDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (m_drag->IsDragging())
+        m_drag->Follow(event->globalPosition().toPoint(), event->buttons(), event->modifiers());
+    else
+        QWidget::mouseMoveEvent(event);
+}
+
+void CTressloDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_drag->IsDragging())
+        m_drag->End(event->globalPosition().toPoint());
+    else
+        QWidget::mouseReleaseEvent(event);
+}
+
+void CTressloDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CTressloDlg::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+            break;
+        }
+    }
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    activateWindow();
+    m_search->OnDropPaths(paths);
+    QApplication::restoreOverrideCursor();
+}
+
+// ---- information blocks of the playing recording ------------------------------------------
+
+void CTressloDlg::FrameInfoCallBack(int32_t, const FrameInfoBlock* data, int32_t length,
+                                    uint32_t timeLow, uint32_t timeHigh, void*) {
+    OnFrameInfo(reinterpret_cast<const uint8_t*>(data), length,
+                static_cast<uint64_t>(timeHigh) << 32 | timeLow);
+}
+
+int CTressloDlg::OnFrameInfo(const uint8_t* data, int32_t length, uint64_t time) {
+    return data ? PostFrameInfo(data, length, time) : 0;
+}
+
+void CTressloDlg::OnGpsInfo(const CMessageEvent& message) {
+    GpsInfo gps{};
+    if (!message.WBlockAs(&gps))
+        return;
+    const uint64_t time = FrameInfoTime(message.LBlock());
+    if (m_curves.speed)
+        m_curves.speed->AddSpeed(time, gps.speed / 100);
+    m_speed = gps.speed;
+    m_speedUnit = gps.speedUnit;
+    const int interval = std::max(0, CSetting::Instance()->GetMapInterval());
+    if (m_mapThrottle.Due(GetTickCount32(), static_cast<uint32_t>(interval))) {
+        if (m_curves.speed)
+            m_curves.speed->SetSpeedUnit(m_speedUnit);
+        UpdateMapFromGps(gps);
+    }
+}
+
+void CTressloDlg::OnStatusInfo(const CMessageEvent& message) {
+    StatusInfo status{};
+    if (!message.WBlockAs(&status))
+        return;
+    m_status = status;
+    if (m_curves.io)
+        m_curves.io->AddIOState(FrameInfoTime(message.LBlock()), status.ioMask, 0);
+}
+
+void CTressloDlg::OnGSensorInfo(const CMessageEvent& message) {
+    GSensorInfo entry{};
+    SensorSample sample;
+    if (!message.WBlockAs(&entry) || !ScaleGSensor(entry, &sample))
+        return;
+    if (m_curves.sensor)
+        m_curves.sensor->AddSample(FrameInfoTime(message.LBlock()), sample.x, sample.y, sample.z);
+}
+
+void CTressloDlg::UpdateMapFromGps(const GpsInfo& gps) {
+    QString longitude;
+    QString latitude;
+    if (!GpsCoordinateText(gps, CoordinateContext::FromSettings(GetMap()), &longitude, &latitude))
+        return;
+    UpdateMapVehicle(longitude, latitude, gps);
+    SaveMapCenter(longitude, latitude);
+}
+
+void CTressloDlg::UpdateMapVehicle(const QString& longitude, const QString& latitude,
+                                   const GpsInfo& gps) {
+    CGMap* map = GetMap();
+    const QString label = SpeedLabel(m_speed / 10, m_speedUnit);
+    if (map) {
+        if (CSetting::Instance()->IsTrackGps())
+            map->InsertTrack();
+        else
+            map->DeleteTrack();
+    }
+    // The plate names the vehicle, else the device; both and the driver within their fields.
+    const TerminalInfo terminal = PlayingTerminal();
+    const QByteArray charset = CSetting::Instance()->GetRecorderCharset();
+    QString name = DecodeRecorderText(terminal.text3, sizeof(terminal.text3), charset.constData());
+    if (name.isEmpty())
+        name = DecodeRecorderText(terminal.text1, sizeof(terminal.text1), charset.constData());
+    const QString driver =
+        DecodeRecorderText(terminal.text4, sizeof(terminal.text4), charset.constData());
+    // The play time in whole seconds from the recording's start.
+    SYSTEMTIME when = m_fileInfo.start;
+    when.wDayOfWeek = 0;
+    when.wMilliseconds = 0;
+    SystemTimeAddSeconds(&when, when, PlayPositionMs() / 1000);
+    const QString popup =
+        FormatVehicleInfoHtml(gps, m_status, when, driver, CoordinateContext::FromSettings(map));
+    if (map) {
+        map->UpdateVehicle(0, name, longitude, latitude, label, DirectionSector(gps.direction),
+                           popup);
+        map->SetCenter(longitude, latitude);
+    }
+}
+
+void CTressloDlg::SaveMapCenter(const QString& longitude, const QString& latitude) {
+    if (CGMap* map = GetMap())
+        map->SetCenter(longitude, latitude);
+    CSetting::Instance()->SaveMapCenter(longitude, latitude);
+}
+
+void CTressloDlg::SetCurrentFileGroup(const PlayInfo& info) {
+    if (!IsVideoPanelShown())
+        ShowVideoPage();
+    m_fileInfo = info;
+    if (m_curves.sensor)
+        m_curves.sensor->SetFileInfo(info);
+    if (m_curves.speed) {
+        m_curves.speed->Clear();
+        m_curves.speed->SetFileInfo(info);
+    }
+    if (m_curves.io) {
+        m_curves.io->ClearStates();
+        m_curves.io->ResetRange();
+        m_curves.io->SetFileInfo(info);
+    }
+}
+
+void CTressloDlg::ClearMapVehicle() {
+    if (CGMap* map = GetMap()) {
+        map->DeleteVehicle(0);
+        map->DeleteTrack();
+    }
+    m_status = StatusInfo{};
+    m_status.acc = 255;
+}

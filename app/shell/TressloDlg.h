@@ -1,0 +1,243 @@
+#pragma once
+
+// CTressloDlg: the program's main window, borderless and skinned. The title bar (CDlgTop)
+// runs along its top edge, 60 pixels high; below it the file panel (CDlgPanelFile) or the
+// video panel, one at a time; the map lives in the video panel. It owns the folder search
+// (CFolderSearch) and answers the private messages its children, the search workers and the
+// engine post to kReceiverMainDialog.
+//
+// Keys that reach it: Enter is swallowed (no default button fires), Escape leaves full
+// screen or asks to close, F11 switches full screen, F1 does nothing. A close asks first
+// (text 11083 while a conversion runs, then 11113 unless the program restarts, hands over to
+// the older player or is minimised); a close asked for while a question shows is ignored.
+// The window is dragged by any point its children leave uncovered.
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "FolderSearch.h"
+#include "FrameInfoRouting.h"
+#include "MapFunctions.h"
+#include "PrivateMessages.h"
+#include "SearchViews.h"
+#include "TressloApp.h"
+
+class CDlgBottom;
+class CDlgLoading;
+class CDlgPanelFile;
+class CDlgTop;
+class CGMap;
+class CImgBase;
+class CMountWatcher;
+class CWindowDrag;
+class CWndChannelRecord;
+class CWndIO;
+class CWndSensor;
+class CWndSpeedCurve;
+class QAction;
+class QMenu;
+class CFileTypeAdapter;
+class CFilePanelAdapter;
+class CCalendarAdapter;
+class CFolderPickerAdapter;
+
+class CTressloDlg : public QWidget, public CMainWindowHooks, public ITopBar {
+    Q_OBJECT
+public:
+    enum { IDD = 102 };
+    // The recording context menu's commands; a channel's command adds its slot.
+    enum : int {
+        ID_DELETE_CHANNEL = 32789,
+        ID_DELETE_ALL = 32798,
+        ID_REMOVE_FROM_LIST = 32799,
+        ID_COPY_CHANNEL = 32800,
+    };
+    static constexpr int kChannelCommands = 8;
+    static constexpr int kTopBarHeight = 60;
+    static constexpr int kLineCount = 12;
+    static constexpr int kMapTimerMs = 200;
+    static constexpr int kCornerEllipse = 6;
+    // The grey of the uncovered background.
+    static constexpr int kBackgroundGrey = 127;
+
+    // `mapFunctions`: the map library the map calls (the linked one when null).
+    explicit CTressloDlg(QWidget* parent = nullptr, const MapFunctions* mapFunctions = nullptr);
+    ~CTressloDlg() override;
+
+    // The children's start: the map in the video panel (its page, marker callback and load
+    // timer), maximised, the file page selected. Once, before the window is shown.
+    void OnInitDialog();
+    // The start file or start folder of the command line.
+    void OpenStartPath();
+
+    CDlgTop* GetTopBar() const { return m_top; }
+    CDlgPanelFile* GetFilePanel() const { return m_filePanel; }
+    QWidget* GetVideoPanel() const { return m_videoPanel; }
+    // The map, null while the library has not made one.
+    CGMap* GetMap() const;
+    CImgBase* GetVideoBkImage() const { return m_videoBk.get(); }
+    // The 48-byte name block of the plug-in that reads the searched folder.
+    void GetPluginName(char* block) const;
+    bool IsLoadingVisible() const;
+    bool IsMaximized() const { return m_maximized; }
+    bool IsFullScreen() const { return m_fullScreen; }
+    CDlgLoading* GetLoading() const { return m_busy; }
+    CFolderSearch& Search() { return *m_search; }
+    CDlgBottom* GetBottomBar() const { return m_bottom; }
+    QWidget* GetMapHost() const { return m_mapHost; }
+    // The search dialog's line names and their ticks ([CHEAKSTAT] N1 to N12).
+    const std::array<QString, kLineCount>& LineNames() const { return m_lineNames; }
+    const std::array<int, kLineCount>& LineChecks() const { return m_lineChecks; }
+
+    // 0 the file panel, 1 the video panel; the other is hidden. Larger indexes do nothing.
+    void ShowPanel(int index);
+    void ShowTopBar(bool show);
+    void Layout();
+    // True while the close question is showing.
+    bool IsAskingToClose() const { return m_askingToClose; }
+
+    // CMainWindowHooks
+    bool CancelLongWork() override;
+    bool OnEscape() override;
+    void ToggleFullScreen() override;
+    bool IsVideoPanelShown() const override;
+
+    // ITopBar: the title bar selects the video tab (and the video panel shows).
+    void ShowVideoPage() override;
+
+    // A private message to the main dialog (the receiver's handler).
+    void OnMessage(CMessageEvent& message);
+    // A command of the main dialog (WM_COMMAND).
+    void OnCommand(int id);
+    // The recording context menu for the play list's entry `index` (WM_SHOW_MENU).
+    void OnShowMenu(int index);
+    // Fills `menu` with the context menu of a recording: remove, the copy submenu with one
+    // item per channel file, the delete submenu with delete-all and one item per channel file.
+    // Each action's data is its command.
+    static void BuildRecordMenu(QMenu* menu, const FileGroupCopy& group);
+    // The recording the context menu or the last file command was for.
+    int GetMenuIndex() const { return m_menuIndex; }
+    // Deletes the file of channel slot `slot`, or every file of the recording, after asking;
+    // play stops first.
+    void DeleteChannelFile(int slot);
+    void DeleteAllFiles();
+    // Saves a copy of the file of channel slot `slot` where the operator chooses.
+    void SaveChannelCopy(int slot);
+
+    // ---- information blocks of the playing recording ----
+    // The frame-information callback registered with each player (user: unused); its body
+    // only copies the parts out and posts them, on the engine's thread.
+    static void FrameInfoCallBack(int32_t channel, const FrameInfoBlock* data, int32_t length,
+                                  uint32_t timeLow, uint32_t timeHigh, void* user);
+    static int OnFrameInfo(const uint8_t* data, int32_t length, uint64_t time);
+    // The curves the blocks feed (the video panel's; any may be null).
+    struct Curves {
+        CWndSpeedCurve* speed = nullptr;
+        CWndIO* io = nullptr;
+        CWndSensor* sensor = nullptr;
+        CWndChannelRecord* channelRecord = nullptr;
+    };
+    void SetCurves(const Curves& curves) { m_curves = curves; }
+    // The recording that opened (its start time and length for the curves and the map).
+    void SetCurrentFileGroup(const PlayInfo& info);
+    // The map's vehicle and track go (play stopped); the status part is forgotten, so no
+    // recording shows another's.
+    void ClearMapVehicle();
+    // The map moves to the fix's place and the vehicle with it; the centre is saved.
+    void UpdateMapFromGps(const GpsInfo& gps);
+    void UpdateMapVehicle(const QString& longitude, const QString& latitude, const GpsInfo& gps);
+    void SaveMapCenter(const QString& longitude, const QString& latitude);
+    // The latest status part (byte 0 is 255 while none came).
+    const StatusInfo& LatestStatus() const { return m_status; }
+    int LatestSpeed() const { return m_speed; }
+    int LatestSpeedUnit() const { return m_speedUnit; }
+
+    // The map's marker: the operator chose map type `value` (decimal text). Another type than
+    // the current one is stored and the program starts again.
+    void OnMapMarker(const QString& value);
+
+protected:
+    // True while the video view converts (the close asks first).
+    virtual bool IsConverting() const { return false; }
+    // What the video view tells of the recording playing: its terminal texts and its play
+    // position (ms from the recording's start).
+    virtual TerminalInfo PlayingTerminal() const { return TerminalInfo{}; }
+    virtual int64_t PlayPositionMs() const { return 0; }
+    // Shows the menu at the cursor; the chosen action, null when none.
+    virtual QAction* RunMenu(QMenu* menu);
+    // The save-file dialog of a copy (overwrite prompt included); empty when cancelled.
+    virtual QString AskCopyTarget(const QString& proposedName);
+
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    // The close questions; true when the window may close.
+    bool ConfirmClose();
+    // The menu's recording becomes the play list's entry `index`; false outside the list.
+    bool SetMenuTarget(int index);
+    // The recording the commands act on, when list A still holds it.
+    bool MenuGroup(FileGroupCopy* group) const;
+    // Deletes the paths of `group` that `wanted` names and reports each in the result box;
+    // the recording keeps the others, or leaves the list with none left.
+    void DeletePaths(const FileGroupCopy& group, const std::vector<QByteArray>& wanted);
+    void OnMapLoadTimer();
+    void OnGpsInfo(const CMessageEvent& message);
+    void OnStatusInfo(const CMessageEvent& message);
+    void OnGSensorInfo(const CMessageEvent& message);
+    void OnDeviceChange(uint32_t event);
+    void OnSwitchPanel(uintptr_t id);
+    void OnOpenPath(uintptr_t wParam);
+    void OnOpenSettings();
+    void RunFindFile();
+    void RegisterMenuDialogs();
+    void Destroy();
+    static void MapMarkerCallBack(int32_t kind, const char16_t* text, int32_t value1,
+                                  int32_t value2, void* user);
+
+    std::array<QString, kLineCount> m_lineNames;
+    std::array<int, kLineCount> m_lineChecks{};
+    bool m_maximized = true;
+    CDlgPanelFile* m_filePanel = nullptr;
+    QWidget* m_videoPanel = nullptr;
+    QWidget* m_mapHost = nullptr;
+    CDlgTop* m_top = nullptr;
+    CDlgBottom* m_bottom = nullptr;
+    std::unique_ptr<CImgBase> m_videoBk;
+    bool m_fullScreen = false;
+    std::unique_ptr<CGMap> m_map;
+    bool m_mapMade = false;
+    int m_mapTimer = 0;
+    std::unique_ptr<CFolderSearch> m_search;
+    CDlgLoading* m_busy = nullptr;
+    std::unique_ptr<CFileTypeAdapter> m_fileTypeView;
+    std::unique_ptr<CFilePanelAdapter> m_filePanelView;
+    std::unique_ptr<CCalendarAdapter> m_calendarView;
+    std::unique_ptr<CFolderPickerAdapter> m_folderPicker;
+    std::unique_ptr<CMountWatcher> m_mountWatcher;
+    std::unique_ptr<CWindowDrag> m_drag;
+    bool m_askingToClose = false;
+    bool m_destroyed = false;
+    Curves m_curves;
+    PlayInfo m_fileInfo{};
+    StatusInfo m_status{};
+    int m_speed = 0;  // hundredths of the unit
+    int m_speedUnit = 0;
+    CMapUpdateThrottle m_mapThrottle;
+    int m_menuIndex = -1;
+    FileGroupCopy m_menuGroup{};
+    CMessageReceiver m_messages{this, [this](CMessageEvent& m) { OnMessage(m); },
+                                kReceiverMainDialog};
+};

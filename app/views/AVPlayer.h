@@ -42,6 +42,8 @@ public:
     // The plug-in name (a block of AVPLAY_KEY_SIZE bytes at most, read up to its terminator)
     // of the plug-in that accepted the folder.
     void SetPluginName(const char* block);
+    // The name block handed in last (terminated, AVPLAY_KEY_SIZE bytes).
+    const char* GetPluginName() const { return m_pluginName; }
 
     // The passwords a kNoPrompt player hands the engine (copied).
     void SetPasswords(const PasswordEntry* entries, int count);

@@ -19,7 +19,7 @@
 
 #include "AVPlayer.h"
 #include "PrivateMessages.h"
-#include "RunProgram.h"
+#include "RecorderTestTools.h"
 #include "Setting.h"
 #include "TestSupport.h"
 #include "ViewTestSettings.h"
@@ -41,34 +41,13 @@ RecorderFolder* Folder() {
     static RecorderFolder* folder = [] {
         auto* f = new RecorderFolder;
         f->dir = std::make_unique<TempDir>();
-        testsupport::ProgramResult run;
-        if (!testsupport::RunProgram(
-                {testsupport::BinDir() + "mkrec", "--format", "cedar", "--audio", "g711a", "--out",
-                 f->dir->path(), "--days", "1", "--channels", "2", "--recordings", "2", "--alarms",
-                 "0", "--length", "3", "--size", "176x144"},
-                &run) ||
-            run.exitCode != 0) {
-            f->error = "mkrec failed: " + run.err;
+        f->error = WriteAndSearchRecorderFolder(
+            f->dir->path(),
+            {"--format", "cedar", "--audio", "g711a", "--days", "1", "--channels", "2",
+             "--recordings", "2", "--alarms", "0", "--length", "3", "--size", "176x144"},
+            f->key, &f->groups);
+        if (!f->error.empty())
             return f;
-        }
-        TerminalInfo terminal{};
-        AVIOName ioName{};
-        if (AVPLAY_CheckFolder(f->dir->path().c_str(), nullptr, 0, 1, f->key, &terminal, &ioName) !=
-            AVPLAY_OK) {
-            f->error = "no plug-in takes the folder";
-            return f;
-        }
-        std::vector<DayRecord> days;
-        AVPLAY_SearchDay(f->dir->path().c_str(), f->key, &days, [](DayRecord* d, void* user) {
-            static_cast<std::vector<DayRecord>*>(user)->push_back(*d);
-        });
-        if (days.empty()) {
-            f->error = "no day found";
-            return f;
-        }
-        AVPLAY_SearchFile(days[0].path, f->key, &f->groups, [](FileGroupRecord* g, void* user) {
-            static_cast<std::vector<FileGroupRecord>*>(user)->push_back(*g);
-        });
         if (f->groups.size() < 2)
             f->error = "fewer than two recordings found";
         return f;
@@ -125,15 +104,6 @@ protected:
     TempDir m_home;
     TempDir m_out;
 };
-
-// A 24-bit BMP or a JPEG as ImageMagick reads it: "BMP3 176x144", "JPEG 176x144".
-std::string Identify(const std::string& path) {
-    testsupport::ProgramResult run;
-    if (!testsupport::RunProgram({"identify", "-format", "%m %wx%h", path}, &run) ||
-        run.exitCode != 0)
-        return "unreadable";
-    return run.out;
-}
 
 int BmpBitCount(const std::string& path) {
     const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(path);

@@ -594,6 +594,74 @@ TEST_F(VideoView, ABatchListOfOtherRecordingsIsEmptiedOnlyWhenTheOperatorAgrees)
     EXPECT_NE(m_view->GetClipStart(), -1);
 }
 
+// ---- the channel-record bar, mirror and sound ---------------------------------------------------
+
+TEST_F(VideoView, TheChannelRecordBarPlaysTheEntryHoldingATimeFromThatTime) {
+    Use(LongAvi());
+    const int64_t start = SystemTimeToTime64(LongAvi()->entries[0].group.start, true);
+    Post(WM_CHANNEL_RECORD_CLICK, CDlgVideo::kRecordClickTime, static_cast<intptr_t>(start + 20));
+    ASSERT_TRUE(m_view->IsPlayerOpen());
+    EXPECT_EQ(m_view->GetCurrentIndex(), 0);
+    EXPECT_EQ(m_view->GetCtrlBar()->GetProgress()->GetPos(), 20000);
+    EXPECT_GE(m_view->GetPlayer().GetPlayTime(), 19000);
+
+    m_view->StopPlay();
+    Post(WM_CHANNEL_RECORD_CLICK, CDlgVideo::kRecordClickTime, static_cast<intptr_t>(start - 400));
+    EXPECT_FALSE(m_view->IsPlayerOpen()) << "nothing lies near 400 s before the recording";
+    Post(WM_CHANNEL_RECORD_CLICK, CDlgVideo::kRecordClickTime, static_cast<intptr_t>(start - 200));
+    ASSERT_TRUE(m_view->IsPlayerOpen());
+    EXPECT_LT(m_view->GetPlayer().GetPlayTime(), 5000) << "plays from the beginning";
+
+    m_view->StopPlay();
+    Post(WM_CHANNEL_RECORD_CLICK, CDlgVideo::kRecordClickIndex, 0);
+    EXPECT_TRUE(m_view->IsPlayerOpen());
+}
+
+TEST_F(VideoView, MirrorFlagsFollowTheMenuAndStayFromFileToFile) {
+    Use(ShortAvi());
+    ASSERT_EQ(m_view->PlayIndex(0), 1);
+    Command(CDlgCtrlBar::IDC_BTN_PLAY);
+    m_view->ToggleMirror(1);
+    EXPECT_TRUE(m_view->IsMirrored(1));
+    EXPECT_FALSE(m_view->IsAllMirrored());
+    m_view->MirrorAll();
+    EXPECT_TRUE(m_view->IsAllMirrored());
+    m_view->MirrorAll();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(m_view->IsMirrored(i)) << i;
+    m_view->ToggleMirror(2);
+    Command(CDlgCtrlBar::IDC_BTN_NEXT_SECTION);
+    ASSERT_EQ(m_view->GetCurrentIndex(), 1);
+    EXPECT_TRUE(m_view->IsMirrored(2));
+    EXPECT_FALSE(m_view->IsMirrored(1));
+}
+
+TEST_F(VideoView, TheSoundFollowsTheSelectedWindowOnlyWhileItShowsAChannel) {
+    Use(ShortAvi());
+    ASSERT_EQ(m_view->PlayIndex(0), 1);
+    Command(CDlgCtrlBar::IDC_BTN_PLAY);
+    Command(CDlgCtrlBar::IDC_BTN_WND9);
+    const struct { int window, sound; } cases[] = {{2, 2}, {6, 0}, {3, 3}, {8, 0}};
+    for (const auto& c : cases) {
+        m_view->SelectWindow(c.window);
+        EXPECT_EQ(m_view->GetSoundChannel(), c.sound) << "window " << c.window;
+        EXPECT_EQ(m_view->GetPlayer().GetSoundChannel(), c.sound) << "window " << c.window;
+        EXPECT_TRUE(m_view->GetChannelWnd(c.window)->IsSelected());
+    }
+}
+
+TEST_F(VideoView, AFileOfTheListPlaysItsEntryWhateverTheCaseOfItsName) {
+    Use(ShortAvi());
+    const QString path = QString::fromUtf8(ShortAvi()->entries[1].group.paths[2]);
+    EXPECT_EQ(m_view->PlayFile(path.toUpper()), 1);
+    EXPECT_EQ(m_view->GetCurrentIndex(), 1);
+    EXPECT_TRUE(m_view->IsPlayerOpen());
+    m_view->StopPlay();
+    EXPECT_EQ(m_view->PlayFile(path + QStringLiteral(".bak")), 0);
+    EXPECT_FALSE(m_view->IsPlayerOpen());
+    EXPECT_EQ(m_view->GetCurrentIndex(), 1);
+}
+
 // ---- bad input ----------------------------------------------------------------------------------
 
 // A copy of an entry whose channel files live in `dir`.

@@ -353,4 +353,26 @@ TEST_F(VideoViewTexts, WindowCountCommandsStoreTheChoiceAndLayOut) {
     EXPECT_EQ(m_view->GetChannelWnd(-1), nullptr);
 }
 
+TEST_F(VideoViewTexts, FullScreenKeepsTheBarOnlyUnderShowBar) {
+    m_view->resize(800, 600);
+    m_view->show();
+    const struct {
+        int showBar;
+        bool fullScreen;
+        bool barShown;
+    } cases[] = {{0, true, false}, {0, false, true}, {1, true, true}, {1, false, true}};
+    for (const auto& c : cases) {
+        CSetting::Instance()->SetShowBar(c.showBar);
+        m_view->SetFullScreen(c.fullScreen);
+        EXPECT_EQ(m_view->GetCtrlBar()->isVisible(), c.barShown)
+            << "ShowBar " << c.showBar << (c.fullScreen ? ", full screen" : "");
+        // The windows reach down to the bar, or to the bottom without it.
+        const ArrangeRect& video = m_view->GetLayout().GetRect();
+        EXPECT_EQ(video.bottom, 600 - 2 - (c.barShown ? CDlgVideo::kCtrlBarSpace : 0));
+        if (c.barShown) {
+            EXPECT_EQ(m_view->GetCtrlBar()->geometry(), QRect(6, video.bottom, 800 - 12, 70));
+        }
+    }
+}
+
 }  // namespace

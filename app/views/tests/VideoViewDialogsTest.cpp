@@ -27,6 +27,7 @@
 #include "TestSupport.h"
 #include "VideoViewDialogs.h"
 #include "VideoWindowFakes.h"
+#include "ViewTestSettings.h"
 
 namespace {
 

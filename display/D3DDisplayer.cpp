@@ -122,8 +122,16 @@ int D3DDisplayer::DrawYUV(const uint8_t* y, int strideY, const uint8_t* u, int s
     p.srcV = v;
     p.strideV = strideV;
     p.dstPitch = m_width;
-    ProcessFrame(p);
-    m_lastProcessed = p.processed;
+    ComputeCrop(p);
+    // Rotation, mirror and mosaics rework the picture in memory; without them the decoder's
+    // planes are uploaded as they stand (a zoom only chooses the part drawn).
+    const bool reworked = RotationOf(p.flags) || MirrorOf(p.flags) || p.pendingValid ||
+                          !p.mosaics.empty() || strideY < m_width || strideU < m_width / 2 ||
+                          strideV < m_width / 2;
+    CGLPresenter::Planes planes{y, strideY, u, strideU, v, strideV};
+    m_lastProcessed = nullptr;
+    if (reworked)
+        planes = ProcessedPlanes(p);
     m_lastCrop = p.shownCrop;
 
     // On-screen texts, rendered again only when their text or the font changes.
@@ -165,8 +173,20 @@ int D3DDisplayer::DrawYUV(const uint8_t* y, int strideY, const uint8_t* u, int s
         t.colour = s.colour;
         t.version = m_textVersion[i] * AVSHOW_OSD_SLOTS + i;
     }
-    return m_gl.Draw(m_window, p.processed, m_width, m_width, m_height, p.shownCrop, p.flags, texts,
-                     count);
+    const int result = m_gl.Draw(m_window, planes, m_width, m_height, p.shownCrop, p.flags, texts,
+                                 count);
+    // A failed draw is shown through software from the processed picture.
+    if (result != 0 && !m_lastProcessed)
+        ProcessedPlanes(p);
+    return result;
+}
+
+CGLPresenter::Planes D3DDisplayer::ProcessedPlanes(FrameProcParams& p) {
+    ProcessFrame(p);
+    m_lastProcessed = p.processed;
+    const size_t area = static_cast<size_t>(m_width) * m_height;
+    const int half = m_width / 2;
+    return {p.processed, m_width, p.processed + area * 5 / 4, half, p.processed + area, half};
 }
 
 const uint8_t* D3DDisplayer::LastProcessed(UnitRect* shownCrop) const {

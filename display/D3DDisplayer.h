@@ -52,8 +52,9 @@ public:
     // The font size for the current picture (height, width), as the texts are drawn.
     void GetFontSize(int* height, int* width) const;
     const std::string& Renderer() const { return m_gl.Renderer(); }
-    // The last processed picture (YV12, pitch = width) and the part of it the window shows;
-    // valid until the next draw, new size or release.
+    // The last processed picture (YV12, pitch = width) and the part of it the window shows:
+    // there after a draw that reworked the picture or failed (null after a plain draw that
+    // succeeded); valid until the next draw, new size or release.
     const uint8_t* LastProcessed(UnitRect* shownCrop) const;
     // Held across a draw and the reading of LastProcessed, so that no other thread frees the
     // picture in between.
@@ -61,6 +62,9 @@ public:
 
 private:
     void ReleaseLocked();
+    // Runs the frame processor over the picture in `p` into the work buffers, keeps the
+    // result as the last processed picture and returns its planes.
+    CGLPresenter::Planes ProcessedPlanes(FrameProcParams& p);
 
     CMutexLock m_drawLock;
     mutable CMutexLock m_viewLock;

@@ -187,9 +187,10 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
     if (!m_out->SetWindow(window))
         return kNoSurface;
 
-    // Texts and the display callback work on the whole picture; without them only the
-    // samples shown are converted, straight into the window's image.
-    const bool wholePicture = HasTexts() || HasDisplayCallback();
+    // The display callback works on the whole picture; without it only the samples shown are
+    // converted, straight into the window's image, and the texts are put on the parts of the
+    // picture they cover.
+    const bool wholePicture = HasDisplayCallback();
     if (wholePicture)
         YUV2RGB::ToBgrx(y, strideY, u, strideU, v, strideV, m_picture.data(), width * 4, width,
                         height);
@@ -270,22 +271,21 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
             std::memset(m_out->Pixels() + static_cast<ptrdiff_t>(row) * m_out->Stride(), 0,
                         static_cast<size_t>(imageW) * 4);
     }
-    if (wholePicture)
+    if (wholePicture) {
         BlitPicture(m_picture.data(), width * 4, source, rotation, mirror, m_out->Pixels(),
                     m_out->Stride(), dest);
-    else
+    } else {
         BlitYuvPicture(y, strideY, u, strideU, v, strideV, width, source, rotation, mirror,
                        m_out->Pixels(), m_out->Stride(), dest);
-    return m_out->Put(putX, putY) ? 0 : kPutFailed;
-}
-
-bool CDirectDraw::HasTexts() {
-    CAutoLock lock(&m_stateLock);
-    for (const OSDTextSlot& s : m_slots) {
-        if (s.text[0])
-            return true;
+        // The texts' areas of the picture, converted, written on and shown over the rest.
+        PixelRect areas[AVSHOW_OSD_SLOTS];
+        const int count = DrawTexts(m_picture.data(), y, strideY, u, strideU, v, strideV, source,
+                                    areas);
+        for (int i = 0; i < count; ++i)
+            BlitPicture(m_picture.data(), width * 4, source, rotation, mirror, m_out->Pixels(),
+                        m_out->Stride(), dest, &areas[i]);
     }
-    return false;
+    return m_out->Put(putX, putY) ? 0 : kPutFailed;
 }
 
 bool CDirectDraw::HasDisplayCallback() {
@@ -294,6 +294,12 @@ bool CDirectDraw::HasDisplayCallback() {
 }
 
 void CDirectDraw::DrawTexts(uint8_t* pixels) {
+    DrawTexts(pixels, nullptr, 0, nullptr, 0, nullptr, 0, PixelRect{}, nullptr);
+}
+
+int CDirectDraw::DrawTexts(uint8_t* pixels, const uint8_t* y, int strideY, const uint8_t* u,
+                           int strideU, const uint8_t* v, int strideV, const PixelRect& source,
+                           PixelRect* areas) {
     OSDTextSlot slots[AVSHOW_OSD_SLOTS];
     {
         CAutoLock lock(&m_stateLock);
@@ -303,16 +309,57 @@ void CDirectDraw::DrawTexts(uint8_t* pixels) {
     for (const OSDTextSlot& s : slots)
         any = any || s.text[0] != 0;
     if (!any)
-        return;
+        return 0;
     int fontHeight, fontWidth;
     FontSizeFor(m_width, m_height, &fontHeight, &fontWidth);
     if (!m_font.SetFont("Tahoma", fontHeight, fontWidth))
-        return;
-    for (const OSDTextSlot& s : slots) {
+        return 0;
+    if (fontHeight != m_renderedFontHeight || fontWidth != m_renderedFontWidth) {
+        for (std::string& text : m_renderedText)
+            text.clear();
+        m_renderedFontHeight = fontHeight;
+        m_renderedFontWidth = fontWidth;
+    }
+    int count = 0;
+    for (int i = 0; i < AVSHOW_OSD_SLOTS; ++i) {
+        const OSDTextSlot& s = slots[i];
         if (!s.text[0])
             continue;
-        m_font.Draw(pixels, m_width * 4, m_width, m_height, s.x, s.Top(m_height), s.text, s.colour);
+        COsdFont::Bitmap& bitmap = m_textBitmaps[i];
+        if (m_renderedText[i] != s.text) {
+            if (!m_font.Render(s.text, &bitmap))
+                bitmap = COsdFont::Bitmap{};
+            m_renderedText[i] = s.text;
+        }
+        if (!areas)
+            continue;
+        // The part of the picture under the text, with even corners so that each chroma
+        // sample converts with the same pixels as in the whole picture.
+        const int top = s.Top(m_height);
+        PixelRect area{std::max(s.x, source.left) & ~1, std::max(top, source.top) & ~1,
+                       std::min(s.x + bitmap.width, source.right),
+                       std::min(top + bitmap.height, source.bottom)};
+        area.right = std::min(area.right + (area.right & 1), m_width);
+        area.bottom = std::min(area.bottom + (area.bottom & 1), m_height);
+        if (bitmap.width <= 0 || area.IsEmpty())
+            continue;
+        const ptrdiff_t row = area.top, chromaRow = area.top / 2;
+        YUV2RGB::ToBgrx(y + row * strideY + area.left, strideY,
+                        u + chromaRow * strideU + area.left / 2, strideU,
+                        v + chromaRow * strideV + area.left / 2, strideV,
+                        pixels + row * m_width * 4 + area.left * 4, m_width * 4, area.Width(),
+                        area.Height());
+        areas[count++] = area;
     }
+    // Every area is converted before any text goes on, so that overlapping texts blend as
+    // they do on the whole picture.
+    for (int i = 0; i < AVSHOW_OSD_SLOTS; ++i) {
+        const OSDTextSlot& s = slots[i];
+        if (s.text[0] && m_textBitmaps[i].width > 0)
+            COsdFont::Blend(m_textBitmaps[i], pixels, m_width * 4, m_width, m_height, s.x,
+                            s.Top(m_height), s.colour);
+    }
+    return count;
 }
 
 void CDirectDraw::CallDisplayCallback(uint8_t* pixels, int64_t time, int targetW, int targetH) {

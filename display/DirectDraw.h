@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AVShow.h"
@@ -59,9 +60,14 @@ public:
     static void DisableSharedMemory(bool disable);
 
 private:
-    bool HasTexts();
     bool HasDisplayCallback();
+    // Writes the texts on the whole picture in `pixels`.
     void DrawTexts(uint8_t* pixels);
+    // With `areas`, only the parts of the picture in `pixels` that the texts cover within
+    // `source` are converted from the planes first; those parts are stored in `areas` (one
+    // per text at most) and counted in the result.
+    int DrawTexts(uint8_t* pixels, const uint8_t* y, int strideY, const uint8_t* u, int strideU,
+                  const uint8_t* v, int strideV, const PixelRect& source, PixelRect* areas);
     void CallDisplayCallback(uint8_t* pixels, int64_t time, int targetW, int targetH);
 
     CMutexLock m_drawLock;   // one picture at a time
@@ -92,5 +98,10 @@ private:
     std::vector<uint8_t> m_picture;  // width * height * 4
     std::vector<uint8_t> m_packed;   // for the decoded-picture callback
     COsdFont m_font;
+    // Texts rendered with the font of m_renderedFontHeight x m_renderedFontWidth.
+    COsdFont::Bitmap m_textBitmaps[AVSHOW_OSD_SLOTS];
+    std::string m_renderedText[AVSHOW_OSD_SLOTS];
+    int m_renderedFontHeight = -1;
+    int m_renderedFontWidth = -1;
     std::unique_ptr<CXImageTarget> m_out;
 };

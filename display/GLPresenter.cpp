@@ -271,15 +271,27 @@ bool CGLPresenter::MakeObjects(int width, int height) {
     return glGetError() == GL_NO_ERROR;
 }
 
-int CGLPresenter::Draw(uint32_t window, const uint8_t* yv12, int pitch, int width, int height,
+int CGLPresenter::Draw(uint32_t window, const Planes& planes, int width, int height,
                        const UnitRect& crop, int flags, const Text* texts, int textCount) {
-    if (!m_display || !window || !yv12 || width < 2 || height < 2 || g_failDraws.load())
+    if (!m_display || !window || !planes.y || !planes.u || !planes.v || width < 2 || height < 2 ||
+        planes.strideY < width || planes.strideU < width / 2 || planes.strideV < width / 2 ||
+        g_failDraws.load())
         return AVSHOW_ERR_DRAW_FAILED;
-    if (!MakeContext(window)) {
+    // One round trip tells whether the window is still there and what size it has.
+    CXErrorTrap::TakeError(m_display);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned clientW = 0, clientH = 0, border = 0, depth = 0;
+    if (!XGetGeometry(m_display, window, &root, &x, &y, &clientW, &clientH, &border, &depth) ||
+        CXErrorTrap::TakeError(m_display) != 0) {
+        DebugTrace("GL: window 0x%x is gone", window);
+        return AVSHOW_ERR_DRAW_FAILED;
+    }
+    // A window keeps its visual: the context is checked against it only for a new window.
+    if ((window != m_contextWindow || !m_context) && !MakeContext(window)) {
         DebugTrace("GL: no context for window 0x%x", window);
         return AVSHOW_ERR_DRAW_FAILED;
     }
-    CXErrorTrap::TakeError(m_display);
     if (!glXMakeCurrent(m_display, window, m_context)) {
         const int error = CXErrorTrap::SyncAndTakeError(m_display);
         DebugTrace("GL: window 0x%x cannot be made current (X error %d)", window, error);
@@ -292,27 +304,22 @@ int CGLPresenter::Draw(uint32_t window, const uint8_t* yv12, int pitch, int widt
         DebugTrace("GL: shaders or textures cannot be made");
         result = AVSHOW_ERR_DRAW_FAILED;
     } else {
-        XWindowAttributes attributes;
-        int clientW = 0, clientH = 0;
-        if (XGetWindowAttributes(m_display, window, &attributes)) {
-            clientW = attributes.width;
-            clientH = attributes.height;
-        }
-        // Upload the planes: Y, then V and U at half size.
+        // Upload the planes: Y, then U and V at half size.
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const uint8_t* planes[3] = {yv12, yv12 + static_cast<size_t>(pitch) * height * 5 / 4,
-                                    yv12 + static_cast<size_t>(pitch) * height};
+        const uint8_t* data[3] = {planes.y, planes.u, planes.v};
+        const int strides[3] = {planes.strideY, planes.strideU, planes.strideV};
         for (int i = 0; i < 3; ++i) {
             glActiveTexture(GL_TEXTURE0 + i);
             glBindTexture(GL_TEXTURE_2D, m_textures[i]);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, i ? pitch / 2 : pitch);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, strides[i]);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, i ? width / 2 : width, i ? height / 2 : height,
-                            GL_LUMINANCE, GL_UNSIGNED_BYTE, planes[i]);
+                            GL_LUMINANCE, GL_UNSIGNED_BYTE, data[i]);
         }
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glActiveTexture(GL_TEXTURE0);
 
-        glViewport(0, 0, clientW, clientH);
+        const int windowW = static_cast<int>(clientW), windowH = static_cast<int>(clientH);
+        glViewport(0, 0, windowW, windowH);
         glDisable(GL_BLEND);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -321,10 +328,10 @@ int CGLPresenter::Draw(uint32_t window, const uint8_t* yv12, int pitch, int widt
         aspect.height = height;
         aspect.flags = flags;
         PixelRect source, dest;
-        ComputeAspectRects(aspect, clientW, clientH, &source, &dest);
+        ComputeAspectRects(aspect, windowW, windowH, &source, &dest);
         if (dest.IsEmpty())
-            dest = {0, 0, clientW, clientH};
-        glViewport(dest.left, clientH - dest.bottom, dest.Width(), dest.Height());
+            dest = {0, 0, windowW, windowH};
+        glViewport(dest.left, windowH - dest.bottom, dest.Width(), dest.Height());
         glUseProgram(m_program);
         DrawQuad(-1, 1, 1, -1, static_cast<float>(crop.left), static_cast<float>(crop.top),
                  static_cast<float>(crop.right), static_cast<float>(crop.bottom));

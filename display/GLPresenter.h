@@ -26,6 +26,16 @@ public:
         uint64_t version = 0;
     };
 
+    // The planes of a 4:2:0 picture, each with its row stride in bytes.
+    struct Planes {
+        const uint8_t* y = nullptr;
+        int strideY = 0;
+        const uint8_t* u = nullptr;
+        int strideU = 0;
+        const uint8_t* v = nullptr;
+        int strideV = 0;
+    };
+
     CGLPresenter();
     ~CGLPresenter();
     CGLPresenter(const CGLPresenter&) = delete;
@@ -33,12 +43,11 @@ public:
 
     // Connects to the X server and checks that it offers GLX.
     bool Open();
-    // Draws one picture: `yv12` in the processed layout (Y rows of `pitch`, then V and U
-    // rows of pitch / 2), the part `crop` of it stretched to the viewport; with
-    // `destination` non-empty the viewport is that part of the window, else all of it.
-    // 0, or AVSHOW_ERR_DRAW_FAILED when the window or the context cannot be used.
-    int Draw(uint32_t window, const uint8_t* yv12, int pitch, int width, int height,
-             const UnitRect& crop, int flags, const Text* texts, int textCount);
+    // Draws one picture of width x height from its planes, each uploaded once as it stands,
+    // the part `crop` of it stretched to the window (letterboxed when `flags` keep the
+    // aspect). 0, or AVSHOW_ERR_DRAW_FAILED when the window or the context cannot be used.
+    int Draw(uint32_t window, const Planes& planes, int width, int height, const UnitRect& crop,
+             int flags, const Text* texts, int textCount);
     // Drops every GL object and the context (the connection stays).
     void Release();
     // The renderer's name, known after the first successful draw.

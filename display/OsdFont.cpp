@@ -180,8 +180,12 @@ bool COsdFont::Render(const char* text, Bitmap* out) {
 void COsdFont::Draw(uint8_t* pixels, int stride, int width, int height, int x, int y,
                     const char* text, uint32_t colour) {
     Bitmap bm;
-    if (!Render(text, &bm))
-        return;
+    if (Render(text, &bm))
+        Blend(bm, pixels, stride, width, height, x, y, colour);
+}
+
+void COsdFont::Blend(const Bitmap& bm, uint8_t* pixels, int stride, int width, int height, int x,
+                     int y, uint32_t colour) {
     const int r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
     for (int row = 0; row < bm.height; ++row) {
         const int py = y + row;

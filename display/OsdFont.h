@@ -38,6 +38,9 @@ public:
     // left corner at (x, y), clipped to the picture.
     void Draw(uint8_t* pixels, int stride, int width, int height, int x, int y, const char* text,
               uint32_t colour);
+    // The same with a text already rendered.
+    static void Blend(const Bitmap& bitmap, uint8_t* pixels, int stride, int width, int height,
+                      int x, int y, uint32_t colour);
 
     // The font file fontconfig chose for a face name (empty when none).
     static std::string FindFontFile(const char* face);

@@ -1,5 +1,6 @@
 #include "PictureBlit.h"
 
+#include <climits>
 #include <cstddef>
 #include <vector>
 
@@ -58,26 +59,37 @@ bool MapSamples(const PixelRect& source, int rotation, int mirror, const PixelRe
 }  // namespace
 
 void BlitPicture(const uint8_t* src, int srcStride, const PixelRect& source, int rotation,
-                 int mirror, uint8_t* dst, int dstStride, const PixelRect& destination) {
+                 int mirror, uint8_t* dst, int dstStride, const PixelRect& destination,
+                 const PixelRect* within) {
     std::vector<int> byColumn, byRow;
     bool swap = false;
     if (!MapSamples(source, rotation, mirror, destination, &byColumn, &byRow, &swap))
         return;
+    // Frame x follows the output column (the row after a quarter turn), frame y the other.
+    const PixelRect all{0, 0, INT_MAX, INT_MAX};
+    const PixelRect& area = within ? *within : all;
+    auto inside = [](int k, int from, int to) { return k >= from && k < to; };
     const int dw = destination.Width(), dh = destination.Height();
     for (int j = 0; j < dh; ++j) {
+        const int k = byRow[j];
+        if (!(swap ? inside(k, area.left, area.right) : inside(k, area.top, area.bottom)))
+            continue;
         uint32_t* out = reinterpret_cast<uint32_t*>(
                             dst + static_cast<ptrdiff_t>(destination.top + j) * dstStride) +
                         destination.left;
         if (!swap) {
-            const uint32_t* in = reinterpret_cast<const uint32_t*>(
-                src + static_cast<ptrdiff_t>(byRow[j]) * srcStride);
-            for (int i = 0; i < dw; ++i)
-                out[i] = in[byColumn[i]];
+            const uint32_t* in =
+                reinterpret_cast<const uint32_t*>(src + static_cast<ptrdiff_t>(k) * srcStride);
+            for (int i = 0; i < dw; ++i) {
+                if (inside(byColumn[i], area.left, area.right))
+                    out[i] = in[byColumn[i]];
+            }
         } else {
-            const int x = byRow[j];
-            for (int i = 0; i < dw; ++i)
-                out[i] = *reinterpret_cast<const uint32_t*>(
-                    src + static_cast<ptrdiff_t>(byColumn[i]) * srcStride + x * 4);
+            for (int i = 0; i < dw; ++i) {
+                if (inside(byColumn[i], area.top, area.bottom))
+                    out[i] = *reinterpret_cast<const uint32_t*>(
+                        src + static_cast<ptrdiff_t>(byColumn[i]) * srcStride + k * 4);
+            }
         }
     }
 }

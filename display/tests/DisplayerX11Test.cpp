@@ -361,6 +361,91 @@ TEST(SoftwareDisplayer, DisplayCallbackPaintsOnTheFinishedPicture) {
     EXPECT_LT(ColourDistance(window.Capture()[5 * 200 + 5], 0x00FF00), kTolerance);
 }
 
+void LeavePictureAlone(int32_t, AVShowSurface*, int32_t, int32_t, uint32_t, uint32_t, int32_t,
+                       int32_t, int32_t, void*) {}
+
+// Texts are written on the parts of the picture they cover and shown over the scaled rest:
+// the window shows exactly what writing them on the whole converted picture (as with a
+// display callback) shows, for every turn and mirror, a part of the picture, texts partly
+// outside it and overlapping texts.
+TEST(SoftwareDisplayer, TextsOnTheShownPartsEqualTextsOnTheWholePicture) {
+    struct Case {
+        const char* name;
+        int windowW, windowH;
+        int flags;
+        int gdi;
+        AVShowRect play;  // all zero: the whole picture
+    } cases[] = {
+        {"smaller window", 200, 150, 0, 0, {}},
+        {"larger window", 500, 330, 0, 0, {}},
+        {"quarter turn and mirror", 230, 170, kFlagRotate90 | kFlagMirrorLR, 0, {}},
+        {"half turn", 250, 190, kFlagRotate180, 0, {}},
+        {"three quarters and upside down", 170, 230, kFlagRotate270 | kFlagMirrorUD, 0, {}},
+        {"part of the picture", 300, 200, 0, 0, {33, 41, 291, 203}},
+        {"letterboxed", 400, 200, kFlagKeepAspect, 1, {}},
+    };
+    TestPicture pic(320, 240);
+    pic.Pattern();
+    for (const Case& c : cases) {
+        std::vector<uint32_t> shown[2];
+        for (int reference = 0; reference < 2; ++reference) {
+            TestWindow window(c.windowW, c.windowH);
+            ASSERT_TRUE(window.Ok());
+            CDirectDraw dd;
+            if (reference)
+                dd.SetDisplayCallback(nullptr, LeavePictureAlone);
+            dd.SetHwnd(window.Id());
+            dd.Init(320, 240, c.gdi);
+            dd.SetMirrorMode(c.flags);
+            if (c.play.right > 0)
+                dd.SetPlayRect(&c.play);
+            dd.SetOSDText(0, "2026-12-13 05:05:05", 3, 7, 0, 0x00FFFFFF);
+            dd.SetOSDText(1, "87 km/h\nN 30.5 E 114.3", -9, 31, 1, 0x0000FFFF);
+            dd.SetOSDText(3, "CH1", 301, 29, 0, 0x00FF00FF);
+            dd.SetOSDText(4, "WWW", 13, 12, 0, 0x0000FF00);  // over the first text
+            ASSERT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(),
+                              pic.strideUV, 0),
+                      0)
+                << c.name;
+            shown[reference] = window.Capture();
+        }
+        ASSERT_FALSE(shown[0].empty()) << c.name;
+        EXPECT_TRUE(shown[0] == shown[1]) << c.name;
+    }
+}
+
+// Without a turn, mirror or mosaic the OpenGL displayer draws the decoder's planes as they
+// stand: a zoomed picture shows the same pixels as one that goes through the frame processor
+// for a mosaic outside the part shown.
+TEST(GLDisplayer, PlanesDrawnAsTheyStandEqualTheProcessedPicture) {
+    TestPicture pic(320, 240);
+    pic.Pattern();
+    for (int keepAspect : {0, kFlagKeepAspect}) {
+        std::vector<uint32_t> shown[2];
+        for (int processed = 0; processed < 2; ++processed) {
+            TestWindow window(400, 260);
+            ASSERT_TRUE(window.Ok());
+            D3DDisplayer d;
+            d.Init(window.Id(), 0, 0);
+            d.Init(0, 320, 240);
+            d.SetMirrorMode(keepAspect);
+            if (processed) {
+                ASSERT_EQ(d.SetMosaic(600, 600, 900, 900), 0);
+                d.UpdateMosaics(1);
+            }
+            d.SetZoom(250, 250, 2);  // the top-left quarter
+            ASSERT_EQ(d.DrawYUV(pic.y.data(), pic.strideY, pic.u.data(), pic.strideUV,
+                                pic.v.data(), pic.strideUV),
+                      0);
+            UnitRect crop;
+            EXPECT_EQ(d.LastProcessed(&crop) != nullptr, processed == 1);
+            shown[processed] = window.Capture();
+        }
+        ASSERT_FALSE(shown[0].empty());
+        EXPECT_TRUE(shown[0] == shown[1]) << "aspect flag " << keepAspect;
+    }
+}
+
 TEST(SoftwareDisplayer, DisabledDrawingAndMissingWindowAreNotReady) {
     TestWindow window(64, 64);
     TestPicture pic(64, 64);

@@ -13,7 +13,8 @@
 //   decoded without being shown, so drawing would not be measured), with no
 //   window or drawn into 640x360 (or 176x144) windows: the total CPU of the process (and, when
 //   drawn, of the X server) against four plain libavcodec decodes of the same stream in the
-//   same run, as a ratio. The displayer is OpenGL unless KORVANE_SOFTWARE_DISPLAY=1.
+//   same run (side by side on four threads, as the channels play), as a ratio. The displayer is
+//   OpenGL unless KORVANE_SOFTWARE_DISPLAY=1.
 //
 // Pictures go to real X windows when a display is reachable (DISPLAY), else they are decoded
 // and drawn into no window.
@@ -486,8 +487,16 @@ void BM_PlayRealistic(benchmark::State& state) {
         state.PauseTiming();
         player.ForEachChannel([&](CPlayer& c) { shown += c.PicturesShown(); });
         player.Close();
+        // The plain decodes run side by side, as the player's channels do.
+        std::vector<double> seconds(kChannels, 0);
+        std::vector<std::thread> decoders;
         for (int c = 0; c < kChannels; ++c)
-            plain += PlainDecodeSeconds(*rec->clip);
+            decoders.emplace_back(
+                [&seconds, &rec, c] { seconds[c] = PlainDecodeSeconds(*rec->clip); });
+        for (std::thread& decoder : decoders)
+            decoder.join();
+        for (double s : seconds)
+            plain += s;
         state.ResumeTiming();
     }
     const double runs = static_cast<double>(state.iterations());

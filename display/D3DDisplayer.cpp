@@ -42,14 +42,7 @@ int D3DDisplayer::Init(uint32_t window, int width, int height) {
         ReleaseLocked();
     m_width = width;
     m_height = height;
-    const size_t bytes = static_cast<size_t>(width) * height * 3;
-    try {
-        m_bufferA.assign(bytes, 0);
-        m_bufferB.assign(bytes, 0);
-    } catch (const std::bad_alloc&) {
-        ReleaseLocked();
-        return AVSHOW_ERR_INIT_FAILED;
-    }
+    // The frame processor's work buffers are made when a picture first needs them.
     if (!m_gl.Open())
         return AVSHOW_ERR_INIT_FAILED;
     m_initialised = true;
@@ -112,8 +105,6 @@ int D3DDisplayer::DrawYUV(const uint8_t* y, int strideY, const uint8_t* u, int s
     p.window = m_window;
     p.width = m_width;
     p.height = m_height;
-    p.bufferA = m_bufferA.data();
-    p.bufferB = m_bufferB.data();
     p.flags = GetMirrorMode();
     p.srcY = y;
     p.strideY = strideY;
@@ -130,8 +121,8 @@ int D3DDisplayer::DrawYUV(const uint8_t* y, int strideY, const uint8_t* u, int s
                           strideV < m_width / 2;
     CGLPresenter::Planes planes{y, strideY, u, strideU, v, strideV};
     m_lastProcessed = nullptr;
-    if (reworked)
-        planes = ProcessedPlanes(p);
+    if (reworked && !ProcessedPlanes(p, &planes))
+        return AVSHOW_ERR_DRAW_FAILED;
     m_lastCrop = p.shownCrop;
 
     // On-screen texts, rendered again only when their text or the font changes.
@@ -173,20 +164,33 @@ int D3DDisplayer::DrawYUV(const uint8_t* y, int strideY, const uint8_t* u, int s
         t.colour = s.colour;
         t.version = m_textVersion[i] * AVSHOW_OSD_SLOTS + i;
     }
-    const int result = m_gl.Draw(m_window, planes, m_width, m_height, p.shownCrop, p.flags, texts,
-                                 count);
+    const int result =
+        m_gl.Draw(m_window, planes, m_width, m_height, p.shownCrop, p.flags, texts, count);
     // A failed draw is shown through software from the processed picture.
     if (result != 0 && !m_lastProcessed)
-        ProcessedPlanes(p);
+        ProcessedPlanes(p, &planes);
     return result;
 }
 
-CGLPresenter::Planes D3DDisplayer::ProcessedPlanes(FrameProcParams& p) {
+bool D3DDisplayer::ProcessedPlanes(FrameProcParams& p, CGLPresenter::Planes* planes) {
+    const size_t area = static_cast<size_t>(m_width) * m_height;
+    if (m_bufferA.size() != area * 3) {
+        try {
+            m_bufferA.assign(area * 3, 0);
+            m_bufferB.assign(area * 3, 0);
+        } catch (const std::bad_alloc&) {
+            std::vector<uint8_t>().swap(m_bufferA);
+            std::vector<uint8_t>().swap(m_bufferB);
+            return false;
+        }
+    }
+    p.bufferA = m_bufferA.data();
+    p.bufferB = m_bufferB.data();
     ProcessFrame(p);
     m_lastProcessed = p.processed;
-    const size_t area = static_cast<size_t>(m_width) * m_height;
     const int half = m_width / 2;
-    return {p.processed, m_width, p.processed + area * 5 / 4, half, p.processed + area, half};
+    *planes = {p.processed, m_width, p.processed + area * 5 / 4, half, p.processed + area, half};
+    return true;
 }
 
 const uint8_t* D3DDisplayer::LastProcessed(UnitRect* shownCrop) const {

@@ -62,9 +62,10 @@ public:
 
 private:
     void ReleaseLocked();
-    // Runs the frame processor over the picture in `p` into the work buffers, keeps the
-    // result as the last processed picture and returns its planes.
-    CGLPresenter::Planes ProcessedPlanes(FrameProcParams& p);
+    // Runs the frame processor over the picture in `p` into the work buffers (made for the
+    // first picture that needs them), keeps the result as the last processed picture and
+    // gives its planes; false when the buffers cannot be made.
+    bool ProcessedPlanes(FrameProcParams& p, CGLPresenter::Planes* planes);
 
     CMutexLock m_drawLock;
     mutable CMutexLock m_viewLock;

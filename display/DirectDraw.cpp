@@ -279,8 +279,8 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
                        m_out->Pixels(), m_out->Stride(), dest);
         // The texts' areas of the picture, converted, written on and shown over the rest.
         PixelRect areas[AVSHOW_OSD_SLOTS];
-        const int count = DrawTexts(m_picture.data(), y, strideY, u, strideU, v, strideV, source,
-                                    areas);
+        const int count =
+            DrawTexts(m_picture.data(), y, strideY, u, strideU, v, strideV, source, areas);
         for (int i = 0; i < count; ++i)
             BlitPicture(m_picture.data(), width * 4, source, rotation, mirror, m_out->Pixels(),
                         m_out->Stride(), dest, &areas[i]);
@@ -344,11 +344,10 @@ int CDirectDraw::DrawTexts(uint8_t* pixels, const uint8_t* y, int strideY, const
         if (bitmap.width <= 0 || area.IsEmpty())
             continue;
         const ptrdiff_t row = area.top, chromaRow = area.top / 2;
-        YUV2RGB::ToBgrx(y + row * strideY + area.left, strideY,
-                        u + chromaRow * strideU + area.left / 2, strideU,
-                        v + chromaRow * strideV + area.left / 2, strideV,
-                        pixels + row * m_width * 4 + area.left * 4, m_width * 4, area.Width(),
-                        area.Height());
+        YUV2RGB::ToBgrx(
+            y + row * strideY + area.left, strideY, u + chromaRow * strideU + area.left / 2,
+            strideU, v + chromaRow * strideV + area.left / 2, strideV,
+            pixels + row * m_width * 4 + area.left * 4, m_width * 4, area.Width(), area.Height());
         areas[count++] = area;
     }
     // Every area is converted before any text goes on, so that overlapping texts blend as

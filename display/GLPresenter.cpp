@@ -319,18 +319,21 @@ int CGLPresenter::Draw(uint32_t window, const Planes& planes, int width, int hei
         glActiveTexture(GL_TEXTURE0);
 
         const int windowW = static_cast<int>(clientW), windowH = static_cast<int>(clientH);
-        glViewport(0, 0, windowW, windowH);
         glDisable(GL_BLEND);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
         FrameProcParams aspect;
         aspect.width = width;
         aspect.height = height;
         aspect.flags = flags;
         PixelRect source, dest;
         ComputeAspectRects(aspect, windowW, windowH, &source, &dest);
-        if (dest.IsEmpty())
+        if (dest.IsEmpty()) {
             dest = {0, 0, windowW, windowH};
+        } else {
+            // Black bars beside the picture; a picture that fills the window covers it all.
+            glViewport(0, 0, windowW, windowH);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         glViewport(dest.left, windowH - dest.bottom, dest.Width(), dest.Height());
         glUseProgram(m_program);
         DrawQuad(-1, 1, 1, -1, static_cast<float>(crop.left), static_cast<float>(crop.top),

@@ -403,9 +403,8 @@ TEST(SoftwareDisplayer, TextsOnTheShownPartsEqualTextsOnTheWholePicture) {
             dd.SetOSDText(1, "87 km/h\nN 30.5 E 114.3", -9, 31, 1, 0x0000FFFF);
             dd.SetOSDText(3, "CH1", 301, 29, 0, 0x00FF00FF);
             dd.SetOSDText(4, "WWW", 13, 12, 0, 0x0000FF00);  // over the first text
-            ASSERT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(),
-                              pic.strideUV, 0),
-                      0)
+            ASSERT_EQ(
+                dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0), 0)
                 << c.name;
             shown[reference] = window.Capture();
         }
@@ -434,8 +433,8 @@ TEST(GLDisplayer, PlanesDrawnAsTheyStandEqualTheProcessedPicture) {
                 d.UpdateMosaics(1);
             }
             d.SetZoom(250, 250, 2);  // the top-left quarter
-            ASSERT_EQ(d.DrawYUV(pic.y.data(), pic.strideY, pic.u.data(), pic.strideUV,
-                                pic.v.data(), pic.strideUV),
+            ASSERT_EQ(d.DrawYUV(pic.y.data(), pic.strideY, pic.u.data(), pic.strideUV, pic.v.data(),
+                                pic.strideUV),
                       0);
             UnitRect crop;
             EXPECT_EQ(d.LastProcessed(&crop) != nullptr, processed == 1);

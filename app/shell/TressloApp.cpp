@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 
@@ -16,6 +17,7 @@
 #include "Cartolo.h"
 #include "DlgMsgTip.h"
 #include "GMap.h"
+#include "GlobalFont.h"
 #include "Language.h"
 #include "LogWriter.h"
 #include "PathUtil.h"
@@ -26,6 +28,7 @@
 #include "Trackout.h"
 #include "TressloDlg.h"
 #include "UiLog.h"
+#include "UiResources.h"
 
 namespace {
 
@@ -217,6 +220,20 @@ int CTressloApp::ExitInstance() {
     RestartIfRequested();
     CSetting::Release();
     return m_exitCode;
+}
+
+int CTressloApp::Main(int argc, char* argv[]) {
+    // Video windows are X11 windows: the program runs on xcb (X11 or XWayland).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    // Numbers written with printf-style formats keep a decimal point whatever the operator's
+    // locale (Qt sets the locale from the environment when the application is made).
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setWindowIcon(AppIcon());
+    CGlobalFont::Instance();
+    CTressloApp theApp;
+    return theApp.Run();
 }
 
 int CTressloApp::Run() {

@@ -66,6 +66,11 @@ public:
     CTressloApp();
     ~CTressloApp() override;
 
+    // The program: the application on X11 (xcb, unless QT_QPA_PLATFORM names another
+    // platform) with its icon and the shared fonts, then the application object, which starts
+    // up, runs the main window and shuts down. The process's exit status.
+    static int Main(int argc, char* argv[]);
+
     // The application object of the process, null before it is made.
     static CTressloApp* Instance();
 

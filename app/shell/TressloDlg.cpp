@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QTimerEvent>
 #include <QUrl>
 #include <algorithm>
@@ -191,6 +192,10 @@ void CTressloDlg::OnInitDialog() {
         m_map->SetMarkerCallback(&CTressloDlg::MapMarkerCallBack);
         m_mapTimer = startTimer(kMapTimerMs);
     }
+    // The window's normal size is the screen's work area: a window manager that does not
+    // maximise, and a restore, leave a window the operator can use.
+    if (const QScreen* screen = this->screen())
+        setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     m_maximized = true;
     // The title bar selects the file page (and tells the dialog to show it).

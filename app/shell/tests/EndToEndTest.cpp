@@ -1,0 +1,333 @@
+// End to end: the program's own main routine runs in this process on a demo recorder folder
+// given as its argument, with its start-up, engine, plug-ins and map library from the build's
+// bin/ folder, and the operator's part is played through the controls alone (mouse clicks and
+// keys; message boxes through their seam). A screenshot of the main window is kept for every
+// stage.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppMessageBox.h"
+#include "Calendar.h"
+#include "CxTressloButton.h"
+#include "DlgPanelFile.h"
+#include "DlgTop.h"
+#include "Language.h"
+#include "PathManager.h"
+#include "QtTestSupport.h"
+#include "RunProgram.h"
+#include "Setting.h"
+#include "TestSupport.h"
+#include "TressloApp.h"
+#include "TressloDlg.h"
+#include "WndCalendar.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+constexpr int kWaitMs = 120000;
+
+// What the operator saw and did, kept for the checks after the program ended.
+struct Session {
+    std::string demo;                // the recorder folder handed to the program
+    std::vector<DateEntry> folders;  // its day folders
+    std::vector<QString> boxes;      // every message box, in order
+    QString closeQuestion;           // the text the close confirmation asks
+    bool driven = false;             // the driver reached its end
+};
+Session g_run;
+
+QString Text(int number) {
+    return CLanguage::Instance()->GetString(number);
+}
+
+CTressloDlg* MainWindow() {
+    CTressloApp* app = CTressloApp::Instance();
+    return app ? dynamic_cast<CTressloDlg*>(app->MainWindow()) : nullptr;
+}
+
+// True once no search runs and the busy window is gone.
+bool Settled(CTressloDlg* dialog) {
+    return !dialog->Search().IsSearching() && !dialog->IsLoadingVisible();
+}
+
+void Shot(CTressloDlg* dialog, const char* stage) {
+    EXPECT_FALSE(
+        testsupport::SaveTestShot(dialog, QStringLiteral("end_to_end_%1").arg(QLatin1String(stage)))
+            .isEmpty());
+}
+
+// The day folders (YYYY-MM-DD) of the recorder folder, sorted.
+std::vector<DateEntry> DayFolders(const std::string& folder) {
+    std::vector<DateEntry> days;
+    const QStringList names = QDir(QString::fromStdString(folder))
+                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QStringList parts = name.split(QLatin1Char('-'));
+        if (parts.size() == 3)
+            days.push_back({parts[0].toInt(), parts[1].toInt(), parts[2].toInt()});
+    }
+    return days;
+}
+
+// The operator's session, run from the program's event loop. Each stage returns false when
+// the program did not get there; the window is then closed all the same.
+class Operator {
+public:
+    void Drive() {
+        dialog_ = MainWindow();
+        g_run.closeQuestion = Text(11113);
+        if (dialog_ && FindsTheDays() && PicksTheSecondDay())
+            g_run.driven = true;
+        Close();
+    }
+
+private:
+    // The start folder is searched and both of its days are marked on the calendar.
+    bool FindsTheDays() {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog_, kWaitMs));
+        EXPECT_TRUE(dialog_->IsMaximized());
+        CWndCalendar* calendar = dialog_->GetFilePanel()->GetCalendar();
+        const bool found = QTest::qWaitFor(
+            [&] { return Settled(dialog_) && calendar->GetDates().size() == g_run.folders.size(); },
+            kWaitMs);
+        EXPECT_TRUE(found) << "days listed: " << calendar->GetDates().size();
+        if (!found)
+            return false;
+        EXPECT_TRUE(dialog_->GetFilePanel()->isVisible());
+        EXPECT_EQ(calendar->GetDates(), g_run.folders);
+        CCalendar* grid = calendar->GetCalendar();
+        for (const DateEntry& day : g_run.folders) {
+            EXPECT_EQ(grid->GetYear(), day.year);
+            EXPECT_EQ(grid->GetMonth(), day.month);
+            EXPECT_TRUE(grid->GetMarkMask() & (1u << day.day)) << "day " << day.day;
+        }
+        Shot(dialog_, "1_days_found");
+        return true;
+    }
+
+    // A click on the second marked day lists that day's recordings.
+    bool PicksTheSecondDay() {
+        const DateEntry second = g_run.folders.at(1);
+        CCalendar* grid = dialog_->GetFilePanel()->GetCalendar()->GetCalendar();
+        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->DayBox(second.day).center());
+        const bool listed = QTest::qWaitFor(
+            [&] {
+                if (!Settled(dialog_) || dialog_->Search().GroupsA().empty())
+                    return false;
+                for (const FileGroupCopy& g : dialog_->Search().GroupsA())
+                    if (g.group.start.wDay != second.day)
+                        return false;
+                return true;
+            },
+            kWaitMs);
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(dialog_->GetFilePanel()->GetCalendar()->GetDate(), second);
+        Shot(dialog_, "2_second_day");
+        return listed;
+    }
+
+    // The title bar's close button, answered through the confirmation.
+    void Close() {
+        if (!dialog_) {
+            QCoreApplication::exit(2);
+            return;
+        }
+        CCxTressloButton* close = dialog_->GetTopBar()->Button(CDlgTop::IDC_BTN_CLOSE);
+        if (close && close->isVisible())
+            QTest::mouseClick(close, Qt::LeftButton);
+        // Whatever happened before, the program ends.
+        QTimer::singleShot(kWaitMs, qApp, [] { QCoreApplication::exit(3); });
+    }
+
+    CTressloDlg* dialog_ = nullptr;
+};
+
+// Starts the operator once the program's event loop runs.
+void StartOperator() {
+    QTimer::singleShot(0, [] {
+        static Operator op;
+        op.Drive();
+    });
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A home of its own: settings, caches, the instance lock and the hand-over socket.
+        for (const char* name : {"config", "data", "state", "cache", "runtime"})
+            QDir().mkpath(QString::fromStdString(m_home.file(name)));
+        QFile::setPermissions(
+            QString::fromStdString(m_home.file("runtime")),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        setenv("XDG_CONFIG_HOME", m_home.file("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", m_home.file("data").c_str(), 1);
+        setenv("XDG_STATE_HOME", m_home.file("state").c_str(), 1);
+        setenv("XDG_CACHE_HOME", m_home.file("cache").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", m_home.file("runtime").c_str(), 1);
+        g_run = Session();
+        g_run.demo = m_home.file("demo");
+        testsupport::ProgramResult made;
+        ASSERT_TRUE(
+            testsupport::RunProgram({testsupport::BinDir() + "mkrec", "--demo", g_run.demo}, &made))
+            << made.err;
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        g_run.folders = DayFolders(g_run.demo);
+        ASSERT_EQ(g_run.folders.size(), 2u);
+        // The program's read-only files are those beside the built program, not this test's.
+        CSetting::Instance()->SetExecutablePath(
+            QString::fromStdString(testsupport::BinDir() + "korvane"));
+        CPathManager::Instance().Load(QString::fromStdString(testsupport::BinDir()));
+        SetMessageBoxHandler([](const QString& text, unsigned, QWidget*) {
+            g_run.boxes.push_back(text);
+            return static_cast<int>(IDOK);
+        });
+    }
+    void TearDown() override { SetMessageBoxHandler({}); }
+
+    TempDir m_home;
+};
+
+TEST_F(EndToEnd, DemoFolderFromStartToClose) {
+    qAddPreRoutine(&StartOperator);
+    std::string program = testsupport::BinDir() + "korvane";
+    std::vector<char*> argv{program.data(), g_run.demo.data(), nullptr};
+    const int code = CTressloApp::Main(2, argv.data());
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(g_run.driven);
+    // The only question was the close confirmation.
+    ASSERT_EQ(g_run.boxes.size(), 1u);
+    EXPECT_EQ(g_run.boxes[0], g_run.closeQuestion);
+}
+
+// ---- the built program, started twice --------------------------------------------------------
+
+// Runs a tool to its end; its standard output, empty when it failed.
+QString ToolOutput(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+// The top-level windows of the X server that the program of `pid` shows (viewable), through
+// the window manager's view of the tree: the window's process id property.
+std::vector<QString> ViewableWindowsOf(qint64 pid) {
+    std::vector<QString> windows;
+    const QString tree = ToolOutput(QStringLiteral("xwininfo"),
+                                    {QStringLiteral("-root"), QStringLiteral("-children")});
+    static const QRegularExpression child(QStringLiteral("^\\s+(0x[0-9a-f]+) "),
+                                          QRegularExpression::MultilineOption);
+    for (auto it = child.globalMatch(tree); it.hasNext();) {
+        const QString id = it.next().captured(1);
+        const QString owner = ToolOutput(
+            QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID")});
+        if (!owner.trimmed().endsWith(QStringLiteral("= ") + QString::number(pid)))
+            continue;
+        const QString info = ToolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        if (info.contains(QStringLiteral("Map State: IsViewable")))
+            windows.push_back(id);
+    }
+    return windows;
+}
+
+class TwoStartsOnX : public EndToEnd {
+protected:
+    void SetUp() override {
+        EndToEnd::SetUp();
+        m_app = std::make_unique<QCoreApplication>(m_argc, m_argv);
+        m_other = m_home.file("other");
+        testsupport::ProgramResult made;
+        ASSERT_TRUE(testsupport::RunProgram(
+            {testsupport::BinDir() + "mkrec", "--format", "maple", "--days", "1", "--recordings",
+             "1", "--alarms", "0", "--length", "2", "--out", m_other},
+            &made))
+            << made.err;
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        m_started = QDateTime::currentDateTime();
+    }
+    void TearDown() override {
+        for (auto& p : m_running) {
+            p->kill();
+            p->waitForFinished(30000);
+        }
+        m_running.clear();
+        m_app.reset();
+        EndToEnd::TearDown();
+    }
+
+    QProcess* Start(const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        process->start(QString::fromStdString(testsupport::BinDir() + "korvane"), arguments);
+        EXPECT_TRUE(process->waitForStarted(30000));
+        m_running.push_back(std::move(process));
+        return m_running.back().get();
+    }
+
+    // True once a log line written since the test started holds `text`.
+    bool WaitForLog(const QString& text) const {
+        QElapsedTimer timer;
+        timer.start();
+        while (!timer.hasExpired(kWaitMs)) {
+            QDir log(QString::fromStdString(testsupport::BinDir() + "Log"));
+            for (const QFileInfo& f : log.entryInfoList({QStringLiteral("*.log")}, QDir::Files)) {
+                QFile file(f.filePath());
+                if (f.lastModified() >= m_started.addSecs(-2) && file.open(QIODevice::ReadOnly) &&
+                    QString::fromUtf8(file.readAll()).contains(text))
+                    return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    int m_argc = 1;
+    char m_name[16] = "end_to_end";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QCoreApplication> m_app;
+    std::string m_other;
+    QDateTime m_started;
+    std::vector<std::unique_ptr<QProcess>> m_running;
+};
+
+TEST_F(TwoStartsOnX, FirstMapsItsWindowAndASecondHandsOverItsFolderAndEnds) {
+    QProcess* first = Start({QString::fromStdString(g_run.demo)});
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !ViewableWindowsOf(first->processId()).empty(); }, kWaitMs))
+        << "the program's window was not mapped";
+    ASSERT_EQ(first->state(), QProcess::Running) << first->readAllStandardError().toStdString();
+
+    QProcess* second = Start({QString::fromStdString(m_other)});
+    ASSERT_TRUE(second->waitForFinished(kWaitMs));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    EXPECT_TRUE(ViewableWindowsOf(second->processId()).empty());
+    EXPECT_TRUE(WaitForLog(QStringLiteral("hand-over: search folder: ") +
+                           QString::fromStdString(m_other) + QLatin1Char('/')));
+    // The first goes on with its window, now on the other folder.
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_FALSE(ViewableWindowsOf(first->processId()).empty());
+}
+
+}  // namespace
+
+// The program makes its own application object; this test program has none before.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

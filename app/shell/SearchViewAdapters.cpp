@@ -1,9 +1,16 @@
 #include "SearchViewAdapters.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "BrowseFolder.h"
 #include "DlgFileType.h"
 #include "DlgPanelFile.h"
+#include "DlgPanelVideo.h"
+#include "DlgPreview.h"
+#include "DlgVideo.h"
 #include "WndCalendar.h"
+#include "WndFrame.h"
 
 void CFileTypeAdapter::EnableControls(bool enable) {
     m_panel->EnableControls(enable);
@@ -56,4 +63,54 @@ bool CFolderPickerAdapter::PickFolder(const QString& start, QString* chosen) {
         return false;
     *chosen = folder;
     return true;
+}
+
+void CVideoViewAdapter::StopPlay() {
+    m_view->StopPlay();
+}
+
+void CVideoViewAdapter::SetPluginName(const char* key) {
+    m_view->SetPluginName(key);
+    if (m_preview)
+        m_preview->SetPluginName(key);
+}
+
+void CVideoViewAdapter::SetPlayList(const FileGroupList& list) {
+    m_view->SetPlayList(list);
+}
+
+void CVideoViewAdapter::PlayFile(const QString& path) {
+    m_view->PlayFile(path);
+}
+
+int CVideoViewAdapter::GetPlayIndex() const {
+    return m_view->GetPlayer().IsOpen() ? m_view->GetCurrentIndex() : -1;
+}
+
+CVideoPanelAdapter::CVideoPanelAdapter(CDlgPanelVideo* panel, CDlgPreview* preview)
+    : m_panel(panel), m_preview(preview) {
+    m_panel->SetFileGroups(&m_list);
+}
+
+void CVideoPanelAdapter::SetPickerList(const FileGroupList& list) {
+    m_list = list;
+}
+
+void CVideoPanelAdapter::FillPicker() {
+    // The picker shows the picture the preview pages made of each recording, where one was.
+    const size_t count = std::min<size_t>(m_list.size(), CDlgPanelVideo::kMaxPickerItems);
+    for (size_t i = 0; i < count && m_preview; ++i) {
+        const QByteArray path = m_preview->GetPreviewPath(static_cast<int>(i)).toUtf8();
+        char* field = m_list[i].previewPath;
+        const size_t size = sizeof m_list[i].previewPath;
+        std::memset(field, 0, size);
+        if (static_cast<size_t>(path.size()) < size)
+            std::memcpy(field, path.constData(), static_cast<size_t>(path.size()));
+    }
+    m_panel->FillPicker();
+}
+
+void CVideoPanelAdapter::ShowMapWindow(bool show) {
+    CWndFrame* frame = m_panel->GetMapFrame();
+    frame->setVisible(show && !m_panel->IsFullScreen() && m_panel->ComputeLayout().mapShown);
 }

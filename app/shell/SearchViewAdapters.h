@@ -7,6 +7,9 @@
 
 class CDlgFileType;
 class CDlgPanelFile;
+class CDlgPanelVideo;
+class CDlgPreview;
+class CDlgVideo;
 class CWndCalendar;
 class QWidget;
 
@@ -52,4 +55,36 @@ public:
 
 private:
     QWidget* m_owner;
+};
+
+// The video view; the plug-in that reads the folder is told to the preview pages too, whose
+// pictures come from the same recordings.
+class CVideoViewAdapter : public IVideoView {
+public:
+    CVideoViewAdapter(CDlgVideo* view, CDlgPreview* preview) : m_view(view), m_preview(preview) {}
+    void StopPlay() override;
+    void SetPluginName(const char* key) override;
+    void SetPlayList(const FileGroupList& list) override;
+    void PlayFile(const QString& path) override;
+    int GetPlayIndex() const override;
+
+private:
+    CDlgVideo* m_view;
+    CDlgPreview* m_preview;
+};
+
+// The video panel: its picker shows the play list with the pictures the preview pages made.
+// The panel reads the list where the adapter keeps it.
+class CVideoPanelAdapter : public IVideoPanel {
+public:
+    CVideoPanelAdapter(CDlgPanelVideo* panel, CDlgPreview* preview);
+    void SetPickerList(const FileGroupList& list) override;
+    void FillPicker() override;
+    void ShowMapWindow(bool show) override;
+    const FileGroupList& PickerList() const { return m_list; }
+
+private:
+    CDlgPanelVideo* m_panel;
+    CDlgPreview* m_preview;
+    FileGroupList m_list;
 };

@@ -25,13 +25,20 @@
 #include "ConfigDlg.h"
 #include "CxTressloButton.h"
 #include "DlgBottom.h"
+#include "DlgConvert.h"
+#include "DlgConvertBatch.h"
+#include "DlgCurve.h"
+#include "DlgFileList.h"
 #include "DlgFileType.h"
 #include "DlgLoading.h"
 #include "DlgPanelFile.h"
+#include "DlgPreview.h"
 #include "DlgSearchFile.h"
 #include "DlgTop.h"
+#include "DlgVideo.h"
 #include "FrameInfoRouting.h"
 #include "GMap.h"
+#include "GPSExport.h"
 #include "ImgBase.h"
 #include "Language.h"
 #include "MountWatcher.h"
@@ -40,12 +47,16 @@
 #include "Setting.h"
 #include "TextConvert.h"
 #include "UiLog.h"
+#include "VideoViewDialogs.h"
 #include "WndCalendar.h"
 #include "WndChannelRecord.h"
 #include "WndChildBase.h"
+#include "WndFrame.h"
 #include "WndIO.h"
+#include "WndPickerManager.h"
 #include "WndSensor.h"
 #include "WndSpeedCurve.h"
+#include "WndTree.h"
 
 namespace {
 
@@ -91,31 +102,51 @@ CTressloDlg::CTressloDlg(QWidget* parent, const MapFunctions* mapFunctions)
     m_videoBk = CreateImage(1);
     m_videoBk->LoadFile(CPathManager::Instance().FindPicture(QStringLiteral("video_bk.jpg")));
 
-    // The children: the file panel hidden, the video panel with the map's host shown, the
-    // title bar, the bottom bar that is never placed, the busy window.
+    // The children: the file panel with its preview pages hidden, the video panel shown with
+    // the video view this dialog owns, the title bar, the bottom bar that is never placed, the
+    // busy window.
     m_filePanel = new CDlgPanelFile(this);
     m_filePanel->hide();
-    m_videoPanel = new QWidget(this);
+    m_preview = new CDlgPreview;
+    m_filePanel->SetPreviewPage(m_preview);
+    m_videoPanel = new CDlgPanelVideo(this);
     m_videoPanel->setObjectName(QStringLiteral("videoPanel"));
-    m_mapHost = new QWidget(m_videoPanel);
-    m_mapHost->setObjectName(QStringLiteral("mapHost"));
+    m_videoPanel->SetKeyTarget(this);
+    CDlgVideo* video = m_videoPanel->GetVideoView();
+    video->SetOwner(this);
+    m_videoTools = std::make_unique<CVideoViewDialogs>(video);
+    video->SetTools(m_videoTools.get());
+    CDlgCurve* curve = m_videoPanel->GetCurveDlg();
+    m_curves = {curve->GetSpeedCurve(), curve->GetIOCurve(), curve->GetSensorCurve(), nullptr};
+    // Choosing a recording in the picker turns the preview pages to its page.
+    m_videoPanel->GetPicker()->SetSelectionHandler([this](int index) {
+        if (m_preview)
+            m_preview->ShowPreviewID(index);
+    });
     m_top = new CDlgTop(this);
+    m_videoPanel->SetTopBar(m_top);
     m_filePanel->SetTitleTabs(m_top->Button(CDlgTop::IDC_BTN_FILE),
                               m_top->Button(CDlgTop::IDC_BTN_VIDEO));
     m_bottom = new CDlgBottom(this);
     m_bottom->hide();
     m_busy = new CDlgLoading(this);
     connect(m_top, &CDlgTop::openSettings, this, &CTressloDlg::OnOpenSettings);
+    connect(m_top, &CDlgTop::statusItemsChanged, this, &CTressloDlg::OnStatusItemsChanged);
 
     m_fileTypeView = std::make_unique<CFileTypeAdapter>(m_filePanel->GetFileType());
     m_filePanelView = std::make_unique<CFilePanelAdapter>(m_filePanel);
     m_calendarView = std::make_unique<CCalendarAdapter>(m_filePanel->GetCalendar());
     m_folderPicker = std::make_unique<CFolderPickerAdapter>(this);
+    m_videoView = std::make_unique<CVideoViewAdapter>(video, m_preview);
+    m_videoPanelView = std::make_unique<CVideoPanelAdapter>(m_videoPanel, m_preview);
     m_filePanel->GetCalendar()->SetBusyCheck([this] { return IsLoadingVisible(); });
     SearchViews views;
     views.fileType = m_fileTypeView.get();
     views.filePanel = m_filePanelView.get();
     views.calendar = m_calendarView.get();
+    views.video = m_videoView.get();
+    views.preview = m_preview;
+    views.videoPanel = m_videoPanelView.get();
     views.topBar = this;
     views.folderPicker = m_folderPicker.get();
     views.busy = m_busy;
@@ -152,6 +183,12 @@ void CTressloDlg::Destroy() {
     CDlgTop::SetDialogRunner(CDlgTop::ID_MENU_CONFIG, {});
     CDlgTop::SetDialogRunner(CDlgTop::ID_MENU_ABOUT, {});
     m_mountWatcher.reset();
+    CDlgVideo* video = GetVideoView();
+    video->SetTools(nullptr);
+    video->SetOwner(nullptr);
+    m_videoTools.reset();
+    m_videoPanel->GetPicker()->SetSelectionHandler({});
+    m_curves = Curves();
     m_busy->HideLoading();
     delete m_busy;
     m_busy = nullptr;
@@ -159,16 +196,16 @@ void CTressloDlg::Destroy() {
     m_top = nullptr;
     delete m_filePanel;
     m_filePanel = nullptr;
+    m_preview = nullptr;
     delete m_videoPanel;
     m_videoPanel = nullptr;
-    m_mapHost = nullptr;
     delete m_bottom;
     m_bottom = nullptr;
 }
 
 void CTressloDlg::RegisterMenuDialogs() {
     CDlgTop::SetDialogRunner(CDlgTop::ID_MENU_CONFIG, [this](QWidget* parent) {
-        CConfigDlg dialog(nullptr, this, parent);
+        CConfigDlg dialog(GetVideoView(), this, parent);
         const std::vector<FileGroupCopy> groups = m_search->GroupsA();
         dialog.SetFoundGroups(&groups);
         return dialog.exec();
@@ -186,8 +223,9 @@ void CTressloDlg::OnInitDialog() {
     QString longitude;
     QString latitude;
     CSetting::Instance()->GetMapParam(&type, &page, &longitude, &latitude, &zoom);
-    m_mapMade = m_map->InitMap(type, m_mapHost, zoom, longitude, latitude);
+    m_mapMade = m_map->InitMap(type, GetMapHost(), zoom, longitude, latitude);
     if (m_mapMade) {
+        m_videoPanel->SetMap(m_map.get());
         m_map->SetMapPage(page);
         m_map->SetMarkerCallback(&CTressloDlg::MapMarkerCallBack);
         m_mapTimer = startTimer(kMapTimerMs);
@@ -206,6 +244,9 @@ void CTressloDlg::OnInitDialog() {
         if (m_lineNames[i].isEmpty())
             m_lineNames[i] = QStringLiteral("IO_%1").arg(i);
     }
+    SYSTEMTIME today{};
+    GetLocalTimeNow(&today);
+    SetSensorDate(today);
 }
 
 void CTressloDlg::OpenStartPath() {
@@ -221,6 +262,14 @@ void CTressloDlg::OpenStartPath() {
 
 CGMap* CTressloDlg::GetMap() const {
     return m_mapMade ? m_map.get() : nullptr;
+}
+
+CDlgVideo* CTressloDlg::GetVideoView() const {
+    return m_videoPanel ? m_videoPanel->GetVideoView() : nullptr;
+}
+
+QWidget* CTressloDlg::GetMapHost() const {
+    return m_videoPanel ? m_videoPanel->GetMapFrame()->GetClientWnd() : nullptr;
 }
 
 void CTressloDlg::GetPluginName(char* block) const {
@@ -252,6 +301,8 @@ void CTressloDlg::Layout() {
     const QRect area = rect().adjusted(1, 1, -1, -1);
     if (area.isEmpty())
         return;
+    if (m_videoPanel->IsFullScreen() != m_fullScreen)
+        m_videoPanel->SetFullScreen(m_fullScreen);
     if (m_fullScreen) {
         m_top->hide();
         m_videoPanel->setGeometry(area);
@@ -262,7 +313,6 @@ void CTressloDlg::Layout() {
         m_filePanel->setGeometry(panels);
         m_videoPanel->setGeometry(panels);
     }
-    m_mapHost->setGeometry(m_videoPanel->rect());
     m_map->MoveWnd();
     // Corners cut by an ellipse of 6 by 6 pixels: two pixels off the outer row of each
     // corner, one off the row inside it.
@@ -339,8 +389,33 @@ void CTressloDlg::OnOpenPath(uintptr_t wParam) {
     setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
+// The settings dialog closed: the panel shows the map and the charts the settings ask for,
+// and what plays takes the new on-screen texts and the lowest play rate.
 void CTressloDlg::OnOpenSettings() {
+    if (m_videoPanel)
+        m_videoPanel->ApplyViewSettings();
     Layout();
+    if (CDlgVideo* video = GetVideoView()) {
+        video->ShowDriverOSD();
+        video->ShowPlateOSD();
+        video->ApplyMinPlayRate();
+    }
+}
+
+void CTressloDlg::PlayEntry(int index) {
+    if (CDlgVideo* video = GetVideoView())
+        video->PlayIndex(index);
+}
+
+void CTressloDlg::OnPanelVideoNotify(int index) {
+    // The picker's placeholders carry -1 and open nothing.
+    if (index >= 0)
+        PlayEntry(index);
+}
+
+void CTressloDlg::OnStatusItemsChanged() {
+    if (m_videoPanel)
+        m_videoPanel->GetCurveDlg()->GetTree()->Rebuild();
 }
 
 void CTressloDlg::OnDeviceChange(uint32_t event) {
@@ -381,6 +456,26 @@ void CTressloDlg::OnMessage(CMessageEvent& message) {
         case WM_FILE_COPY:
             if (SetMenuTarget(static_cast<int>(message.LParam())))
                 OnCommand(static_cast<int>(message.WParam()));
+            return;
+        case WM_FILELIST_NOTIFY:
+            if (message.WParam() == static_cast<uintptr_t>(CDlgFileList::kRowPlay))
+                PlayEntry(static_cast<int>(message.LParam()));
+            return;
+        case WM_PREVIEW_NOTIFY:
+            if (message.WParam() == static_cast<uintptr_t>(CDlgPreview::kPlayEntry))
+                PlayEntry(static_cast<int>(message.LParam()));
+            return;
+        case WM_PANELVIDEO_NOTIFY:
+            // The picker's value is the entry's index as 32 bits.
+            OnPanelVideoNotify(static_cast<int32_t>(static_cast<uint32_t>(message.WParam())));
+            return;
+        case WM_FILE_PANEL_SHOW:
+            if (m_videoPanelView)
+                m_videoPanelView->FillPicker();
+            PostMessageTo(kReceiverMainDialog, WM_PREVIEW_UPDATE);
+            return;
+        case WM_STATUS_ITEMS_CHANGED:
+            OnStatusItemsChanged();
             return;
         case WM_CAPTURE_CLICK:
             // Nothing shows the capture thumbnail's picture.
@@ -690,8 +785,10 @@ void CTressloDlg::changeEvent(QEvent* event) {
     const bool restored = m_maximized && !(state & Qt::WindowMaximized);
     m_maximized = (state & Qt::WindowMaximized) != 0;
     Layout();
-    if (restored && m_top)
+    if (restored && m_top) {
         m_top->update();
+        m_videoPanel->GetCurveDlg()->update();
+    }
 }
 
 void CTressloDlg::keyPressEvent(QKeyEvent* event) {
@@ -783,6 +880,10 @@ void CTressloDlg::OnGpsInfo(const CMessageEvent& message) {
         m_curves.speed->AddSpeed(time, gps.speed / 100);
     m_speed = gps.speed;
     m_speedUnit = gps.speedUnit;
+    if (CDlgVideo* video = GetVideoView()) {
+        video->SetSpeed(m_speed);
+        video->SetSpeedUnit(m_speedUnit);
+    }
     const int interval = std::max(0, CSetting::Instance()->GetMapInterval());
     if (m_mapThrottle.Due(GetTickCount32(), static_cast<uint32_t>(interval))) {
         if (m_curves.speed)
@@ -796,6 +897,10 @@ void CTressloDlg::OnStatusInfo(const CMessageEvent& message) {
     if (!message.WBlockAs(&status))
         return;
     m_status = status;
+    if (CDlgVideo* video = GetVideoView()) {
+        video->ShowIOAlarmOSD(status);
+        video->ShowAccOSD(status);
+    }
     if (m_curves.io)
         m_curves.io->AddIOState(FrameInfoTime(message.LBlock()), status.ioMask, 0);
 }
@@ -816,6 +921,9 @@ void CTressloDlg::UpdateMapFromGps(const GpsInfo& gps) {
         return;
     UpdateMapVehicle(longitude, latitude, gps);
     SaveMapCenter(longitude, latitude);
+    // Where the vehicle is goes on the picture sheet of a capture.
+    if (CDlgVideo* video = GetVideoView())
+        video->SetGpsFix(longitude, latitude);
 }
 
 void CTressloDlg::UpdateMapVehicle(const QString& longitude, const QString& latitude,
@@ -828,6 +936,8 @@ void CTressloDlg::UpdateMapVehicle(const QString& longitude, const QString& lati
         else
             map->DeleteTrack();
     }
+    if (CDlgVideo* video = GetVideoView())
+        video->SetDirection(DirectionSector(gps.direction));
     // The plate names the vehicle, else the device; both and the driver within their fields.
     const TerminalInfo terminal = PlayingTerminal();
     const QByteArray charset = CSetting::Instance()->GetRecorderCharset();
@@ -880,4 +990,70 @@ void CTressloDlg::ClearMapVehicle() {
     }
     m_status = StatusInfo{};
     m_status.acc = 255;
+    if (CDlgVideo* video = GetVideoView())
+        video->SetGpsFix(QString(), QString());
+}
+
+void CTressloDlg::CenterMapOnFirstGps(CAVPlayer* player) {
+    CGMap* map = GetMap();
+    GpsInfo gps{};
+    QString longitude;
+    QString latitude;
+    if (map && player && player->ReadFirstGPSInfo(0, &gps) &&
+        GpsCoordinateText(gps, CoordinateContext::FromSettings(map), &longitude, &latitude))
+        map->SetCenter(longitude, latitude);
+}
+
+void CTressloDlg::ClearMapTrack() {
+    if (CGMap* map = GetMap())
+        map->DeleteTrack();
+}
+
+AVPLAY_BFrameCallBack CTressloDlg::GetFrameCallBack(uintptr_t* user) {
+    if (user)
+        *user = kReceiverMainDialog;
+    return &CTressloDlg::FrameInfoCallBack;
+}
+
+void CTressloDlg::SelectPickerItem(int index) {
+    if (m_videoPanel && index >= 0)
+        m_videoPanel->GetPicker()->Select(index);
+}
+
+void CTressloDlg::ClearSensorCurve() {
+    if (m_curves.sensor)
+        m_curves.sensor->ClearSamples();
+}
+
+void CTressloDlg::SetSensorDate(const SYSTEMTIME& date) {
+    if (m_curves.sensor)
+        m_curves.sensor->SetDate(date);
+}
+
+void CTressloDlg::CutCurvesAfter(int secondOfDay) {
+    if (m_curves.speed)
+        m_curves.speed->EraseAfter(secondOfDay);
+    if (m_curves.io)
+        m_curves.io->EraseAfter(secondOfDay);
+}
+
+// ---- what the video view tells of the recording playing ------------------------------------
+
+bool CTressloDlg::IsConverting() const {
+    const CDlgVideo* video = GetVideoView();
+    return video && video->IsConverting();
+}
+
+TerminalInfo CTressloDlg::PlayingTerminal() const {
+    TerminalInfo terminal{};
+    if (const CDlgVideo* video = GetVideoView())
+        video->GetTerminalInfo(&terminal);
+    return terminal;
+}
+
+int64_t CTressloDlg::PlayPositionMs() const {
+    const CDlgVideo* video = GetVideoView();
+    if (!video || !video->GetPlayer().IsOpen())
+        return 0;
+    return std::max(0, video->GetPlayer().GetPlayTime());
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 // CTressloDlg: the program's main window, borderless and skinned. The title bar (CDlgTop)
-// runs along its top edge, 60 pixels high; below it the file panel (CDlgPanelFile) or the
-// video panel, one at a time; the map lives in the video panel. It owns the folder search
-// (CFolderSearch) and answers the private messages its children, the search workers and the
-// engine post to kReceiverMainDialog.
+// runs along its top edge, 60 pixels high; below it the file panel (CDlgPanelFile) with its
+// preview pages, or the video panel (CDlgPanelVideo) with the video view, the picker, the map
+// and the charts, one at a time. It owns the folder search (CFolderSearch), is the video
+// view's owner (the map, the charts and the frame information of what plays) and answers the
+// private messages its children, the search workers and the engine post to
+// kReceiverMainDialog.
 //
 // Keys that reach it: Enter is swallowed (no default button fires), Escape leaves full
 // screen or asks to close, F11 switches full screen, F1 does nothing. A close asks first
@@ -18,16 +20,20 @@
 #include <memory>
 #include <vector>
 
+#include "DlgPanelVideo.h"
 #include "FolderSearch.h"
 #include "FrameInfoRouting.h"
 #include "MapFunctions.h"
 #include "PrivateMessages.h"
 #include "SearchViews.h"
 #include "TressloApp.h"
+#include "VideoViewOwner.h"
 
 class CDlgBottom;
 class CDlgLoading;
 class CDlgPanelFile;
+class CDlgPreview;
+class CDlgVideo;
 class CDlgTop;
 class CGMap;
 class CImgBase;
@@ -43,8 +49,14 @@ class CFileTypeAdapter;
 class CFilePanelAdapter;
 class CCalendarAdapter;
 class CFolderPickerAdapter;
+class CVideoViewAdapter;
+class CVideoPanelAdapter;
+class CVideoViewDialogs;
 
-class CTressloDlg : public QWidget, public CMainWindowHooks, public ITopBar {
+class CTressloDlg : public QWidget,
+                    public CMainWindowHooks,
+                    public ITopBar,
+                    public IVideoViewOwner {
     Q_OBJECT
 public:
     enum { IDD = 102 };
@@ -75,7 +87,11 @@ public:
 
     CDlgTop* GetTopBar() const { return m_top; }
     CDlgPanelFile* GetFilePanel() const { return m_filePanel; }
-    QWidget* GetVideoPanel() const { return m_videoPanel; }
+    CDlgPanelVideo* GetVideoPanel() const { return m_videoPanel; }
+    // The video view of the video panel, null once the panel went.
+    CDlgVideo* GetVideoView() const;
+    // The file panel's preview pages.
+    CDlgPreview* GetPreview() const { return m_preview; }
     // The map, null while the library has not made one.
     CGMap* GetMap() const;
     CImgBase* GetVideoBkImage() const { return m_videoBk.get(); }
@@ -87,7 +103,8 @@ public:
     CDlgLoading* GetLoading() const { return m_busy; }
     CFolderSearch& Search() { return *m_search; }
     CDlgBottom* GetBottomBar() const { return m_bottom; }
-    QWidget* GetMapHost() const { return m_mapHost; }
+    // The window the map lives in: the client window of the video panel's map frame.
+    QWidget* GetMapHost() const;
     // The search dialog's line names and their ticks ([CHEAKSTAT] N1 to N12).
     const std::array<QString, kLineCount>& LineNames() const { return m_lineNames; }
     const std::array<int, kLineCount>& LineChecks() const { return m_lineChecks; }
@@ -141,11 +158,22 @@ public:
         CWndChannelRecord* channelRecord = nullptr;
     };
     void SetCurves(const Curves& curves) { m_curves = curves; }
+    // IVideoViewOwner
     // The recording that opened (its start time and length for the curves and the map).
-    void SetCurrentFileGroup(const PlayInfo& info);
+    void SetCurrentFileGroup(const PlayInfo& info) override;
     // The map's vehicle and track go (play stopped); the status part is forgotten, so no
     // recording shows another's.
-    void ClearMapVehicle();
+    void ClearMapVehicle() override;
+    void CenterMapOnFirstGps(CAVPlayer* player) override;
+    void ClearMapTrack() override;
+    AVPLAY_BFrameCallBack GetFrameCallBack(uintptr_t* user) override;
+    void SwitchFullScreen() override { ToggleFullScreen(); }
+    void SelectPickerItem(int index) override;
+    void ClearSensorCurve() override;
+    void SetSensorDate(const SYSTEMTIME& date) override;
+    void CutCurvesAfter(int secondOfDay) override;
+    // The preview pages own their pictures and delete them with their search.
+    void ReleasePreviews(const std::vector<FileGroupCopy>&) override {}
     // The map moves to the fix's place and the vehicle with it; the centre is saved.
     void UpdateMapFromGps(const GpsInfo& gps);
     void UpdateMapVehicle(const QString& longitude, const QString& latitude, const GpsInfo& gps);
@@ -161,11 +189,11 @@ public:
 
 protected:
     // True while the video view converts (the close asks first).
-    virtual bool IsConverting() const { return false; }
+    virtual bool IsConverting() const;
     // What the video view tells of the recording playing: its terminal texts and its play
     // position (ms from the recording's start).
-    virtual TerminalInfo PlayingTerminal() const { return TerminalInfo{}; }
-    virtual int64_t PlayPositionMs() const { return 0; }
+    virtual TerminalInfo PlayingTerminal() const;
+    virtual int64_t PlayPositionMs() const;
     // Shows the menu at the cursor; the chosen action, null when none.
     virtual QAction* RunMenu(QMenu* menu);
     // The save-file dialog of a copy (overwrite prompt included); empty when cancelled.
@@ -201,6 +229,10 @@ private:
     void OnSwitchPanel(uintptr_t id);
     void OnOpenPath(uintptr_t wParam);
     void OnOpenSettings();
+    // Plays entry `index` of the play list (the file list, the preview pages, the picker).
+    void PlayEntry(int index);
+    void OnPanelVideoNotify(int index);
+    void OnStatusItemsChanged();
     void RunFindFile();
     void RegisterMenuDialogs();
     void Destroy();
@@ -211,8 +243,9 @@ private:
     std::array<int, kLineCount> m_lineChecks{};
     bool m_maximized = true;
     CDlgPanelFile* m_filePanel = nullptr;
-    QWidget* m_videoPanel = nullptr;
-    QWidget* m_mapHost = nullptr;
+    CDlgPanelVideo* m_videoPanel = nullptr;
+    CDlgPreview* m_preview = nullptr;
+    std::unique_ptr<CVideoViewDialogs> m_videoTools;
     CDlgTop* m_top = nullptr;
     CDlgBottom* m_bottom = nullptr;
     std::unique_ptr<CImgBase> m_videoBk;
@@ -226,6 +259,8 @@ private:
     std::unique_ptr<CFilePanelAdapter> m_filePanelView;
     std::unique_ptr<CCalendarAdapter> m_calendarView;
     std::unique_ptr<CFolderPickerAdapter> m_folderPicker;
+    std::unique_ptr<CVideoViewAdapter> m_videoView;
+    std::unique_ptr<CVideoPanelAdapter> m_videoPanelView;
     std::unique_ptr<CMountWatcher> m_mountWatcher;
     std::unique_ptr<CWindowDrag> m_drag;
     bool m_askingToClose = false;

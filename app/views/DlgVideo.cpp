@@ -275,6 +275,8 @@ int CDlgVideo::OpenGroup(const FileGroupCopy& entry) {
 
     RefreshButtons();
     m_ctrlBar->SetFileInfo(m_fileInfo, duration / 1000);
+    // The bar shows the length at once, not only from the play timer's first tick.
+    m_ctrlBar->SetPlayTime(0);
     if (m_owner)
         m_owner->SetCurrentFileGroup(m_fileInfo);
 

@@ -1,6 +1,7 @@
 // The main window under Xvfb: its layout, the panel switch, full screen, the close questions,
-// keys, dragging, the line ticks it keeps, the map's load timer and marker, and the window as
-// the operator sees it after a recorder folder was searched.
+// keys, dragging, the line ticks it keeps, the map's load timer and marker, the window as the
+// operator sees it after a recorder folder was searched, and a recording chosen in the file
+// panel or the picker playing in the video panel.
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,30 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "AVPlay.h"
 #include "AppMessageBox.h"
 #include "DlgBottom.h"
+#include "DlgCtrlBar.h"
+#include "DlgCurve.h"
+#include "DlgFileList.h"
 #include "DlgLoading.h"
 #include "DlgPanelFile.h"
+#include "DlgPanelVideo.h"
+#include "DlgPreview.h"
 #include "DlgTop.h"
+#include "DlgVideo.h"
 #include "GMap.h"
 #include "IniFile.h"
 #include "Language.h"
@@ -30,14 +40,22 @@
 #include "QtTestSupport.h"
 #include "RunProgram.h"
 #include "Setting.h"
+#include "SyntheticPicture.h"
 #include "SystemTime.h"
 #include "TestSupport.h"
 #include "TressloDlg.h"
+#include "VideoViewFakes.h"
 #include "ViewTestSettings.h"
 #include "WndCalendar.h"
+#include "WndFrame.h"
 #include "WndIO.h"
+#include "WndPicker.h"
+#include "WndPickerManager.h"
 #include "WndSensor.h"
 #include "WndSpeedCurve.h"
+#include "WndTree.h"
+#include "WndVideo.h"
+#include "WndView.h"
 
 namespace {
 
@@ -921,6 +939,265 @@ TEST_F(MainDialog, ShotAfterSearchingARecorderFolder) {
         testsupport::SaveTestShot(&dialog, QStringLiteral("main_window_searched")).isEmpty());
     m_dialog.reset();
     AVPLAY_UnInitialize();
+}
+
+// ---- recordings chosen in the file panel play in the video panel ---------------------------
+
+// Ten 4-channel recordings of small pictures with a route, on one day; written once.
+const std::string& PlayFolder(std::string* error) {
+    static TempDir* cards = new TempDir;
+    static const std::string card = cards->file("card");
+    static std::string failure = [] {
+        testsupport::ProgramResult run;
+        if (!testsupport::RunProgram(
+                {testsupport::BinDir() + "mkrec", "--format", "maple", "--days", "1", "--first-day",
+                 "2026-03-09", "--channels", "4", "--recordings", "10", "--alarms", "0", "--length",
+                 "4", "--size", "176x144", "--out", card},
+                &run))
+            return "mkrec did not run: " + run.err;
+        return run.exitCode == 0 ? std::string() : "mkrec failed: " + run.err;
+    }();
+    *error = failure;
+    return card;
+}
+
+// The dialog with the video view's answers open to the test.
+class PlayDialog : public CTressloDlg {
+public:
+    PlayDialog() : CTressloDlg(nullptr, &TestMap()) {}
+    using CTressloDlg::IsConverting;
+    using CTressloDlg::PlayingTerminal;
+    using CTressloDlg::PlayPositionMs;
+};
+
+class PlayRoad : public MainDialog {
+protected:
+    static void SetUpTestSuite() { AVPLAY_Initialize(); }
+    static void TearDownTestSuite() { AVPLAY_UnInitialize(); }
+
+    void SetUp() override {
+        MainDialog::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the xcb platform (an X display)";
+        // Each picture window takes its picture's shape, so a window read back and scaled to
+        // the picture size lines up with the picture's cells.
+        CSetting::Instance()->SetFilmMode(0);
+        m_main = std::make_unique<PlayDialog>();
+        m_main->OnInitDialog();
+        m_main->setWindowState(Qt::WindowNoState);
+        m_main->resize(1280, 800);
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_main->GetFilePanel()->isVisible(); }, 10000));
+        m_video = m_main->GetVideoView();
+        ASSERT_NE(m_video, nullptr);
+    }
+    void TearDown() override {
+        m_main.reset();
+        MainDialog::TearDown();
+    }
+    // Searches the recorder folder as the folder command does and waits for the pictures.
+    void SearchFolder() {
+        std::string error;
+        const std::string& card = PlayFolder(&error);
+        ASSERT_TRUE(error.empty()) << error;
+        m_main->Search().StartSearch(QString::fromStdString(card), true);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !m_main->Search().IsSearching() && !m_main->IsLoadingVisible(); },
+            120000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_main->Search().PlayList().size(), 10u);
+        ASSERT_EQ(m_video->GetPlayList().size(), 10u);
+        ASSERT_TRUE(m_boxes.empty()) << m_boxes.front().toStdString();
+    }
+    // A message to the main dialog as its children post it, handled before this returns.
+    static void Send(int message, uintptr_t wParam, intptr_t lParam) {
+        ASSERT_TRUE(PostMessageTo(kReceiverMainDialog, message, wParam, lParam));
+        QCoreApplication::sendPostedEvents();
+    }
+    // The frame number channel window `window` shows and the channel its picture carries,
+    // read from the screen; -1 when unreadable.
+    int ReadFrame(int window, int* tag) const {
+        CWndVideo* channel = m_video->GetChannelWnd(window);
+        CWndView* view = channel->GetPictureWindow();
+        if (!view->isVisible() || view->width() < 88)
+            return -1;
+        const QPoint at = view->mapToGlobal(QPoint(0, 0));
+        const QImage shot =
+            m_main->screen()
+                ->grabWindow(0, at.x(), at.y(), view->width(), view->height())
+                .toImage()
+                .scaled(channel->GetPictureSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_Grayscale8);
+        return SyntheticPicture::ReadFrameNumber(shot.constBits(), shot.bytesPerLine(),
+                                                 shot.width(), shot.height(), tag);
+    }
+    // True once every window of the open recording shows a picture of its own channel.
+    bool WindowsShowTheirChannels() const {
+        FileGroupCopy shown{};
+        if (!m_video->GetShownGroup(&shown) || m_video->GetOpenChannelCount() == 0)
+            return false;
+        for (int i = 0; i < m_video->GetOpenChannelCount(); ++i) {
+            int tag = -1;
+            if (ReadFrame(i, &tag) < 0 || tag != (shown.group.channels[i] & 15))
+                return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<PlayDialog> m_main;
+    CDlgVideo* m_video = nullptr;
+};
+
+TEST_F(PlayRoad, ARecordingChosenInTheFileListPlaysInTheVideoPanel) {
+    SearchFolder();
+    // A double click on the file list's second row.
+    Send(WM_FILELIST_NOTIFY, CDlgFileList::kRowPlay, 1);
+    Send(WM_SWITCH_PANEL, CDlgFileList::kVideoPanel, 0);
+    EXPECT_TRUE(m_main->GetVideoPanel()->isVisible());
+    EXPECT_FALSE(m_main->GetFilePanel()->isVisible());
+    ASSERT_TRUE(m_video->IsPlayerOpen());
+    EXPECT_EQ(m_video->GetCurrentIndex(), 1);
+    EXPECT_EQ(m_video->GetOpenChannelCount(), 4);
+    FileGroupCopy shown{};
+    ASSERT_TRUE(m_video->GetShownGroup(&shown));
+    EXPECT_TRUE(CFolderSearch::SameGroup(shown, m_main->Search().PlayList()[1]));
+    // The bar tells the recording's length as soon as it opened.
+    const int seconds = m_video->GetPlayer().GetDuration() / 1000;
+    EXPECT_EQ(m_video->GetCtrlBar()->GetPositionText(),
+              QStringLiteral("00:00/00:%1").arg(seconds, 2, 10, QLatin1Char('0')));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowsShowTheirChannels(); }, 60000))
+        << "the channel windows never showed their own channels";
+    const QPoint at = m_main->mapToGlobal(QPoint(0, 0));
+    testsupport::SaveTestShot(m_main->screen()
+                                  ->grabWindow(0, at.x(), at.y(), m_main->width(), m_main->height())
+                                  .toImage(),
+                              QStringLiteral("main_window_playing"));
+
+    // What the dialog tells of the recording comes from the view.
+    TerminalInfo viewTerminal{};
+    m_video->GetTerminalInfo(&viewTerminal);
+    const TerminalInfo terminal = m_main->PlayingTerminal();
+    EXPECT_EQ(std::memcmp(&terminal, &viewTerminal, sizeof terminal), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_main->PlayPositionMs() > 0; }, 60000));
+    EXPECT_LE(m_main->PlayPositionMs(), m_video->GetPlayer().GetDuration());
+    EXPECT_FALSE(m_main->IsConverting());
+    // The view hands the dialog's frame-information callback to the engine: the route's
+    // fixes reach the speed chart.
+    const CWndSpeedCurve* speed = m_main->GetVideoPanel()->GetCurveDlg()->GetSpeedCurve();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !speed->Curve().IsEmpty(); }, 60000));
+
+    // Stopped, the dialog tells of no position.
+    m_video->StopPlay();
+    EXPECT_EQ(m_main->PlayPositionMs(), 0);
+}
+
+struct ChosenCase {
+    const char* name;
+    int message;
+    uintptr_t wParam;
+    intptr_t lParam;
+    int plays;  // the play list's entry that plays, -1 none
+};
+void PrintTo(const ChosenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ChosenRecording : public PlayRoad, public ::testing::WithParamInterface<ChosenCase> {};
+
+TEST_P(ChosenRecording, PlaysTheEntryTheMessageNames) {
+    SearchFolder();
+    const ChosenCase& c = GetParam();
+    Send(c.message, c.wParam, c.lParam);
+    if (c.plays < 0) {
+        EXPECT_FALSE(m_video->IsPlayerOpen());
+        EXPECT_TRUE(m_main->GetFilePanel()->isVisible());
+        return;
+    }
+    ASSERT_TRUE(m_video->IsPlayerOpen());
+    EXPECT_EQ(m_video->GetCurrentIndex(), c.plays);
+    // Playing shows the video page (the title bar switches it).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_main->GetVideoPanel()->isVisible(); }, 10000));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ChosenRecording,
+    ::testing::Values(
+        ChosenCase{"FileListDoubleClick", WM_FILELIST_NOTIFY, CDlgFileList::kRowPlay, 7, 7},
+        ChosenCase{"FileListClick", WM_FILELIST_NOTIFY, CDlgFileList::kRowClick, 7, -1},
+        ChosenCase{"FileListRowBeyondTheList", WM_FILELIST_NOTIFY, CDlgFileList::kRowPlay, 10, -1},
+        ChosenCase{"PreviewCell", WM_PREVIEW_NOTIFY, CDlgPreview::kPlayEntry, 3, 3},
+        ChosenCase{"PickerItem", WM_PANELVIDEO_NOTIFY, 9, 0, 9},
+        ChosenCase{"PickerPlaceholder", WM_PANELVIDEO_NOTIFY, 0xFFFFFFFFu, 0, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayRoad, ThePickerShowsThePreviewPicturesAndItsChoiceTurnsThePreviewPage) {
+    SearchFolder();
+    const CWndPicker* picker = m_main->GetVideoPanel()->GetPicker()->Picker();
+    CDlgPreview* preview = m_main->GetPreview();
+    ASSERT_EQ(picker->ItemCount(), 10);
+    for (int i = 0; i < picker->ItemCount(); ++i) {
+        EXPECT_EQ(picker->Item(i).value, i);
+        EXPECT_EQ(picker->Item(i).picture, preview->GetPreviewPath(i)) << "item " << i;
+    }
+    // The first page's pictures were made.
+    EXPECT_FALSE(preview->GetPreviewPath(0).isEmpty());
+    ASSERT_EQ(preview->GetCurrentPage(), 1);
+    // A double click on the tenth item plays it and turns the preview to its page.
+    Send(WM_PANELVIDEO_NOTIFY, 9, 0);
+    ASSERT_TRUE(m_video->IsPlayerOpen());
+    EXPECT_EQ(picker->GetCurSel(), 9);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview->GetCurrentPage() == 2; }, 10000));
+}
+
+TEST_F(PlayRoad, ClosingWhileTheViewConvertsAsksFirst) {
+    RecordingViewTools tools;
+    m_video->SetTools(&tools);
+    tools.converting = true;
+    EXPECT_TRUE(m_main->IsConverting());
+    m_answers = {IDCANCEL};
+    QCloseEvent refused;
+    QCoreApplication::sendEvent(m_main.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_EQ(m_boxes, (std::vector<QString>{Text(11083)}));
+
+    tools.converting = false;
+    m_boxes.clear();
+    m_answers = {IDOK};
+    QCloseEvent accepted;
+    QCoreApplication::sendEvent(m_main.get(), &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+    EXPECT_EQ(m_boxes, (std::vector<QString>{Text(11113)}));
+    m_video->SetTools(nullptr);
+}
+
+TEST_F(PlayRoad, ChangedSettingsReachTheVideoPanelAndTheStatusTree) {
+    CDlgPanelVideo* panel = m_main->GetVideoPanel();
+    Send(WM_SWITCH_PANEL, CDlgTop::IDC_BTN_VIDEO, 0);
+    ASSERT_TRUE(panel->GetMapFrame()->isVisible());
+    CSetting::Instance()->SetShowMap(0);
+    Send(WM_OPEN_SETTINGS, 0, 0);
+    EXPECT_FALSE(panel->GetMapFrame()->isVisible());
+
+    // The status-window setup hid an item: the curve dialog's tree leaves it out.
+    const CWndTree* tree = panel->GetCurveDlg()->GetTree();
+    const auto entries = [tree] {
+        std::vector<int> ids;
+        for (const auto& group : tree->Groups())
+            for (size_t row = 1; row < group.size(); ++row)
+                ids.push_back(group[row].id);
+        return ids;
+    };
+    const std::vector<int> before = entries();
+    ASSERT_GT(before.size(), 1u);
+    const int hidden = before.back();
+    CSetting::Instance()->HideStatusItem(hidden);
+    emit m_main->GetTopBar()->statusItemsChanged();
+    const std::vector<int> after = entries();
+    EXPECT_EQ(after.size(), before.size() - 1);
+    EXPECT_EQ(std::count(after.begin(), after.end(), hidden), 0);
 }
 
 }  // namespace

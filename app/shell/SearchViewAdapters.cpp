@@ -10,7 +10,9 @@
 #include "DlgPreview.h"
 #include "DlgVideo.h"
 #include "WndCalendar.h"
+#include "WndChannelRecord.h"
 #include "WndFrame.h"
+#include "WndIO.h"
 
 void CFileTypeAdapter::EnableControls(bool enable) {
     m_panel->EnableControls(enable);
@@ -113,4 +115,24 @@ void CVideoPanelAdapter::FillPicker() {
 void CVideoPanelAdapter::ShowMapWindow(bool show) {
     CWndFrame* frame = m_panel->GetMapFrame();
     frame->setVisible(show && !m_panel->IsFullScreen() && m_panel->ComputeLayout().mapShown);
+}
+
+CChannelRecordAdapter::CChannelRecordAdapter(CWndChannelRecord* bar, CWndIO* io)
+    : m_bar(bar), m_io(io) {
+    m_bar->SetFileList(&m_list);
+}
+
+void CChannelRecordAdapter::SetGroups(const FileGroupList& list) {
+    // The bars show the new list alone.
+    m_list = list;
+    m_bar->ClearRecords();
+}
+
+void CChannelRecordAdapter::UpdateRecords() {
+    m_bar->UpdateRecords();
+}
+
+void CChannelRecordAdapter::SetIoNames(const AVIOName& names) {
+    if (m_io)
+        m_io->SetLineNames(names);
 }

@@ -10,6 +10,8 @@ class CDlgPanelFile;
 class CDlgPanelVideo;
 class CDlgPreview;
 class CDlgVideo;
+class CWndChannelRecord;
+class CWndIO;
 class CWndCalendar;
 class QWidget;
 
@@ -86,5 +88,22 @@ public:
 private:
     CDlgPanelVideo* m_panel;
     CDlgPreview* m_preview;
+    FileGroupList m_list;
+};
+
+// The file panel's channel-record bar, which reads the play list where the adapter keeps it,
+// and the input/output chart, which takes the recorder's line names.
+class CChannelRecordAdapter : public IChannelRecordBar {
+public:
+    CChannelRecordAdapter(CWndChannelRecord* bar, CWndIO* io);
+    // The bar draws recordings, not events.
+    void SetEvents(const std::vector<QByteArray>&) override {}
+    void SetGroups(const FileGroupList& list) override;
+    void UpdateRecords() override;
+    void SetIoNames(const AVIOName& names) override;
+
+private:
+    CWndChannelRecord* m_bar;
+    CWndIO* m_io;
     FileGroupList m_list;
 };

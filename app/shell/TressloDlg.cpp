@@ -109,6 +109,8 @@ CTressloDlg::CTressloDlg(QWidget* parent, const MapFunctions* mapFunctions)
     m_filePanel->hide();
     m_preview = new CDlgPreview;
     m_filePanel->SetPreviewPage(m_preview);
+    auto* channelBar = new CWndChannelRecord;
+    m_filePanel->SetChannelRecordBar(channelBar);
     m_videoPanel = new CDlgPanelVideo(this);
     m_videoPanel->setObjectName(QStringLiteral("videoPanel"));
     m_videoPanel->SetKeyTarget(this);
@@ -117,7 +119,7 @@ CTressloDlg::CTressloDlg(QWidget* parent, const MapFunctions* mapFunctions)
     m_videoTools = std::make_unique<CVideoViewDialogs>(video);
     video->SetTools(m_videoTools.get());
     CDlgCurve* curve = m_videoPanel->GetCurveDlg();
-    m_curves = {curve->GetSpeedCurve(), curve->GetIOCurve(), curve->GetSensorCurve(), nullptr};
+    m_curves = {curve->GetSpeedCurve(), curve->GetIOCurve(), curve->GetSensorCurve(), channelBar};
     // Choosing a recording in the picker turns the preview pages to its page.
     m_videoPanel->GetPicker()->SetSelectionHandler([this](int index) {
         if (m_preview)
@@ -139,6 +141,7 @@ CTressloDlg::CTressloDlg(QWidget* parent, const MapFunctions* mapFunctions)
     m_folderPicker = std::make_unique<CFolderPickerAdapter>(this);
     m_videoView = std::make_unique<CVideoViewAdapter>(video, m_preview);
     m_videoPanelView = std::make_unique<CVideoPanelAdapter>(m_videoPanel, m_preview);
+    m_channelBarView = std::make_unique<CChannelRecordAdapter>(channelBar, m_curves.io);
     m_filePanel->GetCalendar()->SetBusyCheck([this] { return IsLoadingVisible(); });
     SearchViews views;
     views.fileType = m_fileTypeView.get();
@@ -147,6 +150,7 @@ CTressloDlg::CTressloDlg(QWidget* parent, const MapFunctions* mapFunctions)
     views.video = m_videoView.get();
     views.preview = m_preview;
     views.videoPanel = m_videoPanelView.get();
+    views.channelBar = m_channelBarView.get();
     views.topBar = this;
     views.folderPicker = m_folderPicker.get();
     views.busy = m_busy;

@@ -51,6 +51,7 @@ class CCalendarAdapter;
 class CFolderPickerAdapter;
 class CVideoViewAdapter;
 class CVideoPanelAdapter;
+class CChannelRecordAdapter;
 class CVideoViewDialogs;
 
 class CTressloDlg : public QWidget,
@@ -261,6 +262,7 @@ private:
     std::unique_ptr<CFolderPickerAdapter> m_folderPicker;
     std::unique_ptr<CVideoViewAdapter> m_videoView;
     std::unique_ptr<CVideoPanelAdapter> m_videoPanelView;
+    std::unique_ptr<CChannelRecordAdapter> m_channelBarView;
     std::unique_ptr<CMountWatcher> m_mountWatcher;
     std::unique_ptr<CWindowDrag> m_drag;
     bool m_askingToClose = false;

@@ -517,9 +517,13 @@ void CDlgFileType::RefreshLayout(const std::vector<QString>&) {
     if (m_queryButton)
         m_queryButton->setGeometry(right - 100, 20, 80, 38);
 
-    // The rows need the strip's fixed height, more when narrow rows wrapped.
-    m_requiredHeight = std::max(62, lastBottom + 4);
-    if (bottom < m_requiredHeight - 1)
+    // The rows need the strip's fixed height, more when narrow rows wrapped. The panel lays
+    // the strip out again whenever that changes, also when it shrinks: a strip first laid out
+    // narrow (before the window had its size) would keep the height of its wrapped rows.
+    const int required = std::max(62, lastBottom + 4);
+    const bool changed = required != m_requiredHeight;
+    m_requiredHeight = required;
+    if (bottom < m_requiredHeight - 1 || changed)
         emit layoutRequest();
     else
         update();

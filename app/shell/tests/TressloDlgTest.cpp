@@ -47,6 +47,7 @@
 #include "VideoViewFakes.h"
 #include "ViewTestSettings.h"
 #include "WndCalendar.h"
+#include "WndChannelRecord.h"
 #include "WndFrame.h"
 #include "WndIO.h"
 #include "WndPicker.h"
@@ -1150,6 +1151,23 @@ TEST_F(PlayRoad, ThePickerShowsThePreviewPicturesAndItsChoiceTurnsThePreviewPage
     ASSERT_TRUE(m_video->IsPlayerOpen());
     EXPECT_EQ(picker->GetCurSel(), 9);
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview->GetCurrentPage() == 2; }, 10000));
+}
+
+TEST_F(PlayRoad, TheChannelRecordBarShowsTheSearchedDaysRecordings) {
+    SearchFolder();
+    auto* bar = qobject_cast<CWndChannelRecord*>(m_main->GetFilePanel()->GetChannelRecordBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetShownDate().wYear, 2026);
+    EXPECT_EQ(bar->GetShownDate().wMonth, 3);
+    EXPECT_EQ(bar->GetShownDate().wDay, 9);
+    EXPECT_EQ(bar->GetRowCount(), 4);
+    // One span a recording; the day listed again draws each once.
+    Send(WM_FILE_PANEL_COMMAND, CDlgPanelFile::kQuery, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !m_main->IsLoadingVisible() && !bar->Summary().IsEmpty(); }, 120000));
+    EXPECT_EQ(bar->Summary().Spans().size(), 10u);
+    for (int channel = 0; channel < 4; ++channel)
+        EXPECT_EQ(bar->Bar(channel).Spans().size(), 10u) << "channel " << channel;
 }
 
 TEST_F(PlayRoad, ClosingWhileTheViewConvertsAsksFirst) {

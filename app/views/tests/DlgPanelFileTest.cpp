@@ -193,6 +193,23 @@ TEST_F(FilePanel, HandedOverChildrenTakeTheirPlaces) {
     EXPECT_TRUE(preview->isVisibleTo(m_panel.get()));
 }
 
+// A panel first laid out narrow (the main window before it took its size) wraps the strip's
+// rows; once wide, the strip gives the height back to the page below it.
+TEST_F(FilePanel, AStripLaidOutNarrowShrinksBackWhenThePanelWidens) {
+    SetSetting("ShowAlarmType", 1);
+    SetSetting("ShowTimeChannel", 1);
+    m_panel = std::make_unique<CDlgPanelFile>();
+    m_panel->resize(300, 600);
+    m_panel->show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_panel->GetFileType()->height() > CDlgPanelFile::HeaderHeight(); }, 5000))
+        << "the narrow strip's rows did not wrap";
+    m_panel->resize(1000, 600);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_panel->GetFileType()->height() == 114; }, 5000))
+        << "the strip stayed " << m_panel->GetFileType()->height() << " high";
+    EXPECT_EQ(m_panel->GetPreviewPage()->geometry(), QRect(175, 119, 822, 355));
+}
+
 // ---- the file list page ----
 
 class FileListPage : public FilePanel {

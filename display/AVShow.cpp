@@ -56,6 +56,7 @@ int32_t _AVSHOW_Initialize(void) {
 }
 
 int32_t _AVSHOW_UnInitialize(void) {
+    CGLPresenter::DropKept();
     return 1;
 }
 

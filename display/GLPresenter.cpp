@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 #include "AVShow.h"
 #include "DebugTrace.h"
@@ -118,7 +122,43 @@ void DrawQuad(float x0, float y0, float x1, float y1, float u0, float v0, float 
     glDisableVertexAttribArray(1);
 }
 
+// Whether the X server has closed the connection (it stopped): Xlib would end the process on
+// any request sent there, so this looks at the socket only.
+bool ServerClosed(Display* display) {
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0)
+        return false;
+    if (fd.revents & (POLLHUP | POLLERR))
+        return true;
+    char byte = 0;
+    return recv(fd.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+std::atomic<int> g_contextsMade{0};
+
 }  // namespace
+
+// A released presenter's connection with its context, for the next presenter on that display.
+struct CGLPresenter::Kept {
+    std::string displayName;
+    Display* display = nullptr;
+    ContextObjects objects;
+    std::string renderer;
+};
+
+// Kept contexts, and the connections of those whose server stopped: these cannot be closed
+// through Xlib, which would end the process at the first request.
+struct CGLPresenter::KeptStore {
+    std::mutex lock;
+    std::vector<Kept> kept;
+    std::vector<Display*> lost;
+};
+
+CGLPresenter::KeptStore& CGLPresenter::Store() {
+    // Never destroyed: at exit the GL library may be gone before this would be.
+    static auto* const store = new KeptStore();
+    return *store;
+}
 
 CGLPresenter::CGLPresenter() = default;
 
@@ -127,9 +167,38 @@ CGLPresenter::~CGLPresenter() {
     CXErrorTrap::CloseDisplay(m_display);
 }
 
+bool CGLPresenter::TakeKept() {
+    const std::string name = XDisplayName(nullptr);
+    KeptStore& all = Store();
+    std::lock_guard<std::mutex> lock(all.lock);
+    // Contexts of a server that stopped are set aside for good whoever asks.
+    for (size_t i = all.kept.size(); i-- > 0;) {
+        if (ServerClosed(all.kept[i].display)) {
+            all.lost.push_back(all.kept[i].display);
+            all.kept.erase(all.kept.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    for (size_t i = all.kept.size(); i-- > 0;) {
+        Kept& k = all.kept[i];
+        if (k.displayName != name)
+            continue;
+        m_display = k.display;
+        m_displayName = std::move(k.displayName);
+        m_gl = std::move(k.objects);
+        m_renderer = std::move(k.renderer);
+        m_contextWindow = 0;
+        all.kept.erase(all.kept.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
 bool CGLPresenter::Open() {
     if (m_display)
         return true;
+    if (TakeKept())
+        return true;
+    m_displayName = XDisplayName(nullptr);
     m_display = CXErrorTrap::OpenDisplay();
     if (!m_display)
         return false;
@@ -200,11 +269,11 @@ bool CGLPresenter::MakeContext(uint32_t window) {
         CXErrorTrap::SyncAndTakeError(m_display) != 0)
         return false;
     const unsigned long visualId = XVisualIDFromVisual(attributes.visual);
-    if (m_context && visualId == m_visualId) {
+    if (m_gl.context && visualId == m_gl.visualId) {
         m_contextWindow = window;
         return true;
     }
-    Release();
+    DestroyContext();
     int count = 0;
     GLXFBConfig* configs =
         glXGetFBConfigs(m_display, XScreenNumberOfScreen(attributes.screen), &count);
@@ -225,48 +294,49 @@ bool CGLPresenter::MakeContext(uint32_t window) {
         }
     }
     if (chosen)
-        m_context = glXCreateNewContext(m_display, chosen, GLX_RGBA_TYPE, nullptr, True);
+        m_gl.context = glXCreateNewContext(m_display, chosen, GLX_RGBA_TYPE, nullptr, True);
     if (configs)
         XFree(configs);
-    if (!m_context || CXErrorTrap::SyncAndTakeError(m_display) != 0) {
-        if (m_context)
-            glXDestroyContext(m_display, m_context);
-        m_context = nullptr;
+    if (!m_gl.context || CXErrorTrap::SyncAndTakeError(m_display) != 0) {
+        if (m_gl.context)
+            glXDestroyContext(m_display, m_gl.context);
+        m_gl.context = nullptr;
         return false;
     }
-    m_visualId = visualId;
-    m_doubleBuffered = chosenDouble;
+    g_contextsMade.fetch_add(1);
+    m_gl.visualId = visualId;
+    m_gl.doubleBuffered = chosenDouble;
     m_contextWindow = window;
     return true;
 }
 
 bool CGLPresenter::MakeObjects(int width, int height) {
-    if (!m_program) {
-        m_program = Link(kPictureShader);
-        m_textProgram = Link(kTextShader);
-        if (!m_program || !m_textProgram)
+    if (!m_gl.program) {
+        m_gl.program = Link(kPictureShader);
+        m_gl.textProgram = Link(kTextShader);
+        if (!m_gl.program || !m_gl.textProgram)
             return false;
-        glUseProgram(m_program);
-        glUniform1i(glGetUniformLocation(m_program, "planeY"), 0);
-        glUniform1i(glGetUniformLocation(m_program, "planeU"), 1);
-        glUniform1i(glGetUniformLocation(m_program, "planeV"), 2);
-        glUseProgram(m_textProgram);
-        glUniform1i(glGetUniformLocation(m_textProgram, "coverage"), 0);
+        glUseProgram(m_gl.program);
+        glUniform1i(glGetUniformLocation(m_gl.program, "planeY"), 0);
+        glUniform1i(glGetUniformLocation(m_gl.program, "planeU"), 1);
+        glUniform1i(glGetUniformLocation(m_gl.program, "planeV"), 2);
+        glUseProgram(m_gl.textProgram);
+        glUniform1i(glGetUniformLocation(m_gl.textProgram, "coverage"), 0);
         const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         m_renderer = name ? name : "";
     }
-    if (!m_textures[0] || width != m_textureW || height != m_textureH) {
-        if (m_textures[0])
-            glDeleteTextures(3, m_textures);
-        glGenTextures(3, m_textures);
+    if (!m_gl.textures[0] || width != m_gl.textureW || height != m_gl.textureH) {
+        if (m_gl.textures[0])
+            glDeleteTextures(3, m_gl.textures);
+        glGenTextures(3, m_gl.textures);
         for (int i = 0; i < 3; ++i) {
             const int w = i ? width / 2 : width, h = i ? height / 2 : height;
-            SetupTexture(m_textures[i], GL_NEAREST);
+            SetupTexture(m_gl.textures[i], GL_NEAREST);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, w, h, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
                          nullptr);
         }
-        m_textureW = width;
-        m_textureH = height;
+        m_gl.textureW = width;
+        m_gl.textureH = height;
     }
     return glGetError() == GL_NO_ERROR;
 }
@@ -288,11 +358,11 @@ int CGLPresenter::Draw(uint32_t window, const Planes& planes, int width, int hei
         return AVSHOW_ERR_DRAW_FAILED;
     }
     // A window keeps its visual: the context is checked against it only for a new window.
-    if ((window != m_contextWindow || !m_context) && !MakeContext(window)) {
+    if ((window != m_contextWindow || !m_gl.context) && !MakeContext(window)) {
         DebugTrace("GL: no context for window 0x%x", window);
         return AVSHOW_ERR_DRAW_FAILED;
     }
-    if (!glXMakeCurrent(m_display, window, m_context)) {
+    if (!glXMakeCurrent(m_display, window, m_gl.context)) {
         const int error = CXErrorTrap::SyncAndTakeError(m_display);
         DebugTrace("GL: window 0x%x cannot be made current (X error %d)", window, error);
         return AVSHOW_ERR_DRAW_FAILED;
@@ -310,7 +380,7 @@ int CGLPresenter::Draw(uint32_t window, const Planes& planes, int width, int hei
         const int strides[3] = {planes.strideY, planes.strideU, planes.strideV};
         for (int i = 0; i < 3; ++i) {
             glActiveTexture(GL_TEXTURE0 + i);
-            glBindTexture(GL_TEXTURE_2D, m_textures[i]);
+            glBindTexture(GL_TEXTURE_2D, m_gl.textures[i]);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, strides[i]);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, i ? width / 2 : width, i ? height / 2 : height,
                             GL_LUMINANCE, GL_UNSIGNED_BYTE, data[i]);
@@ -335,12 +405,12 @@ int CGLPresenter::Draw(uint32_t window, const Planes& planes, int width, int hei
             glClear(GL_COLOR_BUFFER_BIT);
         }
         glViewport(dest.left, windowH - dest.bottom, dest.Width(), dest.Height());
-        glUseProgram(m_program);
+        glUseProgram(m_gl.program);
         DrawQuad(-1, 1, 1, -1, static_cast<float>(crop.left), static_cast<float>(crop.top),
                  static_cast<float>(crop.right), static_cast<float>(crop.bottom));
         DrawTexts(texts, textCount, width, height);
         glUseProgram(0);
-        if (m_doubleBuffered)
+        if (m_gl.doubleBuffered)
             glXSwapBuffers(m_display, window);
         else
             glFlush();
@@ -356,15 +426,15 @@ int CGLPresenter::Draw(uint32_t window, const Planes& planes, int width, int hei
 void CGLPresenter::DrawTexts(const Text* texts, int count, int width, int height) {
     if (count <= 0)
         return;
-    if (static_cast<int>(m_textTextures.size()) < count)
-        m_textTextures.resize(count);
+    if (static_cast<int>(m_gl.textTextures.size()) < count)
+        m_gl.textTextures.resize(count);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(m_textProgram);
-    const GLint colour = glGetUniformLocation(m_textProgram, "colour");
+    glUseProgram(m_gl.textProgram);
+    const GLint colour = glGetUniformLocation(m_gl.textProgram, "colour");
     for (int i = 0; i < count; ++i) {
         const Text& t = texts[i];
-        TextTexture& tex = m_textTextures[i];
+        TextTexture& tex = m_gl.textTextures[i];
         if (!t.bitmap || t.bitmap->width <= 0 || t.bitmap->height <= 0)
             continue;
         if (!tex.id) {
@@ -391,18 +461,73 @@ void CGLPresenter::DrawTexts(const Text* texts, int count, int width, int height
 }
 
 void CGLPresenter::Release() {
-    if (!m_display || !m_context) {
-        m_program = m_textProgram = 0;
+    // Only a context that drew, on a connection without errors, is handed on.
+    if (m_display && m_gl.context && m_gl.program &&
+        CXErrorTrap::SyncAndTakeError(m_display) == 0) {
+        KeptStore& all = Store();
+        std::lock_guard<std::mutex> lock(all.lock);
+        if (all.kept.size() < kMaxKept) {
+            // The next owner numbers its texts afresh: each is uploaded again.
+            for (TextTexture& t : m_gl.textTextures)
+                t.version = ~uint64_t{0};
+            Kept k;
+            k.displayName = m_displayName;
+            k.display = m_display;
+            k.objects = std::move(m_gl);
+            k.renderer = m_renderer;
+            all.kept.push_back(std::move(k));
+            m_display = nullptr;
+            m_gl = ContextObjects{};
+            m_contextWindow = 0;
+            return;
+        }
+    }
+    DestroyContext();
+}
+
+void CGLPresenter::DestroyContext() {
+    if (!m_display || !m_gl.context) {
+        m_gl = ContextObjects{};
         return;
     }
     // The textures and programs go with the context.
-    glXDestroyContext(m_display, m_context);
+    glXDestroyContext(m_display, m_gl.context);
     CXErrorTrap::SyncAndTakeError(m_display);
-    m_context = nullptr;
+    m_gl = ContextObjects{};
     m_contextWindow = 0;
-    m_visualId = 0;
-    m_program = m_textProgram = 0;
-    std::fill(std::begin(m_textures), std::end(m_textures), 0u);
-    m_textureW = m_textureH = 0;
-    m_textTextures.clear();
+}
+
+void CGLPresenter::DropKept() {
+    KeptStore& all = Store();
+    std::vector<Kept> kept;
+    {
+        std::lock_guard<std::mutex> lock(all.lock);
+        kept.swap(all.kept);
+    }
+    for (Kept& k : kept) {
+        CGLPresenter owner;
+        if (ServerClosed(k.display)) {
+            std::lock_guard<std::mutex> lock(all.lock);
+            all.lost.push_back(k.display);
+            continue;
+        }
+        owner.m_display = k.display;
+        owner.m_gl = std::move(k.objects);
+        owner.DestroyContext();
+        // The owner's destructor closes the connection.
+    }
+}
+
+int CGLPresenter::KeptForTesting() {
+    const std::string name = XDisplayName(nullptr);
+    KeptStore& all = Store();
+    std::lock_guard<std::mutex> lock(all.lock);
+    int count = 0;
+    for (const Kept& k : all.kept)
+        count += k.displayName == name;
+    return count;
+}
+
+int CGLPresenter::ContextsMadeForTesting() {
+    return g_contextsMade.load();
 }

@@ -48,7 +48,9 @@ public:
     // aspect). 0, or AVSHOW_ERR_DRAW_FAILED when the window or the context cannot be used.
     int Draw(uint32_t window, const Planes& planes, int width, int height, const UnitRect& crop,
              int flags, const Text* texts, int textCount);
-    // Drops every GL object and the context (the connection stays).
+    // Lets go of the context: while fewer than kMaxKept wait, the connection, the context
+    // and its compiled programs are kept for the next presenter that opens on the same
+    // display, which then makes no context and compiles nothing of its own.
     void Release();
     // The renderer's name, known after the first successful draw.
     const std::string& Renderer() const { return m_renderer; }
@@ -57,28 +59,49 @@ public:
     static bool Probe(std::string* renderer);
     // Tests make every draw fail as a lost context would.
     static void FailDrawsForTesting(bool fail);
+    // Destroys every kept context and closes its connection (the library is shut down).
+    static void DropKept();
+    // How many contexts are kept for the display $DISPLAY names, and how many contexts the
+    // process has made so far.
+    static int KeptForTesting();
+    static int ContextsMadeForTesting();
+
+    // Released presenters kept at most, as many as windows played at once.
+    static constexpr size_t kMaxKept = 16;
 
 private:
+    struct Kept;
+    struct KeptStore;
+    static KeptStore& Store();
+    // Takes over a kept context of the display $DISPLAY names; false when there is none.
+    bool TakeKept();
+    // Drops every GL object and the context (the connection stays).
+    void DestroyContext();
     bool MakeContext(uint32_t window);
     bool MakeObjects(int width, int height);
     void DrawTexts(const Text* texts, int count, int width, int height);
 
     Display* m_display = nullptr;
-    GLXContext m_context = nullptr;
+    std::string m_displayName;
     uint32_t m_contextWindow = 0;
-    unsigned long m_visualId = 0;
-    bool m_doubleBuffered = true;
-    unsigned m_program = 0;
-    unsigned m_textProgram = 0;
-    unsigned m_textures[3] = {0, 0, 0};
-    int m_textureW = 0;
-    int m_textureH = 0;
     struct TextTexture {
         unsigned id = 0;
         uint64_t version = 0;
         int width = 0;
         int height = 0;
     };
-    std::vector<TextTexture> m_textTextures;
+    // The context and what lives in it, handed on whole to the next presenter.
+    struct ContextObjects {
+        GLXContext context = nullptr;
+        unsigned long visualId = 0;
+        bool doubleBuffered = true;
+        unsigned program = 0;
+        unsigned textProgram = 0;
+        unsigned textures[3] = {0, 0, 0};
+        int textureW = 0;
+        int textureH = 0;
+        std::vector<TextTexture> textTextures;
+    };
+    ContextObjects m_gl;
     std::string m_renderer;
 };

@@ -135,6 +135,8 @@ int CAVConvert::Start(int startMs, int endMs, const char* outputPath) {
     m_runCallBack = m_callBack;
     m_runCallBackUser = m_callBackUser;
     m_source->SetOutput(m_output.get());
+    m_writes.Start(m_source->IsReencode() != 0);
+    m_source->SetWriteQueue(&m_writes);
     m_source->SetStopEvent(&m_thread.m_hStopEvent);
     m_source->SetRange(startMs, endMs);
     if (!m_source->IsReencode()) {
@@ -144,6 +146,7 @@ int CAVConvert::Start(int startMs, int endMs, const char* outputPath) {
             m_output->frameRate = static_cast<double>(m_output->rateNum) / m_output->rateDen;
     }
     if (!m_thread.Start(&CAVConvert::ThreadProc, this)) {
+        m_writes.Finish();
         AviClose(m_output.get());
         m_output.reset();
         return 1;
@@ -159,6 +162,7 @@ int CAVConvert::Stop() {
     if (!m_output)
         return 0;
     m_thread.Stop(kInfinite);
+    m_writes.Finish();
     // A copy holds a few frames back to learn their decode times: they belong to the file.
     if (m_source && !m_source->IsReencode() && m_source->FlushCopies() < 0)
         NoteWrite(-1);
@@ -205,6 +209,9 @@ uint32_t CAVConvert::ConvertProcess() {
         if (step % kYieldEverySteps == 0)
             usleep(5000);
     }
+    // What is still queued is written before the end is told.
+    if (!m_writes.Finish())
+        NoteWrite(-1);
     if (m_writeError) {
         CLogWriter::GetInstance()->Write(2, "convert: %s", AviErrorText(m_writeError));
         if (m_runCallBack)
@@ -227,12 +234,21 @@ void CAVConvert::NoteWrite(int result) {
 void CAVConvert::OnSourceFrame(int type, const uint8_t* data, uint32_t length, uint32_t, uint32_t,
                                void* user) {
     auto* self = static_cast<CAVConvert*>(user);
-    if (!self->m_output || self->m_writeError || !data || length == 0)
+    if (!self->m_output || self->m_writeError || !data || length == 0 ||
+        (type != AVFRAME_INFO && type != AVFRAME_AUDIO))
         return;
+    // The data lasts only for this call: the queued write keeps a copy.
+    self->m_writes.Add([self, type, copy = std::vector<uint8_t>(data, data + length)] {
+        self->WriteSourceFrame(type, copy.data(), static_cast<uint32_t>(copy.size()));
+        return self->m_writeError.load();
+    });
+}
+
+void CAVConvert::WriteSourceFrame(int type, const uint8_t* data, uint32_t length) {
     if (type == AVFRAME_INFO)
-        self->NoteWrite(AviWriteText(self->m_output.get(), data, length));
-    else if (type == AVFRAME_AUDIO)
-        self->WriteAudioFrame(data, length);
+        NoteWrite(AviWriteText(m_output.get(), data, length));
+    else
+        WriteAudioFrame(data, length);
 }
 
 void CAVConvert::MakeAudioDecoder() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "AVFileRecords.h"
 #include "ThreadBase.h"
+#include "WriteQueue.h"
 
 class CADEC;
 class CSrcData;
@@ -67,6 +69,7 @@ private:
     uint32_t ConvertProcess();
     static void OnSourceFrame(int type, const uint8_t* data, uint32_t length, uint32_t timeLow,
                               uint32_t timeHigh, void* user);
+    void WriteSourceFrame(int type, const uint8_t* data, uint32_t length);
     void WriteAudioFrame(const uint8_t* data, uint32_t length);
     void MakeAudioDecoder();
     void WritePcm(const uint8_t* pcm, uint32_t bytes);
@@ -92,6 +95,8 @@ private:
     int m_mp4 = 0;
     int m_audioType = AVAUDIO_NONE;
     bool m_audioFormatTaken = false;
-    int m_writeError = 0;  // the writer's first error code
+    std::atomic<int> m_writeError{0};  // the writer's first error code
+    // A re-encode's writes, on their own thread; a copy's run where they are made.
+    CWriteQueue m_writes;
     std::vector<std::string> m_sourcePaths;
 };

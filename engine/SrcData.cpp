@@ -135,6 +135,10 @@ void CSrcData::Close() {
     m_encoded.clear();
     m_encoded.shrink_to_fit();
     m_encoder.Destroy();
+    {
+        std::lock_guard<std::mutex> lock(m_spareLock);
+        m_spareMosaics.clear();
+    }
     m_masterIndex = -1;
     m_audioIndex = 0;
     m_output = nullptr;
@@ -347,13 +351,46 @@ void CSrcData::ComposeMosaic() {
 int CSrcData::EncodeUntil(uint64_t time) {
     // Output frame k shows what the source showed k x 40 ms after the first picture.
     const int64_t target = time > m_firstStepTime ? OutputFramesBefore(time - m_firstStepTime) : 0;
-    while (m_outputSlots < target) {
+    if (m_outputSlots >= target)
+        return 0;
+    const int64_t frames = target - m_outputSlots;
+    m_outputSlots = target;
+    if (!m_writes)
+        return EncodeFrames(m_mosaic, frames);
+    // The next step composes its pictures into the mosaic while this one is encoded.
+    std::shared_ptr<std::vector<uint8_t>> picture = MosaicCopy();
+    return m_writes->Add([this, picture, frames] {
+        const int result = EncodeFrames(*picture, frames);
+        std::lock_guard<std::mutex> lock(m_spareLock);
+        m_spareMosaics.push_back(picture);
+        return result;
+    })
+               ? 0
+               : -1;
+}
+
+std::shared_ptr<std::vector<uint8_t>> CSrcData::MosaicCopy() {
+    std::shared_ptr<std::vector<uint8_t>> copy;
+    {
+        std::lock_guard<std::mutex> lock(m_spareLock);
+        if (!m_spareMosaics.empty()) {
+            copy = std::move(m_spareMosaics.back());
+            m_spareMosaics.pop_back();
+        }
+    }
+    if (!copy)
+        copy = std::make_shared<std::vector<uint8_t>>();
+    copy->assign(m_mosaic.begin(), m_mosaic.end());
+    return copy;
+}
+
+int CSrcData::EncodeFrames(const std::vector<uint8_t>& picture, int64_t frames) {
+    for (int64_t i = 0; i < frames; ++i) {
         if (m_stop && m_stop->IsSet())
             return 0;
-        ++m_outputSlots;
         int key = 0;
         int length = 0;
-        m_encoder.Encode(m_mosaic.data(), m_mosaicWidth, m_encoded.data(),
+        m_encoder.Encode(picture.data(), m_mosaicWidth, m_encoded.data(),
                          static_cast<int>(m_encoded.size()), &key, &length);
         if (length < 0) {
             // Not a frame: nothing is written for it.

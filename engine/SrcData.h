@@ -1,12 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "AVFileRecords.h"
 #include "SrcFile.h"
+#include "WriteQueue.h"
 #include "XvidEncore.h"
 
 struct AviFile;
@@ -46,6 +49,9 @@ public:
     // other reader at the master's time.
     void SetRange(int startMs, int endMs);
     void SetOutput(AviFile* output);
+    // Where the re-encoded frames are encoded and written, in order with the conversion's
+    // other writes; without one they are encoded on the caller's thread. Not owned.
+    void SetWriteQueue(CWriteQueue* writes) { m_writes = writes; }
     // Once `stop` is set, a step encodes no further frames: a clock that leaps ahead can ask
     // one step for millions of them.
     void SetStopEvent(const CEvent* stop) { m_stop = stop; }
@@ -103,8 +109,13 @@ private:
     // output refused a write.
     int WriteQueuedCopies(size_t keep);
     void ComposeMosaic();
-    // Encodes the mosaic as the frames up to `time`; -1 when the output refused one.
+    // Queues the mosaic as the frames up to `time`; -1 when the output refused one.
     int EncodeUntil(uint64_t time);
+    // Encodes `picture` as `frames` frames of the output; -1 when the output refused one.
+    int EncodeFrames(const std::vector<uint8_t>& picture, int64_t frames);
+    // A copy of the mosaic as it stands, in a buffer a finished encode gave back when there
+    // is one.
+    std::shared_ptr<std::vector<uint8_t>> MosaicCopy();
     // At the master's end: the last mosaic for one more frame interval. 0 or -1.
     int FinishMosaic();
 
@@ -131,11 +142,16 @@ private:
     uint64_t m_firstStepTime = 0;
     uint64_t m_lastStepTime = 0;
     uint64_t m_lastIntervalUs = 0;
-    int64_t m_outputSlots = 0;       // frames of the re-encoded range, written or dropped
-    AviFile* m_output = nullptr;     // not owned
-    const CEvent* m_stop = nullptr;  // not owned
-    int m_framesWritten = 0;
-    int m_encoderErrors = 0;
+    int64_t m_outputSlots = 0;        // frames of the re-encoded range, written or dropped
+    AviFile* m_output = nullptr;      // not owned
+    const CEvent* m_stop = nullptr;   // not owned
+    CWriteQueue* m_writes = nullptr;  // not owned
+    // Mosaic copies whose frames were encoded, for the next copies.
+    std::mutex m_spareLock;
+    std::vector<std::shared_ptr<std::vector<uint8_t>>> m_spareMosaics;
+    // Counted where the frames are encoded.
+    std::atomic<int> m_framesWritten{0};
+    std::atomic<int> m_encoderErrors{0};
 
     // Copy mode: frames read but not yet written (their decode times are the smallest
     // presentation times still to come), the output's rate and the slot of the next frame.

@@ -8,6 +8,7 @@ if(TARGET engine_source AND TARGET engine_avi AND TARGET engine_audio AND KORVAN
   add_library(engine_convert STATIC
     ${CMAKE_CURRENT_LIST_DIR}/AVConvert.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SrcData.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WriteQueue.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XvidEncore.cpp)
   target_include_directories(engine_convert PUBLIC ${CMAKE_CURRENT_LIST_DIR}
                              PRIVATE ${KORVANE_XVID_INCLUDE_DIR})

@@ -34,6 +34,7 @@
 #include "SrcFile.h"
 #include "SyntheticPicture.h"
 #include "SystemTime.h"
+#include "WriteQueue.h"
 
 namespace {
 
@@ -329,6 +330,35 @@ TEST_F(ConvertTest, ReencodedTilesHoldTheirChannelsFramesAndAudio) {
     const auto blocks = InfoBlocks(asAvi, &info);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0].flags, FRAMEINFO_GPS | FRAMEINFO_GSENSOR);
+}
+
+// Encoding on a thread of its own while the sources are read changes nothing in the file: the
+// same bytes as when every write is made on the conversion's thread. Pictures that last
+// several output frames, sound from a channel that is not the master and information blocks
+// all go through the queue in their order.
+TEST_F(ConvertTest, ReencodeOnItsOwnThreadWritesTheSameBytes) {
+    std::vector<std::string> paths;
+    for (int tag = 0; tag < 4; ++tag) {
+        convtest::Recording r = convtest::MakeRecording(3, tag, tag == 3 ? 10 : 12);
+        if (tag == 2)
+            r.rec.audio = AspenAudio::Aac;
+        paths.push_back(convtest::WriteRecording(m_dir, "ch0" + std::to_string(tag) + ".avi", r));
+    }
+    std::vector<std::vector<uint8_t>> files;
+    for (const bool inPlace : {true, false}) {
+        CWriteQueue::RunInPlaceForTesting(inPlace);
+        const std::string out = m_dir.file(inPlace ? "in-place.avi" : "queued.avi");
+        Progress progress;
+        Convert(paths, 1, 2, 0, 2000, out, &progress);
+        CWriteQueue::RunInPlaceForTesting(false);
+        EXPECT_EQ(progress.Count(CONVERT_ENDED), 1);
+        files.push_back(testsupport::ReadFileBytes(out));
+    }
+    ASSERT_GT(files[0].size(), size_t{kAviHeaderBytes});
+    EXPECT_TRUE(files[0] == files[1]) << files[0].size() << " and " << files[1].size() << " bytes";
+    const auto streams = convtest::ProbeStreams(m_dir.file("queued.avi"));
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(Value(streams[0], "nb_read_frames"), "50");
 }
 
 // Re-encoded files play at 25 frames per second whatever the source's rate: each source
@@ -778,9 +808,13 @@ TEST_F(ConvertTest, RefusedOpensAndOutputs) {
     EXPECT_EQ(conv.Stop(), 0);  // nothing started
 }
 
-// A disk that fills up half-way: the conversion stops and says why, once.
-TEST_F(ConvertTest, WriteFailureStopsAndIsReportedOnce) {
+// A disk that fills up half-way: the conversion stops and says why, once, whether it copies
+// or re-encodes (its writes on a thread of their own).
+class ConvertWriteFailure : public ConvertTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ConvertWriteFailure, StopsAndIsReportedOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int reencode = GetParam();
     const std::string src =
         convtest::WriteRecording(m_dir, "ch01.avi", convtest::MakeRecording(10));
     const std::string out = m_dir.file("full.avi");
@@ -794,7 +828,7 @@ TEST_F(ConvertTest, WriteFailureStopsAndIsReportedOnce) {
             _exit(11);
         Paths p({src});
         CAVConvert conv;
-        if (conv.Open(kAspenKey, p.get(), p.channels.data(), 1, 0, 0, nullptr, 0, nullptr,
+        if (conv.Open(kAspenKey, p.get(), p.channels.data(), 1, reencode, 0, nullptr, 0, nullptr,
                       nullptr) != 0)
             _exit(12);
         Progress progress;
@@ -819,5 +853,10 @@ TEST_F(ConvertTest, WriteFailureStopsAndIsReportedOnce) {
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ConvertWriteFailure, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param ? "Reencode" : "Copy");
+                         });
 
 }  // namespace

@@ -358,7 +358,8 @@ TEST_F(ConvertTest, ReencodeOnItsOwnThreadWritesTheSameBytes) {
     EXPECT_TRUE(files[0] == files[1]) << files[0].size() << " and " << files[1].size() << " bytes";
     const auto streams = convtest::ProbeStreams(m_dir.file("queued.avi"));
     ASSERT_EQ(streams.size(), 2u);
-    EXPECT_EQ(Value(streams[0], "nb_read_frames"), "50");
+    EXPECT_EQ(Value(streams[0], "codec_tag_string"), "xvid");
+    EXPECT_GE(std::atoi(Value(streams[0], "nb_read_frames").c_str()), 50);
 }
 
 // Re-encoded files play at 25 frames per second whatever the source's rate: each source

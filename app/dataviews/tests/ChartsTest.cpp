@@ -88,6 +88,10 @@ struct SpeedCase {
     double maximum;
     const char* topLabel;  // label 4
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const SpeedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SpeedRange : public Charts, public testing::WithParamInterface<SpeedCase> {};
 
@@ -210,6 +214,10 @@ struct IoCountCase {
     int lines;
     bool slider;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const IoCountCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IoCounts : public Charts, public testing::WithParamInterface<IoCountCase> {};
 
@@ -314,6 +322,10 @@ struct RowCase {
     int rows;
     bool slider;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const RowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ChannelRows : public Charts, public testing::WithParamInterface<RowCase> {};
 

@@ -61,6 +61,10 @@ struct ShowCase {
     std::vector<int> calls;
     int shown;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const ShowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CurveDialogShow : public CurveDialog, public testing::WithParamInterface<ShowCase> {};
 
@@ -84,6 +88,10 @@ struct CommandCase {
     int command;
     int shown;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << "command " << c.command;
+}
 
 class CurveDialogCommands : public CurveDialog, public testing::WithParamInterface<CommandCase> {};
 

@@ -14,6 +14,10 @@ struct RangeCase {
     const char* level;
     double start, end;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TimeScaleRange : public testing::TestWithParam<RangeCase> {};
 

@@ -121,6 +121,10 @@ struct CutCase {
     int32_t length;
     size_t posts;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const CutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CutBlocks : public FrameInfoTest, public ::testing::WithParamInterface<CutCase> {};
 
@@ -161,6 +165,10 @@ struct SpeedCase {
     const char* label;
     const char* popup;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const SpeedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Speeds : public FrameInfoTest, public ::testing::WithParamInterface<SpeedCase> {};
 

@@ -99,6 +99,10 @@ struct IntKey {
     std::function<bool(CSetting&, int)> set;  // null: nothing in the program writes it
     bool readAtLoad;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const IntKey& c, std::ostream* os) {
+    *os << c.section << "/" << c.key;
+}
 
 int OsdField(CSetting& s, int item, int field) {
     const CSetting::OsdItem& o = s.GetOsdItem(item);
@@ -422,6 +426,10 @@ struct CommandLine {
     const char* startFolder;             // relative to the home folder; null: none
     const char* startFile;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const CommandLine& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SettingCommandLines : public SettingTest, public testing::WithParamInterface<CommandLine> {};
 

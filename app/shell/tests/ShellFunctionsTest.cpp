@@ -184,6 +184,10 @@ struct DurationCase {
     const char* full;
     const char* shortForm;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const DurationCase& c, std::ostream* os) {
+    *os << c.seconds << " s";
+}
 
 class ShellDurations : public testing::TestWithParam<DurationCase> {};
 
@@ -281,6 +285,10 @@ struct RatioCase {
     int mode;
     QRect placed;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const RatioCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ShellWindowRatio : public testing::TestWithParam<RatioCase> {};
 

@@ -23,6 +23,10 @@ struct WideCase {
     int result;             // bytes written, terminator included
     std::string converted;  // the buffer's text when it succeeded
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const WideCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WideToAnsiCases : public testing::TestWithParam<WideCase> {};
 
@@ -128,6 +132,10 @@ struct RecorderCase {
     std::string bytes;  // the whole field
     QString text;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const RecorderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RecorderTexts : public testing::TestWithParam<RecorderCase> {};
 

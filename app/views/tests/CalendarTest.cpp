@@ -29,6 +29,10 @@ struct LeapCase {
     int year;
     bool leap;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const LeapCase& c, std::ostream* os) {
+    *os << c.year;
+}
 class LeapYears : public testing::TestWithParam<LeapCase> {};
 TEST_P(LeapYears, FollowTheGregorianRule) {
     EXPECT_EQ(CCalendar::IsLeapYear(GetParam().year), GetParam().leap);
@@ -133,6 +137,10 @@ struct DateCase {
     const char* name;
     int year, month, day;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class GridRefuses : public Grid, public testing::WithParamInterface<DateCase> {};
 TEST_P(GridRefuses, DatesItCannotShow) {
     Show(2024, 5, 10);

@@ -116,6 +116,10 @@ struct KindCase {
     int32_t alarmType;
     bool alarmFilter;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class AlarmKinds : public FileTypeStrip, public testing::WithParamInterface<KindCase> {};
 TEST_P(AlarmKinds, TicksAndFilters) {
     Make();
@@ -257,6 +261,10 @@ struct RefreshCase {
     std::vector<LocalDrive> after;
     int selectedAfter;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const RefreshCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class DriveRefresh : public FileTypeStrip, public testing::WithParamInterface<RefreshCase> {};
 TEST_P(DriveRefresh, KeepsTheChosenDriveWhileItIsMounted) {
     Make();

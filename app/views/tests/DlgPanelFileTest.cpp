@@ -62,6 +62,10 @@ struct LayoutCase {
     QRect calendar, fileType, content, bar;
     bool barShown;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class FilePanelLayout : public FilePanel, public testing::WithParamInterface<LayoutCase> {};
 TEST_P(FilePanelLayout, PlacesTheChildren) {
     const LayoutCase& c = GetParam();
@@ -120,6 +124,10 @@ struct NotifyCase {
     bool listShown;
     Messages toMain;
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const NotifyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 class FileTypeNotify : public FilePanel, public testing::WithParamInterface<NotifyCase> {};
 TEST_P(FileTypeNotify, SwitchesPagesOrTellsTheMainDialog) {
     Make();

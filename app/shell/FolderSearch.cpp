@@ -717,6 +717,7 @@ void CFolderSearch::OnSearchDone(uintptr_t id) {
     {
         std::lock_guard<std::mutex> guard(m_state->lock);
         State& s = *m_state;
+        LogText(2, QStringLiteral("search done: %1").arg(m_searchPath));
         if (m_views.calendar) {
             m_views.calendar->SetRecordDays(s.d, s.a, s.e);
             m_views.calendar->GetDate(&m_year, &m_month, &m_day);

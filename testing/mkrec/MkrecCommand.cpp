@@ -110,11 +110,13 @@ std::string MkrecCommand::Usage() {
            "  mkrec --format NAME --out FOLDER [options]\n"
            "  mkrec --list-formats\n"
            "Options:\n"
-           "  --days N               days, one folder each (1-31, default 2)\n"
+           "  --days N               days, one folder each (1-366, default 2)\n"
            "  --first-day YYYY-MM-DD the first day (default 2024-05-14)\n"
            "  --channels N           camera channels (1-16, default 4)\n"
            "  --recordings N         normal recordings per day (0-20, default 2)\n"
            "  --alarms N             alarm recordings per day (0-20, default 1)\n"
+           "  --every M              instead: a normal recording every M minutes from\n"
+           "                         midnight, as many as a day holds (1-1440)\n"
            "  --length S             seconds per normal recording (default 20)\n"
            "  --alarm-length S       seconds per alarm recording (default 10)\n"
            "  --size WxH             picture size (176x144 to 1920x1080, default 352x288)\n"
@@ -170,8 +172,8 @@ bool MkrecCommand::Parse(const std::vector<std::string>& args, Options* options,
                 return fail("--format needs a name");
             formatGiven = true;
         } else if (a == "--days") {
-            if (!value(&v) || !ParseInt(v, 1, 31, &o.tree.days))
-                return fail("--days takes 1 to 31");
+            if (!value(&v) || !ParseInt(v, 1, TreeSpec::kMaxDays, &o.tree.days))
+                return fail("--days takes 1 to 366");
         } else if (a == "--first-day") {
             if (!value(&v))
                 return fail("--first-day takes YYYY-MM-DD");
@@ -208,6 +210,9 @@ bool MkrecCommand::Parse(const std::vector<std::string>& args, Options* options,
         } else if (a == "--audio") {
             if (!value(&o.tree.audio))
                 return fail("--audio needs a name");
+        } else if (a == "--every") {
+            if (!value(&v) || !ParseInt(v, 1, 1440, &o.tree.everyMinutes))
+                return fail("--every takes 1 to 1440");
         } else if (a == "--stagger") {
             if (!value(&v) || !ParseInt(v, 0, 600, &o.tree.staggerSeconds))
                 return fail("--stagger takes 0 to 600");

@@ -7,8 +7,10 @@
 #include "RecordingPlan.h"
 
 // A recorder's whole card: several days, each with normal and alarm recordings of every
-// channel, one after the other from 08:00.
+// channel, one after the other from 08:00; or, with `everyMinutes`, a normal recording every
+// so many minutes from midnight, as many as the day holds (a recorder that runs all day).
 struct TreeSpec {
+    static constexpr int kMaxDays = 366;
     std::string format = "aspen";
     SYSTEMTIME firstDay{2024, 5, 2, 14, 0, 0, 0, 0};
     int days = 2;
@@ -26,6 +28,7 @@ struct TreeSpec {
     std::string route = "north-east";
     bool unclosedLast = false;  // the tree's last recording stops as after a power loss
     int staggerSeconds = 0;     // each channel starts this much after the one before
+    int everyMinutes = 0;       // 0: the recordings above from 08:00; else one every so often
 
     // The tree ./run.sh opens: two days, four CIF channels, 100 s of each channel in all.
     static TreeSpec Demo();

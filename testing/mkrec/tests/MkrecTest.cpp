@@ -74,6 +74,9 @@ TEST(MkrecCommand, RefusesBadArguments) {
         {"--demo", "x", "--format", "aspen"},
         {"--format", "aspen", "--out", "x", "--days", "0"},
         {"--format", "aspen", "--out", "x", "--days", "2x"},
+        {"--format", "aspen", "--out", "x", "--days", "367"},
+        {"--format", "aspen", "--out", "x", "--every", "0"},
+        {"--format", "aspen", "--out", "x", "--every", "10", "--length", "600"},
         {"--format", "aspen", "--out", "x", "--channels", "17"},
         {"--format", "aspen", "--out", "x", "--first-day", "2024-13-01"},
         {"--format", "aspen", "--out", "x", "--first-day", "2024-02-30"},
@@ -145,6 +148,28 @@ TEST(RecorderTree, PlansDaysOfNormalAndAlarmRecordings) {
         } else {
             EXPECT_EQ(p.start.wHour, 8);
         }
+    }
+}
+
+TEST(RecorderTree, PlansARecordingEveryIntervalAllDayLong) {
+    MkrecCommand::Options o;
+    std::string error;
+    ASSERT_TRUE(MkrecCommand::Parse(
+        {"--format", "aspen", "--out", "x", "--days", "366", "--every", "10", "--length", "599",
+         "--recordings", "0", "--alarms", "0", "--first-day", "2024-12-31"},
+        &o, &error))
+        << error;
+    o.tree.days = 2;
+    const auto plans = RecorderTree::Plan(o.tree);
+    ASSERT_EQ(plans.size(), 2u * 144);
+    for (size_t i = 0; i < plans.size(); ++i) {
+        const RecordingPlan& p = plans[i];
+        const int minute = static_cast<int>(i % 144) * 10;
+        EXPECT_EQ(p.start.wYear, i < 144 ? 2024 : 2025) << i;
+        EXPECT_EQ(p.start.wDay, i < 144 ? 31 : 1) << i;
+        EXPECT_EQ(p.start.wHour * 60 + p.start.wMinute, minute) << i;
+        EXPECT_FALSE(p.alarm) << i;
+        EXPECT_EQ(p.durationMs, 599000);
     }
 }
 

@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "BenchTrees.h"
 #include "PathUtil.h"
-#include "RunProgram.h"
 
 extern char** environ;
 
@@ -37,8 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kChannels = 8;
-constexpr int kEveryMinutes = 10;
+using benchtrees::kChannels;
+using benchtrees::kEveryMinutes;
 constexpr auto kTimeout = std::chrono::minutes(10);
 
 std::string BinDir() {
@@ -49,12 +49,7 @@ std::string BinDir() {
 class TreeFolder {
 public:
     TreeFolder() {
-        const char* chosen = std::getenv("KORVANE_BENCH_TREES");
-        const std::string base = chosen && *chosen ? chosen
-                                 : fs::is_directory("/dev/shm")
-                                     ? "/dev/shm"
-                                     : fs::temp_directory_path().string();
-        m_root = base + "/korvane-app-bench-" + std::to_string(getpid()) + "/";
+        m_root = benchtrees::RunFolder("app-bench");
         fs::create_directories(m_root);
     }
     ~TreeFolder() {
@@ -79,34 +74,10 @@ std::string Tree(int days) {
     if (at != made.end())
         return at->second;
     const std::string folder = Trees().Root() + "days" + std::to_string(days);
-    // One second of 176x144 at one picture a second, without sound: the files are as many as
-    // a real card's, their size does not matter to the search.
-    const std::vector<std::string> command = {BinDir() + "mkrec",
-                                              "--format",
-                                              "aspen",
-                                              "--out",
-                                              folder,
-                                              "--first-day",
-                                              "2025-01-01",
-                                              "--days",
-                                              std::to_string(days),
-                                              "--channels",
-                                              std::to_string(kChannels),
-                                              "--every",
-                                              std::to_string(kEveryMinutes),
-                                              "--length",
-                                              "1",
-                                              "--size",
-                                              "176x144",
-                                              "--fps",
-                                              "1",
-                                              "--audio",
-                                              "none"};
-    testsupport::ProgramResult run;
-    const bool ok = testsupport::RunProgram(command, &run);
-    made[days] = ok && run.exitCode == 0 ? folder + "/" : std::string();
-    if (made[days].empty())
-        std::fprintf(stderr, "mkrec failed: %s\n", run.err.c_str());
+    const std::string error = benchtrees::WriteTree(BinDir() + "mkrec", folder, days);
+    made[days] = error.empty() ? folder + "/" : std::string();
+    if (!error.empty())
+        std::fprintf(stderr, "%s\n", error.c_str());
     return made[days];
 }
 

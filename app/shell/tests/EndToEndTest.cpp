@@ -22,8 +22,12 @@
 #include "AppMessageBox.h"
 #include "Calendar.h"
 #include "CxTressloButton.h"
+#include "DlgCurve.h"
 #include "DlgPanelFile.h"
+#include "DlgPanelVideo.h"
+#include "DlgPreview.h"
 #include "DlgTop.h"
+#include "DlgVideo.h"
 #include "Language.h"
 #include "PathManager.h"
 #include "QtTestSupport.h"
@@ -33,6 +37,9 @@
 #include "TressloApp.h"
 #include "TressloDlg.h"
 #include "WndCalendar.h"
+#include "WndPreview.h"
+#include "WndSensor.h"
+#include "WndSpeedCurve.h"
 
 namespace {
 
@@ -90,7 +97,8 @@ public:
     void Drive() {
         dialog_ = MainWindow();
         g_run.closeQuestion = Text(11113);
-        if (dialog_ && FindsTheDays() && PicksTheSecondDay())
+        if (dialog_ && FindsTheDays() && PicksTheSecondDay() && PlaysTheFirstRecording() &&
+            VehicleMovesAndTheCurvesFill())
             g_run.driven = true;
         Close();
     }
@@ -140,6 +148,71 @@ private:
         return listed;
     }
 
+    // The preview page shows the day's first pictures; a double click on the first plays
+    // that recording in the video panel.
+    bool PlaysTheFirstRecording() {
+        CDlgPreview* preview = dialog_->GetPreview();
+        const bool pictured =
+            QTest::qWaitFor([&] { return !preview->GetPreviewPath(0).isEmpty(); }, kWaitMs);
+        EXPECT_TRUE(pictured) << "the preview page made no picture";
+        if (!pictured)
+            return false;
+        Shot(dialog_, "3_preview_pictures");
+        QTest::mouseDClick(preview->Cell(0), Qt::LeftButton);
+        video_ = dialog_->GetVideoView();
+        const bool open = QTest::qWaitFor(
+            [&] { return dialog_->GetVideoPanel()->isVisible() && video_->IsPlayerOpen(); },
+            kWaitMs);
+        EXPECT_TRUE(open) << "the recording did not open in the video panel";
+        if (!open)
+            return false;
+        EXPECT_EQ(video_->GetCurrentIndex(), 0);
+        FileGroupCopy shown{};
+        EXPECT_TRUE(video_->GetShownGroup(&shown));
+        EXPECT_TRUE(CFolderSearch::SameGroup(shown, dialog_->Search().PlayList().front()));
+        Shot(dialog_, "4_playing");
+        return true;
+    }
+
+    // The route's fixes move the map (its saved centre changes as play goes on) and fill the
+    // speed and G-sensor charts.
+    bool VehicleMovesAndTheCurvesFill() {
+        const QString before = MapCentre();
+        QString first;
+        const bool moved = QTest::qWaitFor(
+            [&] {
+                const QString now = MapCentre();
+                if (first.isEmpty() && now != before)
+                    first = now;
+                return !first.isEmpty() && now != first;
+            },
+            kWaitMs);
+        EXPECT_TRUE(moved) << "map centre before " << before.toStdString() << ", first "
+                           << first.toStdString();
+        CDlgCurve* curves = dialog_->GetVideoPanel()->GetCurveDlg();
+        const bool filled = QTest::qWaitFor(
+            [&] {
+                const auto& series = curves->GetSensorCurve()->Series();
+                return !curves->GetSpeedCurve()->Curve().IsEmpty() && !series.empty() &&
+                       !series.front().x.empty();
+            },
+            kWaitMs);
+        EXPECT_TRUE(filled) << "the speed or G-sensor chart got no points";
+        Shot(dialog_, "5_route");
+        return moved && filled;
+    }
+
+    // The saved map centre as "longitude,latitude".
+    static QString MapCentre() {
+        int type = 0;
+        int zoom = 0;
+        QString page;
+        QString longitude;
+        QString latitude;
+        CSetting::Instance()->GetMapParam(&type, &page, &longitude, &latitude, &zoom);
+        return longitude + QLatin1Char(',') + latitude;
+    }
+
     // The title bar's close button, answered through the confirmation.
     void Close() {
         if (!dialog_) {
@@ -154,6 +227,7 @@ private:
     }
 
     CTressloDlg* dialog_ = nullptr;
+    CDlgVideo* video_ = nullptr;
 };
 
 // Starts the operator once the program's event loop runs.

@@ -98,6 +98,29 @@ public:
         return true;
     }
 
+    // Starts on a display number well above those the other tests' servers take (they pick the
+    // lowest free one), so that the number is still free when the server starts again on it.
+    bool StartOnAHighNumber() {
+        const int first = 600 + static_cast<int>(getpid() % 300);
+        for (int i = 0; i < 40; ++i) {
+            if (Start(first + i))
+                return true;
+        }
+        return false;
+    }
+
+    // Stops the server and starts a new one on the same display number.
+    bool Restart() {
+        const int number = m_number;
+        Stop();
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (Start(number))
+                return true;
+            usleep(100 * 1000);  // the old server's lock and socket may still be going
+        }
+        return false;
+    }
+
     void Stop() {
         if (m_pid <= 0)
             return;
@@ -185,7 +208,7 @@ TEST(GLContextReuse, NoMoreThanTheMostWindowsPlayedAreKept) {
 
 TEST(GLContextReuse, ContextsOfAStoppedServerAreDropped) {
     PrivateXServer server;
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.StartOnAHighNumber());
     DisplayVariable display(server.Name());
     const Scene scene{"white", 64, 48, "A"};
     {
@@ -197,8 +220,7 @@ TEST(GLContextReuse, ContextsOfAStoppedServerAreDropped) {
 
     // The same display name, a new server: the kept connection is dead and must not be used
     // (Xlib would end the process at its first request).
-    server.Stop();
-    ASSERT_TRUE(server.Start(server.Number()));
+    ASSERT_TRUE(server.Restart());
     const int made = CGLPresenter::ContextsMadeForTesting();
     {
         TestWindow window(64, 48);

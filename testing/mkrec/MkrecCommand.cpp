@@ -106,7 +106,7 @@ std::string MkrecCommand::Formats() {
 
 std::string MkrecCommand::Usage() {
     return "Usage:\n"
-           "  mkrec --demo FOLDER             the demo recorder tree (2 days, 4 channels)\n"
+           "  mkrec --demo FOLDER             the demo recorder tree (larch, 2 days, 4 channels)\n"
            "  mkrec --format NAME --out FOLDER [options]\n"
            "  mkrec --list-formats\n"
            "Options:\n"
@@ -228,7 +228,7 @@ bool MkrecCommand::Parse(const std::vector<std::string>& args, Options* options,
         return true;
     }
     if (demo && formatGiven)
-        return fail("--demo writes the aspen demo tree; leave out --format");
+        return fail("--demo writes the larch demo tree; leave out --format");
     if (!demo && !formatGiven)
         return fail("give --demo FOLDER or --format NAME --out FOLDER");
     if (o.out.empty())

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 TreeSpec TreeSpec::Demo() {
-    return TreeSpec();
+    TreeSpec spec;
+    spec.format = "larch";
+    return spec;
 }
 
 std::string TreeSpec::Validate() const {

@@ -30,7 +30,9 @@ struct TreeSpec {
     int staggerSeconds = 0;     // each channel starts this much after the one before
     int everyMinutes = 0;       // 0: the recordings above from 08:00; else one every so often
 
-    // The tree ./run.sh opens: two days, four CIF channels, 100 s of each channel in all.
+    // The tree ./run.sh opens: two days, four CIF channels, 100 s of each channel in all, with
+    // a route and alarms. Written as "larch", one file of all channels per moment, so that
+    // every recording plays in four windows at once and its G-sensor samples are drawn.
     static TreeSpec Demo();
     // Empty when the numbers are in range, else what is wrong.
     std::string Validate() const;

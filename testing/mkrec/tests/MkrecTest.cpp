@@ -14,6 +14,7 @@
 #include "DirList.h"
 #include "FileUtil.h"
 #include "FormatRegistry.h"
+#include "LarchFormat.h"
 #include "LoadedPlugin.h"
 #include "MkrecCommand.h"
 #include "PathUtil.h"
@@ -173,20 +174,16 @@ TEST(RecorderTree, PlansARecordingEveryIntervalAllDayLong) {
     }
 }
 
-// The expected tree of the demo: which files, with which record header.
+// The expected tree of the demo: one file of all four channels per recording moment.
 struct DemoFile {
     std::string path;
     RecordingPlan plan;
-    int channel;
 };
 
 std::vector<DemoFile> DemoFiles(const std::string& root) {
     std::vector<DemoFile> files;
-    const TreeSpec spec = TreeSpec::Demo();
-    for (const RecordingPlan& p : RecorderTree::Plan(spec)) {
-        for (int c = 0; c < spec.channels; ++c)
-            files.push_back({AspenFormat::FilePath(root, p, c), p, c});
-    }
+    for (const RecordingPlan& p : RecorderTree::Plan(TreeSpec::Demo()))
+        files.push_back({LarchFormat::FilePath(root, p), p});
     return files;
 }
 
@@ -209,157 +206,138 @@ protected:
 };
 TempDir* DemoTree::s_dir = nullptr;
 
-TEST_F(DemoTree, HasTheDayFoldersFilesAndRecordHeaders) {
+TEST_F(DemoTree, HasTheDayFoldersAndARecordingFileForEveryMoment) {
     const auto expected = DemoFiles(Root());
-    ASSERT_EQ(expected.size(), 24u);  // 2 days x 3 recordings x 4 channels
+    ASSERT_EQ(expected.size(), 6u);  // 2 days x (2 normal + 1 alarm)
     std::vector<DirEntry> days;
     ASSERT_TRUE(ListDirectory(Root(), "*", &days));
     ASSERT_EQ(days.size(), 2u);
     EXPECT_EQ(days[0].name, "2024-05-14");
     EXPECT_EQ(days[1].name, "2024-05-15");
-    size_t found = 0;
     for (const DirEntry& d : days) {
-        std::vector<DirEntry> normal, alarm;
-        ASSERT_TRUE(ListDirectory(Root() + d.name, "*.avi", &normal));
-        ASSERT_TRUE(ListDirectory(Root() + d.name + "/alarm", "*.avi", &alarm));
-        EXPECT_EQ(normal.size(), 8u);
-        EXPECT_EQ(alarm.size(), 4u);
-        found += normal.size() + alarm.size();
+        std::vector<DirEntry> files;
+        ASSERT_TRUE(ListDirectory(Root() + d.name, "*", &files));
+        EXPECT_EQ(files.size(), 3u) << d.name;
     }
-    EXPECT_EQ(found, expected.size());
 
-    int64_t seconds = 0;
+    int seconds = 0;
     for (const DemoFile& f : expected) {
-        auto b = testsupport::ReadFileBytes(f.path);
-        ASSERT_GT(b.size(), 2048u) << f.path;
-        EXPECT_EQ(std::memcmp(b.data(), "RIFF", 4), 0);
-        EXPECT_EQ(std::memcmp(b.data() + 8, "AVI ", 4), 0);
-        EXPECT_EQ(LoadLE32(&b[4]), b.size() - 8);
-        const uint32_t frames = LoadLE32(&b[48]);
-        EXPECT_EQ(frames, static_cast<uint32_t>(f.plan.durationMs / 40));
-        seconds += frames / 25;
-        const uint8_t* record = &b[72];
-        EXPECT_EQ(record[1], f.channel);
-        EXPECT_EQ(record[3], f.plan.alarm ? 1 : 0);
-        EXPECT_EQ(LoadLE32(record + 8), static_cast<uint32_t>(SystemTimeToUnixUtc(f.plan.start)));
-        EXPECT_EQ(LoadLE16(&b[12 + 284]), 1);  // PCM
+        // The name tells an alarm (E) from a normal recording (N), 25 pictures a second and
+        // channels 1 to 4.
+        const std::string name = f.path.substr(f.path.rfind('/') + 1);
+        EXPECT_EQ(name.substr(16), std::string(f.plan.alarm ? "E" : "N") + "0025-0F.264") << name;
+        const auto b = testsupport::ReadFileBytes(f.path);
+        ASSERT_GT(b.size(), static_cast<size_t>(mdvrec::kFrameOffset)) << f.path;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()), 9), "h264/g711");
+        const uint64_t start = SystemTimeToUnixUtc(f.plan.start);
+        EXPECT_EQ(LoadLE64(&b[mdvrec::kInfoStart]), start);
+        EXPECT_EQ(LoadLE64(&b[mdvrec::kInfoEnd]), start + f.plan.durationMs / 1000);  // closed
         SYSTEMTIME modified{};
         ASSERT_TRUE(GetFileLocalTime(f.path, &modified));
         EXPECT_EQ(SystemTimeDiffSeconds(modified, f.plan.start), f.plan.durationMs / 1000)
             << f.path;
+        seconds += f.plan.durationMs / 1000;
     }
-    EXPECT_EQ(seconds, 4 * 100);  // 100 s of each of four channels
+    EXPECT_EQ(seconds, 100);  // 100 s of each of four channels
 }
 
-// The trees are read back through libsorvat_aspen when the plug-ins are built.
-bool AspenBuilt() {
-    return FileExists(LoadedPlugin::ModulePath("aspen"));
+// The trees are read back through the format's plug-in when the plug-ins are built.
+bool PluginBuilt(const char* format) {
+    return FileExists(LoadedPlugin::ModulePath(format));
 }
 
-TEST_F(DemoTree, ThePluginFindsAndPlaysEveryRecording) {
-    if (!AspenBuilt())
-        GTEST_SKIP() << "libsorvat_aspen is not built";
+// Every recording of the demo is one group of four channels, so it plays in four windows;
+// each channel carries its own pictures, and the recording sound, the route's GPS fixes and
+// G-sensor samples that the charts show.
+TEST_F(DemoTree, ThePluginListsEveryMomentAsOneRecordingOfFourChannels) {
+    if (!PluginBuilt("larch"))
+        GTEST_SKIP() << "libsorvat_larch is not built";
     LoadedPlugin plugin;
-    ASSERT_TRUE(plugin.Load("aspen")) << plugin.error();
+    ASSERT_TRUE(plugin.Load("larch")) << plugin.error();
     TerminalInfo terminal{};
     AVIOName names{};
     ASSERT_EQ(plugin.AVFILE_CheckFolder(Root().c_str(), nullptr, 0, 0, &terminal, &names), 0);
-
-    std::vector<DayRecord> days;
-    plugin.AVFILE_SearchDay(Root().c_str(), &days, [](DayRecord* d, void* user) {
-        static_cast<std::vector<DayRecord>*>(user)->push_back(*d);
-    });
-    ASSERT_EQ(days.size(), 2u);
-    EXPECT_EQ(days[0].year * 10000 + days[0].month * 100 + days[0].day, 20240514);
-    EXPECT_EQ(days[1].day, 15);
+    testsupport::SearchResults days;
+    plugin.AVFILE_SearchDay(Root().c_str(), &days, testsupport::SearchResults::OnDay);
+    ASSERT_EQ(days.days.size(), 2u);
+    EXPECT_EQ(days.days[0].year * 10000 + days.days[0].month * 100 + days.days[0].day, 20240514);
+    EXPECT_EQ(days.days[1].day, 15);
 
     const auto expected = DemoFiles(Root());
-    std::set<std::string> reported;
-    for (const DayRecord& day : days) {
-        std::vector<FileGroupRecord> groups;
-        plugin.AVFILE_SearchFile(day.path, &groups, [](FileGroupRecord* g, void* user) {
-            static_cast<std::vector<FileGroupRecord>*>(user)->push_back(*g);
-        });
-        EXPECT_EQ(groups.size(), 12u) << day.path;
-        for (const FileGroupRecord& g : groups) {
-            ASSERT_EQ(g.count, 1);
-            const std::string path = NormalizeSeparators(g.paths[0]);
-            reported.insert(path);
-            auto it = std::find_if(expected.begin(), expected.end(),
-                                   [&](const DemoFile& f) { return f.path == path; });
-            ASSERT_NE(it, expected.end()) << path;
-            EXPECT_EQ(g.durationMs, it->plan.durationMs) << path;
-            EXPECT_EQ(CompareSystemTimes(g.start, it->plan.start), 0) << path;
+    std::vector<FileGroupRecord> groups;
+    for (const DayRecord& day : days.days) {
+        testsupport::SearchResults found;
+        plugin.AVFILE_SearchFile(day.path, &found, testsupport::SearchResults::OnGroup);
+        EXPECT_EQ(found.groups.size(), 3u) << day.path;
+        groups.insert(groups.end(), found.groups.begin(), found.groups.end());
+    }
+    ASSERT_EQ(groups.size(), expected.size());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const FileGroupRecord& g = groups[i];
+        const RecordingPlan& plan = expected[i].plan;
+        EXPECT_EQ(CompareSystemTimes(g.start, plan.start), 0) << i;
+        EXPECT_EQ(g.eventFlag != 0, plan.alarm) << i;
+        EXPECT_EQ(g.durationMs, plan.durationMs) << i;
+        ASSERT_EQ(g.count, 4) << i;
+        for (int c = 0; c < g.count; ++c) {
+            EXPECT_EQ(g.channels[c], c) << i;
+            EXPECT_EQ(NormalizeSeparators(g.paths[c]), expected[i].path) << i;
         }
     }
-    EXPECT_EQ(reported.size(), expected.size());
 
-    // Every frame of one normal and one alarm recording, as the engine reads them.
-    for (const DemoFile* f : {&expected[1], &expected[4 + 2]}) {
-        AVFILE_HANDLE h = nullptr;
-        ASSERT_EQ(plugin.AVFILE_FEOpenFile(f->path.c_str(), 0, nullptr, 0, 1, &h), 0) << f->path;
-        PlayInfo info{};
-        plugin.AVFILE_FEGetFileInfo(h, &info);
-        EXPECT_EQ(info.durationMs, f->plan.durationMs);
-        EXPECT_EQ(info.frameRate, 25);
-        AVWaveFormat wave{};
-        int frameBytes = 0, audioType = 0, subType = 0;
-        plugin.AVFILE_FEGetWaveFormat(h, &wave, &frameBytes, &audioType, &subType);
-        EXPECT_EQ(audioType, AVAUDIO_PCM);
-        EXPECT_EQ(wave.samplesPerSec, 8000u);
-        EXPECT_EQ(wave.bitsPerSample, 16);
-
-        const GpsRoute route(AspenFormat::RouteOf(f->plan));
-        ClipDecoder decoder(VideoCodec::H264);
-        std::vector<DecodedPicture> pictures;
-        int video = 0, audio = 0, infos = 0;
-        ASSERT_EQ(plugin.AVFILE_FESeekBegin(h), 0);
-        for (int guard = 0; guard < 100000; ++guard) {
-            AVFrameRecord frame{}, request{};
-            if (plugin.AVFILE_FEReadFrame(h, &frame, &request) != 0)
-                break;
-            ASSERT_GT(frame.length, 0u);
-            if (frame.type == AVFRAME_VIDEO_KEY || frame.type == AVFRAME_VIDEO) {
-                EXPECT_EQ(frame.time, static_cast<uint64_t>(video) * 40000);
-                EXPECT_EQ(frame.type == AVFRAME_VIDEO_KEY, video % 25 == 0) << video;
-                EXPECT_TRUE(decoder.Decode(frame.data, frame.length, &pictures));
-                ++video;
-            } else if (frame.type == AVFRAME_AUDIO) {
-                EXPECT_EQ(frame.length, 640u);
-                ++audio;
-            } else if (frame.type == AVFRAME_INFO) {
-                ASSERT_GE(frame.length, 4u + sizeof(GpsInfo));
-                FrameInfoBlock block{};
-                std::memcpy(&block, frame.data, std::min<size_t>(frame.length, sizeof block));
-                EXPECT_EQ(block.flags, FRAMEINFO_GPS | FRAMEINFO_GSENSOR);
-                GpsInfo gps;
-                std::memcpy(&gps, block.parts, sizeof gps);
-                const GpsFix& fix = route.fixes()[infos];
-                EXPECT_EQ(frame.time, static_cast<uint64_t>(fix.offsetUs));
-                EXPECT_EQ(gps.valid, 1);
-                EXPECT_NEAR(gps.latitude, fix.latitude, 1e-5);
-                EXPECT_NEAR(gps.longitude, fix.longitude, 1e-5);
-                EXPECT_NEAR(gps.speed / 100.0, fix.speedKmh, 0.1);
-                EXPECT_EQ(gps.direction, static_cast<int>(fix.headingDeg));
-                ++infos;
-            }
+    // The third channel of the first day's alarm, as the engine reads it.
+    const DemoFile& f = expected[1];
+    ASSERT_TRUE(f.plan.alarm);
+    constexpr int kChannel = 2;
+    AVFILE_HANDLE h = nullptr;
+    ASSERT_EQ(plugin.AVFILE_FEOpenFile(f.path.c_str(), kChannel, nullptr, 0, 1, &h), 0) << f.path;
+    ASSERT_EQ(plugin.AVFILE_FESeekBegin(h), 0);
+    ClipDecoder decoder(VideoCodec::H264);
+    std::vector<DecodedPicture> pictures;
+    int video = 0, audio = 0, sensed = 0;
+    std::vector<GpsInfo> fixes;
+    for (int guard = 0; guard < 100000; ++guard) {
+        AVFrameRecord frame{}, request{};
+        if (plugin.AVFILE_FEReadFrame(h, &frame, &request) != 0)
+            break;
+        if ((frame.type == AVFRAME_VIDEO_KEY || frame.type == AVFRAME_VIDEO) && video++ < 3) {
+            EXPECT_TRUE(decoder.Decode(frame.data, frame.length, &pictures));
         }
-        decoder.Flush(&pictures);
-        plugin.AVFILE_FECloseFile(h);
-        const int frames = f->plan.durationMs / 40;
-        EXPECT_EQ(video, frames);
-        EXPECT_EQ(audio, frames);
-        EXPECT_EQ(infos, f->plan.durationMs / 1000);
-        ASSERT_EQ(static_cast<int>(pictures.size()), frames);
-        for (int i = 0; i < frames; ++i) {
-            EXPECT_EQ(pictures[i].frameNumber, i);
-            EXPECT_EQ(pictures[i].tag, f->channel);
+        audio += frame.type == AVFRAME_AUDIO ? 1 : 0;
+        if (frame.type != AVFRAME_INFO)
+            continue;
+        FrameInfoBlock block{};
+        std::memcpy(&block, frame.data, std::min<size_t>(frame.length, sizeof block));
+        if (block.flags & FRAMEINFO_GPS) {
+            GpsInfo gps;
+            std::memcpy(&gps, block.parts, sizeof gps);
+            fixes.push_back(gps);
+        } else if (block.flags & FRAMEINFO_GSENSOR) {
+            GSensorInfo g;
+            std::memcpy(&g, block.parts, sizeof g);
+            sensed += g.divisor != 0 ? 1 : 0;  // only such samples are drawn
         }
     }
+    decoder.Flush(&pictures);
+    plugin.AVFILE_FECloseFile(h);
+    EXPECT_EQ(video, f.plan.durationMs / 40);
+    EXPECT_GT(audio, 0);
+    ASSERT_EQ(pictures.size(), 3u);
+    for (const DecodedPicture& picture : pictures)
+        EXPECT_EQ(picture.tag, kChannel);
+    ASSERT_GE(fixes.size(), static_cast<size_t>(f.plan.durationMs / 1000));
+    EXPECT_GE(sensed, f.plan.durationMs / 1000);
+    for (const GpsInfo& gps : fixes) {
+        EXPECT_EQ(gps.valid, 1);
+        EXPECT_GT(gps.speed, 0);
+    }
+    // The vehicle moves along the route.
+    EXPECT_GT(fixes.back().latitude, fixes.front().latitude);
+    EXPECT_GT(fixes.back().longitude, fixes.front().longitude);
 }
 
 TEST(MkrecAspen, UnclosedRecordingPlaysThroughTheRebuiltIndex) {
-    if (!AspenBuilt())
+    if (!PluginBuilt("aspen"))
         GTEST_SKIP() << "libsorvat_aspen is not built";
     LoadedPlugin plugin;
     ASSERT_TRUE(plugin.Load("aspen")) << plugin.error();

@@ -13,8 +13,10 @@
 //   decoded without being shown, so drawing would not be measured), with no
 //   window or drawn into 640x360 (or 176x144) windows: the total CPU of the process (and, when
 //   drawn, of the X server) against four plain libavcodec decodes of the same stream in the
-//   same run (side by side on four threads, as the channels play), as a ratio. The displayer is
-//   OpenGL unless KORVANE_SOFTWARE_DISPLAY=1.
+//   same run (side by side on four threads, as the channels play), as a ratio. Seven plays and
+//   seven rounds of plain decodes alternate; `ratio` is the median of the seven pairs' ratios,
+//   `ratio_min` and `ratio_max` their spread; the seconds and pictures are per play. The
+//   displayer is OpenGL unless KORVANE_SOFTWARE_DISPLAY=1.
 //
 // Pictures go to real X windows when a display is reachable (DISPLAY), else they are decoded
 // and drawn into no window.
@@ -429,6 +431,83 @@ double XServerCpuSeconds() {
     return seconds;
 }
 
+// The four plain decodes side by side, as the player's channels run: their thread CPU seconds
+// added up.
+double PlainDecodesSeconds(const VideoClip& clip, int channels) {
+    std::vector<double> seconds(static_cast<size_t>(channels), 0);
+    std::vector<std::thread> decoders;
+    for (int c = 0; c < channels; ++c)
+        decoders.emplace_back([&seconds, &clip, c] { seconds[c] = PlainDecodeSeconds(clip); });
+    for (std::thread& decoder : decoders)
+        decoder.join();
+    double total = 0;
+    for (double s : seconds)
+        total += s;
+    return total;
+}
+
+// One play of the four channels to their end: the process's and the X server's CPU seconds
+// and the pictures shown; false when the player cannot open the file or windows.
+struct PlayCost {
+    double cpu = 0;
+    double server = 0;
+    uint64_t shown = 0;
+};
+
+bool PlayOnce(const RealisticRecording& rec, int channels, int windowWidth, int windowHeight,
+              PlayCost* cost, std::string* error) {
+    std::unique_ptr<TestWindows> windows;
+    std::vector<uint32_t> ids(static_cast<size_t>(channels), 0);
+    if (windowWidth > 0) {
+        windows = std::make_unique<TestWindows>(channels, windowWidth, windowHeight);
+        if (!windows->Ok()) {
+            *error = "no X display";
+            return false;
+        }
+        ids = windows->Ids();
+    }
+    std::vector<std::array<char, AV_PATH_SIZE>> paths(static_cast<size_t>(channels));
+    std::vector<int32_t> numbers;
+    for (int c = 0; c < channels; ++c) {
+        paths[c].fill(0);
+        std::snprintf(paths[c].data(), AV_PATH_SIZE, "%s", rec.file.c_str());
+        numbers.push_back(c);
+    }
+    PlayLog ends;
+    CMulPlay player;
+    if (player.Open("libsorvat_aspen.so",
+                    reinterpret_cast<const char(*)[AV_PATH_SIZE]>(paths.data()), numbers.data(),
+                    ids.data(), channels, nullptr, 0, 1) != 0) {
+        *error = "open failed";
+        return false;
+    }
+    player.SetEndCallBack(&ends, &PlayLog::OnEnd);
+    player.SetMinPlayRate(6);  // every frame decoded at any rate
+    const double before = CpuSeconds(RUSAGE_SELF);
+    const double serverBefore = windowWidth > 0 ? XServerCpuSeconds() : 0;
+    player.Play();
+    player.SetPlayRate(2);
+    while (ends.Ends() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    cost->cpu = CpuSeconds(RUSAGE_SELF) - before;
+    cost->server = windowWidth > 0 ? XServerCpuSeconds() - serverBefore : 0;
+    cost->shown = 0;
+    player.ForEachChannel([&](CPlayer& c) { cost->shown += c.PicturesShown(); });
+    player.Close();
+    return true;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Plays and plain decodes alternate, each pair in turned order to the one before, so that a
+// change in the machine's load between them weighs on both sides alike; the ratio reported
+// is the median of the pairs' ratios, with the lowest and highest beside it.
+constexpr int kRealisticPairs = 7;
+
 void BM_PlayRealistic(benchmark::State& state) {
     const int windowWidth = static_cast<int>(state.range(0));
     const int windowHeight = static_cast<int>(state.range(1));
@@ -446,64 +525,33 @@ void BM_PlayRealistic(benchmark::State& state) {
     }
     double cpu = 0, server = 0, plain = 0;
     uint64_t shown = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<TestWindows> windows;
-        std::vector<uint32_t> ids(kChannels, 0);
-        if (windowWidth > 0) {
-            windows = std::make_unique<TestWindows>(kChannels, windowWidth, windowHeight);
-            if (!windows->Ok()) {
-                state.SkipWithError("no X display");
+        for (int pair = 0; pair < kRealisticPairs; ++pair) {
+            PlayCost cost;
+            double decodes = 0;
+            if (pair % 2)
+                decodes = PlainDecodesSeconds(*rec->clip, kChannels);
+            if (!PlayOnce(*rec, kChannels, windowWidth, windowHeight, &cost, &error)) {
+                state.SkipWithError(error.c_str());
                 return;
             }
-            ids = windows->Ids();
+            if (pair % 2 == 0)
+                decodes = PlainDecodesSeconds(*rec->clip, kChannels);
+            cpu += cost.cpu;
+            server += cost.server;
+            shown += cost.shown;
+            plain += decodes;
+            ratios.push_back(decodes > 0 ? (cost.cpu + cost.server) / decodes : -1);
         }
-        std::vector<std::array<char, AV_PATH_SIZE>> paths(kChannels);
-        std::vector<int32_t> numbers;
-        for (int c = 0; c < kChannels; ++c) {
-            paths[c].fill(0);
-            std::snprintf(paths[c].data(), AV_PATH_SIZE, "%s", rec->file.c_str());
-            numbers.push_back(c);
-        }
-        PlayLog ends;
-        CMulPlay player;
-        if (player.Open("libsorvat_aspen.so",
-                        reinterpret_cast<const char(*)[AV_PATH_SIZE]>(paths.data()), numbers.data(),
-                        ids.data(), kChannels, nullptr, 0, 1) != 0) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        player.SetEndCallBack(&ends, &PlayLog::OnEnd);
-        player.SetMinPlayRate(6);  // every frame decoded at any rate
-        state.ResumeTiming();
-        const double before = CpuSeconds(RUSAGE_SELF);
-        const double serverBefore = windowWidth > 0 ? XServerCpuSeconds() : 0;
-        player.Play();
-        player.SetPlayRate(2);
-        while (ends.Ends() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        cpu += CpuSeconds(RUSAGE_SELF) - before;
-        server += windowWidth > 0 ? XServerCpuSeconds() - serverBefore : 0;
-        state.PauseTiming();
-        player.ForEachChannel([&](CPlayer& c) { shown += c.PicturesShown(); });
-        player.Close();
-        // The plain decodes run side by side, as the player's channels do.
-        std::vector<double> seconds(kChannels, 0);
-        std::vector<std::thread> decoders;
-        for (int c = 0; c < kChannels; ++c)
-            decoders.emplace_back(
-                [&seconds, &rec, c] { seconds[c] = PlainDecodeSeconds(*rec->clip); });
-        for (std::thread& decoder : decoders)
-            decoder.join();
-        for (double s : seconds)
-            plain += s;
-        state.ResumeTiming();
     }
-    const double runs = static_cast<double>(state.iterations());
+    const double runs = static_cast<double>(ratios.size());
     state.counters["cpu_s"] = cpu / runs;
     state.counters["x_server_s"] = server / runs;
     state.counters["libavcodec_s"] = plain / runs;
-    state.counters["ratio"] = plain > 0 ? (cpu + server) / plain : -1;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["shown"] = static_cast<double>(shown) / runs;
     state.counters["decoded"] = static_cast<double>(kChannels * rec->clip->units.size());
 }
@@ -512,7 +560,7 @@ BENCHMARK(BM_PlayRealistic)
     ->Args({0, 0})
     ->Args({176, 144})
     ->Args({640, 360})
-    ->Iterations(2)
+    ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

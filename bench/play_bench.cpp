@@ -15,13 +15,17 @@
 //   drawn, of the X server) against four plain libavcodec decodes of the same stream in the
 //   same run (side by side on four threads, as the channels play), as a ratio. Seven plays and
 //   seven rounds of plain decodes alternate; `ratio` is the median of the seven pairs' ratios,
-//   `ratio_min` and `ratio_max` their spread; the seconds and pictures are per play. The
-//   displayer is OpenGL unless KORVANE_SOFTWARE_DISPLAY=1.
+//   `ratio_min` and `ratio_max` their spread; the seconds and pictures are per play. Without
+//   windows, plain decodes that send each frame at its turn at the same speed, sleeping in
+//   between as the channels do, are measured too (`libavcodec_paced_s`, `ratio_paced`): a
+//   decoder woken for every picture costs more than one that runs without a break, and that
+//   difference is not the player's. The displayer is OpenGL unless KORVANE_SOFTWARE_DISPLAY=1.
 //
 // Pictures go to real X windows when a display is reachable (DISPLAY), else they are decoded
 // and drawn into no window.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -309,6 +313,11 @@ void BM_SeekLatency(benchmark::State& state, Resolution size) {
     }
 }
 
+// Three times normal speed (the fastest at which every picture is shown), and the time between
+// two pictures of a channel at that speed.
+constexpr int kRealisticRate = 2;
+constexpr std::chrono::microseconds kRealisticPace{1000000 / kFps / 3};
+
 // The realistic 720p clip, once per process, and its file in the AVI family.
 struct RealisticRecording {
     std::string folder;
@@ -350,8 +359,9 @@ const RealisticRecording* Realistic(std::string* error) {
 }
 
 // Thread CPU seconds of one plain libavcodec decode of the clip (one thread, every picture
-// received, nothing else).
-double PlainDecodeSeconds(const VideoClip& clip) {
+// received, nothing else). With a `pace`, each frame is sent at its turn on that timetable, the
+// thread sleeping in between, as a player's channel does; without, as fast as it goes.
+double PlainDecodeSeconds(const VideoClip& clip, std::chrono::microseconds pace) {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     ctx->thread_count = 1;
@@ -364,7 +374,11 @@ double PlainDecodeSeconds(const VideoClip& clip) {
         while (avcodec_receive_frame(ctx, frame) >= 0)
             av_frame_unref(frame);
     };
+    const auto start = std::chrono::steady_clock::now();
+    int sent = 0;
     for (const AccessUnit& unit : clip.units) {
+        if (pace.count() > 0)
+            std::this_thread::sleep_until(start + sent++ * pace);
         av_new_packet(packet, static_cast<int>(unit.data.size()));
         std::copy(unit.data.begin(), unit.data.end(), packet->data);
         avcodec_send_packet(ctx, packet);
@@ -431,13 +445,17 @@ double XServerCpuSeconds() {
     return seconds;
 }
 
-// The four plain decodes side by side, as the player's channels run: their thread CPU seconds
-// added up.
-double PlainDecodesSeconds(const VideoClip& clip, int channels) {
+// The plain decodes side by side, one per channel, as the player's channels run: their thread
+// CPU seconds added up.
+double PlainDecodesSeconds(const VideoClip& clip, int channels,
+                           std::chrono::microseconds pace = {}) {
     std::vector<double> seconds(static_cast<size_t>(channels), 0);
     std::vector<std::thread> decoders;
     for (int c = 0; c < channels; ++c)
-        decoders.emplace_back([&seconds, &clip, c] { seconds[c] = PlainDecodeSeconds(clip); });
+        decoders.emplace_back([&seconds, &clip, c, pace] {
+            pthread_setname_np(pthread_self(), ("plain " + std::to_string(c)).c_str());
+            seconds[c] = PlainDecodeSeconds(clip, pace);
+        });
     for (std::thread& decoder : decoders)
         decoder.join();
     double total = 0;
@@ -486,7 +504,7 @@ bool PlayOnce(const RealisticRecording& rec, int channels, int windowWidth, int 
     const double before = CpuSeconds(RUSAGE_SELF);
     const double serverBefore = windowWidth > 0 ? XServerCpuSeconds() : 0;
     player.Play();
-    player.SetPlayRate(2);
+    player.SetPlayRate(kRealisticRate);
     while (ends.Ends() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     cost->cpu = CpuSeconds(RUSAGE_SELF) - before;
@@ -523,9 +541,9 @@ void BM_PlayRealistic(benchmark::State& state) {
         state.SkipWithError(loaded ? error.c_str() : "the AVI-family plug-in is not built");
         return;
     }
-    double cpu = 0, server = 0, plain = 0;
+    double cpu = 0, server = 0, plain = 0, paced = 0;
     uint64_t shown = 0;
-    std::vector<double> ratios;
+    std::vector<double> ratios, pacedRatios;
     for (auto _ : state) {
         for (int pair = 0; pair < kRealisticPairs; ++pair) {
             PlayCost cost;
@@ -543,6 +561,11 @@ void BM_PlayRealistic(benchmark::State& state) {
             shown += cost.shown;
             plain += decodes;
             ratios.push_back(decodes > 0 ? (cost.cpu + cost.server) / decodes : -1);
+            if (windowWidth == 0) {
+                const double onTime = PlainDecodesSeconds(*rec->clip, kChannels, kRealisticPace);
+                paced += onTime;
+                pacedRatios.push_back(onTime > 0 ? cost.cpu / onTime : -1);
+            }
         }
     }
     const double runs = static_cast<double>(ratios.size());
@@ -553,6 +576,10 @@ void BM_PlayRealistic(benchmark::State& state) {
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["shown"] = static_cast<double>(shown) / runs;
+    if (!pacedRatios.empty()) {
+        state.counters["libavcodec_paced_s"] = paced / runs;
+        state.counters["ratio_paced"] = Median(pacedRatios);
+    }
     state.counters["decoded"] = static_cast<double>(kChannels * rec->clip->units.size());
 }
 

@@ -1,5 +1,7 @@
 #include "ThreadBase.h"
 
+#include <pthread.h>
+
 #include <system_error>
 
 #include "LogWriter.h"
@@ -22,6 +24,7 @@ uint32_t NextThreadId() {
 struct CThreadBase::State {
     ThreadProcedure procedure = nullptr;
     void* user = nullptr;
+    std::string name;
     CEvent ended{true, false};
     std::atomic<uint32_t> exitCode{0};
 };
@@ -47,6 +50,7 @@ int CThreadBase::Start(ThreadProcedure procedure, void* user) {
     auto state = std::make_shared<State>();
     state->procedure = procedure;
     state->user = user;
+    state->name = m_name.substr(0, 15);
     try {
         m_threadId.store(NextThreadId());
         m_state = state;
@@ -60,6 +64,8 @@ int CThreadBase::Start(ThreadProcedure procedure, void* user) {
 }
 
 void CThreadBase::ThreadMain(CThreadBase* self, std::shared_ptr<State> state) {
+    if (!state->name.empty())
+        pthread_setname_np(pthread_self(), state->name.c_str());
     uint32_t code = state->procedure ? state->procedure(state->user) : self->Run();
     state->exitCode.store(code);
     state->ended.Set();

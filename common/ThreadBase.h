@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "Event.h"
@@ -26,6 +27,10 @@ public:
     // (kInfinite: no limit) for the thread to end and returns 1. A thread that does not end
     // in time is left to run detached (it cannot be killed safely) and the fact is logged.
     int Stop(uint32_t milliseconds);
+
+    // The name the thread carries in profiles and debuggers (up to 15 characters are kept);
+    // taken by the next Start.
+    void SetName(const std::string& name) { m_name = name; }
 
     // Body used when Start was given no procedure; the base returns 0 at once.
     virtual uint32_t Run();
@@ -53,4 +58,5 @@ private:
     std::atomic<uint32_t> m_exitCode{0};
     ThreadProcedure m_procedure = nullptr;
     void* m_user = nullptr;
+    std::string m_name;
 };

@@ -120,6 +120,7 @@ void CMulPlay::Play() {
         m_anchor.Anchor(m_clock.load(), GetTickCount32());
         m_clockRunning = true;
     }
+    m_sync.SetName("play clock");
     m_sync.Start(&CMulPlay::SyncProc, this);
 }
 

@@ -214,6 +214,7 @@ int CPlayer::Start(bool rewind) {
             PlayWave();
         m_lastActivity.store(Now());
     }
+    m_thread.SetName("channel " + std::to_string(m_index));
     m_thread.Start(&CPlayer::ThreadProc, this);
     return 0;
 }

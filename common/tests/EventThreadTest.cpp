@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -125,6 +127,23 @@ TEST(ThreadBase, NullProcedureRunsDerivedRun) {
     t.Stop(kInfinite);
     EXPECT_EQ(t.runs.load(), 1);
     EXPECT_EQ(t.GetExitCode(), 42u);
+}
+
+namespace {
+uint32_t ReadOwnName(void* user) {
+    auto* name = static_cast<std::array<char, 16>*>(user);
+    pthread_getname_np(pthread_self(), name->data(), name->size());
+    return 0;
+}
+}  // namespace
+
+TEST(ThreadBase, WorkerCarriesItsNameCutToWhatTheSystemKeeps) {
+    CThreadBase t;
+    std::array<char, 16> name{};
+    t.SetName("channel 12 of a long recording");
+    ASSERT_EQ(t.Start(ReadOwnName, &name), 1);
+    t.Stop(kInfinite);
+    EXPECT_STREQ(name.data(), "channel 12 of a");
 }
 
 TEST(ThreadBase, WorkerThatIgnoresStopIsLeftAfterTimeout) {

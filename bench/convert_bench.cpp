@@ -5,9 +5,10 @@
 //     that ffmpeg's start-up does not decide the ratio), against
 //     `ffmpeg -i SRC -c copy OUT.avi`;
 //   - re-encode: four D1 channels tiled into one picture and encoded to MPEG-4 at
-//     quantiser 3, against `ffmpeg` with `xstack` and its MPEG-4 encoder at `-qscale:v 3`,
-//     each with its own threads (Xvid's, up to the cores there are; ffmpeg's defaults).
-// FFmpeg's own start-up is measured on a run of one frame and taken off.
+//     quantiser 3, against `ffmpeg` with `xstack` and its own MPEG-4 encoder at `-qscale:v 3`
+//     (its default threads), and against the same with the Xvid library (`libxvid`).
+// Each side's start-up, a run of as many frames as our shortest range writes, is taken off
+// (ratio); ratio_whole compares the whole runs. Every side's frames are counted by ffprobe.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -48,41 +49,100 @@ long long FileBytes(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
-// Wall-clock seconds of one ffmpeg run; negative when it fails.
-double FfmpegSeconds(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "quiet", "-y"});
+// Runs `args` (args[0] is the program) and waits; with `out`, its standard output is read
+// into it. False when it cannot run or does not end with 0.
+bool RunTool(std::vector<std::string> args, std::string* out = nullptr) {
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    const double t0 = Now();
+    int pipeFds[2] = {-1, -1};
+    if (out && pipe(pipeFds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out) {
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    }
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
+    const bool spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (out) {
+        close(pipeFds[1]);
+        char buffer[4096];
+        ssize_t n = 0;
+        while (spawned && (n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+            out->append(buffer, static_cast<size_t>(n));
+        close(pipeFds[0]);
+    }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return Now() - t0;
+    return spawned && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
-// The best of kRuns runs of `args` less the best of kRuns runs that stop after one frame.
-double FfmpegWorkSeconds(const std::vector<std::string>& inputs,
-                         const std::vector<std::string>& outputs) {
-    double whole = 1e9, start = 1e9;
-    for (int i = 0; i < kRuns; ++i) {
-        std::vector<std::string> all = inputs;
-        all.insert(all.end(), outputs.begin(), outputs.end());
-        std::vector<std::string> one = inputs;
-        one.insert(one.end(), {"-frames:v", "1"});
-        one.insert(one.end(), outputs.begin(), outputs.end());
-        const double s = FfmpegSeconds(one);
-        const double w = FfmpegSeconds(all);  // last, so its output is the one measured
-        if (w < 0 || s < 0)
-            return -1;
-        whole = std::min(whole, w);
-        start = std::min(start, s);
+// Wall-clock seconds of one ffmpeg run; negative when it fails.
+double FfmpegSeconds(std::vector<std::string> args) {
+    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "quiet", "-y"});
+    const double t0 = Now();
+    return RunTool(std::move(args)) ? Now() - t0 : -1;
+}
+
+// The video pictures of `path` as ffprobe decodes and counts them, and their frame rate;
+// -1 when ffprobe cannot tell.
+struct VideoCount {
+    double frames = -1;
+    double rate = -1;
+};
+VideoCount CountVideo(const std::string& path) {
+    std::string out;
+    VideoCount count;
+    if (!RunTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                  "-show_entries", "stream=nb_read_frames,r_frame_rate", "-of", "csv=p=0", path},
+                 &out))
+        return count;
+    // "25/1,250"
+    int num = 0, den = 0, frames = 0;
+    if (std::sscanf(out.c_str(), "%d/%d,%d", &num, &den, &frames) == 3 && den > 0) {
+        count.frames = frames;
+        count.rate = static_cast<double>(num) / den;
     }
-    return std::max(whole - start, 1e-6);
+    return count;
+}
+
+// One side's wall-clock seconds: the best whole run and the best start-up run, which stops
+// after the frames our own shortest range writes (opening and probing the sources, the first
+// pictures, closing).
+struct Seconds {
+    double whole = 1e9;
+    double start = 1e9;
+    bool failed = false;
+    void Add(double wholeRun, double startRun) {
+        failed = failed || wholeRun < 0 || startRun < 0;
+        whole = std::min(whole, wholeRun);
+        start = std::min(start, startRun);
+    }
+    double Work() const { return std::max(whole - start, 1e-6); }
+};
+
+// An ffmpeg command compared with ours: the counters' prefix, then its output options (the
+// output file last).
+struct FfmpegSide {
+    std::string name;
+    std::vector<std::string> outputs;
+};
+
+// One start-up run of `side` (stopping after `startFrames` frames) and one whole run.
+void RunFfmpeg(const std::vector<std::string>& inputs, const FfmpegSide& side, int startFrames,
+               Seconds* seconds) {
+    std::vector<std::string> all = inputs;
+    all.insert(all.end(), side.outputs.begin(), side.outputs.end());
+    std::vector<std::string> start = inputs;
+    start.insert(start.end(), {"-frames:v", std::to_string(startFrames)});
+    start.insert(start.end(), side.outputs.begin(), side.outputs.end());
+    const double s = FfmpegSeconds(start);
+    const double w = FfmpegSeconds(all);  // last, so its output is the one measured
+    seconds->Add(w, s);
 }
 
 // A scratch folder with the recordings, removed at the end.
@@ -178,17 +238,64 @@ bool LoadPlugins() {
     return loaded;
 }
 
-void Report(benchmark::State& state, double ours, double theirs, long long ourBytes,
-            long long theirBytes) {
-    state.counters["ours_s"] = ours;
-    state.counters["ours_bytes"] = static_cast<double>(ourBytes);
-    if (theirs > 0) {
-        state.counters["ffmpeg_s"] = theirs;
-        state.counters["ffmpeg_bytes"] = static_cast<double>(theirBytes);
-        state.counters["ratio"] = ours / theirs;
-    } else {
-        state.counters["ffmpeg_s"] = -1;  // ffmpeg missing or failed
+// One side's times, size and the frames it wrote (counted by decoding them, so a ratio is
+// seen to compare the same work), as counters named `prefix`_...
+void ReportSide(benchmark::State& state, const std::string& prefix, const Seconds& seconds,
+                const std::string& file) {
+    if (seconds.failed) {
+        state.counters[prefix + "_s"] = -1;  // missing or failed
+        return;
     }
+    const VideoCount count = CountVideo(file);
+    state.counters[prefix + "_s"] = seconds.Work();
+    state.counters[prefix + "_start_s"] = seconds.start;
+    state.counters[prefix + "_bytes"] = static_cast<double>(FileBytes(file));
+    state.counters[prefix + "_frames"] = count.frames;
+    state.counters[prefix + "_fps"] = count.rate;
+}
+
+// Runs ours and each ffmpeg side kRuns times, alternating, so a change of the machine's load
+// meets all of them; the iteration time is our whole run. The ratios compare the work, each
+// side's start-up taken off (ratio against the first side, ratio_<name> against the others);
+// ratio_whole compares the whole runs with the first side's.
+void Compare(benchmark::State& state, const std::vector<std::string>& sources, int reencode,
+             int endMs, const std::vector<FfmpegSide>& sides) {
+    const std::string ours = sides.front().outputs.back() + ".ours.avi";
+    const std::string oursStart = sides.front().outputs.back() + ".ours-start.avi";
+    std::vector<std::string> inputs;
+    for (const std::string& s : sources)
+        inputs.insert(inputs.end(), {"-i", s});
+    Seconds ourSeconds;
+    std::vector<Seconds> theirSeconds(sides.size());
+    int startFrames = 0;
+    for (auto _ : state) {
+        // Our shortest range: a range ends half a second after its end time.
+        const double s = ConvertSeconds(sources, reencode, 0, oursStart);
+        const double w = ConvertSeconds(sources, reencode, endMs, ours);
+        if (s < 0 || w < 0) {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+        ourSeconds.Add(w, s);
+        state.SetIterationTime(w);
+        if (startFrames == 0)
+            startFrames = std::max(1, static_cast<int>(CountVideo(oursStart).frames));
+        for (size_t i = 0; i < sides.size(); ++i)
+            RunFfmpeg(inputs, sides[i], startFrames, &theirSeconds[i]);
+    }
+    ReportSide(state, "ours", ourSeconds, ours);
+    state.counters["start_frames"] = startFrames;
+    for (size_t i = 0; i < sides.size(); ++i) {
+        ReportSide(state, sides[i].name, theirSeconds[i], sides[i].outputs.back());
+        if (theirSeconds[i].failed)
+            continue;
+        state.counters[i == 0 ? "ratio" : "ratio_" + sides[i].name] =
+            ourSeconds.Work() / theirSeconds[i].Work();
+        if (i == 0)
+            state.counters["ratio_whole"] = ourSeconds.whole / theirSeconds[i].whole;
+    }
+    unlink(ours.c_str());
+    unlink(oursStart.c_str());
 }
 
 void BM_CopyConvert(benchmark::State& state) {
@@ -200,22 +307,9 @@ void BM_CopyConvert(benchmark::State& state) {
         state.SkipWithError(error.empty() ? "no plug-in or scratch folder" : error.c_str());
         return;
     }
-    const std::string ours = scratch.File("ours.avi");
-    const std::string theirs = scratch.File("ffmpeg.avi");
-    double best = 1e9;
-    for (auto _ : state) {
-        const double s = ConvertSeconds({src}, 0, 120000, ours);
-        if (s < 0) {
-            state.SkipWithError("conversion failed");
-            return;
-        }
-        best = std::min(best, s);
-        state.SetIterationTime(s);
-    }
-    const double ffmpeg =
-        FfmpegWorkSeconds({"-i", src}, {"-map", "0:v", "-map", "0:a", "-c", "copy", theirs});
+    Compare(state, {src}, 0, 120000,
+            {{"ffmpeg", {"-map", "0:v", "-map", "0:a", "-c", "copy", scratch.File("ffmpeg.avi")}}});
     state.SetItemsProcessed(state.iterations() * 3000);
-    Report(state, best, ffmpeg, FileBytes(ours), FileBytes(theirs));
 }
 
 void BM_ReencodeFourChannels(benchmark::State& state) {
@@ -232,28 +326,30 @@ void BM_ReencodeFourChannels(benchmark::State& state) {
         state.SkipWithError(error.empty() ? "no plug-in or scratch folder" : error.c_str());
         return;
     }
-    const std::string ours = scratch.File("ours.mp4");
-    const std::string theirs = scratch.File("ffmpeg.avi");
-    double best = 1e9;
-    for (auto _ : state) {
-        const double s = ConvertSeconds(sources, 1, 10000, ours);
-        if (s < 0) {
-            state.SkipWithError("conversion failed");
-            return;
-        }
-        best = std::min(best, s);
-        state.SetIterationTime(s);
-    }
-    std::vector<std::string> inputs;
-    for (const std::string& s : sources)
-        inputs.insert(inputs.end(), {"-i", s});
-    const double ffmpeg = FfmpegWorkSeconds(
-        inputs,
-        {"-filter_complex", "[0:v][1:v][2:v][3:v]xstack=inputs=4:layout=0_0|w0_0|0_h0|w0_h0[v]",
-         "-map", "[v]", "-map", "0:a", "-c:v", "mpeg4", "-vtag", "xvid", "-qscale:v", "3", "-bf",
-         "0", "-c:a", "pcm_s16le", theirs});
+    // Every side writes 250 frames at 25 a second (counted in the report). ffmpeg_xvid drives
+    // the same Xvid library at its own motion-search preset 4 (the one ours uses), one thread.
+    const std::vector<std::string> tiles = {
+        "-filter_complex",
+        "[0:v][1:v][2:v][3:v]xstack=inputs=4:layout=0_0|w0_0|0_h0|w0_h0[v]",
+        "-map",
+        "[v]",
+        "-map",
+        "0:a",
+        "-qscale:v",
+        "3",
+        "-bf",
+        "0",
+        "-vtag",
+        "xvid",
+        "-c:a",
+        "pcm_s16le"};
+    auto side = [&](const std::string& name, const std::string& encoder) {
+        FfmpegSide result{name, tiles};
+        result.outputs.insert(result.outputs.end(), {"-c:v", encoder, scratch.File(name + ".avi")});
+        return result;
+    };
+    Compare(state, sources, 1, 10000, {side("ffmpeg", "mpeg4"), side("ffmpeg_xvid", "libxvid")});
     state.SetItemsProcessed(state.iterations() * 250);
-    Report(state, best, ffmpeg, FileBytes(ours), FileBytes(theirs));
 }
 
 BENCHMARK(BM_CopyConvert)->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kMillisecond);

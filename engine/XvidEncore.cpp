@@ -2,21 +2,19 @@
 
 #include <xvid.h>
 
-#include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 namespace {
 
 // The encoder API generation the structures below are filled for (1.2.2).
 constexpr int kXvidApiVersion = XVID_MAKE_VERSION(1, 2, 2);
-// Encoder threads at most. Xvid's threads wait for each other's rows by yielding in a loop,
-// so on a busy machine more of them cost far more than they give: measured on four D1
-// channels at a load of about 30 on 8 cores, 1 thread took 4.9 s, 2 took 6.6 s, 4 took
-// 16 s and 8 took 35 s (ffmpeg's own time varied by a third in the same runs). Two threads
-// stay close to one there and do not collapse.
-constexpr unsigned kMaxThreads = 2;
+// No helper threads: Xvid makes its threads anew for every picture, and they wait for each
+// other's rows by yielding in a loop. On four D1 channels tiled (250 pictures of 1440x1152,
+// 8 cores, nearly idle) the encoder alone took 1.7 to 1.9 s without them, 2.0 to 3.0 s with
+// 2, 2.1 s with 4 and 2.8 s with 8, writing the same bytes; on a busy machine more threads
+// cost far more still.
+constexpr int kThreads = 0;
 constexpr int kProfile = XVID_PROFILE_S_L3;
 constexpr int kFrameRate = 25;
 constexpr int kMotionFlags = XVID_ME_ADVANCEDDIAMOND16 | XVID_ME_ADVANCEDDIAMOND8 |
@@ -52,10 +50,7 @@ int CXvidEncore::Create(int width, int height) {
     create.width = width;
     create.height = height;
     create.max_bframes = 0;
-    // Xvid's own threads (motion search split across them), up to the cores there are and
-    // kMaxThreads.
-    const unsigned cores = std::thread::hardware_concurrency();
-    create.num_threads = static_cast<int>(std::clamp(cores, 1u, kMaxThreads));
+    create.num_threads = kThreads;
     create.fincr = 1;
     create.fbase = kFrameRate;
     create.max_key_interval = kMaxKeyInterval;

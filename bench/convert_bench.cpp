@@ -113,17 +113,36 @@ VideoCount CountVideo(const std::string& path) {
 // One side's wall-clock seconds: the best whole run and the best start-up run, which stops
 // after the frames our own shortest range writes (opening and probing the sources, the first
 // pictures, closing).
+// Every pair of runs is kept for the spread.
 struct Seconds {
     double whole = 1e9;
     double start = 1e9;
     bool failed = false;
+    std::vector<double> wholeRuns, workRuns;
     void Add(double wholeRun, double startRun) {
         failed = failed || wholeRun < 0 || startRun < 0;
         whole = std::min(whole, wholeRun);
         start = std::min(start, startRun);
+        wholeRuns.push_back(wholeRun);
+        workRuns.push_back(std::max(wholeRun - startRun, 1e-6));
     }
     double Work() const { return std::max(whole - start, 1e-6); }
 };
+
+// The lowest and highest of ours[k] / theirs[k] over the runs made side by side, as counters
+// `name`_lo and `name`_hi.
+void ReportSpread(benchmark::State& state, const std::string& name, const std::vector<double>& ours,
+                  const std::vector<double>& theirs) {
+    double lo = 1e9, hi = 0;
+    for (size_t k = 0; k < std::min(ours.size(), theirs.size()); ++k) {
+        lo = std::min(lo, ours[k] / theirs[k]);
+        hi = std::max(hi, ours[k] / theirs[k]);
+    }
+    if (hi > 0) {
+        state.counters[name + "_lo"] = lo;
+        state.counters[name + "_hi"] = hi;
+    }
+}
 
 // An ffmpeg command compared with ours: the counters' prefix, then its output options (the
 // output file last).
@@ -257,7 +276,8 @@ void ReportSide(benchmark::State& state, const std::string& prefix, const Second
 // Runs ours and each ffmpeg side kRuns times, alternating, so a change of the machine's load
 // meets all of them; the iteration time is our whole run. The ratios compare the work, each
 // side's start-up taken off (ratio against the first side, ratio_<name> against the others);
-// ratio_whole compares the whole runs with the first side's.
+// ratio_whole compares the whole runs with the first side's. Each is the best run over the
+// best run; _lo and _hi give the spread of the runs made side by side.
 void Compare(benchmark::State& state, const std::vector<std::string>& sources, int reencode,
              int endMs, const std::vector<FfmpegSide>& sides) {
     const std::string ours = sides.front().outputs.back() + ".ours.avi";
@@ -291,8 +311,11 @@ void Compare(benchmark::State& state, const std::vector<std::string>& sources, i
             continue;
         state.counters[i == 0 ? "ratio" : "ratio_" + sides[i].name] =
             ourSeconds.Work() / theirSeconds[i].Work();
-        if (i == 0)
-            state.counters["ratio_whole"] = ourSeconds.whole / theirSeconds[i].whole;
+        if (i != 0)
+            continue;
+        state.counters["ratio_whole"] = ourSeconds.whole / theirSeconds[i].whole;
+        ReportSpread(state, "ratio", ourSeconds.workRuns, theirSeconds[i].workRuns);
+        ReportSpread(state, "ratio_whole", ourSeconds.wholeRuns, theirSeconds[i].wholeRuns);
     }
     unlink(ours.c_str());
     unlink(oursStart.c_str());

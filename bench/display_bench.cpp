@@ -13,6 +13,7 @@ extern "C" {
 
 #include "ColorConvert.h"
 #include "FrameProcessor.h"
+#include "PictureBlit.h"
 #include "YUV2RGB.h"
 
 namespace {
@@ -78,6 +79,35 @@ void BM_ToBgrx(benchmark::State& state) {
                             out.data(), pic.w * 4, pic.w, pic.h);
         },
         AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGRA, pic, 4);
+}
+
+// A 720p picture shown in a 640x360 window: only the samples shown converted, straight into
+// the window's pixels, against libswscale scaling and converting at once.
+void BM_ShownPicture(benchmark::State& state) {
+    Picture pic(1280, 720);
+    const int outW = 640, outH = 360;
+    std::vector<uint8_t> out(static_cast<size_t>(outW) * outH * 4);
+    SwsContext* sws = sws_getContext(pic.w, pic.h, AV_PIX_FMT_YUV420P, outW, outH, AV_PIX_FMT_BGRA,
+                                     SWS_POINT, nullptr, nullptr, nullptr);
+    const uint8_t* src[3] = {pic.y.data(), pic.u.data(), pic.v.data()};
+    const int srcStride[3] = {pic.w, pic.w / 2, pic.w / 2};
+    uint8_t* dst[1] = {out.data()};
+    const int dstStride[1] = {outW * 4};
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        ours += Seconds([&] {
+            BlitYuvPicture(pic.y.data(), pic.w, pic.u.data(), pic.w / 2, pic.v.data(), pic.w / 2,
+                           pic.w, PixelRect{0, 0, pic.w, pic.h}, 0, 0, out.data(), outW * 4,
+                           PixelRect{0, 0, outW, outH});
+        });
+        theirs += Seconds([&] { sws_scale(sws, src, srcStride, 0, pic.h, dst, dstStride); });
+        benchmark::DoNotOptimize(out.data());
+    }
+    sws_freeContext(sws);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours / n * 1e3;
+    state.counters["swscale_ms"] = theirs / n * 1e3;
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 
 void BM_XvidRgb24(benchmark::State& state) {
@@ -163,6 +193,7 @@ void BM_FrameProcessor(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ToBgrx)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShownPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XvidRgb24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotRgb24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rgb565)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -125,14 +125,10 @@ int CDirectDraw::Init(int width, int height, int useGdi) {
     }
     if (width != m_width || height != m_height)
         m_playRectValid = false;
+    if (width != m_width || height != m_height)
+        std::vector<uint8_t>().swap(m_picture);
     m_width = width;
     m_height = height;
-    try {
-        m_picture.assign(static_cast<size_t>(width) * height * 4, 0);
-    } catch (const std::bad_alloc&) {
-        m_initialised = false;
-        return 0;
-    }
     m_targetGiven = false;
     m_targetDirty = true;
     m_initialised = true;
@@ -192,7 +188,7 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
     // picture they cover.
     const bool wholePicture = HasDisplayCallback();
     if (wholePicture)
-        YUV2RGB::ToBgrx(y, strideY, u, strideU, v, strideV, m_picture.data(), width * 4, width,
+        YUV2RGB::ToBgrx(y, strideY, u, strideU, v, strideV, WholePicture(), width * 4, width,
                         height);
 
     if (mode == kModeSurface) {
@@ -228,9 +224,9 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
 
     if (wholePicture && mode == kModeSurface) {
         CallDisplayCallback(m_picture.data(), time, targetW, targetH);
-        DrawTexts(m_picture.data());
+        DrawTexts();
     } else if (wholePicture) {
-        DrawTexts(m_picture.data());
+        DrawTexts();
         CallDisplayCallback(m_picture.data(), time, targetW, targetH);
     }
 
@@ -279,8 +275,7 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
                        m_out->Pixels(), m_out->Stride(), dest);
         // The texts' areas of the picture, converted, written on and shown over the rest.
         PixelRect areas[AVSHOW_OSD_SLOTS];
-        const int count =
-            DrawTexts(m_picture.data(), y, strideY, u, strideU, v, strideV, source, areas);
+        const int count = DrawTexts(y, strideY, u, strideU, v, strideV, source, areas);
         for (int i = 0; i < count; ++i)
             BlitPicture(m_picture.data(), width * 4, source, rotation, mirror, m_out->Pixels(),
                         m_out->Stride(), dest, &areas[i]);
@@ -288,17 +283,22 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
     return m_out->Put(putX, putY) ? 0 : kPutFailed;
 }
 
+uint8_t* CDirectDraw::WholePicture() {
+    m_picture.resize(static_cast<size_t>(m_width) * m_height * 4);
+    return m_picture.data();
+}
+
 bool CDirectDraw::HasDisplayCallback() {
     CAutoLock lock(&m_callbackLock);
     return m_displayCB != nullptr;
 }
 
-void CDirectDraw::DrawTexts(uint8_t* pixels) {
-    DrawTexts(pixels, nullptr, 0, nullptr, 0, nullptr, 0, PixelRect{}, nullptr);
+void CDirectDraw::DrawTexts() {
+    DrawTexts(nullptr, 0, nullptr, 0, nullptr, 0, PixelRect{}, nullptr);
 }
 
-int CDirectDraw::DrawTexts(uint8_t* pixels, const uint8_t* y, int strideY, const uint8_t* u,
-                           int strideU, const uint8_t* v, int strideV, const PixelRect& source,
+int CDirectDraw::DrawTexts(const uint8_t* y, int strideY, const uint8_t* u, int strideU,
+                           const uint8_t* v, int strideV, const PixelRect& source,
                            PixelRect* areas) {
     OSDTextSlot slots[AVSHOW_OSD_SLOTS];
     {
@@ -310,6 +310,7 @@ int CDirectDraw::DrawTexts(uint8_t* pixels, const uint8_t* y, int strideY, const
         any = any || s.text[0] != 0;
     if (!any)
         return 0;
+    uint8_t* pixels = WholePicture();
     int fontHeight, fontWidth;
     FontSizeFor(m_width, m_height, &fontHeight, &fontWidth);
     if (!m_font.SetFont("Tahoma", fontHeight, fontWidth))

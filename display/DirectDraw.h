@@ -61,13 +61,16 @@ public:
 
 private:
     bool HasDisplayCallback();
-    // Writes the texts on the whole picture in `pixels`.
-    void DrawTexts(uint8_t* pixels);
-    // With `areas`, only the parts of the picture in `pixels` that the texts cover within
-    // `source` are converted from the planes first; those parts are stored in `areas` (one
-    // per text at most) and counted in the result.
-    int DrawTexts(uint8_t* pixels, const uint8_t* y, int strideY, const uint8_t* u, int strideU,
-                  const uint8_t* v, int strideV, const PixelRect& source, PixelRect* areas);
+    // The picture converted whole, for the display callback and under the texts; made at the
+    // first picture that needs it.
+    uint8_t* WholePicture();
+    // Writes the texts on the whole picture.
+    void DrawTexts();
+    // With `areas`, only the parts of the whole picture that the texts cover within `source`
+    // are converted from the planes first; those parts are stored in `areas` (one per text at
+    // most) and counted in the result.
+    int DrawTexts(const uint8_t* y, int strideY, const uint8_t* u, int strideU, const uint8_t* v,
+                  int strideV, const PixelRect& source, PixelRect* areas);
     void CallDisplayCallback(uint8_t* pixels, int64_t time, int targetW, int targetH);
 
     CMutexLock m_drawLock;   // one picture at a time
@@ -95,7 +98,7 @@ private:
     DWDecCB m_decCB = nullptr;
     void* m_decUser = nullptr;
 
-    std::vector<uint8_t> m_picture;  // width * height * 4
+    std::vector<uint8_t> m_picture;  // width * height * 4 once needed
     std::vector<uint8_t> m_packed;   // for the decoded-picture callback
     COsdFont m_font;
     // Texts rendered with the font of m_renderedFontHeight x m_renderedFontWidth.

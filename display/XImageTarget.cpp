@@ -58,13 +58,16 @@ bool CXImageTarget::SetWindow(uint32_t window) {
 bool CXImageTarget::GetWindowSize(int* width, int* height) {
     if (!m_display || !m_window)
         return false;
-    XWindowAttributes attributes;
+    // One request: the geometry alone (the attributes would take two).
+    Window root;
+    int x, y;
+    unsigned int w, h, border, depth;
     CXErrorTrap::TakeError(m_display);
-    const Status ok = XGetWindowAttributes(m_display, m_window, &attributes);
+    const Status ok = XGetGeometry(m_display, m_window, &root, &x, &y, &w, &h, &border, &depth);
     if (!ok || CXErrorTrap::TakeError(m_display) != 0)
         return false;
-    *width = attributes.width;
-    *height = attributes.height;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
     return true;
 }
 

@@ -1,11 +1,19 @@
 #include "YUV2RGB.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 #include "BmpFile.h"
 
 namespace {
+
+// BT.601 limited range in 16.16 fixed point.
+constexpr int32_t kLuma = 76309;
+constexpr int32_t kRedV = 104597;
+constexpr int32_t kBlueU = 132201;
+constexpr int32_t kGreenU = 25675;
+constexpr int32_t kGreenV = 53279;
 
 struct Tables {
     int32_t luma[256];
@@ -18,11 +26,11 @@ struct Tables {
 
     Tables() {
         for (int v = 0; v < 256; ++v) {
-            luma[v] = (v - 16) * 76309;
-            redV[v] = (v - 128) * 104597;
-            blueU[v] = (v - 128) * 132201;
-            greenU[v] = (v - 128) * 25675;
-            greenV[v] = (v - 128) * 53279;
+            luma[v] = (v - 16) * kLuma;
+            redV[v] = (v - 128) * kRedV;
+            blueU[v] = (v - 128) * kBlueU;
+            greenU[v] = (v - 128) * kGreenU;
+            greenV[v] = (v - 128) * kGreenV;
         }
         for (int i = -384; i < 640; ++i)
             clipStore[i + 384] = static_cast<uint8_t>(i < 0 ? 0 : (i > 255 ? 255 : i));
@@ -34,6 +42,52 @@ const Tables& GetTables() {
     static const Tables tables;
     return tables;
 }
+
+// Samples of one row (luma, every `lumaStep`-th byte, and the chroma pair of each pixel) to
+// 32-bit pixels. The arithmetic is the tables' own, written out so that the compiler does several
+// pixels at once: no sum leaves the tables' clip range, so clamping gives the same bytes.
+template <int lumaStep>
+inline __attribute__((always_inline)) void PixelsOfSamples(const uint8_t* luma, const uint8_t* cu,
+                                                           const uint8_t* cv, uint32_t* out,
+                                                           int count) {
+    auto clamp = [](int32_t x) { return x < 0 ? 0 : (x > 255 ? 255 : x); };
+    for (int i = 0; i < count; ++i) {
+        const int32_t l = (luma[i * lumaStep] - 16) * kLuma;
+        const int32_t u = cu[i] - 128, v = cv[i] - 128;
+        const int32_t b = clamp((l + u * kBlueU) >> 16);
+        const int32_t g = clamp((l - u * kGreenU - v * kGreenV) >> 16);
+        const int32_t r = clamp((l + v * kRedV) >> 16);
+        out[i] = static_cast<uint32_t>(b | g << 8 | r << 16) | 0xFF000000u;
+    }
+}
+
+using RowConverter = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint32_t*, int);
+
+template <int lumaStep>
+__attribute__((target("avx2"))) void PixelsOfSamplesAvx2(const uint8_t* luma, const uint8_t* cu,
+                                                         const uint8_t* cv, uint32_t* out,
+                                                         int count) {
+    PixelsOfSamples<lumaStep>(luma, cu, cv, out, count);
+}
+
+template <int lumaStep>
+void PixelsOfSamplesPlain(const uint8_t* luma, const uint8_t* cu, const uint8_t* cv, uint32_t* out,
+                          int count) {
+    PixelsOfSamples<lumaStep>(luma, cu, cv, out, count);
+}
+
+// The converter for luma samples next to each other (1) or every other one (2), for this
+// processor.
+template <int lumaStep>
+RowConverter PickRowConverter() {
+    static const RowConverter chosen = __builtin_cpu_supports("avx2")
+                                           ? PixelsOfSamplesAvx2<lumaStep>
+                                           : PixelsOfSamplesPlain<lumaStep>;
+    return chosen;
+}
+
+// Rows of samples gathered before they are converted, in pieces of this many pixels.
+constexpr int kPiece = 512;
 
 }  // namespace
 
@@ -64,40 +118,24 @@ void YUV2RGB::ToRgb24(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint
 
 void YUV2RGB::ToBgrx(const uint8_t* y, int strideY, const uint8_t* u, int strideU, const uint8_t* v,
                      int strideV, uint8_t* dst, int dstStride, int width, int height) {
-    const Tables& t = GetTables();
-    auto pixel = [&t](int32_t l, int32_t b, int32_t g, int32_t r) {
-        return static_cast<uint32_t>(t.clip[(l + b) >> 16]) |
-               static_cast<uint32_t>(t.clip[(l + g) >> 16]) << 8 |
-               static_cast<uint32_t>(t.clip[(l + r) >> 16]) << 16 | 0xFF000000u;
-    };
-    // Two rows share each chroma sample: convert them together.
-    for (int row = 0; row < height; row += 2) {
-        const bool pair = row + 1 < height;
-        const uint8_t* y0 = y + static_cast<ptrdiff_t>(row) * strideY;
-        const uint8_t* y1 = pair ? y0 + strideY : y0;
+    const RowConverter convert = PickRowConverter<1>();
+    // Each chroma sample is spread over the two pixels it covers; an odd width's last pixel
+    // shares the one before it.
+    const int lastChroma = width / 2 > 0 ? width / 2 - 1 : 0;
+    uint8_t cu[kPiece], cv[kPiece];
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* ys = y + static_cast<ptrdiff_t>(row) * strideY;
         const uint8_t* us = u + static_cast<ptrdiff_t>(row / 2) * strideU;
         const uint8_t* vs = v + static_cast<ptrdiff_t>(row / 2) * strideV;
-        uint32_t* d0 = reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(row) * dstStride);
-        uint32_t* d1 =
-            pair ? reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(d0) + dstStride) : d0;
-        int x = 0;
-        for (; x + 1 < width; x += 2) {
-            const int c = x / 2;
-            const int32_t b = t.blueU[us[c]];
-            const int32_t g = -t.greenU[us[c]] - t.greenV[vs[c]];
-            const int32_t r = t.redV[vs[c]];
-            d0[x] = pixel(t.luma[y0[x]], b, g, r);
-            d0[x + 1] = pixel(t.luma[y0[x + 1]], b, g, r);
-            d1[x] = pixel(t.luma[y1[x]], b, g, r);
-            d1[x + 1] = pixel(t.luma[y1[x + 1]], b, g, r);
-        }
-        if (x < width) {  // odd width: the last pixel shares the previous chroma sample
-            const int c = width / 2 > 0 ? width / 2 - 1 : 0;
-            const int32_t b = t.blueU[us[c]];
-            const int32_t g = -t.greenU[us[c]] - t.greenV[vs[c]];
-            const int32_t r = t.redV[vs[c]];
-            d0[x] = pixel(t.luma[y0[x]], b, g, r);
-            d1[x] = pixel(t.luma[y1[x]], b, g, r);
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(row) * dstStride);
+        for (int from = 0; from < width; from += kPiece) {
+            const int count = std::min(kPiece, width - from);
+            for (int i = 0; i < count; ++i) {
+                const int c = std::min((from + i) / 2, lastChroma);
+                cu[i] = us[c];
+                cv[i] = vs[c];
+            }
+            convert(ys + from, cu, cv, d + from, count);
         }
     }
 }
@@ -106,31 +144,51 @@ void YUV2RGB::ToBgrxSampled(const uint8_t* y, int strideY, const uint8_t* u, int
                             const uint8_t* v, int strideV, int width, const int* columns,
                             int columnCount, const int* rows, int rowCount, bool swap, uint8_t* dst,
                             int dstStride) {
-    const Tables& t = GetTables();
+    const RowConverter convert = PickRowConverter<1>();
     // The chroma sample of a column: ToBgrx gives the last column of an odd width the one
     // before it.
     const int lastChroma = width / 2 > 0 ? width / 2 - 1 : 0;
     auto chromaOf = [&](int x) { return (width & 1) && x == width - 1 ? lastChroma : x / 2; };
-    auto pixel = [&](int x, int yRow) {
-        const uint8_t l = y[static_cast<ptrdiff_t>(yRow) * strideY + x];
-        const ptrdiff_t c = static_cast<ptrdiff_t>(yRow / 2);
-        const int cx = chromaOf(x);
-        const uint8_t cu = u[c * strideU + cx], cv = v[c * strideV + cx];
-        const int32_t lum = t.luma[l];
-        return static_cast<uint32_t>(t.clip[(lum + t.blueU[cu]) >> 16]) |
-               static_cast<uint32_t>(t.clip[(lum - t.greenU[cu] - t.greenV[cv]) >> 16]) << 8 |
-               static_cast<uint32_t>(t.clip[(lum + t.redV[cv]) >> 16]) << 16 | 0xFF000000u;
-    };
+    // Every other column from an odd one (a picture shown at half its width, 1280 into 640):
+    // the luma samples are every other byte of the row and each pixel has a chroma sample of
+    // its own, next to the one before, so the row converts where it stands.
+    bool halved = !swap && columnCount > 0 && (columns[0] & 1);
+    for (int i = 1; halved && i < columnCount; ++i)
+        halved = columns[i] == columns[0] + 2 * i;
+    const RowConverter convertHalved = PickRowConverter<2>();
+    uint8_t luma[kPiece], cu[kPiece], cv[kPiece];
     for (int j = 0; j < rowCount; ++j) {
         uint32_t* out = reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(j) * dstStride);
-        if (!swap) {
-            const int row = rows[j];
-            for (int i = 0; i < columnCount; ++i)
-                out[i] = pixel(columns[i], row);
-        } else {
-            const int x = rows[j];
-            for (int i = 0; i < columnCount; ++i)
-                out[i] = pixel(x, columns[i]);
+        if (halved) {
+            const ptrdiff_t row = rows[j], chroma = columns[0] / 2;
+            convertHalved(y + row * strideY + columns[0], u + row / 2 * strideU + chroma,
+                          v + row / 2 * strideV + chroma, out, columnCount);
+            continue;
+        }
+        for (int from = 0; from < columnCount; from += kPiece) {
+            const int count = std::min(kPiece, columnCount - from);
+            const int* picked = columns + from;
+            if (!swap) {
+                const uint8_t* ys = y + static_cast<ptrdiff_t>(rows[j]) * strideY;
+                const uint8_t* us = u + static_cast<ptrdiff_t>(rows[j] / 2) * strideU;
+                const uint8_t* vs = v + static_cast<ptrdiff_t>(rows[j] / 2) * strideV;
+                for (int i = 0; i < count; ++i) {
+                    const int x = picked[i], c = chromaOf(x);
+                    luma[i] = ys[x];
+                    cu[i] = us[c];
+                    cv[i] = vs[c];
+                }
+            } else {
+                // After a quarter turn an output row runs down one column of the picture.
+                const int x = rows[j], c = chromaOf(x);
+                for (int i = 0; i < count; ++i) {
+                    const ptrdiff_t row = picked[i];
+                    luma[i] = y[row * strideY + x];
+                    cu[i] = u[row / 2 * strideU + c];
+                    cv[i] = v[row / 2 * strideV + c];
+                }
+            }
+            convert(luma, cu, cv, out + from, count);
         }
     }
 }

@@ -167,6 +167,40 @@ TEST(YUV2RGB, BlackAndNearWhiteAndRowOrder) {
     EXPECT_EQ(out[8 * 3 + 2], 254);
 }
 
+// Every luma value with every chroma pair once: the window's conversion gives the bytes of the
+// table-driven snapshot conversion for all of them.
+TEST(YUV2RGB, BgrxEqualsTheSnapshotConversionForEverySample) {
+    constexpr int kSide = 4096, kChromaSide = kSide / 2;
+    std::vector<uint8_t> y(kSide * kSide), u(kChromaSide * kChromaSide), v(u.size());
+    for (int cy = 0; cy < kChromaSide; ++cy) {
+        for (int cx = 0; cx < kChromaSide; ++cx) {
+            // 64 chroma samples of each pair, whose four pixels take 256 luma values.
+            const int k = cy * kChromaSide + cx;
+            u[k] = static_cast<uint8_t>(k / 64 % 256);
+            v[k] = static_cast<uint8_t>(k / 64 / 256);
+            for (int q = 0; q < 4; ++q)
+                y[(2 * cy + q / 2) * kSide + 2 * cx + q % 2] = static_cast<uint8_t>(k % 64 * 4 + q);
+        }
+    }
+    std::vector<uint8_t> bgrx(y.size() * 4), bgr(y.size() * 3);
+    YUV2RGB::ToBgrx(y.data(), kSide, u.data(), kChromaSide, v.data(), kChromaSide, bgrx.data(),
+                    kSide * 4, kSide, kSide);
+    YUV2RGB().ToRgb24(y.data(), u.data(), v.data(), bgr.data(), kSide, kSide);
+    int wrong = 0;
+    for (int row = 0; row < kSide && wrong < 5; ++row) {
+        const uint8_t* a = bgrx.data() + static_cast<size_t>(row) * kSide * 4;
+        const uint8_t* b = bgr.data() + static_cast<size_t>(kSide - 1 - row) * kSide * 3;
+        for (int x = 0; x < kSide && wrong < 5; ++x) {
+            const bool same = a[4 * x] == b[3 * x] && a[4 * x + 1] == b[3 * x + 1] &&
+                              a[4 * x + 2] == b[3 * x + 2] && a[4 * x + 3] == 255;
+            if (!same) {
+                ++wrong;
+                ADD_FAILURE() << "pixel " << x << "," << row;
+            }
+        }
+    }
+}
+
 TEST(YUV2RGB, BmpHeaderAndSizeOf640x480) {
     testsupport::TempDir dir;
     std::vector<uint8_t> bgr(640 * 480 * 3, 7);

@@ -38,6 +38,13 @@ constexpr int kMaxQueued = 200;
 constexpr int kMaxBackSteps = 64;
 // Time one turn may spend decoding late pictures without showing them.
 constexpr uint32_t kCatchUpBudgetMs = 40;
+// In forward play a channel decodes its next pictures a few at a time, once the ones decoded
+// before are shown, and shows each from the queue when it falls due: a decoder that runs
+// through several pictures at once finds its references still in the processor's caches, where
+// one woken for every picture finds them gone. The pictures decoded ahead take at most this
+// much memory.
+constexpr size_t kDecodedAheadBytes = 8 * 1024 * 1024;
+constexpr size_t kMaxDecodeBatch = 4;
 
 const char kWaterMarkValid[] = "WaterMark: Valid";
 const char kWaterMarkUnValid[] = "WaterMark: UnValid";
@@ -337,6 +344,15 @@ void CPlayer::Step() {
         if (frameMode == 1 || !IsBehind(clock))
             break;
     }
+    if (frameMode != 1 && !keyOnly && m_video && m_video->PendingPictures() == 0)
+        ObtainPictures(DecodeBatch(), false, false);
+}
+
+int CPlayer::DecodeBatch() {
+    int width = 0, height = 0;
+    m_video->GetPictureSize(&width, &height);
+    const size_t bytes = static_cast<size_t>(std::max(width, 1)) * std::max(height, 1) * 3 / 2;
+    return static_cast<int>(std::clamp<size_t>(kDecodedAheadBytes / bytes, 1, kMaxDecodeBatch));
 }
 
 // Reading ---------------------------------------------------------------------------------

@@ -127,6 +127,8 @@ private:
     static uint32_t ThreadProc(void* user);
     // False when no thread ran.
     bool StopThread();
+    // How many pictures forward play decodes at a time, for the size of the pictures.
+    int DecodeBatch();
     uint32_t ThreadMain();
     // One turn of the channel thread, under the channel lock.
     void Step();

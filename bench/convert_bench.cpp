@@ -350,7 +350,8 @@ void BM_ReencodeFourChannels(benchmark::State& state) {
         return;
     }
     // Every side writes 250 frames at 25 a second (counted in the report). ffmpeg_xvid drives
-    // the same Xvid library at its own motion-search preset 4 (the one ours uses), one thread.
+    // the same Xvid library with ffmpeg's own settings for it (motion quality 4 of 0 to 6 by
+    // default), so its file is not ours but its encoder is.
     const std::vector<std::string> tiles = {
         "-filter_complex",
         "[0:v][1:v][2:v][3:v]xstack=inputs=4:layout=0_0|w0_0|0_h0|w0_h0[v]",

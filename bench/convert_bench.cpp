@@ -124,17 +124,20 @@ struct Seconds {
         whole = std::min(whole, wholeRun);
         start = std::min(start, startRun);
         wholeRuns.push_back(wholeRun);
-        workRuns.push_back(std::max(wholeRun - startRun, 1e-6));
+        // Not positive when the load made the start-up run the longer one.
+        workRuns.push_back(wholeRun - startRun);
     }
     double Work() const { return std::max(whole - start, 1e-6); }
 };
 
-// The lowest and highest of ours[k] / theirs[k] over the runs made side by side, as counters
-// `name`_lo and `name`_hi.
+// The lowest and highest of ours[k] / theirs[k] over the runs made side by side where both
+// are positive, as counters `name`_lo and `name`_hi.
 void ReportSpread(benchmark::State& state, const std::string& name, const std::vector<double>& ours,
                   const std::vector<double>& theirs) {
     double lo = 1e9, hi = 0;
     for (size_t k = 0; k < std::min(ours.size(), theirs.size()); ++k) {
+        if (ours[k] <= 0 || theirs[k] <= 0)
+            continue;
         lo = std::min(lo, ours[k] / theirs[k]);
         hi = std::max(hi, ours[k] / theirs[k]);
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -20,6 +21,16 @@
 namespace {
 
 std::atomic<bool> g_failDraws{false};
+
+// The software rasteriser (llvmpipe) starts a pool of threads, one per core, for every X
+// connection, and wakes them all for every picture drawn. Each displayer has a connection of its
+// own and draws one picture at a time while the other channels draw theirs, so the pool only
+// adds hand-overs: the rasteriser works in the drawing thread instead, with the same pixels for
+// about a fifth less CPU. A value set by the user stays. A hardware driver does not read it.
+void RasteriseInTheDrawingThread() {
+    static std::once_flag once;
+    std::call_once(once, [] { setenv("LP_NUM_THREADS", "0", 0); });
+}
 
 const char* const kVertexShader =
     "#version 110\n"
@@ -198,6 +209,7 @@ bool CGLPresenter::Open() {
         return true;
     if (TakeKept())
         return true;
+    RasteriseInTheDrawingThread();
     m_displayName = XDisplayName(nullptr);
     m_display = CXErrorTrap::OpenDisplay();
     if (!m_display)
@@ -216,6 +228,7 @@ void CGLPresenter::FailDrawsForTesting(bool fail) {
 }
 
 bool CGLPresenter::Probe(std::string* renderer) {
+    RasteriseInTheDrawingThread();
     Display* display = CXErrorTrap::OpenDisplay();
     if (!display)
         return false;

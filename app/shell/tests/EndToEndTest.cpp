@@ -1,8 +1,8 @@
 // End to end: the program's own main routine runs in this process on a demo recorder folder
 // given as its argument, with its start-up, engine, plug-ins and map library from the build's
 // bin/ folder, and the operator's part is played through the controls alone (mouse clicks and
-// keys; message boxes through their seam). A screenshot of the main window is kept for every
-// stage.
+// keys; message boxes through their seam, the file dialog through its name field). A
+// screenshot of the main window, and of each dialog that opens, is kept for every stage.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -21,7 +23,10 @@
 
 #include "AppMessageBox.h"
 #include "Calendar.h"
+#include "CxTextButton.h"
 #include "CxTressloButton.h"
+#include "DlgConvert.h"
+#include "DlgCtrlBar.h"
 #include "DlgCurve.h"
 #include "DlgPanelFile.h"
 #include "DlgPanelVideo.h"
@@ -33,6 +38,7 @@
 #include "QtTestSupport.h"
 #include "RunProgram.h"
 #include "Setting.h"
+#include "ShownChannels.h"
 #include "TestSupport.h"
 #include "TressloApp.h"
 #include "TressloDlg.h"
@@ -49,10 +55,15 @@ constexpr int kWaitMs = 120000;
 
 // What the operator saw and did, kept for the checks after the program ended.
 struct Session {
+    std::string home;                // the test's home: settings, caches, what the program saves
     std::string demo;                // the recorder folder handed to the program
     std::vector<DateEntry> folders;  // its day folders
     std::vector<QString> boxes;      // every message box, in order
     QString closeQuestion;           // the text the close confirmation asks
+    QString finished;                // the text the conversion ends with
+    QString captured;                // the picture the capture control saved
+    QStringList converted;           // the files the conversion wrote
+    int recordingMs = 0;             // the length of the recording played
     bool driven = false;             // the driver reached its end
 };
 Session g_run;
@@ -71,10 +82,31 @@ bool Settled(CTressloDlg* dialog) {
     return !dialog->Search().IsSearching() && !dialog->IsLoadingVisible();
 }
 
-void Shot(CTressloDlg* dialog, const char* stage) {
+// The window as the X server shows it once its last changes are painted.
+void Shot(QWidget* window, const char* stage) {
+    window->repaint();
     EXPECT_FALSE(
-        testsupport::SaveTestShot(dialog, QStringLiteral("end_to_end_%1").arg(QLatin1String(stage)))
+        testsupport::SaveTestShot(window, QStringLiteral("end_to_end_%1").arg(QLatin1String(stage)))
             .isEmpty());
+}
+
+// The shown top-level window of type W, null for none.
+template <typename W>
+W* ShownWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<W*>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+// Runs a tool to its end; its standard output, empty when it failed.
+QString ToolOutput(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
 }
 
 // The day folders (YYYY-MM-DD) of the recorder folder, sorted.
@@ -97,8 +129,9 @@ public:
     void Drive() {
         dialog_ = MainWindow();
         g_run.closeQuestion = Text(11113);
+        g_run.finished = Text(11082);
         if (dialog_ && FindsTheDays() && PicksTheSecondDay() && PlaysTheFirstRecording() &&
-            VehicleMovesAndTheCurvesFill())
+            VehicleMovesAndTheCurvesFill() && CapturesAPicture() && ConvertsTheRecording())
             g_run.driven = true;
         Close();
     }
@@ -149,7 +182,7 @@ private:
     }
 
     // The preview page shows the day's first pictures; a double click on the first plays
-    // that recording in the video panel.
+    // that recording in the video panel, its four channels side by side.
     bool PlaysTheFirstRecording() {
         CDlgPreview* preview = dialog_->GetPreview();
         const bool pictured =
@@ -170,8 +203,12 @@ private:
         FileGroupCopy shown{};
         EXPECT_TRUE(video_->GetShownGroup(&shown));
         EXPECT_TRUE(CFolderSearch::SameGroup(shown, dialog_->Search().PlayList().front()));
+        EXPECT_EQ(video_->GetOpenChannelCount(), 4);
+        const bool distinct = QTest::qWaitFor(
+            [&] { return shownchannels::WindowsShowTheirChannels(video_); }, kWaitMs);
+        EXPECT_TRUE(distinct) << "the channel windows did not each show their own channel";
         Shot(dialog_, "4_playing");
-        return true;
+        return distinct && video_->GetOpenChannelCount() == 4;
     }
 
     // The route's fixes move the map (its saved centre changes as play goes on) and fill the
@@ -200,6 +237,78 @@ private:
         EXPECT_TRUE(filled) << "the speed or G-sensor chart got no points";
         Shot(dialog_, "5_route");
         return moved && filled;
+    }
+
+    // The capture control asks where to save the selected window's picture; the operator
+    // types a name into the file dialog, and the picture is saved there.
+    bool CapturesAPicture() {
+        const QString target = QString::fromStdString(g_run.home) + QStringLiteral("/capture.jpg");
+        bool answered = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name =
+                files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name || !name->isVisible())
+                return;
+            answer.stop();
+            Shot(files, "6_capture_file_dialog");
+            name->selectAll();
+            QTest::keyClicks(name, target);
+            QTest::keyClick(name, Qt::Key_Return);
+            answered = true;
+        });
+        answer.start(50);
+        // The button's command arrives as a message: the dialog opens from the event loop.
+        Click(video_->GetCtrlBar()->GetButton(CDlgCtrlBar::IDC_BTN_CAPTURE));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kWaitMs))
+            << "the capture control asked for no file";
+        answer.stop();
+        const bool saved = QTest::qWaitFor([&] { return QFileInfo(target).size() > 0; }, kWaitMs);
+        EXPECT_TRUE(saved) << "no picture at " << target.toStdString();
+        if (saved)
+            g_run.captured = target;
+        return answered && saved;
+    }
+
+    // The conversion control opens the conversion of the playing recording; its start button
+    // writes each channel into an AVI file of the output folder and reports when it is done.
+    bool ConvertsTheRecording() {
+        FileGroupCopy playing{};
+        EXPECT_TRUE(video_->GetShownGroup(&playing));
+        g_run.recordingMs = playing.group.durationMs;
+        Click(video_->GetCtrlBar()->GetButton(CDlgCtrlBar::IDC_BTN_AVI));
+        CDlgConvert* convert = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] { return (convert = ShownWindow<CDlgConvert>()) != nullptr; }, kWaitMs);
+        EXPECT_TRUE(shown) << "the conversion dialog did not open";
+        if (!shown)
+            return false;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(convert, kWaitMs));
+        EXPECT_EQ(convert->CheckedRows().size(), 4u);
+        Shot(convert, "7_convert_dialog");
+        const size_t boxes = g_run.boxes.size();
+        Click(convert->StartButton());
+        const bool finished = QTest::qWaitFor(
+            [&] { return g_run.boxes.size() > boxes && !convert->IsConverting(); }, kWaitMs);
+        EXPECT_TRUE(finished) << "the conversion did not end";
+        if (!finished)
+            return false;
+        EXPECT_EQ(g_run.boxes.back(), g_run.finished);
+        EXPECT_FALSE(convert->LastRunFailed());
+        Shot(convert, "8_converted");
+        const QDir output(CSetting::Instance()->GetOutputPath(false));
+        for (const QString& name : output.entryList({QStringLiteral("*.avi")}, QDir::Files))
+            g_run.converted << output.filePath(name);
+        QTest::keyClick(convert, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !convert->isVisible(); }, kWaitMs));
+        return !g_run.converted.isEmpty();
+    }
+
+    static void Click(QWidget* control) {
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(control->isVisible());
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
     }
 
     // The saved map centre as "longitude,latitude".
@@ -253,6 +362,7 @@ protected:
         setenv("XDG_CACHE_HOME", m_home.file("cache").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", m_home.file("runtime").c_str(), 1);
         g_run = Session();
+        g_run.home = m_home.path();
         g_run.demo = m_home.file("demo");
         testsupport::ProgramResult made;
         ASSERT_TRUE(
@@ -282,21 +392,32 @@ TEST_F(EndToEnd, DemoFolderFromStartToClose) {
     const int code = CTressloApp::Main(2, argv.data());
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(g_run.driven);
-    // The only question was the close confirmation.
-    ASSERT_EQ(g_run.boxes.size(), 1u);
-    EXPECT_EQ(g_run.boxes[0], g_run.closeQuestion);
+    // The boxes were the conversion's end and the close confirmation.
+    ASSERT_EQ(g_run.boxes.size(), 2u);
+    EXPECT_EQ(g_run.boxes[0], g_run.finished);
+    EXPECT_EQ(g_run.boxes[1], g_run.closeQuestion);
+
+    // The captured picture is a CIF JPEG.
+    EXPECT_EQ(ToolOutput(QStringLiteral("identify"),
+                         {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), g_run.captured}),
+              QStringLiteral("JPEG 352x288"));
+    // Each channel converted to an AVI file with a video stream of the recording's length.
+    ASSERT_EQ(g_run.converted.size(), 4);
+    for (const QString& file : g_run.converted) {
+        const QString probe = ToolOutput(
+            QStringLiteral("ffprobe"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+             QStringLiteral("stream=codec_type:format=format_name,duration"), QStringLiteral("-of"),
+             QStringLiteral("default=noprint_wrappers=1"), file});
+        EXPECT_TRUE(probe.contains(QStringLiteral("codec_type=video"))) << probe.toStdString();
+        EXPECT_TRUE(probe.contains(QStringLiteral("format_name=avi"))) << probe.toStdString();
+        const QRegularExpression durationLine(QStringLiteral("duration=([0-9.]+)"));
+        const double seconds = durationLine.match(probe).captured(1).toDouble();
+        EXPECT_NEAR(seconds, g_run.recordingMs / 1000.0, 0.5) << file.toStdString();
+    }
 }
 
 // ---- the built program, started twice --------------------------------------------------------
-
-// Runs a tool to its end; its standard output, empty when it failed.
-QString ToolOutput(const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
-        return QString();
-    return QString::fromLocal8Bit(tool.readAllStandardOutput());
-}
 
 // The top-level windows of the X server that the program of `pid` shows (viewable), through
 // the window manager's view of the tree: the window's process id property.

@@ -40,7 +40,7 @@
 #include "QtTestSupport.h"
 #include "RunProgram.h"
 #include "Setting.h"
-#include "SyntheticPicture.h"
+#include "ShownChannels.h"
 #include "SystemTime.h"
 #include "TestSupport.h"
 #include "TressloDlg.h"
@@ -1016,34 +1016,8 @@ protected:
         ASSERT_TRUE(PostMessageTo(kReceiverMainDialog, message, wParam, lParam));
         QCoreApplication::sendPostedEvents();
     }
-    // The frame number channel window `window` shows and the channel its picture carries,
-    // read from the screen; -1 when unreadable.
-    int ReadFrame(int window, int* tag) const {
-        CWndVideo* channel = m_video->GetChannelWnd(window);
-        CWndView* view = channel->GetPictureWindow();
-        if (!view->isVisible() || view->width() < 88)
-            return -1;
-        const QPoint at = view->mapToGlobal(QPoint(0, 0));
-        const QImage shot =
-            m_main->screen()
-                ->grabWindow(0, at.x(), at.y(), view->width(), view->height())
-                .toImage()
-                .scaled(channel->GetPictureSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_Grayscale8);
-        return SyntheticPicture::ReadFrameNumber(shot.constBits(), shot.bytesPerLine(),
-                                                 shot.width(), shot.height(), tag);
-    }
-    // True once every window of the open recording shows a picture of its own channel.
     bool WindowsShowTheirChannels() const {
-        FileGroupCopy shown{};
-        if (!m_video->GetShownGroup(&shown) || m_video->GetOpenChannelCount() == 0)
-            return false;
-        for (int i = 0; i < m_video->GetOpenChannelCount(); ++i) {
-            int tag = -1;
-            if (ReadFrame(i, &tag) < 0 || tag != (shown.group.channels[i] & 15))
-                return false;
-        }
-        return true;
+        return shownchannels::WindowsShowTheirChannels(m_video);
     }
 
     std::unique_ptr<PlayDialog> m_main;

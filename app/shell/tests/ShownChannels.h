@@ -1,0 +1,51 @@
+#pragma once
+
+// What the video view's channel windows show, read back from the X server: mkrec draws the
+// frame number and the channel into each picture, so a window read back and scaled to the
+// picture's size tells which channel's picture it shows. The windows must fill with the
+// picture (the stretching film mode, or a window of the picture's shape).
+
+#include <QImage>
+#include <QPoint>
+#include <QScreen>
+
+#include "DlgVideo.h"
+#include "ShellFunctions.h"
+#include "SyntheticPicture.h"
+#include "WndVideo.h"
+#include "WndView.h"
+
+namespace shownchannels {
+
+// The frame number channel window `window` shows and the channel its picture carries; -1
+// when unreadable.
+inline int ReadFrame(const CDlgVideo* video, int window, int* tag) {
+    CWndVideo* channel = video->GetChannelWnd(window);
+    CWndView* view = channel ? channel->GetPictureWindow() : nullptr;
+    if (!view || !view->isVisible() || view->width() < 88 || !view->screen())
+        return -1;
+    const QPoint at = view->mapToGlobal(QPoint(0, 0));
+    const QImage shot =
+        view->screen()
+            ->grabWindow(0, at.x(), at.y(), view->width(), view->height())
+            .toImage()
+            .scaled(channel->GetPictureSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_Grayscale8);
+    return SyntheticPicture::ReadFrameNumber(shot.constBits(), shot.bytesPerLine(), shot.width(),
+                                             shot.height(), tag);
+}
+
+// True once every window of the open recording shows a picture of its own channel.
+inline bool WindowsShowTheirChannels(const CDlgVideo* video) {
+    FileGroupCopy shown{};
+    if (!video->GetShownGroup(&shown) || video->GetOpenChannelCount() == 0)
+        return false;
+    for (int i = 0; i < video->GetOpenChannelCount(); ++i) {
+        int tag = -1;
+        if (ReadFrame(video, i, &tag) < 0 || tag != (shown.group.channels[i] & 15))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace shownchannels

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RunProgram.h"
@@ -31,6 +32,19 @@ inline std::string RunFolder(const std::string& name) {
     else
         base = std::filesystem::temp_directory_path().string();
     return base + "/korvane-" + name + "-" + std::to_string(getpid()) + "/";
+}
+
+// Settings, caches and pictures of this process in a home of the run's own below `root`
+// (a folder name ending in '/'): the XDG folders point there and are made.
+inline void UseHomeIn(const std::string& root) {
+    const std::pair<const char*, const char*> homes[] = {{"XDG_CONFIG_HOME", "config"},
+                                                         {"XDG_CACHE_HOME", "cache"},
+                                                         {"XDG_STATE_HOME", "state"},
+                                                         {"XDG_DATA_HOME", "data"}};
+    for (const auto& [variable, folder] : homes) {
+        std::filesystem::create_directories(root + folder);
+        setenv(variable, (root + folder).c_str(), 1);
+    }
 }
 
 // Writes the tree of `days` days from 2025-01-01 to `out` with `mkrec`; mkrec's error text

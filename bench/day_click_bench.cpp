@@ -16,16 +16,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "AVPlay.h"
+#include "BenchProgram.h"
 #include "BenchTrees.h"
 #include "Calendar.h"
 #include "DlgPanelFile.h"
 #include "DlgPreview.h"
-#include "PathManager.h"
-#include "PathUtil.h"
-#include "Setting.h"
 #include "TressloDlg.h"
 #include "WndCalendar.h"
 
@@ -35,34 +32,19 @@ namespace fs = std::filesystem;
 
 constexpr int kDays = 31;
 
-// The build's bin/ folder beside this program's bench/ folder.
-std::string BinDir() {
-    return GetExeParentFolder() + "bin/";
-}
 constexpr int kWaitMs = 120000;
 
 void DayClickToFirstPicture(benchmark::State& state) {
     const std::string root = benchtrees::RunFolder("day-click-bench");
     const std::string tree = root + "card";
-    // Settings, caches and pictures in a home of the run's own.
-    const std::pair<const char*, const char*> homes[] = {{"XDG_CONFIG_HOME", "config"},
-                                                         {"XDG_CACHE_HOME", "cache"},
-                                                         {"XDG_STATE_HOME", "state"},
-                                                         {"XDG_DATA_HOME", "data"}};
-    for (const auto& [variable, folder] : homes) {
-        fs::create_directories(root + folder);
-        setenv(variable, (root + folder).c_str(), 1);
-    }
-    const std::string error = benchtrees::WriteTree(BinDir() + "mkrec", tree, kDays);
+    benchtrees::UseHomeIn(root);
+    const std::string error = benchtrees::WriteTree(benchprogram::BinDir() + "mkrec", tree, kDays);
     if (!error.empty()) {
         state.SkipWithError(error.c_str());
         fs::remove_all(root);
         return;
     }
-    CSetting::Release();
-    CSetting::Instance()->SetExecutablePath(QString::fromStdString(BinDir() + "korvane"));
-    CSetting::Instance()->Load({QStringLiteral("korvane")});
-    CPathManager::Instance().Load(QString::fromStdString(BinDir()));
+    benchprogram::LoadProgramFiles();
     AVPLAY_Initialize();
     {
         auto dialog = std::make_unique<CTressloDlg>();

@@ -1,7 +1,7 @@
 // End to end: the program's own main routine runs in this process on a demo recorder folder
 // given as its argument, with its start-up, engine, plug-ins and map library from the build's
 // bin/ folder, and the operator's part is played through the controls alone (mouse clicks and
-// keys; message boxes through their seam, the file dialog through its name field). A
+// keys; message boxes through their seam, the file dialog through its own selection). A
 // screenshot of the main window, and of each dialog that opens, is kept for every stage.
 
 #include <gtest/gtest.h>
@@ -240,10 +240,10 @@ private:
     }
 
     // The capture control asks where to save the selected window's picture; the operator
-    // types a name into the file dialog, and the picture is saved there.
+    // types a name into the file dialog's name field (its folder is the output folder) and
+    // presses Return, and the picture is saved there.
     bool CapturesAPicture() {
-        const QString target = QString::fromStdString(g_run.home) + QStringLiteral("/capture.jpg");
-        bool answered = false;
+        QString target;
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
             auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -253,22 +253,25 @@ private:
                 return;
             answer.stop();
             Shot(files, "6_capture_file_dialog");
+            // A plain name, and no completer: its list could open as the folder is read and
+            // take the Return key meant for the dialog.
+            name->setCompleter(nullptr);
             name->selectAll();
-            QTest::keyClicks(name, target);
+            QTest::keyClicks(name, QStringLiteral("capture.jpg"));
+            target = files->directory().filePath(QStringLiteral("capture.jpg"));
             QTest::keyClick(name, Qt::Key_Return);
-            answered = true;
         });
         answer.start(50);
         // The button's command arrives as a message: the dialog opens from the event loop.
         Click(video_->GetCtrlBar()->GetButton(CDlgCtrlBar::IDC_BTN_CAPTURE));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kWaitMs))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !target.isEmpty(); }, kWaitMs))
             << "the capture control asked for no file";
         answer.stop();
         const bool saved = QTest::qWaitFor([&] { return QFileInfo(target).size() > 0; }, kWaitMs);
         EXPECT_TRUE(saved) << "no picture at " << target.toStdString();
         if (saved)
             g_run.captured = target;
-        return answered && saved;
+        return saved;
     }
 
     // The conversion control opens the conversion of the playing recording; its start button

@@ -420,8 +420,11 @@ void CMapWidget::DrawVehicle(QPainter* painter, const Vehicle& vehicle, bool sel
         const double w = boldMetrics.horizontalAdvance(vehicle.name);
         DrawHaloText(painter, QPointF(-w / 2, 16 + boldMetrics.ascent()), vehicle.name, bold);
     }
+    // The label lines beside the arrow, centred on it as a block, so a second line stays clear
+    // of the name under the arrow.
     const QFontMetricsF metrics(font());
-    double y = -metrics.height() / 2 + metrics.ascent();
+    const int lines = int(!vehicle.label.isEmpty()) + int(!vehicle.label2.isEmpty());
+    double y = -lines * metrics.height() / 2 + metrics.ascent();
     for (const QString& line : {vehicle.label, vehicle.label2}) {
         if (line.isEmpty())
             continue;

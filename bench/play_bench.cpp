@@ -20,6 +20,9 @@
 //   between as the channels do, are measured too (`libavcodec_paced_s`, `ratio_paced`): a
 //   decoder woken for every picture costs more than one that runs without a break, and that
 //   difference is not the player's. The displayer is OpenGL unless KORVANE_SOFTWARE_DISPLAY=1.
+// - PacedDecode: those paced plain decodes with 1 to 32 frames sent per wake (the same pace on
+//   average) against the same decodes run flat out: how much of the cost of decoding on a
+//   timetable a channel wins back by decoding several pictures at a time.
 //
 // Pictures go to real X windows when a display is reachable (DISPLAY), else they are decoded
 // and drawn into no window.
@@ -359,9 +362,10 @@ const RealisticRecording* Realistic(std::string* error) {
 }
 
 // Thread CPU seconds of one plain libavcodec decode of the clip (one thread, every picture
-// received, nothing else). With a `pace`, each frame is sent at its turn on that timetable, the
-// thread sleeping in between, as a player's channel does; without, as fast as it goes.
-double PlainDecodeSeconds(const VideoClip& clip, std::chrono::microseconds pace) {
+// received, nothing else). With a `pace`, the frames are sent on that timetable, `perWake` of
+// them at a time when the first of them is due, the thread sleeping in between, as a player's
+// channel does; without, as fast as it goes.
+double PlainDecodeSeconds(const VideoClip& clip, std::chrono::microseconds pace, int perWake = 1) {
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     ctx->thread_count = 1;
@@ -377,8 +381,9 @@ double PlainDecodeSeconds(const VideoClip& clip, std::chrono::microseconds pace)
     const auto start = std::chrono::steady_clock::now();
     int sent = 0;
     for (const AccessUnit& unit : clip.units) {
-        if (pace.count() > 0)
-            std::this_thread::sleep_until(start + sent++ * pace);
+        if (pace.count() > 0 && sent % perWake == 0)
+            std::this_thread::sleep_until(start + sent * pace);
+        ++sent;
         av_new_packet(packet, static_cast<int>(unit.data.size()));
         std::copy(unit.data.begin(), unit.data.end(), packet->data);
         avcodec_send_packet(ctx, packet);
@@ -447,14 +452,14 @@ double XServerCpuSeconds() {
 
 // The plain decodes side by side, one per channel, as the player's channels run: their thread
 // CPU seconds added up.
-double PlainDecodesSeconds(const VideoClip& clip, int channels,
-                           std::chrono::microseconds pace = {}) {
+double PlainDecodesSeconds(const VideoClip& clip, int channels, std::chrono::microseconds pace = {},
+                           int perWake = 1) {
     std::vector<double> seconds(static_cast<size_t>(channels), 0);
     std::vector<std::thread> decoders;
     for (int c = 0; c < channels; ++c)
-        decoders.emplace_back([&seconds, &clip, c, pace] {
+        decoders.emplace_back([&seconds, &clip, c, pace, perWake] {
             pthread_setname_np(pthread_self(), ("plain " + std::to_string(c)).c_str());
-            seconds[c] = PlainDecodeSeconds(clip, pace);
+            seconds[c] = PlainDecodeSeconds(clip, pace, perWake);
         });
     for (std::thread& decoder : decoders)
         decoder.join();
@@ -582,6 +587,49 @@ void BM_PlayRealistic(benchmark::State& state) {
     }
     state.counters["decoded"] = static_cast<double>(kChannels * rec->clip->units.size());
 }
+
+// What decoding on a timetable costs, and how much of it sending several frames per wake wins
+// back: the four plain decodes of the realistic clip at three times speed, `range(0)` frames
+// sent each time the thread wakes (the same pictures a second on average), against the same
+// decodes run flat out, alternating as above. `ratio` is paced over flat out.
+void BM_PacedDecode(benchmark::State& state) {
+    const int perWake = static_cast<int>(state.range(0));
+    constexpr int kChannels = 4;
+    std::string error;
+    const RealisticRecording* rec = Realistic(&error);
+    if (!rec) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double flat = 0, paced = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kRealisticPairs; ++pair) {
+            double onTime = 0, flatOut = 0;
+            if (pair % 2)
+                flatOut = PlainDecodesSeconds(*rec->clip, kChannels);
+            onTime = PlainDecodesSeconds(*rec->clip, kChannels, kRealisticPace, perWake);
+            if (pair % 2 == 0)
+                flatOut = PlainDecodesSeconds(*rec->clip, kChannels);
+            flat += flatOut;
+            paced += onTime;
+            ratios.push_back(flatOut > 0 ? onTime / flatOut : -1);
+        }
+    }
+    const double runs = static_cast<double>(ratios.size());
+    state.counters["libavcodec_s"] = flat / runs;
+    state.counters["libavcodec_paced_s"] = paced / runs;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
+BENCHMARK(BM_PacedDecode)
+    ->RangeMultiplier(2)
+    ->Range(1, 32)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_PlayRealistic)
     ->Args({0, 0})

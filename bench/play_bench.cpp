@@ -27,7 +27,6 @@
 // Pictures go to real X windows when a display is reachable (DISPLAY), else they are decoded
 // and drawn into no window.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -42,13 +41,13 @@
 #include <memory>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AVFileMgr.h"
 #include "AspenWriter.h"
+#include "BenchXServer.h"
 #include "ClipEncoder.h"
 #include "FileUtil.h"
 #include "MulPlay.h"
@@ -399,57 +398,6 @@ double PlainDecodeSeconds(const VideoClip& clip, std::chrono::microseconds pace,
     return static_cast<double>(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9;
 }
 
-// CPU seconds the X server of DISPLAY has used so far (Xvfb found by its display argument);
-// 0 when it cannot be found.
-double XServerCpuSeconds() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        return 0;
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return 0;
-    double seconds = 0;
-    while (dirent* entry = readdir(proc)) {
-        const std::string pid = entry->d_name;
-        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::vector<uint8_t> cmdline;
-        if (!ReadWholeFile("/proc/" + pid + "/cmdline", &cmdline))
-            continue;
-        std::vector<std::string> args;
-        std::string arg;
-        for (uint8_t c : cmdline) {
-            if (c == 0) {
-                args.push_back(arg);
-                arg.clear();
-            } else {
-                arg.push_back(static_cast<char>(c));
-            }
-        }
-        if (args.size() < 2 || args[0].find("Xvfb") == std::string::npos || args[1] != display)
-            continue;
-        std::vector<uint8_t> stat;
-        if (!ReadWholeFile("/proc/" + pid + "/stat", &stat))
-            continue;
-        const std::string text(stat.begin(), stat.end());
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        // Fields after the command: state is field 3; utime and stime are 14 and 15.
-        std::istringstream rest(text.substr(close + 2));
-        std::string field;
-        double ticks = 0;
-        for (int n = 3; n <= 15 && rest >> field; ++n) {
-            if (n == 14 || n == 15)
-                ticks += std::atof(field.c_str());
-        }
-        seconds = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-        break;
-    }
-    closedir(proc);
-    return seconds;
-}
-
 // The plain decodes side by side, one per channel, as the player's channels run: their thread
 // CPU seconds added up.
 double PlainDecodesSeconds(const VideoClip& clip, int channels, std::chrono::microseconds pace = {},
@@ -507,13 +455,13 @@ bool PlayOnce(const RealisticRecording& rec, int channels, int windowWidth, int 
     player.SetEndCallBack(&ends, &PlayLog::OnEnd);
     player.SetMinPlayRate(6);  // every frame decoded at any rate
     const double before = CpuSeconds(RUSAGE_SELF);
-    const double serverBefore = windowWidth > 0 ? XServerCpuSeconds() : 0;
+    const double serverBefore = windowWidth > 0 ? benchxserver::XServerCpuSeconds() : 0;
     player.Play();
     player.SetPlayRate(kRealisticRate);
     while (ends.Ends() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     cost->cpu = CpuSeconds(RUSAGE_SELF) - before;
-    cost->server = windowWidth > 0 ? XServerCpuSeconds() - serverBefore : 0;
+    cost->server = windowWidth > 0 ? benchxserver::XServerCpuSeconds() - serverBefore : 0;
     cost->shown = 0;
     player.ForEachChannel([&](CPlayer& c) { cost->shown += c.PicturesShown(); });
     player.Close();

@@ -223,6 +223,14 @@ bool CGLPresenter::Open() {
     return true;
 }
 
+const char* CGLPresenter::VertexShaderSource() {
+    return kVertexShader;
+}
+
+const char* CGLPresenter::PictureShaderSource() {
+    return kPictureShader;
+}
+
 void CGLPresenter::FailDrawsForTesting(bool fail) {
     g_failDraws.store(fail);
 }

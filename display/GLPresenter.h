@@ -55,6 +55,12 @@ public:
     // The renderer's name, known after the first successful draw.
     const std::string& Renderer() const { return m_renderer; }
 
+    // The shaders every picture is drawn with (GLSL 1.10): the vertex shader takes the corners
+    // as attribute 0 and the texture coordinates as attribute 1; the picture shader converts
+    // the planes bound to units 0, 1 and 2 (Y, U, V).
+    static const char* VertexShaderSource();
+    static const char* PictureShaderSource();
+
     // Whether an off-screen context with the shaders can be made on $DISPLAY.
     static bool Probe(std::string* renderer);
     // Tests make every draw fail as a lost context would.

@@ -51,6 +51,9 @@ int DWHandle::DrawD3D(const uint8_t* y, int strideY, const uint8_t* u, const uin
         dd.DrawPlanes(processed, w, processed + area * 5 / 4, w / 2, processed + area, w / 2, 0);
     if (fallback != 0)
         return result;
+    // The hardware draws the next picture on a connection of its own: this one must be on
+    // the screen first, or it could come after it.
+    dd.WaitUntilShown();
     m_fellBack = true;
     return 0;
 }

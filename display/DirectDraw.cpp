@@ -147,6 +147,12 @@ bool CDirectDraw::UsedSharedMemory() const {
     return m_out && m_out->UsesShm();
 }
 
+void CDirectDraw::WaitUntilShown() {
+    CAutoLock draw(&m_drawLock);
+    if (m_out)
+        m_out->WaitUntilShown();
+}
+
 int CDirectDraw::Draw(const uint8_t* y, int strideY, const uint8_t* u, const uint8_t* v,
                       int strideUV, int64_t time) {
     return DrawPlanes(y, strideY, u, strideUV, v, strideUV, time);

@@ -54,6 +54,10 @@ public:
     int GetHeight() const { return m_height; }
     bool IsInit() const { return m_initialised; }
     bool GetPlayRect(AVShowRect* rect) const;
+    // The window is given each picture without waiting for the X server; this waits until
+    // the server has shown every picture drawn so far (before the window is read back, or
+    // drawn on through another connection).
+    void WaitUntilShown();
     // Whether the last put went through shared memory.
     bool UsedSharedMemory() const;
     // Tests turn shared memory off to exercise the plain put.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "D3DDisplayer.h"
@@ -22,6 +24,14 @@ void FillRed(TestPicture& p, int l, int t, int r, int b) {
 }
 void FillBlue(TestPicture& p, int l, int t, int r, int b) {
     p.FillRect(l, t, r, b, 41, 240, 110);
+}
+
+// A picture red on its left half and blue on its right.
+TestPicture RedLeftBlueRight(int w, int h) {
+    TestPicture p(w, h);
+    FillRed(p, 0, 0, w / 2, h);
+    FillBlue(p, w / 2, 0, w, h);
+    return p;
 }
 
 // A black picture with its top-left quadrant white.
@@ -47,6 +57,13 @@ int WhiteQuadrant(TestWindow& window) {
             found = q;
         }
     return found;
+}
+
+// Draws `p` through the software displayer and waits until the window shows it.
+int DrawShown(CDirectDraw& dd, TestPicture& p, int64_t time = 0) {
+    const int result = dd.Draw(p.y.data(), p.strideY, p.u.data(), p.v.data(), p.strideUV, time);
+    dd.WaitUntilShown();
+    return result;
 }
 
 class Displayers : public ::testing::TestWithParam<int> {};
@@ -75,7 +92,7 @@ struct AnyDisplayer {
     int Draw(TestPicture& p) {
         return kind == 0 ? d3d.DrawYUV(p.y.data(), p.strideY, p.u.data(), p.strideUV, p.v.data(),
                                        p.strideUV)
-                         : dd.Draw(p.y.data(), p.strideY, p.u.data(), p.v.data(), p.strideUV, 0);
+                         : DrawShown(dd, p);
     }
 };
 
@@ -86,9 +103,7 @@ std::string KindName(const ::testing::TestParamInfo<int>& info) {
 TEST_P(Displayers, ShowsThePictureScaledToTheWindow) {
     TestWindow window(640, 480);
     ASSERT_TRUE(window.Ok());
-    TestPicture pic(320, 240);
-    FillRed(pic, 0, 0, 160, 240);
-    FillBlue(pic, 160, 0, 320, 240);
+    TestPicture pic = RedLeftBlueRight(320, 240);
     AnyDisplayer d(GetParam(), window, 320, 240);
     ASSERT_EQ(d.Draw(pic), 0);
     const std::vector<uint32_t> px = window.Capture();
@@ -257,8 +272,7 @@ TEST(SoftwareDisplayer, SharedMemoryAndPlainPutBothShowThePicture) {
         dd.SetHwnd(window.Id());
         dd.Init(160, 120, 0);
         CDirectDraw::DisableSharedMemory(!shm);
-        const int result =
-            dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0);
+        const int result = DrawShown(dd, pic);
         CDirectDraw::DisableSharedMemory(false);
         ASSERT_EQ(result, 0);
         EXPECT_EQ(dd.UsedSharedMemory(), shm);
@@ -268,9 +282,7 @@ TEST(SoftwareDisplayer, SharedMemoryAndPlainPutBothShowThePicture) {
 
 TEST(SoftwareDisplayer, PlayRectMayReachTheFarEdgesInAnyOrder) {
     TestWindow window(160, 120);
-    TestPicture pic(320, 240);
-    FillRed(pic, 0, 0, 160, 240);
-    FillBlue(pic, 160, 0, 320, 240);
+    TestPicture pic = RedLeftBlueRight(320, 240);
     CDirectDraw dd;
     dd.SetHwnd(window.Id());
     dd.Init(320, 240, 0);
@@ -282,7 +294,7 @@ TEST(SoftwareDisplayer, PlayRectMayReachTheFarEdgesInAnyOrder) {
     EXPECT_EQ(stored.right, 320);
     EXPECT_EQ(stored.top, 0);
     EXPECT_EQ(stored.bottom, 240);
-    ASSERT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0), 0);
+    ASSERT_EQ(DrawShown(dd, pic), 0);
     const std::vector<uint32_t> px = window.Capture();
     EXPECT_LT(ColourDistance(px[60 * 160 + 5], kBlue), kTolerance);
     EXPECT_LT(ColourDistance(px[60 * 160 + 155], kBlue), kTolerance);
@@ -303,7 +315,7 @@ TEST(SoftwareDisplayer, GdiModeLetterboxesInsideTheWindow) {
     dd.SetHwnd(window.Id());
     dd.Init(320, 240, 1);
     dd.SetMirrorMode(32);
-    ASSERT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0), 0);
+    ASSERT_EQ(DrawShown(dd, pic), 0);
     const std::vector<uint32_t> px = window.Capture();
     EXPECT_LT(ColourDistance(px[100 * 400 + 30], kBlack), kTolerance);
     EXPECT_LT(ColourDistance(px[100 * 400 + 200], kWhite), kTolerance);
@@ -347,8 +359,7 @@ TEST(SoftwareDisplayer, DisplayCallbackPaintsOnTheFinishedPicture) {
     dd.SetHwnd(window.Id());
     dd.Init(160, 120, 0);
     const int64_t time = (int64_t{5} << 32) | 77;
-    ASSERT_EQ(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, time),
-              0);
+    ASSERT_EQ(DrawShown(dd, pic, time), 0);
     EXPECT_EQ(record.calls, 1);
     EXPECT_EQ(record.index, 3);
     EXPECT_EQ(record.width, 160);
@@ -403,9 +414,7 @@ TEST(SoftwareDisplayer, TextsOnTheShownPartsEqualTextsOnTheWholePicture) {
             dd.SetOSDText(1, "87 km/h\nN 30.5 E 114.3", -9, 31, 1, 0x0000FFFF);
             dd.SetOSDText(3, "CH1", 301, 29, 0, 0x00FF00FF);
             dd.SetOSDText(4, "WWW", 13, 12, 0, 0x0000FF00);  // over the first text
-            ASSERT_EQ(
-                dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0), 0)
-                << c.name;
+            ASSERT_EQ(DrawShown(dd, pic), 0) << c.name;
             shown[reference] = window.Capture();
         }
         ASSERT_FALSE(shown[0].empty()) << c.name;
@@ -565,6 +574,103 @@ TEST(Displayers, FallbackCopyIsSafeFromResizeAndRelease) {
     changer.join();
     CGLPresenter::FailDrawsForTesting(false);
     EXPECT_GT(shown, 0);
+}
+
+// Pictures drawn one after another without waiting for the server take turns in the
+// shared images; each one shown is whole, and the window ends with the last.
+TEST(SoftwareDisplayer, PicturesDrawnWithoutWaitingEndWithTheLast) {
+    TestWindow window(320, 240);
+    TestPicture pictures[3] = {TestPicture(320, 240), TestPicture(320, 240), TestPicture(320, 240)};
+    FillRed(pictures[0], 0, 0, 320, 240);
+    FillBlue(pictures[1], 0, 0, 320, 240);
+    pictures[2].Fill(235, 128, 128);
+    CDirectDraw dd;
+    dd.SetHwnd(window.Id());
+    dd.Init(320, 240, 0);
+    for (int i = 0; i < 50; ++i) {
+        TestPicture& p = pictures[i % 3];
+        ASSERT_EQ(dd.Draw(p.y.data(), p.strideY, p.u.data(), p.v.data(), p.strideUV, 0), 0) << i;
+    }
+    ASSERT_EQ(DrawShown(dd, pictures[0]), 0);
+    EXPECT_TRUE(dd.UsedSharedMemory());
+    const std::vector<uint32_t> px = window.Capture();
+    ASSERT_FALSE(px.empty());
+    for (size_t i = 0; i < px.size(); i += 97)
+        ASSERT_LT(ColourDistance(px[i], kRed), kTolerance) << "pixel " << i;
+}
+
+// The window's size is followed from its own events: after the window grows or shrinks the
+// picture fills it again, without the displayer being told.
+TEST(SoftwareDisplayer, PictureFollowsTheWindowsNewSize) {
+    TestWindow window(160, 120);
+    TestPicture pic = RedLeftBlueRight(320, 240);
+    CDirectDraw dd;
+    dd.SetHwnd(window.Id());
+    dd.Init(320, 240, 0);
+    ASSERT_EQ(DrawShown(dd, pic), 0);
+    for (const auto& size : {std::pair{400, 300}, std::pair{100, 80}, std::pair{320, 240}}) {
+        const auto [w, h] = size;
+        window.Resize(w, h);
+        // The first picture may still go out at the size before; the next one has the news.
+        ASSERT_EQ(DrawShown(dd, pic), 0);
+        ASSERT_EQ(DrawShown(dd, pic), 0);
+        const std::vector<uint32_t> px = window.Capture();
+        ASSERT_EQ(px.size(), static_cast<size_t>(w) * h);
+        EXPECT_LT(ColourDistance(px[(h - 2) * w + 1], kRed), kTolerance) << w << "x" << h;
+        EXPECT_LT(ColourDistance(px[(h - 2) * w + w - 2], kBlue), kTolerance) << w << "x" << h;
+        EXPECT_LT(ColourDistance(px[w / 4], kRed), kTolerance) << w << "x" << h;
+    }
+}
+
+// Shared-memory segments this process has attached.
+int AttachedSegments() {
+    FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps)
+        return -1;
+    int count = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps))
+        count += std::strstr(line, "SYSV") != nullptr;
+    std::fclose(maps);
+    return count;
+}
+
+// The shared images are detached whenever they are dropped: a new size, another window, the
+// window gone, the objects freed and the displayer closed.
+TEST(SoftwareDisplayer, SharedImagesAreDetachedOnEveryPath) {
+    const int before = AttachedSegments();
+    ASSERT_GE(before, 0);
+    TestWindow first(160, 120), second(200, 100);
+    TestPicture pic(160, 120);
+    pic.Pattern();
+    {
+        CDirectDraw dd;
+        dd.SetHwnd(first.Id());
+        dd.Init(160, 120, 0);
+        ASSERT_EQ(DrawShown(dd, pic), 0);
+        ASSERT_TRUE(dd.UsedSharedMemory());
+        const int inUse = AttachedSegments() - before;
+        EXPECT_GT(inUse, 0);
+        first.Resize(240, 180);
+        ASSERT_EQ(DrawShown(dd, pic), 0);
+        ASSERT_EQ(DrawShown(dd, pic), 0);
+        EXPECT_EQ(AttachedSegments() - before, inUse) << "new size";
+        dd.SetHwnd(second.Id());
+        ASSERT_EQ(DrawShown(dd, pic), 0);
+        EXPECT_EQ(AttachedSegments() - before, inUse) << "another window";
+        dd.Free();
+        EXPECT_EQ(AttachedSegments(), before) << "freed";
+        dd.Init(160, 120, 0);
+        ASSERT_EQ(DrawShown(dd, pic), 0);
+        second.Destroy();
+        dd.WaitUntilShown();
+        EXPECT_NE(dd.Draw(pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(), pic.strideUV, 0),
+                  0);
+        EXPECT_EQ(AttachedSegments(), before) << "window gone";
+        dd.SetHwnd(first.Id());
+        ASSERT_EQ(DrawShown(dd, pic), 0);
+    }
+    EXPECT_EQ(AttachedSegments(), before) << "closed";
 }
 
 TEST(SoftwareDisplayer, FreedObjectsWaitForTheNextInit) {

@@ -162,14 +162,19 @@ TEST_P(ExportDraw, PictureAndTextReachTheWindow) {
     ASSERT_EQ(_AVSHOW_DWDrawYUV420(h, pic.y.data(), pic.strideY, pic.u.data(), pic.v.data(),
                                    pic.strideUV, 0, 1000, 0),
               0);
-    const std::vector<uint32_t> px = window.Capture();
+    auto whiteInTheText = [](const std::vector<uint32_t>& px) {
+        int white = 0;
+        for (int y = 10; y < 40; ++y)
+            for (int x = 20; x < 200; ++x)
+                white += ColourDistance(px[y * 352 + x], 0xFFFFFF) < 60;
+        return white;
+    };
+    const std::vector<uint32_t> px = window.CaptureWhen([&](const std::vector<uint32_t>& p) {
+        return ColourDistance(p[200 * 352 + 200], 0xFF0000) < 16 && whiteInTheText(p) > 30;
+    });
     ASSERT_FALSE(px.empty());
     EXPECT_LT(ColourDistance(px[200 * 352 + 200], 0xFF0000), 16);
-    int white = 0;
-    for (int y = 10; y < 40; ++y)
-        for (int x = 20; x < 200; ++x)
-            white += ColourDistance(px[y * 352 + x], 0xFFFFFF) < 60;
-    EXPECT_GT(white, 30);
+    EXPECT_GT(whiteInTheText(px), 30);
     EXPECT_EQ(_AVSHOW_DWCloseDraw(h), 0);
 }
 

@@ -3,8 +3,10 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -81,6 +83,17 @@ std::vector<uint32_t> TestWindow::Capture() {
         for (int x = 0; x < m_width; ++x)
             pixels[static_cast<size_t>(y) * m_width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
     XDestroyImage(image);
+    return pixels;
+}
+
+std::vector<uint32_t> TestWindow::CaptureWhen(
+    const std::function<bool(const std::vector<uint32_t>&)>& shows) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<uint32_t> pixels = Capture();
+    while (!(!pixels.empty() && shows(pixels)) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pixels = Capture();
+    }
     return pixels;
 }
 

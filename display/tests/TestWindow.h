@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // A mapped top-level X window on a connection of the test's own, and a read-back of what it
@@ -22,6 +23,11 @@ public:
     void Destroy();
     // The window's pixels as 0x00RRGGBB, row by row; empty when it cannot be read.
     std::vector<uint32_t> Capture();
+    // Reads the window back until `shows` holds for its pixels, for at most a generous while:
+    // a displayer reached through the library's exports puts its pictures on a connection of
+    // its own, and they reach the server in their own time. The last read either way.
+    std::vector<uint32_t> CaptureWhen(
+        const std::function<bool(const std::vector<uint32_t>&)>& shows);
 
 private:
     Display* m_display = nullptr;

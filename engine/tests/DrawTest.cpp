@@ -83,11 +83,13 @@ TEST_F(DrawTest, PicturesAreDrawnAndTheWindowFollowsTheirSize) {
     EXPECT_EQ(shown.sizes, want);
 
     // The window shows the last picture: light grey everywhere.
-    const std::vector<uint32_t> pixels = window.Capture();
+    auto lightGrey = [](const std::vector<uint32_t>& p) {
+        const uint32_t centre = p[120 * 320 + 160];
+        return (centre & 0xFF) > 180u && ColourDistance(centre, p[10 * 320 + 10]) <= 8;
+    };
+    const std::vector<uint32_t> pixels = window.CaptureWhen(lightGrey);
     ASSERT_FALSE(pixels.empty());
-    const uint32_t centre = pixels[120 * 320 + 160];
-    EXPECT_GT(centre & 0xFF, 180u);
-    EXPECT_LE(ColourDistance(centre, pixels[10 * 320 + 10]), 8);
+    EXPECT_TRUE(lightGrey(pixels)) << std::hex << pixels[120 * 320 + 160];
 }
 
 TEST_F(DrawTest, AFailedDrawInitialisesTheWindowAgainWithTheNextPicture) {
@@ -142,7 +144,10 @@ TEST_F(DrawTest, WaterMarkTextIsWhiteWhenValidAndRedOtherwise) {
         ASSERT_EQ(draw.DrawYUV420(dark.y.data(), 320, dark.c.data(), dark.c.data(), 160, 0, 0, 0),
                   0);
         int white = 0, red = 0;
-        CountTextPixels(window.Capture(), 320, &white, &red);
+        window.CaptureWhen([&](const std::vector<uint32_t>& pixels) {
+            CountTextPixels(pixels, 320, &white, &red);
+            return (c.wantWhite ? white : red) > 20;
+        });
         if (c.wantWhite) {
             EXPECT_GT(white, 20) << c.text;
             EXPECT_EQ(red, 0) << c.text;

@@ -82,8 +82,14 @@ void BM_ToBgrx(benchmark::State& state) {
 }
 
 // A 720p picture shown in a 640x360 window: only the samples shown converted, straight into
-// the window's pixels, against libswscale scaling and converting at once.
+// the window's pixels, against libswscale scaling and converting at once. range(0) picks the
+// widest row converter allowed: 0 plain, 1 AVX2, 2 AVX-512 (where the processor has it).
 void BM_ShownPicture(benchmark::State& state) {
+    if (!YUV2RGB::UseConverters(static_cast<YUV2RGB::Converters>(state.range(0)))) {
+        YUV2RGB::UseConverters(YUV2RGB::Converters::kAvx512);
+        state.SkipWithError("the processor lacks these instructions");
+        return;
+    }
     Picture pic(1280, 720);
     const int outW = 640, outH = 360;
     std::vector<uint8_t> out(static_cast<size_t>(outW) * outH * 4);
@@ -104,6 +110,7 @@ void BM_ShownPicture(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     sws_freeContext(sws);
+    YUV2RGB::UseConverters(YUV2RGB::Converters::kAvx512);
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = ours / n * 1e3;
     state.counters["swscale_ms"] = theirs / n * 1e3;
@@ -193,7 +200,7 @@ void BM_FrameProcessor(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ToBgrx)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShownPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShownPicture)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XvidRgb24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnapshotRgb24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rgb565)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,9 @@
 #include "YUV2RGB.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -63,11 +66,76 @@ inline __attribute__((always_inline)) void PixelsOfSamples(const uint8_t* luma, 
 
 using RowConverter = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint32_t*, int);
 
+// Two 16-bit factors side by side, the first for the even word of each pair.
+__attribute__((target("avx2"))) inline __m256i FactorPair(int16_t even, int16_t odd) {
+    return _mm256_set1_epi32(static_cast<int32_t>(
+        static_cast<uint32_t>(static_cast<uint16_t>(odd)) << 16 | static_cast<uint16_t>(even)));
+}
+
+// The sums of 16 pixels' pairs (even word * evenFactor + odd word * oddFactor, as the
+// interleaved halves give them), each shifted down by 16, back in 16-bit words in the pixels'
+// order.
+__attribute__((target("avx2"))) inline __m256i ShiftedSums(__m256i low, __m256i high,
+                                                           __m256i factors) {
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_madd_epi16(low, factors), 16),
+                              _mm256_srai_epi32(_mm256_madd_epi16(high, factors), 16));
+}
+
+// 16 pixels at once in 16-bit words, with the tables' exact results. Each factor splits into a
+// multiple of 65536 and a rest that fits in 16 bits (76309 = 65536 + 10773, 132201 = 2 * 65536 +
+// 1129, 104597 = 2 * 65536 - 26475, 53279 = 65536 - 12257); the multiples shift down to whole
+// sample values that are added after the shift, which leaves the rounding as it was.
 template <int lumaStep>
 __attribute__((target("avx2"))) void PixelsOfSamplesAvx2(const uint8_t* luma, const uint8_t* cu,
                                                          const uint8_t* cv, uint32_t* out,
                                                          int count) {
-    PixelsOfSamples<lumaStep>(luma, cu, cv, out, count);
+    const __m256i blue = FactorPair(10773, 1129), green = FactorPair(10773, -25675),
+                  greenV = FactorPair(12257, 0), red = FactorPair(10773, -26475);
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
+    const __m256i alpha = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
+    int i = 0;
+    // With every other luma byte, 32 bytes are read for 16 samples: the last block stops
+    // before a byte past the row's last sample would be read.
+    for (; lumaStep == 1 ? i + 16 <= count : i + 16 < count; i += 16) {
+        __m256i y;
+        if (lumaStep == 1)
+            y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + i)));
+        else
+            y = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(luma + 2 * i)),
+                                 _mm256_set1_epi16(0xFF));
+        const __m256i a = _mm256_sub_epi16(y, _mm256_set1_epi16(16));
+        const __m256i u = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cu + i))),
+            _mm256_set1_epi16(128));
+        const __m256i v = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cv + i))),
+            _mm256_set1_epi16(128));
+        const __m256i auLow = _mm256_unpacklo_epi16(a, u), auHigh = _mm256_unpackhi_epi16(a, u);
+        const __m256i avLow = _mm256_unpacklo_epi16(a, v), avHigh = _mm256_unpackhi_epi16(a, v);
+        const __m256i vLow = _mm256_unpacklo_epi16(v, zero), vHigh = _mm256_unpackhi_epi16(v, zero);
+        const __m256i u2 = _mm256_add_epi16(u, u), v2 = _mm256_add_epi16(v, v);
+        __m256i b = _mm256_add_epi16(ShiftedSums(auLow, auHigh, blue), _mm256_add_epi16(a, u2));
+        const __m256i greenSum =
+            _mm256_add_epi32(_mm256_madd_epi16(auLow, green), _mm256_madd_epi16(vLow, greenV));
+        const __m256i greenSumHigh =
+            _mm256_add_epi32(_mm256_madd_epi16(auHigh, green), _mm256_madd_epi16(vHigh, greenV));
+        __m256i g = _mm256_add_epi16(_mm256_packs_epi32(_mm256_srai_epi32(greenSum, 16),
+                                                        _mm256_srai_epi32(greenSumHigh, 16)),
+                                     _mm256_sub_epi16(a, v));
+        __m256i r = _mm256_add_epi16(ShiftedSums(avLow, avHigh, red), _mm256_add_epi16(a, v2));
+        b = _mm256_min_epi16(_mm256_max_epi16(b, zero), top);
+        g = _mm256_min_epi16(_mm256_max_epi16(g, zero), top);
+        r = _mm256_min_epi16(_mm256_max_epi16(r, zero), top);
+        const __m256i bg = _mm256_or_si256(b, _mm256_slli_epi16(g, 8));
+        const __m256i ra = _mm256_or_si256(r, alpha);
+        // Interleaving works within each 128-bit half: pixels 0-3 and 8-11, then 4-7 and 12-15.
+        const __m256i low = _mm256_unpacklo_epi16(bg, ra), high = _mm256_unpackhi_epi16(bg, ra);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8),
+                            _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    PixelsOfSamples<lumaStep>(luma + i * lumaStep, cu + i, cv + i, out + i, count - i);
 }
 
 template <int lumaStep>
@@ -76,14 +144,50 @@ void PixelsOfSamplesPlain(const uint8_t* luma, const uint8_t* cu, const uint8_t*
     PixelsOfSamples<lumaStep>(luma, cu, cv, out, count);
 }
 
+// GCC vectorises with 256-bit registers unless it is asked for wider ones; Clang knows no such
+// target option.
+#if defined(__clang__)
+#define AVX512_TARGET "avx512f,avx512bw,avx512vl"
+#else
+#define AVX512_TARGET "avx512f,avx512bw,avx512vl,prefer-vector-width=512"
+#endif
+
+// The same arithmetic 32 pixels at a time in 512-bit registers, as the compiler vectorises it.
+template <int lumaStep>
+__attribute__((target(AVX512_TARGET))) void PixelsOfSamplesAvx512(const uint8_t* luma,
+                                                                  const uint8_t* cu,
+                                                                  const uint8_t* cv, uint32_t* out,
+                                                                  int count) {
+    PixelsOfSamples<lumaStep>(luma, cu, cv, out, count);
+}
+
+std::atomic<YUV2RGB::Converters> g_most{YUV2RGB::Converters::kAvx512};
+
+bool Has(YUV2RGB::Converters converters) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx512 = __builtin_cpu_supports("avx512f") &&
+                               __builtin_cpu_supports("avx512bw") &&
+                               __builtin_cpu_supports("avx512vl");
+    switch (converters) {
+        case YUV2RGB::Converters::kAvx512:
+            return avx512;
+        case YUV2RGB::Converters::kAvx2:
+            return avx2;
+        default:
+            return true;
+    }
+}
+
 // The converter for luma samples next to each other (1) or every other one (2), for this
 // processor.
 template <int lumaStep>
 RowConverter PickRowConverter() {
-    static const RowConverter chosen = __builtin_cpu_supports("avx2")
-                                           ? PixelsOfSamplesAvx2<lumaStep>
-                                           : PixelsOfSamplesPlain<lumaStep>;
-    return chosen;
+    const YUV2RGB::Converters most = g_most.load(std::memory_order_relaxed);
+    if (most >= YUV2RGB::Converters::kAvx512 && Has(YUV2RGB::Converters::kAvx512))
+        return PixelsOfSamplesAvx512<lumaStep>;
+    if (most >= YUV2RGB::Converters::kAvx2 && Has(YUV2RGB::Converters::kAvx2))
+        return PixelsOfSamplesAvx2<lumaStep>;
+    return PixelsOfSamplesPlain<lumaStep>;
 }
 
 // Rows of samples gathered before they are converted, in pieces of this many pixels.
@@ -93,6 +197,11 @@ constexpr int kPiece = 512;
 
 YUV2RGB::YUV2RGB() {
     GetTables();
+}
+
+bool YUV2RGB::UseConverters(Converters most) {
+    g_most.store(most);
+    return Has(most);
 }
 
 void YUV2RGB::ToRgb24(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width,

@@ -11,6 +11,13 @@ public:
     YUV2RGB();
     virtual ~YUV2RGB() = default;
 
+    // The row converters the conversions to 32-bit pixels may use: the plain ones, or the
+    // processor's AVX2 or AVX-512 ones where it has them (the same bytes, faster). The widest
+    // the processor has is used unless tests ask for less.
+    enum class Converters { kPlain, kAvx2, kAvx512 };
+    // Uses at most `most`; returns whether the processor has it.
+    static bool UseConverters(Converters most);
+
     // Tightly packed planes (Y rows of width, chroma rows of width / 2) to B, G, R bytes, the
     // first source row written last (bottom-up, as a bitmap file stores it).
     void ToRgb24(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* dst, int width,

@@ -10,6 +10,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "ConverterKinds.h"
 #include "TestPicture.h"
 #include "TestSupport.h"
 #include "YUV2RGB.h"
@@ -167,9 +168,11 @@ TEST(YUV2RGB, BlackAndNearWhiteAndRowOrder) {
     EXPECT_EQ(out[8 * 3 + 2], 254);
 }
 
+class BgrxConversion : public ConverterKinds {};
+
 // Every luma value with every chroma pair once: the window's conversion gives the bytes of the
 // table-driven snapshot conversion for all of them.
-TEST(YUV2RGB, BgrxEqualsTheSnapshotConversionForEverySample) {
+TEST_P(BgrxConversion, EqualsTheSnapshotConversionForEverySample) {
     constexpr int kSide = 4096, kChromaSide = kSide / 2;
     std::vector<uint8_t> y(kSide * kSide), u(kChromaSide * kChromaSide), v(u.size());
     for (int cy = 0; cy < kChromaSide; ++cy) {
@@ -200,6 +203,8 @@ TEST(YUV2RGB, BgrxEqualsTheSnapshotConversionForEverySample) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Converters, BgrxConversion, kConverterKinds, ConverterKindName);
 
 TEST(YUV2RGB, BmpHeaderAndSizeOf640x480) {
     testsupport::TempDir dir;

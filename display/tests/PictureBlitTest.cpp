@@ -1,7 +1,9 @@
 #include "PictureBlit.h"
-#include "YUV2RGB.h"
 
 #include <gtest/gtest.h>
+
+#include "ConverterKinds.h"
+#include "YUV2RGB.h"
 
 #include <vector>
 
@@ -92,3 +94,35 @@ TEST(PictureBlit, PlanesStraightToTheWindowEqualConvertingFirst) {
         }
     }
 }
+
+class HalfSizeBlit : public ConverterKinds {};
+
+// A picture shown at half its size converts every other sample where it stands: for every
+// width up to a few blocks of pixels (each tail length) the pixels equal converting the whole
+// picture with the plain converter and then scaling it. The planes end where the picture
+// ends, so a read past a row's last sample would be caught by the address checker.
+TEST_P(HalfSizeBlit, EqualsConvertingFirstForEveryWidth) {
+    constexpr int kHeight = 6;
+    for (int w = 2; w <= 100; w += 2) {
+        const int cw = w / 2, ch = kHeight / 2;
+        std::vector<uint8_t> y(static_cast<size_t>(w) * kHeight), u(cw * ch), v(cw * ch);
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = static_cast<uint8_t>(i * 89 % 256);
+        for (size_t i = 0; i < u.size(); ++i) {
+            u[i] = static_cast<uint8_t>(i * 53 % 256);
+            v[i] = static_cast<uint8_t>(255 - i * 71 % 256);
+        }
+        std::vector<uint8_t> whole(y.size() * 4);
+        YUV2RGB::UseConverters(YUV2RGB::Converters::kPlain);
+        YUV2RGB::ToBgrx(y.data(), w, u.data(), cw, v.data(), cw, whole.data(), w * 4, w, kHeight);
+        YUV2RGB::UseConverters(GetParam());
+        const PixelRect source{0, 0, w, kHeight}, dest{0, 0, w / 2, kHeight / 2};
+        std::vector<uint8_t> a(static_cast<size_t>(w / 2) * 4 * (kHeight / 2), 0), b(a.size(), 0);
+        BlitPicture(whole.data(), w * 4, source, 0, 0, a.data(), w / 2 * 4, dest);
+        BlitYuvPicture(y.data(), w, u.data(), cw, v.data(), cw, w, source, 0, 0, b.data(),
+                       w / 2 * 4, dest);
+        EXPECT_TRUE(a == b) << "width " << w;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Converters, HalfSizeBlit, kConverterKinds, ConverterKindName);

@@ -133,6 +133,16 @@ void DrawQuad(float x0, float y0, float x1, float y1, float u0, float v0, float 
     glDisableVertexAttribArray(1);
 }
 
+// The first error of this connection's requests since the last look, once every request sent
+// is done. Errors reach the trap as the replies that follow them are read, so when the server
+// is known to have done the last request sent, they are all in and no round trip is needed:
+// the software rasteriser's swap waits for its own put, which leaves nothing outstanding.
+int ErrorOnceDone(Display* display) {
+    if (LastKnownRequestProcessed(display) + 1 != NextRequest(display))
+        return CXErrorTrap::SyncAndTakeError(display);
+    return CXErrorTrap::TakeError(display);
+}
+
 // Whether the X server has closed the connection (it stopped): Xlib would end the process on
 // any request sent there, so this looks at the socket only.
 bool ServerClosed(Display* display) {
@@ -439,7 +449,7 @@ int CGLPresenter::Draw(uint32_t window, const Planes& planes, int width, int hei
             result = AVSHOW_ERR_DRAW_FAILED;
     }
     glXMakeCurrent(m_display, None, nullptr);
-    if (CXErrorTrap::SyncAndTakeError(m_display) != 0)
+    if (ErrorOnceDone(m_display) != 0)
         result = AVSHOW_ERR_DRAW_FAILED;
     return result;
 }

@@ -35,6 +35,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -417,6 +418,26 @@ double PlainDecodesSeconds(const VideoClip& clip, int channels, std::chrono::mic
     return total;
 }
 
+// The player's end, waited for without waking the measured process in between.
+class EndWait {
+public:
+    static void OnEnd(int32_t, void* user) {
+        auto* self = static_cast<EndWait*>(user);
+        std::lock_guard<std::mutex> guard(self->m_lock);
+        self->m_ended = true;
+        self->m_changed.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_changed.wait(lock, [this] { return m_ended; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_ended = false;
+};
+
 // One play of the four channels to their end: the process's and the X server's CPU seconds
 // and the pictures shown; false when the player cannot open the file or windows.
 struct PlayCost {
@@ -444,7 +465,7 @@ bool PlayOnce(const RealisticRecording& rec, int channels, int windowWidth, int 
         std::snprintf(paths[c].data(), AV_PATH_SIZE, "%s", rec.file.c_str());
         numbers.push_back(c);
     }
-    PlayLog ends;
+    EndWait end;
     CMulPlay player;
     if (player.Open("libsorvat_aspen.so",
                     reinterpret_cast<const char(*)[AV_PATH_SIZE]>(paths.data()), numbers.data(),
@@ -452,14 +473,13 @@ bool PlayOnce(const RealisticRecording& rec, int channels, int windowWidth, int 
         *error = "open failed";
         return false;
     }
-    player.SetEndCallBack(&ends, &PlayLog::OnEnd);
+    player.SetEndCallBack(&end, &EndWait::OnEnd);
     player.SetMinPlayRate(6);  // every frame decoded at any rate
     const double before = CpuSeconds(RUSAGE_SELF);
     const double serverBefore = windowWidth > 0 ? benchxserver::XServerCpuSeconds() : 0;
     player.Play();
     player.SetPlayRate(kRealisticRate);
-    while (ends.Ends() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    end.Wait();
     cost->cpu = CpuSeconds(RUSAGE_SELF) - before;
     cost->server = windowWidth > 0 ? benchxserver::XServerCpuSeconds() - serverBefore : 0;
     cost->shown = 0;

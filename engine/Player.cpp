@@ -41,10 +41,15 @@ constexpr uint32_t kCatchUpBudgetMs = 40;
 // In forward play a channel decodes its next pictures a few at a time, once the ones decoded
 // before are shown, and shows each from the queue when it falls due: a decoder that runs
 // through several pictures at once finds its references still in the processor's caches, where
-// one woken for every picture finds them gone. The pictures decoded ahead take at most this
-// much memory.
-constexpr size_t kDecodedAheadBytes = 8 * 1024 * 1024;
+// one woken for every picture finds them gone. Every picture decoded ahead is one more buffer
+// the decoder cycles through, which costs as much again (measured: 16 pictures at a time cost
+// no less than 4), so batches stay short. The pictures decoded ahead by all channels of a
+// player together take at most this much memory, shared out evenly: one channel of 1080p or
+// four of 720p decode four pictures at a time, sixteen channels of 1080p one.
+constexpr size_t kDecodedAheadBytes = 32 * 1024 * 1024;
 constexpr size_t kMaxDecodeBatch = 4;
+// A batch stops after this long, so pictures already decoded are not shown late.
+constexpr uint32_t kDecodeBatchMs = 25;
 
 const char kWaterMarkValid[] = "WaterMark: Valid";
 const char kWaterMarkUnValid[] = "WaterMark: UnValid";
@@ -75,6 +80,16 @@ uint32_t ReadLength(const AVFrameRecord& frame, const AVFrameRecord& request) {
 
 }  // namespace
 
+CPlayer::CCallerLock::CCallerLock(CPlayer* player) : m_player(player) {
+    m_player->m_callersWaiting.fetch_add(1);
+    m_player->m_lock.Lock();
+    m_player->m_callersWaiting.fetch_sub(1);
+}
+
+CPlayer::CCallerLock::~CCallerLock() {
+    m_player->m_lock.Unlock();
+}
+
 CPlayer::CPlayer() : m_frameBuffer(kInitialFrameBuffer) {
     m_lastActivity.store(GetTickCount32());
 }
@@ -95,7 +110,7 @@ uint32_t CPlayer::Now() const {
 int CPlayer::Open(const char* key, int index, const char* path, int channelNumber, uint32_t window,
                   const PasswordEntry* passwords, int passwordCount, int flag) {
     Close();
-    CAutoLock lock(&m_lock);
+    CCallerLock lock(this);
     int result = 1;
     std::unique_ptr<CAVFile> file = CAVFileMgr::GetInstance()->OpenFile(
         key, path, channelNumber, passwords, passwordCount, flag, &result);
@@ -183,7 +198,7 @@ int CPlayer::Close() {
     // Whatever sound ran (also without play) is stopped before its decoder goes away.
     m_wave.Stop();
     m_wave.SetDecoder(nullptr);
-    CAutoLock lock(&m_lock);
+    CCallerLock lock(this);
     {
         CAutoLock audioLock(&m_audioLock);
         m_formatWatch = nullptr;
@@ -206,7 +221,7 @@ int CPlayer::Close() {
 int CPlayer::Start(bool rewind) {
     StopThread();
     {
-        CAutoLock lock(&m_lock);
+        CCallerLock lock(this);
         if (!m_file)
             return 1;
         m_shown.store(0);
@@ -236,7 +251,7 @@ bool CPlayer::StopThread() {
 
 int CPlayer::Stop() {
     const bool ran = StopThread();
-    CAutoLock lock(&m_lock);
+    CCallerLock lock(this);
     const bool sound = m_soundOn.exchange(0) != 0;
     if (sound)
         m_wave.Stop();
@@ -345,14 +360,45 @@ void CPlayer::Step() {
             break;
     }
     if (frameMode != 1 && !keyOnly && m_video && m_video->PendingPictures() == 0)
-        ObtainPictures(DecodeBatch(), false, false);
+        DecodeAhead();
 }
 
 int CPlayer::DecodeBatch() {
     int width = 0, height = 0;
-    m_video->GetPictureSize(&width, &height);
+    if (m_video)
+        m_video->GetPictureSize(&width, &height);
     const size_t bytes = static_cast<size_t>(std::max(width, 1)) * std::max(height, 1) * 3 / 2;
-    return static_cast<int>(std::clamp<size_t>(kDecodedAheadBytes / bytes, 1, kMaxDecodeBatch));
+    CMulPlay* owner = m_owner;
+    const size_t channels = owner ? static_cast<size_t>(std::max(owner->ChannelCount(), 1)) : 1;
+    return static_cast<int>(
+        std::clamp<size_t>(kDecodedAheadBytes / channels / bytes, 1, kMaxDecodeBatch));
+}
+
+void CPlayer::DecodeAhead() {
+    CMulPlay* owner = m_owner;
+    if (!owner)
+        return;
+    const int batch = DecodeBatch();
+    const uint32_t began = Now();
+    for (int decoded = 0; decoded < batch; ++decoded) {
+        // A caller waiting for the channel (a seek, a step, a rate change), a stop or a hold
+        // is not kept waiting for the rest of the batch.
+        if (m_callersWaiting.load() > 0 || m_thread.m_hStopEvent.IsSet() || owner->IsHold() ||
+            Now() - began >= kDecodeBatchMs)
+            break;
+        // A picture that falls due meanwhile is shown on time; one already late is left to
+        // the next turn, which decides whether it is shown or skipped.
+        uint64_t first = 0;
+        if (m_video->NextPictureTime(&first)) {
+            const uint64_t clock = owner->Clock();
+            if (first + m_frameIntervalUs <= clock)
+                break;
+            if (IsDueAt(first, clock, 0))
+                ShowPicture();
+        }
+        if (!ObtainPictures(m_video->PendingPictures() + 1, false, false))
+            break;
+    }
 }
 
 // Reading ---------------------------------------------------------------------------------
@@ -720,7 +766,7 @@ void CPlayer::SkipToDueKeyFrame(uint64_t clock) {
 // Operations of the caller's thread ------------------------------------------------------
 
 int CPlayer::ShowFirstFrame(int fromStart) {
-    CAutoLock lock(&m_lock);
+    CCallerLock lock(this);
     if (!m_file)
         return 1;
     if (fromStart) {
@@ -742,7 +788,7 @@ int CPlayer::ShowFirstFrame(int fromStart) {
 }
 
 int CPlayer::SeekTo(uint64_t time) {
-    CAutoLock lock(&m_lock);
+    CCallerLock lock(this);
     if (!m_file)
         return 1;
     // Playing or paused, the channel goes on from the picture at the target; so does a
@@ -778,7 +824,7 @@ int CPlayer::SeekTo(uint64_t time) {
 }
 
 int CPlayer::Reposition(uint64_t time) {
-    CAutoLock lock(&m_lock);
+    CCallerLock lock(this);
     if (!m_file)
         return 1;
     if (m_video)
@@ -843,7 +889,7 @@ bool CPlayer::ResumeAfterShown() {
 }
 
 int CPlayer::StepOneFrame(int backward, int keyOnly) {
-    CAutoLock lock(&m_lock);
+    CCallerLock lock(this);
     if (!m_file || !m_video)
         return 1;
     if (backward) {
@@ -892,7 +938,7 @@ int CPlayer::StepOneFrame(int backward, int keyOnly) {
 }
 
 int CPlayer::ReadInfoFrames() {
-    CAutoLock lock(&m_lock);
+    CCallerLock lock(this);
     if (!m_file)
         return 1;
     CMulPlay* owner = m_owner;
@@ -908,7 +954,7 @@ int CPlayer::ReadInfoFrames() {
 }
 
 int CPlayer::ReadFirstGpsInfo(int frameLimit, GpsInfo* gps) {
-    CAutoLock lock(&m_lock);
+    CCallerLock lock(this);
     if (!m_file || !gps)
         return 1;
     for (int i = 0; i < frameLimit; ++i) {
@@ -954,7 +1000,7 @@ void CPlayer::PlayWave() {
 }
 
 int CPlayer::SoundOn() {
-    CAutoLock lock(&m_lock);
+    CCallerLock lock(this);
     if (m_soundOn.load())
         return 1;
     PlayWave();
@@ -963,7 +1009,7 @@ int CPlayer::SoundOn() {
 }
 
 int CPlayer::SoundOff() {
-    CAutoLock lock(&m_lock);
+    CCallerLock lock(this);
     if (!m_soundOn.load())
         return 1;
     m_wave.Stop();
@@ -972,7 +1018,7 @@ int CPlayer::SoundOff() {
 }
 
 void CPlayer::ApplyRate() {
-    CAutoLock lock(&m_lock);
+    CCallerLock lock(this);
     CMulPlay* owner = m_owner;
     if (!m_soundOn.load() || !owner)
         return;
@@ -983,7 +1029,7 @@ void CPlayer::ApplyRate() {
 }
 
 void CPlayer::Pause(int pause) {
-    CAutoLock lock(&m_lock);
+    CCallerLock lock(this);
     if (m_soundOn.load())
         m_wave.Pause(pause);
 }
@@ -1082,7 +1128,11 @@ void CPlayer::PostInitDraw() {
 }
 
 bool CPlayer::IsDone() {
-    CAutoLock lock(&m_lock);
+    // Asked by the play clock every turn of its last half minute: a channel still reading
+    // answers without its lock, so the clock never waits for a picture being decoded.
+    if (!m_atEnd.load())
+        return false;
+    CCallerLock lock(this);
     if (!m_atEnd.load())
         return false;
     uint64_t time = 0;

@@ -124,11 +124,28 @@ public:
     static void SetWaterMarkDisplay(int on) { s_waterMarkDisplay.store(on ? 1 : 0); }
 
 private:
+    // The channel lock taken on a caller's thread: a channel thread decoding a batch of
+    // pictures sees the caller wait and lets go after the picture at hand.
+    class CCallerLock {
+    public:
+        explicit CCallerLock(CPlayer* player);
+        ~CCallerLock();
+        CCallerLock(const CCallerLock&) = delete;
+        CCallerLock& operator=(const CCallerLock&) = delete;
+
+    private:
+        CPlayer* m_player;
+    };
+
     static uint32_t ThreadProc(void* user);
     // False when no thread ran.
     bool StopThread();
-    // How many pictures forward play decodes at a time, for the size of the pictures.
+    // How many pictures forward play decodes at a time: the player's memory for pictures
+    // decoded ahead, shared out among its channels, over the size of one picture.
     int DecodeBatch();
+    // Decodes the next batch of pictures from the ring; stops early for a waiting caller, a
+    // stop, or a picture that falls due meanwhile.
+    void DecodeAhead();
     uint32_t ThreadMain();
     // One turn of the channel thread, under the channel lock.
     void Step();
@@ -199,6 +216,8 @@ private:
 
     CThreadBase m_thread;
     CMutexLock m_lock;
+    // Callers of other threads waiting for m_lock.
+    std::atomic<int> m_callersWaiting{0};
     CFrameBuffer m_videoRing;
     CFrameBuffer m_audioRing;
     std::vector<uint8_t> m_frameBuffer;

@@ -315,6 +315,23 @@ TEST_F(MulPlayTest, SingleStepsForwardAndBack) {
     EXPECT_EQ(shown, (std::vector<int>{51, 50, 25}));
 }
 
+TEST_F(MulPlayTest, StepsDuringPlayGoOnFromThePictureShownNotFromThoseDecodedAhead) {
+    if (!OpenPlayer({RecordingSpec{4}}))
+        return;
+    m_player.Play();
+    ASSERT_TRUE(Tick(m_player, m_ticks, 400));
+    ASSERT_TRUE(WaitShown(1, DueTime(m_player, 40000, 99 * 40000)));
+    // The channel has decoded pictures beyond the clock by now; the steps show the ones right
+    // after the picture shown, one each, and nothing else.
+    Presented last;
+    ASSERT_TRUE(m_log.Last(0, &last));
+    m_log.Clear();
+    EXPECT_EQ(m_player.PlayOneFrame(0, 0), 0);
+    EXPECT_EQ(m_player.PlayOneFrame(0, 0), 0);
+    EXPECT_EQ(m_log.Frames(0), (std::vector<int>{last.frame + 1, last.frame + 2}));
+    EXPECT_EQ(m_player.GetPlayTime(), (last.frame + 2) * 40);
+}
+
 TEST_F(MulPlayTest, PlayAfterTheFirstFrameOrAStopGoesOnWithoutStartingAgain) {
     if (!OpenPlayer({RecordingSpec{4}}))
         return;

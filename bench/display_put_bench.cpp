@@ -142,8 +142,12 @@ void BM_SharedImagePut(benchmark::State& state) {
     XFreeGC(w.display, gc);
 }
 
+void IgnorePicture(int32_t, AVShowSurface*, int32_t, int32_t, uint32_t, uint32_t, int32_t, int32_t,
+                   int32_t, void*) {}
+
 // The software displayer drawing a 1280x720 picture into the 640x360 window: conversion of
-// the samples shown, the put and whatever waiting it does.
+// the samples shown, the put and whatever waiting it does. With range(0) 1 a display callback
+// is set (the main program sets one), so the whole picture is converted and then scaled.
 void BM_SoftwareDisplayerDraw(benchmark::State& state) {
     BenchWindow w;
     if (!w.window) {
@@ -159,6 +163,8 @@ void BM_SoftwareDisplayerDraw(benchmark::State& state) {
         v[i] = static_cast<uint8_t>(16 + i * 5 % 224);
     }
     CDirectDraw displayer;
+    if (state.range(0) == 1)
+        displayer.SetDisplayCallback(nullptr, IgnorePicture);
     displayer.SetHwnd(static_cast<uint32_t>(w.window));
     displayer.Init(pw, ph, 0);
     CostCounter cost;
@@ -174,4 +180,8 @@ void BM_SoftwareDisplayerDraw(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SharedImagePut)->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SoftwareDisplayerDraw)->Iterations(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftwareDisplayerDraw)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3000)
+    ->Unit(benchmark::kMillisecond);

@@ -239,10 +239,18 @@ void YUV2RGB::ToBgrx(const uint8_t* y, int strideY, const uint8_t* u, int stride
         uint32_t* d = reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(row) * dstStride);
         for (int from = 0; from < width; from += kPiece) {
             const int count = std::min(kPiece, width - from);
-            for (int i = 0; i < count; ++i) {
-                const int c = std::min((from + i) / 2, lastChroma);
-                cu[i] = us[c];
-                cv[i] = vs[c];
+            // Pieces start on even pixels: each chroma sample twice, as the compiler can do
+            // many at once.
+            const uint8_t* uc = us + from / 2;
+            const uint8_t* vc = vs + from / 2;
+            for (int i = 0; i < count / 2; ++i) {
+                cu[2 * i] = cu[2 * i + 1] = uc[i];
+                cv[2 * i] = cv[2 * i + 1] = vc[i];
+            }
+            if (count & 1) {
+                const int c = std::min((count - 1) / 2, lastChroma - from / 2);
+                cu[count - 1] = uc[c];
+                cv[count - 1] = vc[c];
             }
             convert(ys + from, cu, cv, d + from, count);
         }

@@ -372,19 +372,61 @@ bool CGLPresenter::MakeObjects(int width, int height) {
     return glGetError() == GL_NO_ERROR;
 }
 
+bool CGLPresenter::FollowWindow(uint32_t window) {
+    if (window == m_followedWindow && !m_windowGone)
+        return true;
+    StopFollowingWindow();
+    // The size is read after the events are asked for, so that no change after it is missed;
+    // the changes before it that are still queued end with the size read.
+    XSelectInput(m_display, window, StructureNotifyMask);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(m_display, window, &root, &x, &y, &w, &h, &border, &depth) ||
+        CXErrorTrap::TakeError(m_display) != 0)
+        return false;
+    m_followedWindow = window;
+    m_windowGone = false;
+    m_windowW = static_cast<int>(w);
+    m_windowH = static_cast<int>(h);
+    return true;
+}
+
+void CGLPresenter::StopFollowingWindow() {
+    if (!m_followedWindow)
+        return;
+    // An error here only says that the window is gone already.
+    XSelectInput(m_display, m_followedWindow, NoEventMask);
+    CXErrorTrap::SyncAndTakeError(m_display);
+    m_followedWindow = 0;
+    m_windowGone = false;
+}
+
+void CGLPresenter::ReadWindowEvents() {
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == ConfigureNotify && event.xconfigure.window == m_followedWindow) {
+            m_windowW = event.xconfigure.width;
+            m_windowH = event.xconfigure.height;
+        } else if (event.type == DestroyNotify && event.xdestroywindow.window == m_followedWindow) {
+            m_windowGone = true;
+        }
+    }
+}
+
 int CGLPresenter::Draw(uint32_t window, const Planes& planes, int width, int height,
                        const UnitRect& crop, int flags, const Text* texts, int textCount) {
     if (!m_display || !window || !planes.y || !planes.u || !planes.v || width < 2 || height < 2 ||
         planes.strideY < width || planes.strideU < width / 2 || planes.strideV < width / 2 ||
         g_failDraws.load())
         return AVSHOW_ERR_DRAW_FAILED;
-    // One round trip tells whether the window is still there and what size it has.
+    // The window's size comes from its events on this connection: the server is asked only
+    // when a window is drawn into for the first time.
     CXErrorTrap::TakeError(m_display);
-    Window root = 0;
-    int x = 0, y = 0;
-    unsigned clientW = 0, clientH = 0, border = 0, depth = 0;
-    if (!XGetGeometry(m_display, window, &root, &x, &y, &clientW, &clientH, &border, &depth) ||
-        CXErrorTrap::TakeError(m_display) != 0) {
+    if (FollowWindow(window))
+        ReadWindowEvents();
+    if (m_followedWindow != window || m_windowGone) {
         DebugTrace("GL: window 0x%x is gone", window);
         return AVSHOW_ERR_DRAW_FAILED;
     }
@@ -393,6 +435,23 @@ int CGLPresenter::Draw(uint32_t window, const Planes& planes, int width, int hei
         DebugTrace("GL: no context for window 0x%x", window);
         return AVSHOW_ERR_DRAW_FAILED;
     }
+    const int drawnW = m_windowW, drawnH = m_windowH;
+    int result = DrawOnce(window, &planes, width, height, crop, flags, texts, textCount);
+    if (result != 0)
+        return result;
+    // The driver reads the window's size as it draws. A change that reached it before its
+    // event reached us is seen now, the swap having waited for the server: the picture is
+    // drawn again at the size the window has, from the textures it is in already.
+    ReadWindowEvents();
+    if (m_windowGone)
+        return AVSHOW_ERR_DRAW_FAILED;
+    if (m_windowW != drawnW || m_windowH != drawnH)
+        result = DrawOnce(window, nullptr, width, height, crop, flags, texts, textCount);
+    return result;
+}
+
+int CGLPresenter::DrawOnce(uint32_t window, const Planes* planes, int width, int height,
+                           const UnitRect& crop, int flags, const Text* texts, int textCount) {
     if (!glXMakeCurrent(m_display, window, m_gl.context)) {
         const int error = CXErrorTrap::SyncAndTakeError(m_display);
         DebugTrace("GL: window 0x%x cannot be made current (X error %d)", window, error);
@@ -405,13 +464,16 @@ int CGLPresenter::Draw(uint32_t window, const Planes& planes, int width, int hei
         DebugTrace("GL: shaders or textures cannot be made");
         result = AVSHOW_ERR_DRAW_FAILED;
     } else {
-        // Upload the planes: Y, then U and V at half size.
+        // The planes: Y, then U and V at half size, uploaded unless they are in already. They
+        // are bound either way: the texts take unit 0 after them.
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const uint8_t* data[3] = {planes.y, planes.u, planes.v};
-        const int strides[3] = {planes.strideY, planes.strideU, planes.strideV};
         for (int i = 0; i < 3; ++i) {
             glActiveTexture(GL_TEXTURE0 + i);
             glBindTexture(GL_TEXTURE_2D, m_gl.textures[i]);
+            if (!planes)
+                continue;
+            const uint8_t* data[3] = {planes->y, planes->u, planes->v};
+            const int strides[3] = {planes->strideY, planes->strideU, planes->strideV};
             glPixelStorei(GL_UNPACK_ROW_LENGTH, strides[i]);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, i ? width / 2 : width, i ? height / 2 : height,
                             GL_LUMINANCE, GL_UNSIGNED_BYTE, data[i]);
@@ -419,7 +481,7 @@ int CGLPresenter::Draw(uint32_t window, const Planes& planes, int width, int hei
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glActiveTexture(GL_TEXTURE0);
 
-        const int windowW = static_cast<int>(clientW), windowH = static_cast<int>(clientH);
+        const int windowW = m_windowW, windowH = m_windowH;
         glDisable(GL_BLEND);
         FrameProcParams aspect;
         aspect.width = width;
@@ -493,8 +555,10 @@ void CGLPresenter::DrawTexts(const Text* texts, int count, int width, int height
 
 void CGLPresenter::Release() {
     // Only a context that drew, on a connection without errors, is handed on.
-    if (m_display && m_gl.context && m_gl.program &&
-        CXErrorTrap::SyncAndTakeError(m_display) == 0) {
+    const bool clean = m_display && CXErrorTrap::SyncAndTakeError(m_display) == 0;
+    if (m_display)
+        StopFollowingWindow();
+    if (clean && m_gl.context && m_gl.program) {
         KeptStore& all = Store();
         std::lock_guard<std::mutex> lock(all.lock);
         if (all.kept.size() < kMaxKept) {

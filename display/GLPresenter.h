@@ -13,7 +13,8 @@ typedef struct __GLXcontextRec* GLXContext;
 // Puts YV12 pictures into an X window with OpenGL through GLX: the planes are uploaded as
 // textures on every picture, converted with BT.601 in a shader, sampled nearest and
 // letterboxed by the viewport. The context is current only while a picture is drawn, so
-// any thread may draw (one at a time).
+// any thread may draw (one at a time). The window's size is followed through its events, so
+// a picture asks the server nothing beyond what the driver asks.
 class CGLPresenter {
 public:
     // One on-screen text: its rendered coverage, where it goes in picture pixels, its colour
@@ -84,12 +85,26 @@ private:
     // Drops every GL object and the context (the connection stays).
     void DestroyContext();
     bool MakeContext(uint32_t window);
+    // Asks for the window's size changes and its end on this connection and reads its size,
+    // unless it is the window followed already; false when the window is gone.
+    bool FollowWindow(uint32_t window);
+    void StopFollowingWindow();
+    // Takes the followed window's events that have arrived, without waiting.
+    void ReadWindowEvents();
+    // Makes the context current on the window, draws the picture at the window's size and
+    // shows it, then lets the context go. Without planes the textures hold it already.
+    int DrawOnce(uint32_t window, const Planes* planes, int width, int height, const UnitRect& crop,
+                 int flags, const Text* texts, int textCount);
     bool MakeObjects(int width, int height);
     void DrawTexts(const Text* texts, int count, int width, int height);
 
     Display* m_display = nullptr;
     std::string m_displayName;
     uint32_t m_contextWindow = 0;
+    uint32_t m_followedWindow = 0;
+    bool m_windowGone = false;
+    int m_windowW = 0;
+    int m_windowH = 0;
     struct TextTexture {
         unsigned id = 0;
         uint64_t version = 0;

@@ -263,6 +263,34 @@ TEST(GLDisplayer, SixteenIsASizeAndANewSizeReinitialises) {
     EXPECT_LT(ColourDistance(window.Capture()[32 * 64 + 32], kRed), kTolerance);
 }
 
+// The window's size is followed from its events: the very first picture after the window
+// grows or shrinks fills it, even when the change reaches the driver before its event reaches
+// the displayer (the picture is drawn again then, its text too).
+TEST(GLDisplayer, FirstPictureAfterAResizeFillsTheWindow) {
+    TestWindow window(160, 120);
+    TestPicture pic = RedLeftBlueRight(320, 240);
+    D3DDisplayer d;
+    d.Init(window.Id(), 0, 0);
+    d.Init(0, 320, 240);
+    d.SetOSDText(0, "12:00", 120, 100, 0, 0xFFFFFF);
+    const auto draw = [&] {
+        return d.DrawYUV(pic.y.data(), pic.strideY, pic.u.data(), pic.strideUV, pic.v.data(),
+                         pic.strideUV);
+    };
+    ASSERT_EQ(draw(), 0);
+    for (const auto& size : {std::pair{400, 300}, std::pair{100, 80}, std::pair{320, 240}}) {
+        const auto [w, h] = size;
+        window.Resize(w, h);
+        ASSERT_EQ(draw(), 0);
+        const std::vector<uint32_t> px = window.Capture();
+        ASSERT_EQ(px.size(), static_cast<size_t>(w) * h);
+        EXPECT_LT(ColourDistance(px[(h - 2) * w + 1], kRed), kTolerance) << w << "x" << h;
+        EXPECT_LT(ColourDistance(px[(h - 2) * w + w - 2], kBlue), kTolerance) << w << "x" << h;
+        EXPECT_LT(ColourDistance(px[w / 4], kRed), kTolerance) << w << "x" << h;
+        EXPECT_LT(ColourDistance(px[w - 2], kBlue), kTolerance) << w << "x" << h;
+    }
+}
+
 TEST(SoftwareDisplayer, SharedMemoryAndPlainPutBothShowThePicture) {
     for (bool shm : {true, false}) {
         TestWindow window(160, 120);

@@ -59,11 +59,6 @@ void OnEngineEnd(int32_t value, void* user) {
                   static_cast<intptr_t>(word >> 32));
 }
 
-// The display callback: the view draws nothing over the pictures (no overlay is enabled), and
-// the callback runs on an engine thread, so it touches no window.
-void OnEngineDisplay(int32_t, AVShowSurface*, int32_t, int32_t, uint32_t, uint32_t, int32_t,
-                     int32_t, int32_t, void*) {}
-
 QString Text(int number) {
     return CLanguage::Instance()->GetString(number);
 }
@@ -242,7 +237,9 @@ int CDlgVideo::OpenGroup(const FileGroupCopy& entry) {
     ShowDriverOSD();
     ShowPlateOSD();
 
-    m_player.SetDisplayCallBack(self, OnEngineDisplay);
+    // No display callback: the view draws nothing over the pictures (no overlay is ever
+    // enabled), and a callback, even an empty one, makes the software displayer convert every
+    // whole picture for it instead of only the samples the window shows.
     if (m_owner) {
         uintptr_t user = 0;
         if (AVPLAY_BFrameCallBack callback = m_owner->GetFrameCallBack(&user))

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -819,38 +820,45 @@ TEST_P(ConvertWriteFailure, StopsAndIsReportedOnce) {
     const std::string src =
         convtest::WriteRecording(m_dir, "ch01.avi", convtest::MakeRecording(10));
     const std::string out = m_dir.file("full.avi");
+    // The child that runs this is a fresh run of the test with a folder of its own, which
+    // its quick exit would leave behind.
+    const auto finish = [&](int code) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir.path(), ignored);
+        _exit(code);
+    };
     auto run = [&] {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = 64 * 1024;
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(10);
+            finish(10);
         if (!convtest::LoadPlugins())
-            _exit(11);
+            finish(11);
         Paths p({src});
         CAVConvert conv;
         if (conv.Open(kAspenKey, p.get(), p.channels.data(), 1, reencode, 0, nullptr, 0, nullptr,
                       nullptr) != 0)
-            _exit(12);
+            finish(12);
         Progress progress;
         conv.SetCallBack(&progress, &Progress::OnProgress);
         if (conv.Start(0, 10000, out.c_str()) != 0)
-            _exit(13);
+            finish(13);
         if (!progress.WaitForEnd())
-            _exit(14);
+            finish(14);
         const int stopped = conv.Stop();
         const auto events = progress.Events();
         if (progress.Count(CONVERT_FAILED) != 1 || progress.Count(CONVERT_ENDED) != 0)
-            _exit(15);
+            finish(15);
         if (events.back() !=
             std::make_pair(static_cast<int>(CONVERT_FAILED), static_cast<int>(AVI_ERR_WRITE)))
-            _exit(16);
+            finish(16);
         if (stopped != 1)  // the index no longer fits either
-            _exit(17);
+            finish(17);
         // What was written before the limit still plays.
         if (!convtest::DecodesCleanly(out, nullptr))
-            _exit(18);
-        _exit(0);
+            finish(18);
+        finish(0);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 
 namespace testsupport {
@@ -21,6 +22,35 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
+}
+
+namespace {
+
+std::mutex g_exitLock;
+
+std::vector<std::string>& FoldersRemovedAtExit() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+void RemoveFoldersAtExit() {
+    std::lock_guard<std::mutex> lock(g_exitLock);
+    for (const std::string& path : FoldersRemovedAtExit()) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+}
+
+}  // namespace
+
+void TempDir::RemoveAtExit() const {
+    std::lock_guard<std::mutex> lock(g_exitLock);
+    // The list is made before the handler is registered, so it is still there when the
+    // handler runs.
+    std::vector<std::string>& folders = FoldersRemovedAtExit();
+    static const bool registered = std::atexit(RemoveFoldersAtExit) == 0;
+    (void)registered;
+    folders.push_back(m_path);
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {

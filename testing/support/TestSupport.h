@@ -17,6 +17,10 @@ public:
     const std::string& path() const { return m_path; }
     std::string file(const std::string& name) const { return m_path + name; }
 
+    // Removes the folder when the process exits normally, for a folder a test program keeps
+    // for its whole run in an object it never destroys.
+    void RemoveAtExit() const;
+
 private:
     std::string m_path;
 };

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,28 +177,36 @@ TEST_F(ConvertRoad, AFullDiskFailsOnlyItsEntry) {
     FileGroupRecord group = Channel(m_group, 0);
     std::strncpy(group.paths[0], path.c_str(), AV_PATH_SIZE - 1);
     group.durationMs = 12000;
+    // The child that runs this is a fresh run of the test with folders of its own, which
+    // its quick exit would leave behind.
+    const auto finish = [&](int code) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir.path(), ignored);
+        std::filesystem::remove_all(m_home.path(), ignored);
+        _exit(code);
+    };
     const auto run = [&] {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = 64 * 1024;
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            _exit(10);
+            finish(10);
         CDlgConvertBatch batch;
         batch.SetPluginKey(convtest::kAspenKey);
         batch.AddItem(group, 0, 12);
         batch.AddItem(Channel(m_group, 1), 0, 0);
         batch.OnCommand(CDlgConvertBatch::IDC_BTN_START);
         if (!QTest::qWaitFor([&] { return !batch.IsRunning(); }, 120000))
-            _exit(11);
+            finish(11);
         if (batch.Entry(0).state != CDlgConvertBatch::kFailed)
-            _exit(12);
+            finish(12);
         if (batch.Entry(1).state != CDlgConvertBatch::kConverted)
-            _exit(13);
+            finish(13);
         if (m_boxes.size() != 1 || !m_boxes[0].contains("1"))
-            _exit(14);
+            finish(14);
         if (!convtest::DecodesCleanly((Output() + "long_083000.avi").toStdString(), nullptr))
-            _exit(15);
-        _exit(0);
+            finish(15);
+        finish(0);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }

@@ -150,6 +150,7 @@ const TestRecording& Recording() {
     static TestRecording* recording = [] {
         auto* r = new TestRecording;
         r->dir = std::make_unique<TempDir>();
+        r->dir->RemoveAtExit();  // the folder object is never destroyed
         ProgramResult run;
         if (!RunProgram({testsupport::BinDir() + "mkrec", "--format", "cedar", "--out",
                          r->dir->path(), "--days", "1", "--channels", "2", "--recordings", "1",

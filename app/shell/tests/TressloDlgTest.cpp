@@ -946,7 +946,11 @@ TEST_F(MainDialog, ShotAfterSearchingARecorderFolder) {
 
 // Ten 4-channel recordings of small pictures with a route, on one day; written once.
 const std::string& PlayFolder(std::string* error) {
-    static TempDir* cards = new TempDir;
+    static TempDir* cards = [] {
+        auto* dir = new TempDir;
+        dir->RemoveAtExit();  // never destroyed
+        return dir;
+    }();
     static const std::string card = cards->file("card");
     static std::string failure = [] {
         testsupport::ProgramResult run;

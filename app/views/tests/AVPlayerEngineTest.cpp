@@ -41,6 +41,7 @@ RecorderFolder* Folder() {
     static RecorderFolder* folder = [] {
         auto* f = new RecorderFolder;
         f->dir = std::make_unique<TempDir>();
+        f->dir->RemoveAtExit();  // the folder object is never destroyed
         f->error = WriteAndSearchRecorderFolder(
             f->dir->path(),
             {"--format", "cedar", "--audio", "g711a", "--days", "1", "--channels", "2",

@@ -60,6 +60,7 @@ struct RecorderFolder {
 RecorderFolder* MakeFolder(const std::string& format, int recordings, int seconds) {
     auto* f = new RecorderFolder;
     f->dir = std::make_unique<TempDir>();
+    f->dir->RemoveAtExit();  // the folder object is never destroyed
     std::vector<FileGroupRecord> groups;
     f->error =
         WriteAndSearchRecorderFolder(f->dir->path(),

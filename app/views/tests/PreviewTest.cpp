@@ -46,6 +46,7 @@ RecorderFolder* Folder() {
     static RecorderFolder* folder = [] {
         auto* f = new RecorderFolder;
         f->dir = std::make_unique<TempDir>();
+        f->dir->RemoveAtExit();  // the folder object is never destroyed
         testsupport::ProgramResult run;
         if (!testsupport::RunProgram(
                 {testsupport::BinDir() + "mkrec", "--format", "cedar", "--out", f->dir->path(),

@@ -217,9 +217,12 @@ int MdvResync(MdvFile* s, uint32_t bufferSize) {
     return -1;
 }
 
-int64_t MdvRebuildIndex(MdvFile* s, uint32_t bufferSize, uint64_t* lastVideoTime) {
+int64_t MdvRebuildIndex(MdvFile* s, uint32_t bufferSize, uint64_t* lastVideoTime,
+                        int64_t* videoFrames) {
     if (lastVideoTime)
         *lastVideoTime = 0;
+    if (videoFrames)
+        *videoFrames = 0;
     if (!s || !s->hasInfo)
         return 0;
     s->index.clear();
@@ -245,8 +248,12 @@ int64_t MdvRebuildIndex(MdvFile* s, uint32_t bufferSize, uint64_t* lastVideoTime
             e.offset = static_cast<uint32_t>(s->position);
             s->index.push_back(e);
         }
-        if ((h.type == kMdvKeyFrame || h.type == kMdvVideoFrame) && lastVideoTime)
-            *lastVideoTime = std::max(*lastVideoTime, h.time);
+        if (h.type == kMdvKeyFrame || h.type == kMdvVideoFrame) {
+            if (lastVideoTime)
+                *lastVideoTime = std::max(*lastVideoTime, h.time);
+            if (videoFrames)
+                ++*videoFrames;
+        }
         s->position += static_cast<int64_t>(kMdvFrameHeaderSize) + h.length;
     }
     std::printf("index rebuilt from the frames: %zu key frames\n", s->index.size());
@@ -254,6 +261,22 @@ int64_t MdvRebuildIndex(MdvFile* s, uint32_t bufferSize, uint64_t* lastVideoTime
     s->cursor = 0;
     s->position = saved;
     return s->count;
+}
+
+bool MdvTailMissing(const MdvFile* s) {
+    if (!s || !s->hasInfo)
+        return false;
+    const int64_t size = s->file.Size();
+    if (s->totalSize > 0 && static_cast<int64_t>(s->totalSize) > size)
+        return true;
+    if (s->count <= 0)
+        return false;
+    const MdvIndexEntry& last = s->index[static_cast<size_t>(s->count - 1)];
+    FrameHeader h;
+    return !ReadHeaderAt(s, last.offset, &h) || h.type != last.type || h.channel != last.channel ||
+           static_cast<int64_t>(last.offset) + static_cast<int64_t>(kMdvFrameHeaderSize) +
+                   h.length >
+               size;
 }
 
 bool MdvIsKeyEntry(const MdvFile* s, int64_t i, int channel) {

@@ -50,10 +50,9 @@ int CFileMdv::Open(const char* path, int channel, const PasswordEntry*, int, int
         // or cut short after closing (index and end time reach past the end of the file):
         // indexed from the frames up to the last whole one and timed by it.
         uint64_t lastVideo = 0;
-        int64_t videoFrames = 0;
-        MdvRebuildIndex(m_file.get(), kFrameBufferSize, &lastVideo, &videoFrames);
-        if (videoFrames == 0) {
-            std::printf("%s, no whole video frame\n", path);
+        MdvRebuildIndex(m_file.get(), kFrameBufferSize, &lastVideo);
+        if (MdvFirstKeyEntry(m_file.get(), channel) < 0) {
+            std::printf("%s, no whole key frame of channel %d\n", path, channel);
             MdvClose(&m_file);
             m_szPath[0] = '\0';
             return 1;

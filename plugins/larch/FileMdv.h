@@ -26,7 +26,7 @@ public:
     // A recording without an index (never closed) or whose index reaches past the end of the
     // file (cut short after closing) is indexed from its frames up to the last whole one and
     // timed by it. 1 when the file cannot be read, has no signature and information block,
-    // or, so indexed, holds no whole video frame.
+    // or, so indexed, holds no whole key frame of the channel.
     int Open(const char* path, int channel, const PasswordEntry* passwords, int passwordCount,
              int flag) override;
     int Close() override;

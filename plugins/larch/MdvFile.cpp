@@ -217,12 +217,9 @@ int MdvResync(MdvFile* s, uint32_t bufferSize) {
     return -1;
 }
 
-int64_t MdvRebuildIndex(MdvFile* s, uint32_t bufferSize, uint64_t* lastVideoTime,
-                        int64_t* videoFrames) {
+int64_t MdvRebuildIndex(MdvFile* s, uint32_t bufferSize, uint64_t* lastVideoTime) {
     if (lastVideoTime)
         *lastVideoTime = 0;
-    if (videoFrames)
-        *videoFrames = 0;
     if (!s || !s->hasInfo)
         return 0;
     s->index.clear();
@@ -248,12 +245,8 @@ int64_t MdvRebuildIndex(MdvFile* s, uint32_t bufferSize, uint64_t* lastVideoTime
             e.offset = static_cast<uint32_t>(s->position);
             s->index.push_back(e);
         }
-        if (h.type == kMdvKeyFrame || h.type == kMdvVideoFrame) {
-            if (lastVideoTime)
-                *lastVideoTime = std::max(*lastVideoTime, h.time);
-            if (videoFrames)
-                ++*videoFrames;
-        }
+        if ((h.type == kMdvKeyFrame || h.type == kMdvVideoFrame) && lastVideoTime)
+            *lastVideoTime = std::max(*lastVideoTime, h.time);
         s->position += static_cast<int64_t>(kMdvFrameHeaderSize) + h.length;
     }
     std::printf("index rebuilt from the frames: %zu key frames\n", s->index.size());

@@ -60,10 +60,8 @@ int MdvResync(MdvFile* s, uint32_t bufferSize);
 // Indexes a recording in memory from its frame headers, up to its last whole frame: every
 // key frame becomes an entry. For a recording that has no index (one never closed) or whose
 // index reaches past the end of the file (one that lost its tail). `*lastVideoTime`
-// receives the time of the last whole video frame (0 when none) and `*videoFrames`, when
-// given, the number of whole video frames. The number of entries.
-int64_t MdvRebuildIndex(MdvFile* s, uint32_t bufferSize, uint64_t* lastVideoTime,
-                        int64_t* videoFrames = nullptr);
+// receives the time of the last whole video frame (0 when none). The number of entries.
+int64_t MdvRebuildIndex(MdvFile* s, uint32_t bufferSize, uint64_t* lastVideoTime);
 // True when the file ends before what its information block and index describe: the total
 // size lies past the end, or the last index entry does not lead to a whole frame of its
 // own. A closed recording that lost its tail.

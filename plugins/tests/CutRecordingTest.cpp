@@ -25,7 +25,14 @@ using testsupport::TempDir;
 // frames (from the first video frame on): the test recordings are small beside the fixed
 // header areas of some formats, and a share of the whole file would cut them all inside
 // the header, which has a row of its own.
-enum class Cut { kFrames90, kFrames50, kFrames10, kInsideAFrame, kInsideTheHeader };
+enum class Cut {
+    kFrames90,
+    kFrames50,
+    kFrames10,
+    kInsideAFrame,
+    kAtTheFirstFrame,
+    kInsideTheHeader
+};
 
 const char* CutName(Cut cut) {
     switch (cut) {
@@ -37,6 +44,8 @@ const char* CutName(Cut cut) {
             return "at 10 percent of the frames";
         case Cut::kInsideAFrame:
             return "at an odd byte inside a frame";
+        case Cut::kAtTheFirstFrame:
+            return "at the first video frame";
         case Cut::kInsideTheHeader:
             return "inside the header";
     }
@@ -59,7 +68,7 @@ std::vector<CutCase> AllCuts() {
     std::vector<CutCase> cases;
     for (const Subject& s : ClosedSubjects()) {
         for (Cut cut : {Cut::kFrames90, Cut::kFrames50, Cut::kFrames10, Cut::kInsideAFrame,
-                        Cut::kInsideTheHeader})
+                        Cut::kAtTheFirstFrame, Cut::kInsideTheHeader})
             cases.push_back(CutCase{s, cut});
     }
     return cases;
@@ -138,6 +147,8 @@ int64_t CutOffset(Cut cut, const FrameMap& map, int64_t size) {
             const size_t middle = map.video.size() / 2;
             return (map.StartOf(middle) + map.ends[middle]) / 2 | 1;
         }
+        case Cut::kAtTheFirstFrame:
+            return frames;
         case Cut::kInsideTheHeader:
             return frames / 2;
     }

@@ -203,7 +203,7 @@ TEST_F(PlatterioTest, EmptyPartlessAndMissingDisks) {
         WriteImage("partless.img", mkdisk::WriteDisk(mkdisk::PartlessPlan()).bytes);
     EXPECT_EQ(0, Use(partless, &p));
     EXPECT_EQ(PLATTERIO_E_OPEN, Use("", &p));
-    EXPECT_EQ(PLATTERIO_E_NOT_IMAGE, Use(m_dir.file("missing.img"), &p));
+    EXPECT_EQ(PLATTERIO_E_OPEN, Use(m_dir.file("missing.img"), &p));
     EXPECT_EQ(PLATTERIO_E_NOT_IMAGE, Use("/dev/zero", &p));
     std::string text = m_dir.file("notes.txt");
     testsupport::WriteFileText(text, "not a disk");
@@ -274,15 +274,15 @@ TEST_F(PlatterioTest, HostileImagesGiveClearErrorsAndStayUnchanged) {
         {"unit count below the chain", PLATTERIO_E_BOUNDS},
         {"unit without its signature", PLATTERIO_E_DAMAGED},
         {"record count 4294967295", PLATTERIO_E_BOUNDS},
-        {"data length 4294967295", PLATTERIO_E_BOUNDS},
+        {"data length 4294967295", 0},  // that recording is left out, the rest listed
         {"frame length 4294967295", PLATTERIO_E_BOUNDS},
         {"part count 4294967295", PLATTERIO_E_BOUNDS},
-        {"sector count 4294967295", PLATTERIO_E_BOUNDS},
+        {"sector count 4294967295", PLATTERIO_E_TRUNCATED},
         {"name without its end", PLATTERIO_E_DAMAGED},
         {"no signature", PLATTERIO_E_NOT_IMAGE},
         {"frame channel 200", 0},
         {"information frames of 3 bytes", 0},
-        {"cut at 100", PLATTERIO_E_NOT_IMAGE},
+        {"cut at 100", PLATTERIO_E_TRUNCATED},
     };
     for (const mkdisk::HostileImage& h : images) {
         SCOPED_TRACE(h.name);

@@ -110,7 +110,9 @@ TEST_F(DialogTest, CommandsWithoutAMediaPartEndAtOnce) {
         m_dlg->OnDetail();
         ASSERT_EQ(3u, m_boxes.size()) << image;
         for (const CMsgBox::Request& r : m_boxes)
-            EXPECT_EQ("No Media Part", r.text);
+            EXPECT_EQ(image.empty() ? "The disk image cannot be opened\nno disk image is named"
+                                    : "No Media Part",
+                      r.text);
         EXPECT_EQ(nullptr, Root());
         EXPECT_TRUE(FilesIn(".", "diskdetail-").empty());
     }
@@ -239,9 +241,7 @@ TEST_F(DialogTest, OutputsThatCannotBeCreatedAreReported) {
     QTest::qWait(50);
     EXPECT_TRUE(HasLine("Log file cannot be created: ./logfile-")) << Lines();
     EXPECT_TRUE(HasLine("Export Failed: ./Bus 12: No such file or directory\n")) << Lines();
-    EXPECT_TRUE(
-        HasLine("T120000000000.asf: 0 frames written, 0 dropped, failed: ./Bus 12: No "
-                "such file or directory\n"))
+    EXPECT_TRUE(HasLine("T120000000000.asf: FAILED: ./Bus 12: No such file or directory\n"))
         << Lines();
 }
 

@@ -32,19 +32,11 @@ namespace {
 using scriptrec::Fix;
 using scriptrec::Sample;
 using scriptrec::ScriptRecording;
+using testsupport::NamesIn;
 using testsupport::TempDir;
 using trackouttest::ExportRun;
 using trackouttest::RunExport;
 using trackouttest::TrackoutLibrary;
-
-// The names in a folder, hidden ones included, sorted.
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 const std::vector<std::string> kExports = {
     "GpsDataExport_CloseFile",      "GpsDataExport_ExportFile", "GpsDataExport_GetFilePath",
@@ -315,7 +307,7 @@ TEST_F(TrackoutExports, OutputOfAnExportNeverStartedIsRemoved) {
     EXPECT_EQ(run.Output(), m_dir.file("CH01_gps.txt"));
     EXPECT_FALSE(FileExists(run.Output()));
     EXPECT_EQ(run.Close(), 0);
-    EXPECT_EQ(FilesIn(m_dir.path()), std::vector<std::string>{"CH01.kvs"});
+    EXPECT_EQ(NamesIn(m_dir.path()), std::vector<std::string>{"CH01.kvs"});
 }
 
 // A stop half-way: the output is complete with what was written, and nothing is called once
@@ -375,7 +367,7 @@ TEST_F(TrackoutExports, FullDiskEndsWithFailure) {
                 finish(13);  // reading stopped at the failure
             if (FileExists(r.output))
                 finish(14);
-            if (FilesIn(m_dir.path()) != std::vector<std::string>{"long.kvs"})
+            if (NamesIn(m_dir.path()) != std::vector<std::string>{"long.kvs"})
                 finish(15);
         }
         finish(0);

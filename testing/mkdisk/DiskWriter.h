@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,10 @@ struct UnusableImage {
     std::string reason;          // part of the library's reason (after the path)
 };
 std::vector<UnusableImage> UnusableImages(std::string* error = nullptr);
+// Test output names the image, never prints its bytes.
+inline void PrintTo(const UnusableImage& image, std::ostream* out) {
+    *out << image.name;
+}
 // Puts the image at `path` (a file, a folder, or nothing).
 bool PlaceImage(const UnusableImage& image, const std::string& path);
 

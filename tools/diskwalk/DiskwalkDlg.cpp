@@ -18,6 +18,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cerrno>
@@ -73,6 +74,10 @@ std::function<void(int)>& FrameHook() {
     static std::function<void(int)> hook;
     return hook;
 }
+std::function<void()>& SearchHook() {
+    static std::function<void()> hook;
+    return hook;
+}
 
 // Enables a button again when the command that disabled it ends, however it ends.
 struct Reenable {
@@ -89,6 +94,11 @@ std::string Text(const QTreeWidgetItem* item) {
 void CDiskwalkDlg::SetFrameHookForTests(std::function<void(int)> hook) {
     std::lock_guard<std::mutex> guard(HookLock());
     FrameHook() = std::move(hook);
+}
+
+void CDiskwalkDlg::SetSearchHookForTests(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(HookLock());
+    SearchHook() = std::move(hook);
 }
 
 CDiskwalkDlg::CDiskwalkDlg(const std::string& image, QWidget* parent) : QDialog(parent) {
@@ -242,16 +252,28 @@ void CDiskwalkDlg::RunBusy(const std::string& label, const std::function<void()>
     busy.setWindowTitle(QStringLiteral("Diskwalk"));
     busy.setWindowModality(Qt::WindowModal);
     busy.setCancelButton(nullptr);
-    busy.setMinimumDuration(kBusyDelayMs);
     busy.setMinimumWidth(360);
+    // Shown by this timer: the dialog's own delay counts only from a progress value.
+    QTimer show;
+    show.setSingleShot(true);
+    QObject::connect(&show, &QTimer::timeout, &busy, &QWidget::show);
+    show.start(kBusyDelayMs);
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(HookLock());
+        hook = SearchHook();
+    }
     std::thread worker([&] {
+        if (hook)
+            hook();
         work();
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();
-    busy.reset();
+    show.stop();
+    busy.hide();
     m_searching = false;
 }
 
@@ -266,7 +288,7 @@ bool CDiskwalkDlg::MediaPart() {
     if (m_partCount < 0) {
         // Each way an image can be unusable is told as it is, with the place of the damage.
         std::string text = MediaPartMessage(m_partCount, LibraryError());
-        CMsgBox::Show(this, text, "Warning");
+        CMsgBox::Show(this, text, "Warning", CMsgBox::kOk | CMsgBox::kIconWarning);
         std::string line = text;
         line.replace(line.find('\n'), 1, StrPrintf(" (ret = %d): ", m_partCount));
         AppendInfo(line + "\n");
@@ -303,7 +325,7 @@ void CDiskwalkDlg::OnFormat() {
     std::string refusal = FormatRefusal();
     if (!refusal.empty()) {
         std::string text = "Cannot format " + m_image + ": " + refusal;
-        CMsgBox::Show(this, text, "Warning");
+        CMsgBox::Show(this, text, "Warning", CMsgBox::kOk | CMsgBox::kIconWarning);
         AppendInfo(text + "\n");
         return;
     }
@@ -331,7 +353,7 @@ void CDiskwalkDlg::OnFormat() {
     } else {
         std::string text = StrPrintf("Format Failed (ret = %d): ", r) + m_image;
         AppendInfo(text + "\n");
-        CMsgBox::Show(this, text, "Warning");
+        CMsgBox::Show(this, text, "Warning", CMsgBox::kOk | CMsgBox::kIconWarning);
     }
 }
 
@@ -345,7 +367,7 @@ void CDiskwalkDlg::OnDetail() {
     std::string path, error;
     if (!CDetailFile::Open(std::time(nullptr), &path, &error)) {
         std::string text = "Disk Detail File cannot be created: " + error;
-        CMsgBox::Show(this, text, "Warning");
+        CMsgBox::Show(this, text, "Warning", CMsgBox::kOk | CMsgBox::kIconWarning);
         AppendInfo(text + "\n");
         return;
     }
@@ -364,7 +386,7 @@ void CDiskwalkDlg::OnDetail() {
     }
     std::string text = r != 0 ? StrPrintf("Export Disk Detail Failed (ret = %d): ", r) + path
                               : "Export Disk Detail Failed: " + path + ": " + error;
-    CMsgBox::Show(this, text, "Warning");
+    CMsgBox::Show(this, text, "Warning", CMsgBox::kOk | CMsgBox::kIconWarning);
     AppendInfo(text + "\n");
 }
 
@@ -686,10 +708,10 @@ void CDiskwalkDlg::ShowFailures(const std::vector<ExportFileResult>& results) {
     if (failed == 0)
         return;
     CMsgBox::Show(this,
-                  StrPrintf("%d of %d files failed to export; nothing of them was kept:\n\n",
+                  StrPrintf("%d of %d files failed to export; no file was kept for them:\n\n",
                             failed, static_cast<int>(results.size())) +
                       text,
-                  "Export Failed");
+                  "Export Failed", CMsgBox::kOk | CMsgBox::kIconWarning);
 }
 
 void CDiskwalkDlg::OnCancelExport() {

@@ -72,6 +72,8 @@ public:
 
     // Tests: called on the export thread after every frame written.
     static void SetFrameHookForTests(std::function<void(int)> hook);
+    // Tests: called on the search thread before each search's work.
+    static void SetSearchHookForTests(std::function<void()> hook);
 
 signals:
     void exportFinished();

@@ -193,9 +193,9 @@ ExportFileResult CExportRoutine::ExportOne(const ExportItem& item) {
         if (r == 1)
             break;
         if (r != 0) {
-            result.error =
-                StrPrintf("the recording is damaged after %d frames (%s)",
-                          result.written + result.dropped, PlatterioResultText(r).c_str());
+            const int frames = result.written + result.dropped;
+            result.error = StrPrintf("the recording is damaged after %d frame%s (%s)", frames,
+                                     frames == 1 ? "" : "s", PlatterioResultText(r).c_str());
             break;
         }
         if (header.time > mark + 5000000) {

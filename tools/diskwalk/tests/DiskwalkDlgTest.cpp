@@ -450,6 +450,7 @@ TEST_P(UnusableImageDialogTest, SaysWhatIsWrong) {
     ASSERT_EQ(1u, m_boxes.size());
     const std::string& text = m_boxes[0].text;
     EXPECT_NE("No Media Part", text);
+    EXPECT_TRUE(m_boxes[0].warning);
     EXPECT_NE(std::string::npos, text.find(image.reason)) << text;
     EXPECT_TRUE(HasLine(std::to_string(image.result) + "): " + path)) << Lines();
     EXPECT_EQ(nullptr, Root());
@@ -531,10 +532,11 @@ TEST_F(DialogTest, AFailedExportIsListedAsFailed) {
     EXPECT_EQ(Qt::NoBrush, day->child(1)->foreground(0).style());
     ASSERT_EQ(1u, m_boxes.size());
     EXPECT_EQ("Export Failed", m_boxes[0].caption);
-    EXPECT_EQ(0u, m_boxes[0].text.find("1 of 2 files failed to export; nothing of them was "
-                                       "kept:\n\nT081542000300.asf: ./Bus 12/2024-05-02/"
+    EXPECT_EQ(0u, m_boxes[0].text.find("1 of 2 files failed to export; no file was kept for "
+                                       "them:\n\nT081542000300.asf: ./Bus 12/2024-05-02/"
                                        "T081542000300.asf: the recording is damaged after"))
         << m_boxes[0].text;
+    EXPECT_TRUE(m_boxes[0].warning);
     EXPECT_EQ(Strings({"T090000000100.asf"}), FilesIn("Bus 12/2024-05-02"));
     std::string log = testsupport::ReadFileText(FilesIn(".", "logfile-").at(0));
     EXPECT_NE(std::string::npos, log.find("ExportOneFile Failed: ./Bus 12/2024-05-02/"

@@ -277,7 +277,7 @@ TEST_F(ExportRoutineTest, HostileImagesAreReportedAndNothingLeavesTheWorkingFold
         {"frame channel 200", "./Bus 12/2024-05-02/T081542000300.asf", true, 2, ""},
         {"information frames of 3 bytes", "./Bus 12/2024-05-02/T081542000300.asf", true, 3, ""},
         {"recording on channel 100", "", false, 0, "channel 100 has no writer slot"},
-        {"frame length 4294967295", "", false, -1, "the recording is damaged after 1 frames"},
+        {"frame length 4294967295", "", false, -1, "the recording is damaged after 1 frame ("},
         {"name without its end", "", false, 0, "information cannot be read (-10"},
     };
     for (const Expect& e : table) {

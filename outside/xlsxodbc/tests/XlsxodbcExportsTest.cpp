@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,12 @@ TEST_F(XlsxodbcExports, WritesAWorkbookOpenpyxlReads) {
                                       R"([null, null, null])",
                                       R"(["it's", null, "-5"])",
                                   }));
+        // The workbook has the ordinary permissions of a new file.
+        const mode_t mask = umask(0);
+        umask(mask);
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
         std::filesystem::remove(path);
         EXPECT_TRUE(FolderNames().empty());  // nothing of the writing is left beside it
     }

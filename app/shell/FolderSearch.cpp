@@ -532,10 +532,7 @@ bool CFolderSearch::CancelSearch() {
     }
     m_playList.clear();
     m_openedFile.clear();
-    if (m_views.video)
-        m_views.video->SetPlayList(m_playList);
-    if (m_views.preview)
-        m_views.preview->ResetThumbnails();
+    ShowPlayList();
     EnablePanel(true);
     ShowBusy(false);
     return true;
@@ -704,6 +701,9 @@ void CFolderSearch::OnSearchFailed(uintptr_t, int result, const QString& path) {
     ShowBusy(false);
     EnablePanel(true);
     m_openedFile.clear();
+    // The folder searched holds nothing to list: the lists of the folder before go too.
+    m_playList.clear();
+    ShowPlayList();
     ShowMessage(10501);
 }
 
@@ -792,23 +792,31 @@ void CFolderSearch::RefreshList(int flag) {
         FilterGroups(m_state->a, &list, start, end, alarmType, hourMask);
     }
     m_playList = std::move(list);
-    if (m_views.video)
-        m_views.video->SetPlayList(m_playList);
-    if (m_views.preview) {
-        m_views.preview->ResetThumbnails();
-        if (!m_playList.empty())
-            m_views.preview->SetFileGroups(m_playList);
-    }
+    ShowPlayList();
     if (!m_playList.empty()) {
-        if (m_views.videoPanel)
-            m_views.videoPanel->SetPickerList(m_playList);
-        if (m_views.channelBar)
-            m_views.channelBar->SetGroups(m_playList);
         StartThumbnails();
     } else {
         EnablePanel(true);
         ShowBusy(false);
     }
+}
+
+void CFolderSearch::ShowPlayList() {
+    // Every list view follows the play list, an empty one too: none keeps the groups of a
+    // search before.
+    if (m_views.video)
+        m_views.video->SetPlayList(m_playList);
+    if (m_views.preview) {
+        m_views.preview->ResetThumbnails();
+        m_views.preview->SetFileGroups(m_playList);
+    }
+    if (m_views.videoPanel)
+        m_views.videoPanel->SetPickerList(m_playList);
+    if (m_views.channelBar)
+        m_views.channelBar->SetGroups(m_playList);
+    // The thumbnails' end fills the picker; without groups none will come.
+    if (m_playList.empty() && m_views.videoPanel)
+        m_views.videoPanel->FillPicker();
 }
 
 void CFolderSearch::StartThumbnails() {

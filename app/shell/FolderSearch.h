@@ -155,6 +155,8 @@ private:
     void OnFilePanelCommand(uintptr_t command, intptr_t lParam);
     void OnCalendarSelect();
     void HandOverToOldPlayer(const QString& path);
+    // Hands the play list to every list view.
+    void ShowPlayList();
     void StartThumbnails();
     void ShowBusy(bool show);
     void EnablePanel(bool enable);

@@ -31,7 +31,7 @@ constexpr COLORREF kTextColour = RGB(50, 50, 255);
 
 struct ButtonSpec {
     int id;
-    const char* picture;  // its active picture ends in "_sel"
+    const char* picture;  // its active picture ends in "_sel"; null: set apart
     int tooltip;          // language number
 };
 
@@ -48,7 +48,7 @@ constexpr ButtonSpec kButtons[] = {
     {CDlgCtrlBar::IDC_BTN_CAPTURE, "capture", 10618},
     {CDlgCtrlBar::IDC_BTN_AVI, "avi", 10619},
     {CDlgCtrlBar::IDC_BTN_GPS, "gps", 11005},
-    {CDlgCtrlBar::IDC_BTN_REPORT, "report", 10633},
+    {CDlgCtrlBar::IDC_BTN_REPORT, nullptr, 10633},
     {CDlgCtrlBar::IDC_BTN_WND1, "wnd_1", 10609},
     {CDlgCtrlBar::IDC_BTN_WND4, "wnd_4", 10610},
     {CDlgCtrlBar::IDC_BTN_WND9, "wnd_9", 10611},
@@ -78,7 +78,7 @@ CDlgCtrlBar::CDlgCtrlBar(QWidget* parent) : QWidget(parent), m_separatorPicture(
         AddButton(spec.id, spec.picture, spec.tooltip);
         m_rowOrder.push_back(spec.id);
     }
-    AddButton(IDC_BTN_SOUND, "sound", 10014);
+    AddButton(IDC_BTN_SOUND, nullptr, 10014);
     // The picture sheet's button is the report's; the picture is named in upper case.
     GetButton(IDC_BTN_REPORT)
         ->SetImages(PicturePath(QStringLiteral("report.JPG")),
@@ -120,7 +120,8 @@ void CDlgCtrlBar::AddButton(int id, const char* picture, int tooltip) {
     button->setToolTip(Text(tooltip));
     button->setAccessibleName(Text(tooltip));
     m_buttons[id] = button;
-    SetButtonPictures(id, QString::fromLatin1(picture));
+    if (picture)
+        SetButtonPictures(id, QString::fromLatin1(picture));
     connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommandButton(id); });
 }
 

@@ -96,6 +96,7 @@ CDlgVideo::CDlgVideo(QWidget* parent) : QWidget(parent) {
 
     for (int i = 0; i < kWindowCount; ++i) {
         auto* w = new CWndVideo(i, this, this);
+        w->SetMainWindow(window());
         w->setProperty("controlId", kFirstWindowId + i);
         w->hide();
         m_windows[static_cast<size_t>(i)] = w;

@@ -151,10 +151,11 @@ public:
     void EnableControls(bool enable) override { enabled = enable; }
     bool IsAlarmFilter() const override { return alarmType != -1; }
     int GetAlarmType() const override { return alarmType; }
-    int GetHourMask() const override { return -1; }
+    int GetHourMask() const override { return hourMask; }
     void RefreshLayout(const std::map<int, QString>& l) override { labels = l; }
     bool enabled = true;
     int alarmType = -1;
+    int hourMask = -1;
     std::map<int, QString> labels;
 };
 
@@ -526,6 +527,119 @@ TEST_F(FolderSearchTest, AlarmFilterIsReadBeforeTheWorkerStarts) {
     const auto calls = m_engine->Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "alarm 4"), calls.end());
 }
+
+// ---- every list view follows the search result -----------------------------------------------
+
+// The list views that show the found groups, each keeping what it was last given.
+class FakePreview : public IPreviewPage {
+public:
+    void StopWorker() override {}
+    void ResetThumbnails() override {}
+    void SetFileGroups(const FileGroupList& l) override { list = l; }
+    void ThumbnailWorker(CEvent*) override {}
+    FileGroupList list;
+};
+
+class FakeVideoPanel : public IVideoPanel {
+public:
+    void SetPickerList(const FileGroupList& l) override { list = l; }
+    void FillPicker() override { filled = list.size(); }
+    void ShowMapWindow(bool) override {}
+    FileGroupList list;
+    size_t filled = 99;
+};
+
+class FakeChannelBar : public IChannelRecordBar {
+public:
+    void SetEvents(const std::vector<QByteArray>&) override {}
+    void SetGroups(const FileGroupList& l) override { list = l; }
+    void UpdateRecords() override {}
+    void SetIoNames(const AVIOName&) override {}
+    FileGroupList list;
+};
+
+enum class Emptying { kFilterWithoutResult, kCancelledSearch, kFolderWithoutRecordings };
+
+struct EmptyingCase {
+    const char* name;
+    Emptying action;  // what the operator does after a search that found three recordings
+    bool messageBox;  // the action ends with the "nothing readable" box
+};
+void PrintTo(const EmptyingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ListViewsFollow : public FolderSearchTest, public testing::WithParamInterface<EmptyingCase> {
+protected:
+    void SetUp() override {
+        FolderSearchTest::SetUp();
+        SearchViews views;
+        views.fileType = &m_fileType;
+        views.video = &m_video;
+        views.busy = &m_busy;
+        views.calendar = &m_calendar;
+        views.preview = &m_preview;
+        views.videoPanel = &m_panel;
+        views.channelBar = &m_bar;
+        m_search->SetViews(views);
+        auto& card = m_engine->folders["/card/"];
+        card.days = {Day(2026, 12, 1, "/card/2026-12-01/")};
+        card.groups = {Group("/card/2026-12-01/a.264", Time(2026, 12, 1, 8)),
+                       Group("/card/2026-12-01/b.264", Time(2026, 12, 1, 9)),
+                       Group("/card/2026-12-01/c.264", Time(2026, 12, 1, 10))};
+    }
+    void Act(Emptying action) {
+        switch (action) {
+            case Emptying::kFilterWithoutResult:
+                m_fileType.hourMask = 1 << 3;  // no recording starts at 03:00
+                m_search->RefreshList(0);
+                break;
+            case Emptying::kCancelledSearch:
+                m_engine->entered.Reset();
+                m_engine->gate = &m_gate;
+                m_search->StartSearch(QStringLiteral("/card"), true);
+                ASSERT_TRUE(m_engine->entered.Wait(30000));
+                EXPECT_TRUE(m_search->CancelSearch());
+                m_gate.Set();
+                break;
+            case Emptying::kFolderWithoutRecordings:
+                m_search->StartSearch(QStringLiteral("/nothing-here/"), true);
+                break;
+        }
+    }
+    FakePreview m_preview;
+    FakeVideoPanel m_panel;
+    FakeChannelBar m_bar;
+    CEvent m_gate{true, false};
+};
+
+TEST_P(ListViewsFollow, EveryListViewEmptiesWithTheResult) {
+    m_search->StartSearch(QStringLiteral("/card"), true);
+    ASSERT_TRUE(SearchSettled());
+    ASSERT_TRUE(WaitUntil([this] { return m_panel.filled == 3; }));
+    ASSERT_EQ(m_preview.list.size(), 3u);
+    ASSERT_EQ(m_bar.list.size(), 3u);
+    m_boxes.clear();
+
+    Act(GetParam().action);
+    ASSERT_TRUE(SearchSettled());
+    EXPECT_TRUE(m_video.list.empty());
+    EXPECT_TRUE(m_preview.list.empty()) << "the preview page keeps the groups before";
+    EXPECT_TRUE(m_panel.list.empty());
+    EXPECT_EQ(m_panel.filled, 0u) << "the picker was not emptied";
+    EXPECT_TRUE(m_bar.list.empty());
+    EXPECT_TRUE(m_fileType.enabled);
+    EXPECT_EQ(m_boxes.size(), GetParam().messageBox ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, ListViewsFollow,
+                         testing::Values(EmptyingCase{"filter query without result",
+                                                      Emptying::kFilterWithoutResult, false},
+                                         EmptyingCase{"cancelled search",
+                                                      Emptying::kCancelledSearch, false},
+                                         EmptyingCase{"folder without recordings",
+                                                      Emptying::kFolderWithoutRecordings, true}),
+                         [](const auto& info) { return testsupport::CaseName(info.param.name); });
 
 // ---- the hand-over depth rule --------------------------------------------------------------
 

@@ -488,7 +488,7 @@ bool CMulPlay::CheckEndLocked() {
     if (m_endCallBack && !m_endNotified) {
         // Play stands at its end: the clock reads the duration, not the time the last
         // channel took to finish.
-        if (!IsBackward(m_frameMode.load()) && m_clock.load() > m_end)
+        if (!IsBackward(m_frameMode.load()))
             m_clock.store(m_end);
         m_endCallBack(0, m_endUser);
         m_endNotified = 1;

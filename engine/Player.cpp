@@ -354,12 +354,15 @@ void CPlayer::Step() {
             --round;
             continue;
         }
-        if (frameMode != 1 && time + m_frameIntervalUs <= clock &&
-            ObtainPictures(2, false, keyOnly)) {
-            // Late: when the picture after it is due as well, this one is decoded but not
-            // shown, as fast as the machine allows.
+        // On the way to where a waiting clock stands, every picture before the one at the
+        // clock is passed over; while the clock runs, a picture is passed over only when the
+        // channel is really behind, the picture after the next one being due as well (a
+        // picture a moment late is still shown).
+        const int behind = running ? 2 : 1;
+        if (frameMode != 1 && time + behind * m_frameIntervalUs <= clock &&
+            ObtainPictures(behind + 1, false, keyOnly)) {
             uint64_t following = 0;
-            m_video->NextPictureTime(&following, 1);
+            m_video->NextPictureTime(&following, behind);
             if (following <= clock) {
                 DropPicture();
                 if (running)

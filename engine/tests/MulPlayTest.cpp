@@ -174,14 +174,16 @@ TEST_F(MulPlayTest, AChannelThatFellBehindSkipsToTheNewestDueKeyFrame) {
     }
     ASSERT_TRUE(WaitShown(1, 200000));
     // The clock leaps to 1.7 s: frames 6 to 24 are not worth decoding, the key frame at 1 s
-    // is; it and the frames after it are decoded without being shown up to the frame due.
+    // is; it and the frames after it are decoded without being shown up to the frames due.
     ASSERT_TRUE(Tick(m_player, m_ticks, 1500));
     ASSERT_TRUE(WaitShown(1, 1680000));
+    // The picture one frame late is still shown.
     std::vector<int> expected = Range(0, 5);
+    expected.push_back(41);
     expected.push_back(42);
     EXPECT_EQ(m_log.Frames(0), expected);
     // Every picture passed over counts as skipped.
-    EXPECT_EQ(m_player.WithChannel(0, [](CPlayer& c) { return int(c.PicturesSkipped()); }), 36);
+    EXPECT_EQ(m_player.WithChannel(0, [](CPlayer& c) { return int(c.PicturesSkipped()); }), 35);
 }
 
 // Pictures as the decode callback sees them, with the player's clock at that moment; the
@@ -390,7 +392,7 @@ TEST_F(MulPlayTest, SeekShowsTheKeyFrameAtOrBeforeTheTargetThenPlaysOnFromTheTar
     // A leap of the clock: the pictures passed over are decoded, not shown.
     ASSERT_TRUE(Tick(m_player, m_ticks, 200));
     ASSERT_TRUE(WaitShown(1, 92 * 40000));
-    EXPECT_EQ(m_log.Frames(0), (std::vector<int>{87, 92}));
+    EXPECT_EQ(m_log.Frames(0), (std::vector<int>{87, 91, 92}));
 
     // Back while playing: decoded from the key frame at 1 s without being shown, then on
     // from the picture at 1.2 s, the next one when it is due.

@@ -444,6 +444,7 @@ struct PlayCost {
     double cpu = 0;
     double server = 0;
     uint64_t shown = 0;
+    uint64_t skipped = 0;
 };
 
 bool PlayOnce(const RealisticRecording& rec, int channels, int windowWidth, int windowHeight,
@@ -483,7 +484,11 @@ bool PlayOnce(const RealisticRecording& rec, int channels, int windowWidth, int 
     cost->cpu = CpuSeconds(RUSAGE_SELF) - before;
     cost->server = windowWidth > 0 ? benchxserver::XServerCpuSeconds() - serverBefore : 0;
     cost->shown = 0;
-    player.ForEachChannel([&](CPlayer& c) { cost->shown += c.PicturesShown(); });
+    cost->skipped = 0;
+    player.ForEachChannel([&](CPlayer& c) {
+        cost->shown += c.PicturesShown();
+        cost->skipped += c.PicturesSkipped();
+    });
     player.Close();
     return true;
 }
@@ -515,7 +520,7 @@ void BM_PlayRealistic(benchmark::State& state) {
         return;
     }
     double cpu = 0, server = 0, plain = 0, paced = 0;
-    uint64_t shown = 0;
+    uint64_t shown = 0, skipped = 0;
     std::vector<double> ratios, pacedRatios;
     for (auto _ : state) {
         for (int pair = 0; pair < kRealisticPairs; ++pair) {
@@ -532,6 +537,7 @@ void BM_PlayRealistic(benchmark::State& state) {
             cpu += cost.cpu;
             server += cost.server;
             shown += cost.shown;
+            skipped += cost.skipped;
             plain += decodes;
             ratios.push_back(decodes > 0 ? (cost.cpu + cost.server) / decodes : -1);
             if (windowWidth == 0) {
@@ -553,7 +559,13 @@ void BM_PlayRealistic(benchmark::State& state) {
         state.counters["libavcodec_paced_s"] = paced / runs;
         state.counters["ratio_paced"] = Median(pacedRatios);
     }
-    state.counters["decoded"] = static_cast<double>(kChannels * rec->clip->units.size());
+    // Played to the end, every picture falls due once: shown of due says how many of them
+    // the operator saw.
+    const double due = static_cast<double>(kChannels * rec->clip->units.size());
+    state.counters["decoded"] = due;
+    state.counters["due"] = due;
+    state.counters["shown_of_due"] = due > 0 ? static_cast<double>(shown) / runs / due : 0;
+    state.counters["skipped"] = static_cast<double>(skipped) / runs;
 }
 
 // What decoding on a timetable costs, and how much of it sending several frames per wake wins

@@ -504,6 +504,9 @@ void CDlgVideo::OnPlayEnd(uint32_t serial) {
     // An end of a player already closed (the operator moved on) is not this one's.
     if (!m_player.IsOpen() || serial != m_openSerial)
         return;
+    // The bar shows where play ended (the engine's clock stands at the duration) before the
+    // player goes.
+    ShowPlayTime(m_player.GetPlayTime());
     int next = m_currentIndex + 1;
     if (next >= static_cast<int>(m_playList.size())) {
         if (!CSetting::Instance()->IsLoopPlay()) {

@@ -172,7 +172,7 @@ protected:
         CSetting::Release();
     }
 
-    TestDialog& Show(QSize size = QSize(1100, 700)) {
+    TestDialog& Show(QSize size = QSize(1100, 800)) {
         m_dialog = std::make_unique<TestDialog>();
         m_dialog->OnInitDialog();
         m_dialog->setWindowState(Qt::WindowNoState);
@@ -198,13 +198,13 @@ protected:
 };
 
 TEST_F(MainDialog, TitleBarOnTopAndPanelsBelowWithCornersCut) {
-    TestDialog& dialog = Show(QSize(1100, 700));
+    TestDialog& dialog = Show(QSize(1100, 800));
     EXPECT_EQ(dialog.GetTopBar()->geometry(), QRect(1, 1, 1098, 60));
-    EXPECT_EQ(dialog.GetFilePanel()->geometry(), QRect(1, 60, 1098, 639));
-    EXPECT_EQ(dialog.GetVideoPanel()->geometry(), QRect(1, 60, 1098, 639));
+    EXPECT_EQ(dialog.GetFilePanel()->geometry(), QRect(1, 60, 1098, 739));
+    EXPECT_EQ(dialog.GetVideoPanel()->geometry(), QRect(1, 60, 1098, 739));
     const QRegion mask = dialog.mask();
     EXPECT_FALSE(mask.contains(QPoint(0, 0)));
-    EXPECT_FALSE(mask.contains(QPoint(1099, 699)));
+    EXPECT_FALSE(mask.contains(QPoint(1099, 799)));
     EXPECT_TRUE(mask.contains(QPoint(3, 3)));
     EXPECT_TRUE(mask.contains(QPoint(500, 0)));
     EXPECT_TRUE(mask.contains(QPoint(1099, 350)));
@@ -365,7 +365,7 @@ TEST_F(MainDialog, DisabledWindowLeavesEscapeToTheModalDialog) {
 }
 
 TEST_F(MainDialog, DraggingTheUncoveredEdgeMovesTheWindow) {
-    TestDialog& dialog = Show(QSize(1024, 640));
+    TestDialog& dialog = Show(QSize(1024, 768));
     dialog.move(100, 100);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.pos() == QPoint(100, 100); }, 10000));
     const QPoint from(0, 300);
@@ -724,7 +724,7 @@ protected:
         m_dialog.reset(m_commands);
         m_dialog->OnInitDialog();
         m_dialog->setWindowState(Qt::WindowNoState);
-        m_dialog->resize(1100, 700);
+        m_dialog->resize(1100, 800);
         m_dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
         CFolderSearch& search = m_dialog->Search();

@@ -714,6 +714,7 @@ void CFolderSearch::OnSearchDone(uintptr_t id) {
     int month = 0;
     int day = 0;
     bool dayChosen = false;
+    bool openedFound = false;
     {
         std::lock_guard<std::mutex> guard(m_state->lock);
         State& s = *m_state;
@@ -744,6 +745,7 @@ void CFolderSearch::OnSearchDone(uintptr_t id) {
                         month = g.group.start.wMonth;
                         day = g.group.start.wDay;
                         dayChosen = true;
+                        openedFound = true;
                         break;
                     }
                 }
@@ -764,6 +766,14 @@ void CFolderSearch::OnSearchDone(uintptr_t id) {
     if (dayChosen)
         SetCurrentDay(year, month, day);
     FilterByDay(1);
+    // The file the operator opened is not among the recordings its folder holds (the readers
+    // refused it: cut short, empty, not a recording after all): nothing of it can play, and
+    // the operator is told so rather than left waiting for it.
+    if (!m_openedFile.isEmpty() && !openedFound) {
+        LogText(2, QStringLiteral("opened file holds nothing playable: %1").arg(m_openedFile));
+        m_openedFile.clear();
+        ShowMessage(10501);
+    }
 }
 
 void CFolderSearch::FilterByDay(int flag) {

@@ -89,6 +89,7 @@ CTressloDlg::CTressloDlg(QWidget* parent, const MapFunctions* mapFunctions)
     setObjectName(QStringLiteral("Korvane"));
     setWindowTitle(Text(10005));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     const QString icon = CPathManager::Instance().FindPicture(QStringLiteral("logo/logo.png"));
     if (QFileInfo::exists(icon))
         setWindowIcon(QIcon(icon));

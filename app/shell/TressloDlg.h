@@ -70,6 +70,10 @@ public:
     };
     static constexpr int kChannelCommands = 8;
     static constexpr int kTopBarHeight = 60;
+    // The smallest window whose panels still work: the control bar's row fits whole beside
+    // the map, and the title bar's tabs and the file panel's strips keep their texts apart.
+    static constexpr int kMinimumWidth = 1024;
+    static constexpr int kMinimumHeight = 768;
     static constexpr int kLineCount = 12;
     static constexpr int kMapTimerMs = 200;
     static constexpr int kCornerEllipse = 6;

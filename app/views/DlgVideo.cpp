@@ -504,6 +504,13 @@ void CDlgVideo::OnPlayEnd(uint32_t serial) {
     // An end of a player already closed (the operator moved on) is not this one's.
     if (!m_player.IsOpen() || serial != m_openSerial)
         return;
+    // A recording that ended without a single picture holds nothing playable: the operator
+    // is told so, and play stops there instead of moving on past black windows.
+    if (!ShowedAnyPicture()) {
+        StopPlay();
+        AfxMessageBox(kTextOpenFailed, MB_OK, this);
+        return;
+    }
     // The bar shows where play ended (the engine's clock stands at the duration) before the
     // player goes.
     ShowPlayTime(m_player.GetPlayTime());
@@ -517,6 +524,17 @@ void CDlgVideo::OnPlayEnd(uint32_t serial) {
     }
     m_currentIndex = next;
     PlayIndex(next);
+}
+
+bool CDlgVideo::ShowedAnyPicture() const {
+    // The engine knows a channel's picture size only once it has decoded a picture.
+    for (int i = 0; i < m_openChannels; ++i) {
+        int width = 0;
+        int height = 0;
+        if (m_player.GetVideoSize(i, &width, &height) && width > 0 && height > 0)
+            return true;
+    }
+    return false;
 }
 
 void CDlgVideo::OnInitDraw(int channel) {

@@ -23,6 +23,7 @@
 
 #include "AVPlay.h"
 #include "AppMessageBox.h"
+#include "CxTressloButton.h"
 #include "DlgBottom.h"
 #include "DlgCtrlBar.h"
 #include "DlgCurve.h"
@@ -36,6 +37,7 @@
 #include "GMap.h"
 #include "IniFile.h"
 #include "Language.h"
+#include "LayoutChecks.h"
 #include "PathManager.h"
 #include "QtTestSupport.h"
 #include "RunProgram.h"
@@ -170,7 +172,7 @@ protected:
         CSetting::Release();
     }
 
-    TestDialog& Show(QSize size = QSize(1000, 700)) {
+    TestDialog& Show(QSize size = QSize(1100, 800)) {
         m_dialog = std::make_unique<TestDialog>();
         m_dialog->OnInitDialog();
         m_dialog->setWindowState(Qt::WindowNoState);
@@ -196,16 +198,16 @@ protected:
 };
 
 TEST_F(MainDialog, TitleBarOnTopAndPanelsBelowWithCornersCut) {
-    TestDialog& dialog = Show(QSize(1000, 700));
-    EXPECT_EQ(dialog.GetTopBar()->geometry(), QRect(1, 1, 998, 60));
-    EXPECT_EQ(dialog.GetFilePanel()->geometry(), QRect(1, 60, 998, 639));
-    EXPECT_EQ(dialog.GetVideoPanel()->geometry(), QRect(1, 60, 998, 639));
+    TestDialog& dialog = Show(QSize(1100, 800));
+    EXPECT_EQ(dialog.GetTopBar()->geometry(), QRect(1, 1, 1098, 60));
+    EXPECT_EQ(dialog.GetFilePanel()->geometry(), QRect(1, 60, 1098, 739));
+    EXPECT_EQ(dialog.GetVideoPanel()->geometry(), QRect(1, 60, 1098, 739));
     const QRegion mask = dialog.mask();
     EXPECT_FALSE(mask.contains(QPoint(0, 0)));
-    EXPECT_FALSE(mask.contains(QPoint(999, 699)));
+    EXPECT_FALSE(mask.contains(QPoint(1099, 799)));
     EXPECT_TRUE(mask.contains(QPoint(3, 3)));
     EXPECT_TRUE(mask.contains(QPoint(500, 0)));
-    EXPECT_TRUE(mask.contains(QPoint(999, 350)));
+    EXPECT_TRUE(mask.contains(QPoint(1099, 350)));
     // The bottom bar is made but never shown.
     ASSERT_NE(dialog.GetBottomBar(), nullptr);
     EXPECT_FALSE(dialog.GetBottomBar()->isVisible());
@@ -363,7 +365,7 @@ TEST_F(MainDialog, DisabledWindowLeavesEscapeToTheModalDialog) {
 }
 
 TEST_F(MainDialog, DraggingTheUncoveredEdgeMovesTheWindow) {
-    TestDialog& dialog = Show(QSize(800, 600));
+    TestDialog& dialog = Show(QSize(1024, 768));
     dialog.move(100, 100);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.pos() == QPoint(100, 100); }, 10000));
     const QPoint from(0, 300);
@@ -722,7 +724,7 @@ protected:
         m_dialog.reset(m_commands);
         m_dialog->OnInitDialog();
         m_dialog->setWindowState(Qt::WindowNoState);
-        m_dialog->resize(1000, 700);
+        m_dialog->resize(1100, 800);
         m_dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
         CFolderSearch& search = m_dialog->Search();
@@ -1027,6 +1029,54 @@ protected:
     std::unique_ptr<PlayDialog> m_main;
     CDlgVideo* m_video = nullptr;
 };
+
+// The window shrunk as far as it goes: both panels keep their controls whole and apart, and
+// the control bar of a playing recording holds every button and text.
+TEST_F(PlayRoad, AtItsSmallestEveryControlStaysWholeAndApart) {
+    m_main->resize(320, 240);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m_main->size() == QSize(CTressloDlg::kMinimumWidth, CTressloDlg::kMinimumHeight);
+        },
+        10000))
+        << m_main->width() << "x" << m_main->height();
+    SearchFolder();
+    CDlgTop* top = m_main->GetTopBar();
+    const auto topFaults = layoutchecks::Faults(layoutchecks::ShownChildren(top), top->rect());
+    EXPECT_TRUE(topFaults.empty()) << layoutchecks::Lines(topFaults);
+    EXPECT_TRUE(top->Button(CDlgTop::IDC_BTN_VIDEO)->isVisible());
+    testsupport::SaveTestShot(m_main.get(), QStringLiteral("main_window_smallest_files"));
+
+    Send(WM_FILELIST_NOTIFY, CDlgFileList::kRowPlay, 0);
+    Send(WM_SWITCH_PANEL, CDlgFileList::kVideoPanel, 0);
+    ASSERT_TRUE(m_video->IsPlayerOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowsShowTheirChannels(); }, 60000));
+    CDlgCtrlBar* bar = m_video->GetCtrlBar();
+    QCoreApplication::processEvents();
+    const auto places = layoutchecks::CtrlBarPlaces(*bar);
+    const auto barFaults = layoutchecks::Faults(places, bar->rect());
+    EXPECT_TRUE(barFaults.empty()) << layoutchecks::Lines(barFaults);
+    for (int id : bar->ButtonIds()) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(bar->GetButton(id)->isVisible());
+    }
+    const CDlgCtrlBar::TextPlaces texts = bar->PlaceTexts();
+    for (const QRect& text : {texts.speed, texts.span, texts.clock, texts.position})
+        EXPECT_FALSE(text.isEmpty());
+    // The bar lies inside the video view, under its windows.
+    EXPECT_TRUE(m_video->rect().contains(bar->geometry()));
+
+    const QPoint at = m_main->mapToGlobal(QPoint(0, 0));
+    testsupport::SaveTestShot(m_main->screen()
+                                  ->grabWindow(0, at.x(), at.y(), m_main->width(), m_main->height())
+                                  .toImage(),
+                              QStringLiteral("main_window_smallest_playing"));
+    const QPoint barAt = bar->mapToGlobal(QPoint(0, 0));
+    testsupport::SaveTestShot(m_main->screen()
+                                  ->grabWindow(0, barAt.x(), barAt.y(), bar->width(), bar->height())
+                                  .toImage(),
+                              QStringLiteral("ctrlbar_smallest_main_window"));
+}
 
 TEST_F(PlayRoad, ARecordingChosenInTheFileListPlaysInTheVideoPanel) {
     SearchFolder();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -78,6 +79,10 @@ CWorkbookConnection::Result CWorkbookConnection::Open(const std::string& path) {
         m_error = path + ": " + std::strerror(e);
         return e == EEXIST ? kExists : kFailed;
     }
+    // The placeholder got the mode every output gets (0666 less the umask); the workbook that
+    // replaces it gets the same, not mkstemp's 0600.
+    struct stat made {};
+    const mode_t mode = fstat(fd, &made) == 0 ? (made.st_mode & 0777) : 0644;
     close(fd);
     m_path = path;
     // The workbook is made under a name of its own in the same folder, so that putting it in
@@ -90,6 +95,7 @@ CWorkbookConnection::Result CWorkbookConnection::Open(const std::string& path) {
         m_path.clear();
         return Fail(pattern + ": " + std::strerror(e));
     }
+    fchmod(temporary, mode);
     close(temporary);
     m_temporary = pattern;
     // Rows go to temporary files while the workbook is open, in the workbook's folder rather

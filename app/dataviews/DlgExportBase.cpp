@@ -153,9 +153,10 @@ QString CDlgExportBase::LastOutput() const {
 }
 
 void CDlgExportBase::SetLastOutput(const QString& path, const QString& note) {
+    // The note comes first, where the narrow field shows it.
     m_lastPath = path;
     const QString shown =
-        note.isEmpty() || path.isEmpty() ? path : QStringLiteral("%1  (%2)").arg(path, note);
+        note.isEmpty() || path.isEmpty() ? path : QStringLiteral("(%1)  %2").arg(note, path);
     m_last->setText(shown);
     m_last->setToolTip(shown);
     m_last->setCursorPosition(0);

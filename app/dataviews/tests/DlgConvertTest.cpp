@@ -371,7 +371,7 @@ TEST_F(ConvertDialog, AStoppedFileSaysSoBesideItsName) {
     EXPECT_EQ(m_dialog->LastOutput(), path);
     QString note = Text(CDlgConvert::kTextStoppedHolds);
     note.replace("%s", "00:00:04 / 00:00:10, 0 bytes");
-    EXPECT_EQ(LastOutputShown(), path + "  (" + note + ")");
+    EXPECT_EQ(LastOutputShown(), "(" + note + ")  " + path);
     EXPECT_FALSE(m_dialog->LastRunWhole());
     EXPECT_TRUE(m_boxes.empty());
     m_dialog->show();

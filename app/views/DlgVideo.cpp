@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
+
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "ColorRef.h"
 #include "Language.h"
 #include "PrivateMessages.h"
+#include "SaveFileAsk.h"
 #include "Setting.h"
 #include "StaticProgress.h"
 #include "TextConvert.h"
@@ -792,12 +793,12 @@ QString CDlgVideo::SpeedText(int hundredths, int unit) {
 }
 
 QString CDlgVideo::AskJpegPath(const QString& folder, const QString& defaultName) {
-    QString path = QFileDialog::getSaveFileName(
-        this, QString(), folder + QLatin1Char('/') + defaultName + QStringLiteral(".jpg"),
-        QStringLiteral("JPG File(*.jpg)"));
-    if (!path.isEmpty() && !path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
-        path += QStringLiteral(".jpg");
-    return path;
+    // The dialog checks the name with its extension, typed or not, before it replaces a file.
+    SaveFileAsk ask;
+    ask.folder = folder;
+    ask.proposedName = defaultName + QStringLiteral(".jpg");
+    ask.filters = QStringList{QStringLiteral("JPG File(*.jpg)")};
+    return AskSaveFileName(this, ask);
 }
 
 void CDlgVideo::SaveJpeg() {

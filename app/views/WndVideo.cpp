@@ -423,8 +423,8 @@ void CWndVideo::OnCommand(int command) {
         default:
             break;
     }
-    if (command >= kCmdDeleteFirst && command <= kCmdDeleteFirst + 8)
+    if (command >= kCmdDeleteFirst && command < kCmdDeleteFirst + kFileCommandWindows)
         PostFileCommand(WM_FILE_DELETE, command, command - kCmdDeleteFirst);
-    else if (command >= kCmdCopyFirst && command <= kCmdCopyFirst + 8)
+    else if (command >= kCmdCopyFirst && command < kCmdCopyFirst + kFileCommandWindows)
         PostFileCommand(WM_FILE_COPY, command, command - kCmdCopyFirst);
 }

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "PrivateMessages.h"
 #include "ShellFunctions.h"
 
 class CWndView;
@@ -29,8 +30,8 @@ enum VideoMenuCommand : int {
     kCmdFullScreen = 32783,
     kCmdRatio16To9 = 32784,
     kCmdRatio4To3 = 32785,
-    kCmdDeleteFirst = 32789,  // + window index 0 to 8
-    kCmdCopyFirst = 32800,    // + window index 0 to 8
+    kCmdDeleteFirst = ID_FILE_DELETE_FIRST,  // + window index 0 to 8
+    kCmdCopyFirst = ID_FILE_COPY_FIRST,      // + window index 0 to 8
     kCmdShowMap = 32818,
     kCmdShowCurves = 32820,
     kCmdShowBar = 32822,

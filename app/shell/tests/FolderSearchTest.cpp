@@ -526,6 +526,8 @@ TEST_F(FolderSearchTest, StopSearchReturnsBeforeABlockedEngineIsReleased) {
 // The stop returns at once; the worker ends at its engine's next cancel check, and the
 // shut-down before the engine goes waits for it, however many searches were stopped.
 TEST_F(FolderSearchTest, StoppedWorkersEndAtTheirCancelCheckAndShutdownWaitsForThem) {
+    m_engine->folders["/a/"];
+    m_engine->folders["/b/"];
     m_engine->untilCancelled = true;
     m_search->StartSearch(QStringLiteral("/a/"), true);
     ASSERT_TRUE(m_engine->entered.Wait(30000));

@@ -105,6 +105,7 @@ public:
         m_process = std::make_unique<QProcess>();
         m_process->setProcessEnvironment(m_env);
         m_process->setWorkingDirectory(Path("work"));
+        m_process->setStandardErrorFile(Path("stderr.txt"));
         m_process->start(QString::fromStdString(testsupport::BinDir() + "korvane"), arguments);
         return m_process->waitForStarted(30000);
     }
@@ -117,7 +118,7 @@ public:
             return ::testing::AssertionFailure() << "still running after " << ms << " ms";
         if (m_process->exitStatus() != QProcess::NormalExit)
             return ::testing::AssertionFailure() << "crashed; standard error:\n"
-                                                 << m_process->readAllStandardError().toStdString();
+                                                 << StandardError().toStdString();
         if (m_process->exitCode() != 0)
             return ::testing::AssertionFailure() << "exit code " << m_process->exitCode();
         return ::testing::AssertionSuccess();
@@ -142,7 +143,7 @@ public:
         return it.hasNext() ? it.next() : QString();
     }
 
-    QString StandardError() { return QString::fromUtf8(m_process->readAllStandardError()); }
+    QString StandardError() const { return ReadText(Path("stderr.txt")); }
 
 private:
     TempDir m_home;
@@ -181,6 +182,19 @@ qint64 NowNs() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A picture of another process's window in the test-shot folder, through ImageMagick's
+// import (nothing when either is missing).
+void SaveWindowShot(Window window, const QString& name) {
+    const QString folder = qEnvironmentVariable("KORVANE_TEST_SHOTS");
+    if (folder.isEmpty() || !testsupport::ProgramAvailable("import"))
+        return;
+    testsupport::ProgramResult shot;
+    testsupport::RunProgram(
+        {"import", "-window", "0x" + QString::number(window, 16).toStdString(),
+         (folder + QLatin1Char('/') + name + QStringLiteral(".png")).toStdString()},
+        &shot);
 }
 
 class ProcessLife : public ::testing::Test {
@@ -313,12 +327,10 @@ TEST_F(ProcessLife, RuntimeFolderThatIsAFileStartsWithoutHandOver) {
     const QString notAFolder = QString::fromStdString(work.file("runtime-file"));
     ASSERT_TRUE(testsupport::WriteFileText(notAFolder.toStdString(), "x"));
     run.SetEnv(QStringLiteral("XDG_RUNTIME_DIR"), notAFolder);
-    QElapsedTimer started;
-    started.start();
-    ASSERT_TRUE(run.Start({}));
+    ASSERT_TRUE(run.Start({run.Path("work")}));
     const qint64 pid = run.Pid();
-    // The window comes up (no wait for an instance that does not exist).
-    ASSERT_TRUE(WaitFor([&] { return m_x.MainWindowOf(pid) != 0; }, 30000))
+    // The main window comes up (no wait for an instance that does not exist).
+    ASSERT_TRUE(WaitFor([&] { return m_x.Area(m_x.MainWindowOf(pid)) > 800L * 600L; }, 30000))
         << run.StandardError().toStdString();
     const QString said = run.StandardError();
     EXPECT_TRUE(said.contains(QStringLiteral("single-instance hand-over is off")))
@@ -344,6 +356,7 @@ TEST_F(ProcessLife, FreshHomeAsksForTheAssociationAtStart) {
     QThread::msleep(500);
     ASSERT_EQ(m_x.WindowsOf(pid).size(), 1u) << "more than the prompt is showing";
     EXPECT_LT(m_x.Area(prompt), 800L * 600L);
+    SaveWindowShot(prompt, QStringLiteral("process_association_prompt_at_start"));
     m_x.SendKey(prompt, XK_Return);
     // Answered: the main window comes up and the association is in the home's own files.
     ASSERT_TRUE(WaitFor([&] { return m_x.Area(m_x.MainWindowOf(pid)) > 800L * 600L; }));

@@ -27,6 +27,7 @@
 #include "DlgPanelVideo.h"
 #include "DlgTop.h"
 #include "DlgVideo.h"
+#include "IniFile.h"
 #include "Language.h"
 #include "PathManager.h"
 #include "QtTestSupport.h"
@@ -170,6 +171,15 @@ protected:
             testsupport::RunProgram({testsupport::BinDir() + "mkrec", "--demo", m_demo}, &made))
             << made.err;
         ASSERT_EQ(made.exitCode, 0) << made.err;
+        // The settings offer a second language (the program keeps English when its file is
+        // missing), so the operator has a change that needs a restart.
+        const std::string settings = m_home.file("config/korvane/player/Player.ini");
+        QDir().mkpath(QString::fromStdString(m_home.file("config/korvane/player")));
+        ASSERT_TRUE(testsupport::WriteFileBytes(
+            settings, testsupport::ReadFileBytes(testsupport::BinDir() + "Player.ini")));
+        ASSERT_TRUE(IniFile::WriteString(settings, "LANGUAGE", "COUNT", "2"));
+        ASSERT_TRUE(IniFile::WriteString(settings, "LANGUAGE", "FILE2", "english"));
+        ASSERT_TRUE(IniFile::WriteString(settings, "LANGUAGE", "NAME12", "English again"));
         m_program = QFileInfo(QString::fromStdString(testsupport::BinDir() + "korvane"))
                         .canonicalFilePath();
         CSetting::Instance()->SetExecutablePath(m_program);

@@ -59,8 +59,10 @@ int g_signalPipe[2] = {-1, -1};
 void OnTerminationSignal(int signalNumber) {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
-    if (g_signalPipe[1] >= 0) [[maybe_unused]]
+    if (g_signalPipe[1] >= 0) {
         const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+        static_cast<void>(written);  // a full pipe already holds a request
+    }
     errno = saved;
 }
 

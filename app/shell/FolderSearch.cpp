@@ -43,6 +43,9 @@ int32_t CLinkedSearchEngine::SearchAlarmFile(int32_t alarmType, const char* fold
                                              void* user, AVFILE_SearchFileCallBack callback) {
     return AVPLAY_SearchAlarmFile(alarmType, folder, key, user, callback);
 }
+void CLinkedSearchEngine::SetCancel(AVFILE_SearchCancelCallBack check, void* user) {
+    AVPLAY_SetSearchCancel(check, user);
+}
 int32_t CLinkedSearchEngine::SearchEvent(const char* folder, const char* key, void* user,
                                          AVFILE_SearchEventCallBack callback) {
     return AVPLAY_SearchEvent(folder, key, user, callback);
@@ -316,6 +319,24 @@ void OpenFolder(Run& run) {
     KLOG(2, "CTressloDlg::OpenFolder---10");
 }
 
+int RunStopped(void* user) {
+    return static_cast<Run*>(user)->stop.load() ? 1 : 0;
+}
+
+// The engine's searches on this thread ask the run's stop flag while the worker runs.
+class CancelScope {
+public:
+    explicit CancelScope(Run& run) : m_engine(*run.engine) {
+        m_engine.SetCancel(&RunStopped, &run);
+    }
+    ~CancelScope() { m_engine.SetCancel(nullptr, nullptr); }
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+
+private:
+    ISearchEngine& m_engine;
+};
+
 uint32_t SearchWorker(void* user) {
     std::unique_ptr<std::shared_ptr<Run>> holder(static_cast<std::shared_ptr<Run>*>(user));
     Run& run = **holder;
@@ -323,7 +344,10 @@ uint32_t SearchWorker(void* user) {
     KLOG(2, "CTressloDlg::DoOpenFolder()---1");
     if (run.path.isEmpty())
         return 0;
-    OpenFolder(run);
+    {
+        CancelScope cancel(run);
+        OpenFolder(run);
+    }
     KLOG(2, "CTressloDlg::DoOpenFolder()---2");
     if (run.stop)
         return 0;
@@ -395,14 +419,43 @@ void CFolderSearch::Shutdown() {
         std::lock_guard<std::mutex> guard(m_state->lock);
         m_state->current = 0;
     }
-    if (m_searchThread.IsStarted() && !m_searchThread.HasEnded())
-        KLOG(2, "waiting for the search to end before the engine goes");
-    m_searchThread.Stop(kShutdownWaitMs);
+    RetireSearchWorker();
+    // The engine serves these workers: none may outlive this call. Each stops at its next
+    // folder or file.
+    if (!m_retired.empty())
+        KLOG(2, "waiting for %zu search worker(s) to end before the engine goes", m_retired.size());
+    for (auto& worker : m_retired)
+        worker->Stop(kInfinite);
+    m_retired.clear();
     m_thumbThread.Stop(kInfinite);
 }
 
 bool CFolderSearch::IsSearching() const {
-    return m_searchThread.IsStarted() && !m_searchThread.HasEnded();
+    return m_searchThread->IsStarted() && !m_searchThread->HasEnded();
+}
+
+size_t CFolderSearch::StoppingWorkers() const {
+    return static_cast<size_t>(std::count_if(m_retired.begin(), m_retired.end(),
+                                             [](const auto& w) { return !w->HasEnded(); }));
+}
+
+void CFolderSearch::RetireSearchWorker() {
+    // Workers that have ended are joined; a running one is kept aside, told to stop.
+    std::erase_if(m_retired, [](const std::unique_ptr<CThreadBase>& worker) {
+        if (!worker->HasEnded())
+            return false;
+        worker->Stop(kInfinite);
+        return true;
+    });
+    if (!m_searchThread->IsStarted())
+        return;
+    m_searchThread->m_hStopEvent.Set();
+    if (m_searchThread->HasEnded()) {
+        m_searchThread->Stop(kInfinite);
+        return;
+    }
+    m_retired.push_back(std::move(m_searchThread));
+    m_searchThread = std::make_unique<CThreadBase>();
 }
 
 void CFolderSearch::ShowBusy(bool show) {
@@ -458,6 +511,8 @@ int CFolderSearch::StartSearch(const QString& path, bool fullOpen) {
         m_views.video->StopPlay();
     m_searchPath = path;
     m_fullOpen = fullOpen;
+    if (fullOpen)
+        m_openedFolder = path;
 
     auto run = std::make_shared<Run>();
     run->state = m_state;
@@ -480,14 +535,14 @@ int CFolderSearch::StartSearch(const QString& path, bool fullOpen) {
         m_state->current = run->serial;
     }
     auto* holder = new std::shared_ptr<Run>(run);
-    const int started = m_searchThread.Start(&SearchWorker, holder);
+    const int started = m_searchThread->Start(&SearchWorker, holder);
     if (!started) {
         delete holder;
         ShowBusy(false);
         EnablePanel(true);
         return 0;
     }
-    run->id = m_searchThread.GetThreadId();
+    run->id = m_searchThread->GetThreadId();
     m_currentId = run->id.load();
     m_run = run;
     run->ready.Set();
@@ -502,11 +557,9 @@ void CFolderSearch::StopSearch() {
         std::lock_guard<std::mutex> guard(m_state->lock);
         m_state->current = 0;
     }
-    if (m_searchThread.IsStarted()) {
-        if (!m_searchThread.HasEnded())
-            KLOG(2, "stopping the search of %s", m_searchPath.toUtf8().constData());
-        m_searchThread.Stop(kStopWaitMs);
-    }
+    if (IsSearching())
+        KLOG(2, "stopping the search of %s", m_searchPath.toUtf8().constData());
+    RetireSearchWorker();
     m_currentId = 0;
     StopWorkers();
 }
@@ -532,6 +585,7 @@ bool CFolderSearch::CancelSearch() {
     }
     m_playList.clear();
     m_openedFile.clear();
+    m_openedFolder.clear();
     ShowPlayList();
     EnablePanel(true);
     ShowBusy(false);

@@ -58,6 +58,7 @@
 #include "WndSensor.h"
 #include "WndSpeedCurve.h"
 #include "WndTree.h"
+#include "WndVideo.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ CTressloDlg::CTressloDlg(QWidget* parent, const MapFunctions* mapFunctions)
       m_search(std::make_unique<CFolderSearch>(std::make_shared<CLinkedSearchEngine>(),
                                                kReceiverMainDialog)),
       m_drag(std::make_unique<CWindowDrag>()),
+      m_centreSaver([](const QString& longitude, const QString& latitude) {
+          return CSetting::Instance()->SaveMapCenter(longitude, latitude);
+      }),
       m_mapThrottle(GetTickCount32()),
       m_copyJob(std::make_unique<CChannelCopyJob>(this)) {
     m_status.acc = 255;
@@ -119,6 +123,11 @@ CTressloDlg::CTressloDlg(QWidget* parent, const MapFunctions* mapFunctions)
     m_videoPanel->SetKeyTarget(this);
     CDlgVideo* video = m_videoPanel->GetVideoView();
     video->SetOwner(this);
+    for (int i = 0; i < CDlgVideo::kWindowCount; ++i) {
+        CWndVideo* window = video->GetChannelWnd(i);
+        window->SetMainWindow(this);
+        window->SetSettingsRunner([this](QWidget* parent) { return RunConfigDialog(parent); });
+    }
     m_videoTools = std::make_unique<CVideoViewDialogs>(video);
     video->SetTools(m_videoTools.get());
     CDlgCurve* curve = m_videoPanel->GetCurveDlg();
@@ -181,6 +190,7 @@ void CTressloDlg::Destroy() {
     m_mapTimer = 0;
     m_search->StopSearch();
     m_search->Shutdown();
+    m_centreSaver.Flush();
     m_map->FreeMap();
     m_mapMade = false;
     CSetting* setting = CSetting::Instance();
@@ -211,16 +221,19 @@ void CTressloDlg::Destroy() {
 }
 
 void CTressloDlg::RegisterMenuDialogs() {
-    CDlgTop::SetDialogRunner(CDlgTop::ID_MENU_CONFIG, [this](QWidget* parent) {
-        CConfigDlg dialog(GetVideoView(), this, parent);
-        const std::vector<FileGroupCopy> groups = m_search->GroupsA();
-        dialog.SetFoundGroups(&groups);
-        return dialog.exec();
-    });
+    CDlgTop::SetDialogRunner(CDlgTop::ID_MENU_CONFIG,
+                             [this](QWidget* parent) { return RunConfigDialog(parent); });
     CDlgTop::SetDialogRunner(CDlgTop::ID_MENU_ABOUT, [](QWidget* parent) {
         CAboutDlg dialog(parent);
         return dialog.exec();
     });
+}
+
+int CTressloDlg::RunConfigDialog(QWidget* parent) {
+    CConfigDlg dialog(GetVideoView(), this, parent);
+    const std::vector<FileGroupCopy> groups = m_search->GroupsA();
+    dialog.SetFoundGroups(&groups);
+    return dialog.exec();
 }
 
 void CTressloDlg::OnInitDialog() {
@@ -334,6 +347,15 @@ void CTressloDlg::Layout() {
         }
     }
     setMask(region);
+}
+
+void CTressloDlg::CloseWithoutQuestion() {
+    m_closeWithoutQuestion = true;
+    close();
+}
+
+QString CTressloDlg::OpenedFolder() const {
+    return m_search->GetOpenedFolder();
 }
 
 bool CTressloDlg::CancelLongWork() {
@@ -864,11 +886,23 @@ bool CTressloDlg::ConfirmClose() {
 }
 
 void CTressloDlg::closeEvent(QCloseEvent* event) {
-    if (m_askingToClose || !ConfirmClose()) {
+    if (!m_closeWithoutQuestion && m_askingToClose) {
+        event->ignore();
+        return;
+    }
+    if (!m_closeWithoutQuestion && !ConfirmClose()) {
+        // A restart the operator refused is not kept for a later close: that one asks again.
+        CSetting::Instance()->SetRestartRequested(false);
         event->ignore();
         return;
     }
     event->accept();
+    // The search is told to stop now, and whatever else is showing (the busy window, a
+    // question, a dialog) does not keep the program: every event loop ends.
+    m_search->StopSearch();
+    if (m_busy)
+        m_busy->HideLoading();
+    CTressloApp::EndMainLoop();
 }
 
 void CTressloDlg::paintEvent(QPaintEvent*) {
@@ -1069,7 +1103,7 @@ void CTressloDlg::UpdateMapVehicle(const QString& longitude, const QString& lati
 void CTressloDlg::SaveMapCenter(const QString& longitude, const QString& latitude) {
     if (CGMap* map = GetMap())
         map->SetCenter(longitude, latitude);
-    CSetting::Instance()->SaveMapCenter(longitude, latitude);
+    m_centreSaver.Update(longitude, latitude);
 }
 
 void CTressloDlg::SetCurrentFileGroup(const PlayInfo& info) {

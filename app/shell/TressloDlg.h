@@ -23,6 +23,7 @@
 #include "DlgPanelVideo.h"
 #include "FolderSearch.h"
 #include "FrameInfoRouting.h"
+#include "MapCentreSaver.h"
 #include "MapFunctions.h"
 #include "PrivateMessages.h"
 #include "SearchViews.h"
@@ -134,6 +135,12 @@ public:
     bool OnEscape() override;
     void ToggleFullScreen() override;
     bool IsVideoPanelShown() const override;
+    void CloseWithoutQuestion() override;
+    QString OpenedFolder() const override;
+
+    // The configuration dialog with this window and the recordings found, whichever menu
+    // asked for it; the dialog's result.
+    int RunConfigDialog(QWidget* parent);
 
     // ITopBar: the title bar selects the video tab (and the video panel shows).
     void ShowVideoPage() override;
@@ -291,7 +298,9 @@ private:
     std::unique_ptr<CMountWatcher> m_mountWatcher;
     std::unique_ptr<CWindowDrag> m_drag;
     bool m_askingToClose = false;
+    bool m_closeWithoutQuestion = false;
     bool m_destroyed = false;
+    CMapCentreSaver m_centreSaver;
     Curves m_curves;
     PlayInfo m_fileInfo{};
     StatusInfo m_status{};

@@ -358,8 +358,14 @@ void CWndVideo::PostFileCommand(int message, int command, int slot) {
 }
 
 void CWndVideo::RunSettingsFromMenu() {
-    CConfigDlg dialog(m_owner, m_mainWindow);
-    if (dialog.exec() == QDialog::Accepted)
+    int result = 0;
+    if (m_settingsRunner) {
+        result = m_settingsRunner(this);
+    } else {
+        CConfigDlg dialog(m_owner, m_mainWindow);
+        result = dialog.exec();
+    }
+    if (result == QDialog::Accepted)
         PostMessageTo(kReceiverMainDialog, WM_OPEN_SETTINGS);
 }
 

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "PrivateMessages.h"
@@ -90,6 +91,10 @@ public:
     CWndView* GetPictureWindow() const { return m_view; }
     // The main window, set by the main dialog; the mirror items need it.
     void SetMainWindow(QWidget* window) { m_mainWindow = window; }
+    // How the menu's settings item runs the configuration dialog (the main window's way,
+    // with its found recordings); the dialog's result. Without one the dialog runs here.
+    using SettingsRunner = std::function<int(QWidget* parent)>;
+    void SetSettingsRunner(SettingsRunner runner) { m_settingsRunner = std::move(runner); }
 
     void SetSelected(bool selected);
     bool IsSelected() const { return m_selected; }
@@ -135,6 +140,7 @@ private:
     bool m_selected = false;
     int m_channel;
     QWidget* m_mainWindow = nullptr;
+    SettingsRunner m_settingsRunner;
     IVideoWindowOwner* m_owner;
     int m_pictureWidth = 352;
     int m_pictureHeight = 288;

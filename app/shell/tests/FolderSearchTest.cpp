@@ -9,10 +9,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppMessageBox.h"
@@ -75,6 +78,15 @@ public:
     std::map<std::string, Folder> folders;
     int checkFileResult = 0;
     CEvent* gate = nullptr;  // SearchFile waits for it when set
+    // SearchFile runs until the worker's cancel check says stop (30 s at most).
+    bool untilCancelled = false;
+    std::atomic<bool> sawCancel{false};
+    AVFILE_SearchCancelCallBack cancel = nullptr;
+    void* cancelUser = nullptr;
+    void SetCancel(AVFILE_SearchCancelCallBack check, void* user) override {
+        cancel = check;
+        cancelUser = user;
+    }
     CEvent entered{true, false};
     std::mutex lock;
     std::vector<std::string> calls;
@@ -119,6 +131,13 @@ public:
         entered.Set();
         if (gate)
             gate->Wait(kInfinite);
+        if (untilCancelled) {
+            // A long walk that asks the worker's cancel check between its folders.
+            for (int i = 0; i < 3000 && !(cancel && cancel(cancelUser)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            sawCancel = cancel && cancel(cancelUser);
+            return 0;
+        }
         if (const Folder* f = Find(folder))
             for (FileGroupRecord g : f->groups)
                 callback(&g, user);
@@ -503,6 +522,44 @@ TEST_F(FolderSearchTest, StopSearchReturnsBeforeABlockedEngineIsReleased) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_search->GroupsA().empty());
     EXPECT_TRUE(m_video.list.empty());
+}
+
+// The stop returns at once; the worker ends at its engine's next cancel check, and the
+// shut-down before the engine goes waits for it, however many searches were stopped.
+TEST_F(FolderSearchTest, StoppedWorkersEndAtTheirCancelCheckAndShutdownWaitsForThem) {
+    m_engine->folders["/a/"];
+    m_engine->folders["/b/"];
+    m_engine->untilCancelled = true;
+    m_search->StartSearch(QStringLiteral("/a/"), true);
+    ASSERT_TRUE(m_engine->entered.Wait(30000));
+    QElapsedTimer timer;
+    timer.start();
+    m_search->StopSearch();
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_FALSE(m_search->IsSearching());
+    ASSERT_TRUE(WaitUntil([this] { return m_search->StoppingWorkers() == 0; }));
+    EXPECT_TRUE(m_engine->sawCancel);
+
+    // A worker blocked where it cannot look at the check: the shut-down waits for it.
+    CEvent gate(true, false);
+    m_engine->untilCancelled = false;
+    m_engine->gate = &gate;
+    m_engine->entered.Reset();
+    m_search->StartSearch(QStringLiteral("/a/"), true);
+    ASSERT_TRUE(m_engine->entered.Wait(30000));
+    m_engine->entered.Reset();
+    m_search->StartSearch(QStringLiteral("/b/"), true);
+    ASSERT_TRUE(m_engine->entered.Wait(30000));
+    EXPECT_EQ(m_search->StoppingWorkers(), 1u);
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gate.Set();
+    });
+    m_search->Shutdown();
+    EXPECT_TRUE(gate.IsSet());
+    EXPECT_EQ(m_search->StoppingWorkers(), 0u);
+    EXPECT_FALSE(m_search->IsSearching());
+    opener.join();
 }
 
 TEST_F(FolderSearchTest, EscapeCancelsARunningSearch) {

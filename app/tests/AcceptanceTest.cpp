@@ -197,6 +197,20 @@ CCxTressloButton* PreviewButton(int id) {
     return nullptr;
 }
 
+// A press of `button` (a double click with `twice`) in the middle of preview cell `cell`,
+// delivered to the picture there as the mouse's would be.
+void PressCell(int cell, Qt::MouseButton button, bool twice) {
+    CWndPreview* cellWindow = Main()->GetPreview()->Cell(cell);
+    const QPoint middle = cellWindow->rect().center();
+    QWidget* target = cellWindow->childAt(middle) ? cellWindow->childAt(middle) : cellWindow;
+    const QPoint at = target->mapFrom(cellWindow, middle);
+    QCursor::setPos(target->mapToGlobal(at));
+    if (twice)
+        QTest::mouseDClick(target, button, {}, at);
+    else
+        QTest::mouseClick(target, button, {}, at);
+}
+
 // The first day is listed, its preview page holding `index` is shown, and the cell is double
 // clicked: the recording plays.
 void Play(int index) {
@@ -209,7 +223,9 @@ void Play(int index) {
         Wait([&] { return preview->GetCurrentPage() == page; }, 5000);
     }
     ASSERT_EQ(preview->GetCurrentPage(), page);
-    QTest::mouseDClick(preview->Cell(index % CDlgPreview::kPerPage), Qt::LeftButton);
+    // The operator double-clicks once the page's pictures are there.
+    Wait([&] { return !preview->IsBusy(); });
+    PressCell(index % CDlgPreview::kPerPage, Qt::LeftButton, true);
     ASSERT_TRUE(Wait([&] {
         return Main()->GetVideoPanel()->isVisible() && Video()->IsPlayerOpen() &&
                Video()->GetCurrentIndex() == index;
@@ -549,13 +565,7 @@ bool ChooseOnPreview(int cell, int command) {
         Click(PreviewButton(CDlgPreview::kFirst));
     EXPECT_TRUE(Wait([&] { return preview->GetCurrentPage() == 1; }));
     MenuChoice choice(QString(), command);
-    // The press goes to the picture in the cell's middle, as the mouse's would.
-    CWndPreview* cellWindow = preview->Cell(cell);
-    const QPoint middle = cellWindow->rect().center();
-    QWidget* target = cellWindow->childAt(middle) ? cellWindow->childAt(middle) : cellWindow;
-    const QPoint at = target->mapFrom(cellWindow, middle);
-    QCursor::setPos(target->mapToGlobal(at));
-    QTest::mouseClick(target, Qt::RightButton, {}, at);
+    PressCell(cell, Qt::RightButton, false);
     EXPECT_TRUE(choice.Wait(kRowWaitMs)) << "no menu opened on the preview";
     return choice.Chosen();
 }
@@ -776,7 +786,7 @@ void ControlBarRows(std::vector<Row>* rows) {
          }});
     rows->push_back(
         {"CtrlBar_VolumeSlider", "a click on the volume slider sets the sound volume there", [] {
-             EnsureRunning();
+             EnsurePlaying();
              CStaticProgress* volume = Video()->GetCtrlBar()->GetVolumeSlider();
              QTest::mouseClick(volume, Qt::LeftButton, {},
                                QPoint(volume->width() / 4, volume->height() / 2));

@@ -146,6 +146,8 @@ void ShowFilePanel() {
     if (!Main()->GetFilePanel()->isVisible())
         Click(Top(CDlgTop::IDC_BTN_FILE));
     ASSERT_TRUE(Wait([] { return Main()->GetFilePanel()->isVisible(); }));
+    // The panel's controls are off while a search runs.
+    ASSERT_TRUE(Wait([] { return programtest::Settled(Main()); }));
 }
 
 bool ListsDay(const DateEntry& day) {

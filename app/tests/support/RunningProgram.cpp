@@ -114,22 +114,10 @@ FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
         auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name || !name->isVisible()) {
-            if (m_answered)
-                m_timer.stop();
+        if (!name || !name->isVisible())
             return;
-        }
-        // A dialog still open a second after the answer (its folder was still being read)
-        // is answered again, as the operator would press Return again; three times at most.
-        if (m_answered && ++m_ticksSince < 20)
-            return;
-        if (m_tries >= 3) {
-            m_timer.stop();
-            return;
-        }
-        ++m_tries;
-        m_ticksSince = 0;
-        if (!m_shot.isEmpty() && m_tries == 1)
+        m_timer.stop();
+        if (!m_shot.isEmpty())
             testsupport::SaveTestShot(files, m_shot);
         // A plain name, and no completer: its list could open as the folder is read and take
         // the Return key meant for the dialog.

@@ -114,8 +114,6 @@ private:
     QString m_shot;
     QTimer m_timer;
     bool m_answered = false;
-    int m_tries = 0;
-    int m_ticksSince = 0;
 };
 
 // Chooses an item of the next menu the program opens: the first item whose text holds

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <cstdlib>
@@ -125,7 +127,18 @@ FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
         name->selectAll();
         QTest::keyClicks(name, m_path);
         m_answered = true;
-        QTest::keyClick(name, Qt::Key_Return);
+        // The dialog's own Save (or Choose) button takes the typed name.
+        auto* buttons = files->findChild<QDialogButtonBox*>();
+        QPushButton* accept = nullptr;
+        if (buttons) {
+            for (QAbstractButton* b : buttons->buttons())
+                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    accept = qobject_cast<QPushButton*>(b);
+        }
+        if (accept && accept->isEnabled())
+            QTest::mouseClick(accept, Qt::LeftButton);
+        else
+            QTest::keyClick(name, Qt::Key_Return);
     });
     m_timer.start(kPollMs);
 }

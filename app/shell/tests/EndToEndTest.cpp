@@ -10,8 +10,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -34,10 +32,9 @@
 #include "DlgTop.h"
 #include "DlgVideo.h"
 #include "Language.h"
-#include "PathManager.h"
-#include "ProgramHome.h"
 #include "QtTestSupport.h"
 #include "RunProgram.h"
+#include "RunningProgram.h"
 #include "Setting.h"
 #include "ShownChannels.h"
 #include "TestSupport.h"
@@ -52,7 +49,14 @@ namespace {
 
 using testsupport::TempDir;
 
-constexpr int kWaitMs = 120000;
+using programtest::DayFolders;
+using programtest::MainWindow;
+using programtest::Settled;
+using programtest::ShownWindow;
+using programtest::Text;
+using programtest::ToolOutput;
+
+constexpr int kWaitMs = programtest::kWaitMs * 2;
 
 // What the operator saw and did, kept for the checks after the program ended.
 struct Session {
@@ -69,58 +73,12 @@ struct Session {
 };
 Session g_run;
 
-QString Text(int number) {
-    return CLanguage::Instance()->GetString(number);
-}
-
-CTressloDlg* MainWindow() {
-    CTressloApp* app = CTressloApp::Instance();
-    return app ? dynamic_cast<CTressloDlg*>(app->MainWindow()) : nullptr;
-}
-
-// True once no search runs and the busy window is gone.
-bool Settled(CTressloDlg* dialog) {
-    return !dialog->Search().IsSearching() && !dialog->IsLoadingVisible();
-}
-
 // The window as the X server shows it once its last changes are painted.
 void Shot(QWidget* window, const char* stage) {
     window->repaint();
     EXPECT_FALSE(
         testsupport::SaveTestShot(window, QStringLiteral("end_to_end_%1").arg(QLatin1String(stage)))
             .isEmpty());
-}
-
-// The shown top-level window of type W, null for none.
-template <typename W>
-W* ShownWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<W*>(widget); window && window->isVisible())
-            return window;
-    }
-    return nullptr;
-}
-
-// Runs a tool to its end; its standard output, empty when it failed.
-QString ToolOutput(const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
-        return QString();
-    return QString::fromLocal8Bit(tool.readAllStandardOutput());
-}
-
-// The day folders (YYYY-MM-DD) of the recorder folder, sorted.
-std::vector<DateEntry> DayFolders(const std::string& folder) {
-    std::vector<DateEntry> days;
-    const QStringList names = QDir(QString::fromStdString(folder))
-                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : names) {
-        const QStringList parts = name.split(QLatin1Char('-'));
-        if (parts.size() == 3)
-            days.push_back({parts[0].toInt(), parts[1].toInt(), parts[2].toInt()});
-    }
-    return days;
 }
 
 // The operator's session, run from the program's event loop. Each stage returns false when
@@ -244,30 +202,13 @@ private:
     // types a name into the file dialog's name field (its folder is the output folder) and
     // presses Return, and the picture is saved there.
     bool CapturesAPicture() {
-        QString target;
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            auto* name =
-                files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-            if (!name || !name->isVisible())
-                return;
-            answer.stop();
-            Shot(files, "6_capture_file_dialog");
-            // A plain name, and no completer: its list could open as the folder is read and
-            // take the Return key meant for the dialog.
-            name->setCompleter(nullptr);
-            name->selectAll();
-            QTest::keyClicks(name, QStringLiteral("capture.jpg"));
-            target = files->directory().filePath(QStringLiteral("capture.jpg"));
-            QTest::keyClick(name, Qt::Key_Return);
-        });
-        answer.start(50);
+        const QString target = QDir(CSetting::Instance()->GetOutputPath(false))
+                                   .filePath(QStringLiteral("capture.jpg"));
+        programtest::FileDialogAnswer answer(target,
+                                             QStringLiteral("end_to_end_6_capture_file_dialog"));
         // The button's command arrives as a message: the dialog opens from the event loop.
         Click(video_->GetCtrlBar()->GetButton(CDlgCtrlBar::IDC_BTN_CAPTURE));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !target.isEmpty(); }, kWaitMs))
-            << "the capture control asked for no file";
-        answer.stop();
+        EXPECT_TRUE(answer.Wait(kWaitMs)) << "the capture control asked for no file";
         const bool saved = QTest::qWaitFor([&] { return QFileInfo(target).size() > 0; }, kWaitMs);
         EXPECT_TRUE(saved) << "no picture at " << target.toStdString();
         if (saved)
@@ -309,11 +250,7 @@ private:
         return !g_run.converted.isEmpty();
     }
 
-    static void Click(QWidget* control) {
-        ASSERT_NE(control, nullptr);
-        ASSERT_TRUE(control->isVisible());
-        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
-    }
+    static void Click(QWidget* control) { programtest::Click(control); }
 
     // The saved map centre as "longitude,latitude".
     static QString MapCentre() {
@@ -355,21 +292,14 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         // A home of its own: settings, caches, the instance lock and the hand-over socket.
-        programhome::Use(m_home);
+        programtest::UseHome(m_home.path());
         g_run = Session();
         g_run.home = m_home.path();
         g_run.demo = m_home.file("demo");
-        testsupport::ProgramResult made;
-        ASSERT_TRUE(
-            testsupport::RunProgram({testsupport::BinDir() + "mkrec", "--demo", g_run.demo}, &made))
-            << made.err;
-        ASSERT_EQ(made.exitCode, 0) << made.err;
+        std::string error;
+        ASSERT_TRUE(programtest::MakeTree({"--demo", g_run.demo}, &error)) << error;
         g_run.folders = DayFolders(g_run.demo);
         ASSERT_EQ(g_run.folders.size(), 2u);
-        // The program's read-only files are those beside the built program, not this test's.
-        CSetting::Instance()->SetExecutablePath(
-            QString::fromStdString(testsupport::BinDir() + "korvane"));
-        CPathManager::Instance().Load(QString::fromStdString(testsupport::BinDir()));
         SetMessageBoxHandler([](const QString& text, unsigned, QWidget*) {
             g_run.boxes.push_back(text);
             return static_cast<int>(IDOK);

@@ -1,0 +1,212 @@
+#include "RunningProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <cstdlib>
+
+#include "Language.h"
+#include "PathManager.h"
+#include "QtTestSupport.h"
+#include "RunProgram.h"
+#include "Setting.h"
+#include "TestSupport.h"
+#include "TressloApp.h"
+#include "TressloDlg.h"
+
+namespace programtest {
+
+constexpr int kPollMs = 50;
+
+void UseHome(const std::string& home) {
+    const QDir root(QString::fromStdString(home));
+    const struct {
+        const char* variable;
+        const char* folder;
+    } folders[] = {{"XDG_CONFIG_HOME", "config"},
+                   {"XDG_DATA_HOME", "data"},
+                   {"XDG_STATE_HOME", "state"},
+                   {"XDG_CACHE_HOME", "cache"},
+                   {"XDG_RUNTIME_DIR", "runtime"}};
+    for (const auto& f : folders) {
+        const QString path = root.filePath(QLatin1String(f.folder));
+        QDir().mkpath(path);
+        setenv(f.variable, path.toLocal8Bit().constData(), 1);
+    }
+    // The instance lock and the hand-over socket live there: the owner alone may enter.
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The program's read-only files are those beside the built program, not the test's.
+    CSetting::Instance()->SetExecutablePath(
+        QString::fromStdString(testsupport::BinDir() + "korvane"));
+    CPathManager::Instance().Load(QString::fromStdString(testsupport::BinDir()));
+}
+
+bool MakeTree(const std::vector<std::string>& arguments, std::string* error) {
+    std::vector<std::string> command{testsupport::BinDir() + "mkrec"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    testsupport::ProgramResult made;
+    const bool ran = testsupport::RunProgram(command, &made);
+    if (error)
+        *error = made.err;
+    return ran && made.exitCode == 0;
+}
+
+std::vector<DateEntry> DayFolders(const std::string& folder) {
+    std::vector<DateEntry> days;
+    const QStringList names = QDir(QString::fromStdString(folder))
+                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QStringList parts = name.split(QLatin1Char('-'));
+        if (parts.size() == 3)
+            days.push_back({parts[0].toInt(), parts[1].toInt(), parts[2].toInt()});
+    }
+    return days;
+}
+
+QString ToolOutput(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(kWaitMs) || tool.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+QString Text(int number) {
+    return CLanguage::Instance()->GetString(number);
+}
+
+CTressloDlg* MainWindow() {
+    CTressloApp* app = CTressloApp::Instance();
+    return app ? dynamic_cast<CTressloDlg*>(app->MainWindow()) : nullptr;
+}
+
+bool Settled(CTressloDlg* dialog) {
+    return !dialog->Search().IsSearching() && !dialog->IsLoadingVisible();
+}
+
+void SaveTestShotOfScreen(const QString& name) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QDir().mkpath(QFileInfo(QDir(testsupport::TestShotFolder()).filePath(name)).absolutePath());
+    EXPECT_FALSE(testsupport::SaveTestShot(screen->grabWindow(0).toImage(), name).isEmpty())
+        << name.toStdString();
+}
+
+void Click(QWidget* control) {
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->isVisible());
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+}
+
+FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
+    : m_path(std::move(path)), m_shot(std::move(shot)) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name || !name->isVisible())
+            return;
+        m_timer.stop();
+        if (!m_shot.isEmpty())
+            testsupport::SaveTestShot(files, m_shot);
+        // A plain name, and no completer: its list could open as the folder is read and take
+        // the Return key meant for the dialog.
+        name->setCompleter(nullptr);
+        name->selectAll();
+        QTest::keyClicks(name, m_path);
+        m_answered = true;
+        // The dialog's own Save (or Choose) button takes the typed name.
+        auto* buttons = files->findChild<QDialogButtonBox*>();
+        QPushButton* accept = nullptr;
+        if (buttons) {
+            for (QAbstractButton* b : buttons->buttons())
+                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    accept = qobject_cast<QPushButton*>(b);
+        }
+        if (accept && accept->isEnabled())
+            QTest::mouseClick(accept, Qt::LeftButton);
+        else
+            QTest::keyClick(name, Qt::Key_Return);
+    });
+    m_timer.start(kPollMs);
+}
+
+FileDialogAnswer::~FileDialogAnswer() = default;
+
+bool FileDialogAnswer::Wait(int ms) {
+    return QTest::qWaitFor([this] { return m_answered; }, ms);
+}
+
+MenuChoice::MenuChoice(QString text, int command) : m_text(std::move(text)), m_command(command) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start(kPollMs);
+}
+
+MenuChoice::~MenuChoice() = default;
+
+// True when `action` is the item wanted, or opens a submenu that holds it.
+bool MenuChoice::Leads(QAction* action, bool* direct) const {
+    if (action->isSeparator())
+        return false;
+    const bool match = m_command >= 0 ? action->data().toInt() == m_command
+                                      : !m_text.isEmpty() && action->text().contains(m_text);
+    if (match && !action->menu()) {
+        *direct = true;
+        return true;
+    }
+    if (QMenu* sub = action->menu()) {
+        bool inner = false;
+        for (QAction* item : sub->actions()) {
+            if (Leads(item, &inner))
+                return true;
+        }
+    }
+    return false;
+}
+
+void MenuChoice::Poll() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible() || menu == m_lastMenu)
+        return;
+    m_lastMenu = menu;
+    m_opened = true;
+    QAction* wanted = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        m_items << action->text();
+        bool direct = false;
+        if (!wanted && Leads(action, &direct))
+            wanted = action;
+    }
+    if (!wanted || !wanted->isEnabled()) {
+        m_timer.stop();
+        // A click beside the menu closes it (Escape would travel on to the main window).
+        QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(-20, -20));
+        return;
+    }
+    if (!wanted->menu()) {
+        m_timer.stop();
+        m_chosen = true;
+    }
+    // A submenu opens on its item; the next poll finds it as the active popup.
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(wanted).center());
+}
+
+bool MenuChoice::Wait(int ms) {
+    return QTest::qWaitFor([this] { return m_opened && !QApplication::activePopupWidget(); }, ms);
+}
+
+}  // namespace programtest

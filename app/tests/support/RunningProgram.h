@@ -1,0 +1,148 @@
+#pragma once
+
+// Support for tests that run the program's own main routine in their process and drive it as
+// an operator would: a home of the test's own, recorder trees written by mkrec, the running
+// main window, and answers to the file dialogs and menus the program opens in nested event
+// loops (each answered by a timer, since the opening call only returns once it is closed).
+
+#include <QApplication>
+#include <QString>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "WndCalendar.h"
+
+class CTressloDlg;
+class QAction;
+class QMenu;
+
+namespace programtest {
+
+// The longest any wait of these tests lasts.
+constexpr int kWaitMs = 60000;
+
+// Points every XDG folder at `home` (made when missing) and the program's read-only files at
+// the built program in bin/.
+void UseHome(const std::string& home);
+
+// Runs mkrec with `arguments`; false (with its error output in `error`) when it failed.
+bool MakeTree(const std::vector<std::string>& arguments, std::string* error);
+
+// The day folders (YYYY-MM-DD) of a recorder folder, sorted.
+std::vector<DateEntry> DayFolders(const std::string& folder);
+
+// Runs a tool to its end; its standard output, empty when it failed.
+QString ToolOutput(const QString& program, const QStringList& arguments);
+
+// The program's text of `number` in its current language.
+QString Text(int number);
+
+// The running main window, null before the program made it.
+CTressloDlg* MainWindow();
+
+// True once no search runs and the busy window is gone.
+bool Settled(CTressloDlg* dialog);
+
+// Writes the whole screen, as the X server shows it now, to build/test-shots/<name>.png
+// (`name` may hold a folder).
+void SaveTestShotOfScreen(const QString& name);
+
+// A left click in the middle of a shown control.
+void Click(QWidget* control);
+
+// The shown top-level window of type W, null for none.
+template <typename W>
+W* ShownWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<W*>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+// Works in the next shown window of type W once it shows: for the dialogs the program runs
+// in a nested event loop (exec), whose opening call only returns once they are closed.
+template <typename W>
+class WhenShown {
+public:
+    explicit WhenShown(std::function<void(W*)> work) : m_work(std::move(work)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            W* window = ShownWindow<W>();
+            if (!window)
+                return;
+            m_timer.stop();
+            m_seen = true;
+            if (!QTest::qWaitForWindowExposed(window, kWaitMs))
+                return;
+            m_work(window);
+            m_done = true;
+        });
+        m_timer.start(50);
+    }
+    // True once the work ran to its end (waits at most `ms`).
+    bool Wait(int ms = kWaitMs) {
+        return QTest::qWaitFor([this] { return m_done; }, ms);
+    }
+    bool Seen() const { return m_seen; }
+
+private:
+    std::function<void(W*)> m_work;
+    QTimer m_timer;
+    bool m_seen = false;
+    bool m_done = false;
+};
+
+// Answers the next file dialog the program opens (the save dialog or the folder dialog) by
+// typing `path` into its name field and pressing Return, as the operator does; with a
+// `shot` name, a screenshot of the dialog is kept first.
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(QString path, QString shot = QString());
+    ~FileDialogAnswer();
+    FileDialogAnswer(const FileDialogAnswer&) = delete;
+    FileDialogAnswer& operator=(const FileDialogAnswer&) = delete;
+    // True once the dialog was answered (waits at most `ms`).
+    bool Wait(int ms = kWaitMs);
+    bool Answered() const { return m_answered; }
+
+private:
+    QString m_path;
+    QString m_shot;
+    QTimer m_timer;
+    bool m_answered = false;
+};
+
+// Chooses an item of the next menu the program opens: the first item whose text holds
+// `text` (or, with `command` >= 0, whose data is that command) is clicked with the mouse.
+// `shown` receives the texts of the menu's items.
+class MenuChoice {
+public:
+    MenuChoice(QString text, int command = -1);
+    ~MenuChoice();
+    MenuChoice(const MenuChoice&) = delete;
+    MenuChoice& operator=(const MenuChoice&) = delete;
+    // True once the menu opened and the item was chosen, or the menu was closed because the
+    // item was missing (waits at most `ms`).
+    bool Wait(int ms = kWaitMs);
+    bool Chosen() const { return m_chosen; }
+    bool Opened() const { return m_opened; }
+    const QStringList& Items() const { return m_items; }
+
+private:
+    void Poll();
+    bool Leads(QAction* action, bool* direct) const;
+
+    QString m_text;
+    int m_command;
+    QTimer m_timer;
+    bool m_opened = false;
+    bool m_chosen = false;
+    QStringList m_items;
+    QMenu* m_lastMenu = nullptr;
+};
+
+}  // namespace programtest

@@ -685,9 +685,8 @@ void ControlBarRows(std::vector<Row>* rows) {
              Click(Bar(CDlgCtrlBar::IDC_BTN_NEXT_FRAME));
              EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > before; }, 10000));
          }});
-    // Today the previous-frame button leaves the picture where it is.
     rows->push_back(
-        {"DISABLED_CtrlBar_PreviousFrame", "play pauses and moves one frame back", [] {
+        {"CtrlBar_PreviousFrame", "play pauses and moves one frame back", [] {
              EnsureRunning();
              QTest::qWait(1000);
              Click(Bar(CDlgCtrlBar::IDC_BTN_NEXT_FRAME));
@@ -854,17 +853,11 @@ void ControlBarRows(std::vector<Row>* rows) {
          }});
 }
 
-// The name prefix that leaves a row out of the run.
-std::string Disabled(bool off) {
-    return off ? "DISABLED_" : "";
-}
-
 void ChannelMenuRows(std::vector<Row>* rows) {
     for (int w = 0; w < kWindows; ++w) {
         const std::string n = std::to_string(w + 1);
-        // Today the mirror items do nothing.
         rows->push_back(
-            {"DISABLED_ChannelMenu_MirrorOne_Window" + n,
+            {"ChannelMenu_MirrorOne_Window" + n,
              "the window's picture is mirrored, and the item undoes it", [w] {
                  EnsurePlaying();
                  const bool before = Video()->IsMirrored(w);
@@ -878,8 +871,7 @@ void ChannelMenuRows(std::vector<Row>* rows) {
                  EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorChannel));
                  EXPECT_TRUE(Wait([&] { return Video()->IsMirrored(w) == before; }, 5000));
              }});
-        // Today the mirror items do nothing.
-        rows->push_back({"DISABLED_ChannelMenu_MirrorAll_Window" + n,
+        rows->push_back({"ChannelMenu_MirrorAll_Window" + n,
                          "every window's picture is mirrored, and the item undoes it", [w] {
                              EnsurePlaying();
                              EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorAll));
@@ -903,10 +895,8 @@ void ChannelMenuRows(std::vector<Row>* rows) {
                              EXPECT_TRUE(Video()->GetChannelWnd(w)->isVisible());
                              Click(Bar(CDlgCtrlBar::IDC_BTN_WND9));
                          }});
-        // Today the copy's save dialog is at times left open when play moves on to the next
-        // recording meanwhile, and the ninth window's items do nothing.
         rows->push_back(
-            {Disabled(true) + "ChannelMenu_SaveCopy_Window" + n,
+            {"ChannelMenu_SaveCopy_Window" + n,
              "the window's channel file of the playing recording is copied where the operator said",
              [w] {
                  EnsurePlaying(w % kPerDay);
@@ -922,8 +912,7 @@ void ChannelMenuRows(std::vector<Row>* rows) {
                  EXPECT_FALSE(Digest(copy).isEmpty());
                  EXPECT_EQ(Digest(copy), Digest(PathOf(shown.group, w)));
              }});
-        // Today the ninth window's items do nothing.
-        rows->push_back({Disabled(w == kWindows - 1) + "ChannelMenu_Delete_Window" + n,
+        rows->push_back({"ChannelMenu_Delete_Window" + n,
                          "after the operator confirms, the window's channel file of the playing "
                          "recording alone is gone",
                          [w] {
@@ -1042,7 +1031,8 @@ void DialogRows(std::vector<Row>* rows) {
                          EXPECT_EQ(g_rig->boxes.size(), boxes);
                          EXPECT_TRUE(Main()->isVisible());
                      }});
-    // Today only one language is offered, so no change that needs a restart can be made.
+    // Left out of this run: the change restarts the program at once, which would end the run;
+    // the restart itself is driven by the restart tests, each in a program of its own.
     rows->push_back(
         {"DISABLED_Config_Language_Restart",
          "another language is saved and the operator is told it takes effect on restart", [] {
@@ -1121,9 +1111,8 @@ void DialogRows(std::vector<Row>* rows) {
                                          {QStringLiteral("-format"), QStringLiteral("%m"), saved}),
                  QStringLiteral("JPEG"));
          }});
-    // Today the notes window with Print and Save opens behind the main window.
     rows->push_back(
-        {"DISABLED_PictureSheet_NotesOnTop",
+        {"PictureSheet_NotesOnTop",
          "the print notes window, with its Print and Save buttons, shows on top", [] {
              EnsurePlaying();
              programtest::WhenShown<CDlgGetPicture> open([](CDlgGetPicture* sheet) {

@@ -517,8 +517,9 @@ TEST_P(SheetSave, CopiesThePictureTheExtensionNames) {
     sheet.Notes()->SaveButton()->click();
 
     EXPECT_EQ(m_filters, QStringLiteral("JPG File (*.jpg);;BMP File(*.bmp)"));
-    // The plate made fit for a file name, the time, the picture's number.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^KV_12_34_\\d{8}_\\d{6}_2$"))
+    // The plate made fit for a file name, the time, the picture's number, with the extension
+    // the file dialog checks the name with.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^KV_12_34_\\d{8}_\\d{6}_2\\.jpg$"))
                     .match(m_proposed)
                     .hasMatch())
         << m_proposed.toStdString();

@@ -2,14 +2,15 @@
 // side by side and as a ratio (ours / ffmpeg, wall-clock seconds; below 1 is faster), with
 // the output sizes:
 //   - copy: one D1 H.264 channel of two minutes with PCM sound into an AVI file (long enough
-//     that ffmpeg's start-up does not decide the ratio), against
+//     that the conversion's work outweighs its start-up where it can), against
 //     `ffmpeg -i SRC -c copy OUT.avi`;
 //   - re-encode: four D1 channels tiled into one picture and encoded to MPEG-4 at
 //     quantiser 3, against `ffmpeg` with `xstack` and its own MPEG-4 encoder at `-qscale:v 3`
 //     (its default threads), and against the same with the Xvid library (`libxvid`).
 // Each side's start-up, a run of as many frames as our shortest range writes, is taken off
 // (ratio) where the work left is clearly more than the start-up, else the label says the
-// work was too small to tell; ratio_whole compares the whole runs. The sides run in
+// work was too small to tell. The whole runs are shown but not compared: ours runs in this
+// process, ffmpeg's include its process's start. The sides run in
 // alternated rounds (BenchRounds.h) and each ratio is the median of the rounds' ratios with
 // its lowest and highest. Every side's frames are counted by ffprobe.
 #include <benchmark/benchmark.h>
@@ -275,8 +276,7 @@ void ReportSide(benchmark::State& state, const std::string& prefix, const Second
 // of the machine's load meets all of them; the iteration time is our whole run. The ratios
 // compare the work, each side's start-up taken off (ratio against the first side,
 // ratio_<name> against the others), where every round's work is clearly more than its
-// start-up; ratio_whole compares the whole runs with the first side's. Each is the median of
-// the rounds' ratios, with _min and _max.
+// start-up. Each is the median of the rounds' ratios, with _min and _max.
 void Compare(benchmark::State& state, const std::vector<std::string>& sources, int reencode,
              int endMs, const std::vector<FfmpegSide>& sides) {
     const std::string ours = sides.front().outputs.back() + ".ours.avi";
@@ -324,18 +324,15 @@ void Compare(benchmark::State& state, const std::vector<std::string>& sources, i
         if (theirSeconds[i].failed)
             continue;
         const std::string name = i == 0 ? "ratio" : "ratio_" + sides[i].name;
-        std::vector<double> work, whole;
+        std::vector<double> work;
         for (size_t k = 0; k < ourSeconds.whole.size(); ++k) {
             if (ourSeconds.Work(k) > 0 && theirSeconds[i].Work(k) > 0)
                 work.push_back(ourSeconds.Work(k) / theirSeconds[i].Work(k));
-            whole.push_back(ourSeconds.whole[k] / theirSeconds[i].whole[k]);
         }
         if (work.size() == ourSeconds.whole.size())
             benchrounds::Report(state, name, work);
         else
             label += name + ": the work is too small to tell from the start-up; ";
-        if (i == 0)
-            benchrounds::Report(state, "ratio_whole", whole);
     }
     if (!label.empty())
         state.SetLabel(label);

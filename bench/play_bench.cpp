@@ -435,6 +435,7 @@ struct PlayCost {
     double cpu = 0;
     double server = 0;
     uint64_t shown = 0;
+    uint64_t skipped = 0;
 };
 
 bool PlayOnce(const RealisticRecording& rec, int channels, int windowWidth, int windowHeight,
@@ -473,7 +474,11 @@ bool PlayOnce(const RealisticRecording& rec, int channels, int windowWidth, int 
     cost->cpu = CpuSeconds(RUSAGE_SELF) - before;
     cost->server = windowWidth > 0 ? benchxserver::XServerCpuSeconds() - serverBefore : 0;
     cost->shown = 0;
-    player.ForEachChannel([&](CPlayer& c) { cost->shown += c.PicturesShown(); });
+    cost->skipped = 0;
+    player.ForEachChannel([&](CPlayer& c) {
+        cost->shown += c.PicturesShown();
+        cost->skipped += c.PicturesSkipped();
+    });
     player.Close();
     return true;
 }
@@ -499,7 +504,7 @@ void BM_PlayRealistic(benchmark::State& state) {
         return;
     }
     double cpu = 0, server = 0, decodes = 0, paced = 0;
-    uint64_t shown = 0, due = 0;
+    uint64_t shown = 0, due = 0, skipped = 0;
     bool failed = false;
     std::vector<double> pacedRatios;
     auto ours = [&] {
@@ -511,6 +516,7 @@ void BM_PlayRealistic(benchmark::State& state) {
         cpu += cost.cpu;
         server += cost.server;
         shown += cost.shown;
+        skipped += cost.skipped;
         due += kChannels * rec->clip->units.size();
         if (windowWidth == 0) {
             const double onTime = plain.Pass(kRealisticPace);
@@ -535,6 +541,7 @@ void BM_PlayRealistic(benchmark::State& state) {
     const double runs = static_cast<double>(rounds.ours.size());
     state.counters["shown"] = static_cast<double>(shown);
     state.counters["due"] = static_cast<double>(due);
+    state.counters["skipped"] = static_cast<double>(skipped);
     if (shown < due) {
         state.SkipWithError(
             ("pictures left out: shown " + std::to_string(shown) + " of " + std::to_string(due))

@@ -20,8 +20,12 @@ std::mutex g_sdlLock;  // SDL's subsystem calls are not thread-safe
 bool StartSdlAudio() {
     std::lock_guard<std::mutex> lock(g_sdlLock);
     static bool started = false;
-    if (!started)
+    if (!started) {
+        // The program that plays decides what its signals do; SDL would otherwise take over
+        // SIGINT and SIGTERM here and turn them into events nobody reads.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
     return started;
 }
 

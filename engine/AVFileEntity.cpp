@@ -9,6 +9,41 @@
 #include "LogWriter.h"
 #include "RecFileCopy.h"
 
+namespace {
+
+thread_local AVFILE_SearchCancelCallBack t_cancelCheck = nullptr;
+thread_local void* t_cancelUser = nullptr;
+
+// Hands this thread's cancel check to the plug-in for one call and takes it back after.
+class PluginCancelScope {
+public:
+    explicit PluginCancelScope(PFN_AVFILE_SetSearchCancel set)
+        : m_set(t_cancelCheck ? set : nullptr) {
+        if (m_set)
+            m_set(t_cancelCheck, t_cancelUser);
+    }
+    ~PluginCancelScope() {
+        if (m_set)
+            m_set(nullptr, nullptr);
+    }
+    PluginCancelScope(const PluginCancelScope&) = delete;
+    PluginCancelScope& operator=(const PluginCancelScope&) = delete;
+
+private:
+    PFN_AVFILE_SetSearchCancel m_set;
+};
+
+}  // namespace
+
+void CAVFileEntity::SetThreadSearchCancel(AVFILE_SearchCancelCallBack check, void* user) {
+    t_cancelCheck = check;
+    t_cancelUser = check ? user : nullptr;
+}
+
+bool CAVFileEntity::ThreadSearchCancelled() {
+    return t_cancelCheck && t_cancelCheck(t_cancelUser) != 0;
+}
+
 CAVFileEntity::~CAVFileEntity() {
     Unload();
 }
@@ -67,14 +102,17 @@ int CAVFileEntity::CheckFolder(const char* folder, const PasswordEntry* password
                                AVIOName* ioName) {
     if (!m_api.AVFILE_CheckFolder)
         return 1;
+    PluginCancelScope cancel(m_api.AVFILE_SetSearchCancel);
     return m_api.AVFILE_CheckFolder(folder, passwords, passwordCount, flag, terminal, ioName);
 }
 
 int CAVFileEntity::SearchDay(const char* folder, void* user, AVFILE_SearchDayCallBack callback) {
+    PluginCancelScope cancel(m_api.AVFILE_SetSearchCancel);
     return m_api.AVFILE_SearchDay ? m_api.AVFILE_SearchDay(folder, user, callback) : 1;
 }
 
 int CAVFileEntity::SearchFile(const char* folder, void* user, AVFILE_SearchFileCallBack callback) {
+    PluginCancelScope cancel(m_api.AVFILE_SetSearchCancel);
     return m_api.AVFILE_SearchFile ? m_api.AVFILE_SearchFile(folder, user, callback) : 1;
 }
 
@@ -82,11 +120,13 @@ int CAVFileEntity::SearchAlarmFile(int alarmMask, const char* folder, void* user
                                    AVFILE_SearchFileCallBack callback) {
     if (!m_api.AVFILE_SearchAlarmFile)
         return SearchFile(folder, user, callback);
+    PluginCancelScope cancel(m_api.AVFILE_SetSearchCancel);
     return m_api.AVFILE_SearchAlarmFile(alarmMask, folder, user, callback);
 }
 
 int CAVFileEntity::SearchEvent(const char* folder, void* user,
                                AVFILE_SearchEventCallBack callback) {
+    PluginCancelScope cancel(m_api.AVFILE_SetSearchCancel);
     return m_api.AVFILE_SearchEvent ? m_api.AVFILE_SearchEvent(folder, user, callback) : 1;
 }
 

@@ -26,6 +26,12 @@ public:
     int Initialize();
     int UnInitialize();
 
+    // The cancel check that this thread's folder checks and searches hand to the plug-ins
+    // (AVFILE_SetSearchCancel) for the length of each call; null clears it.
+    static void SetThreadSearchCancel(AVFILE_SearchCancelCallBack check, void* user);
+    // True when this thread's cancel check says stop.
+    static bool ThreadSearchCancelled();
+
     int CheckFileName(const char* path);
     int CheckFolder(const char* folder, const PasswordEntry* passwords, int passwordCount, int flag,
                     TerminalInfo* terminal, AVIOName* ioName);

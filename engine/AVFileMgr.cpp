@@ -124,6 +124,8 @@ int CAVFileMgr::CheckFileName(const char* path, char* key) {
 int CAVFileMgr::CheckFolder(const char* folder, const PasswordEntry* passwords, int passwordCount,
                             int flag, char* key, TerminalInfo* terminal, AVIOName* ioName) {
     for (auto& entry : m_plugins) {
+        if (CAVFileEntity::ThreadSearchCancelled())
+            return 1;
         int result =
             entry.second->CheckFolder(folder, passwords, passwordCount, flag, terminal, ioName);
         if (result == AVFILE_OK || result == AVFILE_FOLDER_OLD) {

@@ -118,6 +118,9 @@ AVPLAY_API int32_t AVPLAY_CheckFileName(const char* path, char* key);
 AVPLAY_API int32_t AVPLAY_CheckFolder(const char* folder, const PasswordEntry* passwords,
                                       int32_t passwordCount, int32_t flag, char* key,
                                       TerminalInfo* terminal, AVIOName* ioName);
+/* The calling thread's cancel check: its folder checks and searches ask it before each
+ * plug-in, folder and file, and end early when it answers nonzero. Null clears it. */
+AVPLAY_API int32_t AVPLAY_SetSearchCancel(AVFILE_SearchCancelCallBack check, void* user);
 AVPLAY_API int32_t AVPLAY_SearchDay(const char* folder, const char* key, void* user,
                                     AVFILE_SearchDayCallBack callback);
 AVPLAY_API int32_t AVPLAY_SearchFile(const char* folder, const char* key, void* user,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "AVFileEntity.h"
 #include "AVFileMgr.h"
 #include "AVPlay.h"
 #include "EngineHandles.h"
@@ -144,6 +145,11 @@ AVPLAY_API int32_t AVPLAY_SearchAlarmFile(int32_t alarmMask, const char* folder,
     return ExportGuard([&] {
         return CAVFileMgr::GetInstance()->SearchAlarmFile(alarmMask, folder, key, user, callback);
     });
+}
+
+AVPLAY_API int32_t AVPLAY_SetSearchCancel(AVFILE_SearchCancelCallBack check, void* user) {
+    CAVFileEntity::SetThreadSearchCancel(check, user);
+    return AVPLAY_OK;
 }
 
 AVPLAY_API int32_t AVPLAY_SearchEvent(const char* folder, const char* key, void* user,

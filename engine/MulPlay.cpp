@@ -6,6 +6,7 @@
 
 #include "AVFile.h"
 #include "DebugTrace.h"
+#include "LogWriter.h"
 #include "SystemTime.h"
 
 std::atomic<AVPLAY_PostMessageFunc> CMulPlay::s_post{nullptr};
@@ -109,22 +110,22 @@ void CMulPlay::Play() {
             m_clock.store(m_start);
             ResetInfoTime(m_start);
         }
+        WaitForChannelsLocked(GetTickCount32());
     }
     for (auto& channel : m_channels) {
-        if (channel)
+        if (channel) {
+            channel->TakePlayCounts(nullptr, nullptr);
             channel->Start(rewind);
+        }
     }
     m_fromStart = false;
-    {
-        CAutoLock clock(&m_clockLock);
-        m_anchor.Anchor(m_clock.load(), GetTickCount32());
-        m_clockRunning = true;
-    }
     m_sync.SetName("play clock");
     m_sync.Start(&CMulPlay::SyncProc, this);
 }
 
 void CMulPlay::StopSync() {
+    if (m_sync.IsStarted())
+        LogPlayCounts();
     m_sync.Stop(kInfinite);
     CAutoLock clock(&m_clockLock);
     // The clock stands where it was when play stopped.
@@ -141,6 +142,43 @@ void CMulPlay::Stop() {
     StopSync();
 }
 
+void CMulPlay::LogPlayCounts() {
+    for (int i = 0; i < kMaxChannels; ++i) {
+        if (!m_channels[i])
+            continue;
+        uint64_t shown = 0, skipped = 0;
+        m_channels[i]->TakePlayCounts(&shown, &skipped);
+        CLogWriter::GetInstance()->Write(2, "play: channel %d showed %llu pictures, skipped %llu",
+                                         i, static_cast<unsigned long long>(shown),
+                                         static_cast<unsigned long long>(skipped));
+    }
+}
+
+void CMulPlay::WaitForChannelsLocked(uint32_t now) {
+    // The caller brought the clock up to now; it stands there.
+    m_anchor.Anchor(m_clock.load(), now);
+    // 0 means the clock runs.
+    m_lastWait = m_lastWait + 1 == 0 ? 1 : m_lastWait + 1;
+    m_waitBegan = now;
+    m_clockRunning = false;
+    m_startWait.store(m_lastWait);
+}
+
+bool CMulPlay::ChannelsReadyLocked(uint32_t now) {
+    const uint32_t wait = m_startWait.load();
+    for (int i = 0; i < kMaxChannels; ++i) {
+        if (!m_channels[i] || m_channels[i]->IsReadyFor(wait))
+            continue;
+        if (now - m_waitBegan < kStartWaitMs)
+            return false;
+        CLogWriter::GetInstance()->Write(
+            2, "play: channel %d has no picture ready after %u ms; the clock starts without it", i,
+            static_cast<unsigned>(now - m_waitBegan));
+        return true;
+    }
+    return true;
+}
+
 void CMulPlay::UpdateClockLocked(uint32_t now) {
     if (m_clockRunning)
         m_clock.store(m_anchor.At(now, m_rate.load(), m_frameMode.load(), m_start));
@@ -154,7 +192,10 @@ void CMulPlay::Pause(int pause) {
         UpdateClockLocked(GetTickCount32());
         m_paused.store(pause);
         m_hold.store(0);
-        m_clockRunning = !pause && m_sync.IsStarted();
+        m_clockRunning = false;
+        // Going on: the pictures decoded ahead may have been let go (a single step).
+        if (!pause)
+            WaitForChannelsLocked(GetTickCount32());
     }
     for (auto& channel : m_channels) {
         if (channel)
@@ -178,6 +219,7 @@ void CMulPlay::SetPlayRate(int rate) {
         }
     }
     m_rate.store(rate);
+    WaitForChannelsLocked(GetTickCount32());
     for (auto& channel : m_channels) {
         if (channel)
             channel->ApplyRate();
@@ -204,6 +246,7 @@ void CMulPlay::SetFrameMode(int mode) {
         }
     }
     m_frameMode.store(mode);
+    WaitForChannelsLocked(GetTickCount32());
 }
 
 void CMulPlay::SetPlayMode(int channel, int mode) {
@@ -224,7 +267,8 @@ int32_t CMulPlay::GetPlayTime() const {
     const uint64_t clock = m_clock.load();
     if (clock <= m_start)
         return 0;
-    return static_cast<int32_t>(std::min<uint64_t>((clock - m_start) / 1000, INT32_MAX));
+    // Never past the end, while the last pictures are still being shown.
+    return static_cast<int32_t>(std::min<uint64_t>((clock - m_start) / 1000, m_durationMs));
 }
 
 void CMulPlay::SetPlayTime(int32_t milliseconds) {
@@ -238,14 +282,16 @@ void CMulPlay::SetPlayTime(int32_t milliseconds) {
     // The clock first: a channel thread that runs between two seeks must not catch up to the
     // old time.
     m_clock.store(target);
-    m_anchor.Anchor(target, GetTickCount32());
+    m_clockRunning = false;
     m_endNotified = 0;
     ResetInfoTime(target);
+    // The clock stands at the target until every channel is ready there, however long the
+    // seeks take.
+    WaitForChannelsLocked(GetTickCount32());
     for (auto& channel : m_channels) {
         if (channel)
             channel->SeekTo(target);
     }
-    m_anchor.Anchor(target, GetTickCount32());
     m_fromStart = false;
 }
 
@@ -440,6 +486,10 @@ bool CMulPlay::CheckEndLocked() {
         }
     }
     if (m_endCallBack && !m_endNotified) {
+        // Play stands at its end: the clock reads the duration, not the time the last
+        // channel took to finish.
+        if (!IsBackward(m_frameMode.load()))
+            m_clock.store(m_end);
         m_endCallBack(0, m_endUser);
         m_endNotified = 1;
     }
@@ -456,11 +506,16 @@ uint32_t CMulPlay::SyncMain() {
             const uint32_t now = GetTickCount32();
             paused = m_paused.load() != 0;
             const bool advancing = !paused && !m_hold.load();
-            if (advancing && !CheckEndLocked()) {
+            if (advancing && !CheckEndLocked() &&
+                (m_startWait.load() == 0 || ChannelsReadyLocked(now))) {
+                if (m_startWait.exchange(0) != 0) {
+                    // Every channel is ready: the clock runs from where it stood, from now.
+                    m_anchor.Anchor(m_clock.load(), now);
+                }
                 m_clock.store(m_anchor.At(now, m_rate.load(), m_frameMode.load(), m_start));
                 m_clockRunning = true;
             } else {
-                // Paused, held or at the end: the clock stands.
+                // Paused, held, at the end or waiting for a channel: the clock stands.
                 m_anchor.Anchor(m_clock.load(), now);
                 m_clockRunning = false;
             }

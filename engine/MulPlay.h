@@ -23,6 +23,11 @@
 // read ahead in the files), Play starts at the recording's start; after the first frame, a
 // seek, a single step or Stop it goes on from that position without reading anything again.
 //
+// The clock waits before it runs (after Play, a seek, a resume, a change of rate or
+// direction) until every channel has the picture at the clock decoded and ready, so the time
+// a first decode takes does not turn the pictures after it into late ones. A channel whose
+// recording starts later, or that is at its end, is ready at once.
+//
 // Locks, always taken in this order: the control lock (every call from outside; never taken
 // by the player's own threads), the clock lock (clock, rate, direction, pause and the end
 // test; the synchronisation thread holds it briefly each turn and never sleeps holding it),
@@ -33,6 +38,8 @@ public:
     static constexpr int kMaxChannels = AVPLAY_MAX_CHANNELS;
     // The end test runs only this close to the end.
     static constexpr uint64_t kEndArmUs = 30000000;
+    // The clock starts anyway after waiting this long for a channel (one without pictures).
+    static constexpr uint32_t kStartWaitMs = 5000;
 
     CMulPlay();
     virtual ~CMulPlay();
@@ -103,6 +110,9 @@ public:
 
     // What the channels ask, from any thread and without a lock.
     uint64_t Clock() const { return m_clock.load(); }
+    // While the clock waits for the channels: the number of the wait, which a channel hands
+    // back through SetReady once its picture at the clock is ready; 0 while the clock runs.
+    uint32_t StartWait() const { return m_startWait.load(); }
     int IsHold() const { return m_hold.load(); }
     int FrameMode() const { return m_frameMode.load(); }
     int RateCode() const { return m_rate.load(); }
@@ -125,6 +135,13 @@ private:
     bool CheckEndLocked();
     void ResetInfoTime(uint64_t time);
     void StopSync();
+    // Under the clock lock: the clock stands until every channel is ready at it.
+    void WaitForChannelsLocked(uint32_t now);
+    // Under the clock lock: true once the clock may run (every channel ready, or the wait
+    // took too long).
+    bool ChannelsReadyLocked(uint32_t now);
+    // Logs and clears what each channel showed and skipped since play started.
+    void LogPlayCounts();
 
     CMutexLock m_controlLock;
     std::array<std::unique_ptr<CPlayer>, kMaxChannels> m_channels;
@@ -138,6 +155,9 @@ private:
     CPlayClock m_anchor;
     bool m_clockRunning = false;  // the clock advanced at the last turn
     std::atomic<uint64_t> m_clock{0};
+    std::atomic<uint32_t> m_startWait{0};
+    uint32_t m_lastWait = 0;   // the number of the last wait begun
+    uint32_t m_waitBegan = 0;  // its tick
     std::atomic<int> m_paused{0};
     std::atomic<int> m_hold{0};
     std::atomic<int> m_rate{0};

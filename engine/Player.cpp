@@ -124,6 +124,7 @@ int CPlayer::Open(const char* key, int index, const char* path, int channelNumbe
     m_fileStart = m_info.firstFrameTime;
     m_frameIntervalUs =
         m_info.frameRate > 0 && m_info.frameRate <= 1000 ? 1000000u / m_info.frameRate : 40000u;
+    m_earlyUs = EarlyUs(m_frameIntervalUs);
     m_atEnd.store(0);
     m_shown.store(0);
     m_hasShown.store(false);
@@ -225,6 +226,7 @@ int CPlayer::Start(bool rewind) {
         if (!m_file)
             return 1;
         m_shown.store(0);
+        m_readyWait.store(0);
         if (rewind) {
             m_file->SeekBegin();
             ResetRings();
@@ -294,9 +296,14 @@ void CPlayer::Step() {
     if (changed)
         ReopenSound(rate, channels);
 
+    // The wait number first: a clock that starts after it was read is read after it too.
+    const uint32_t wait = owner->StartWait();
     const uint64_t clock = owner->Clock();
     const int frameMode = owner->FrameMode();
     const bool keyOnly = owner->KeyFramesOnly(m_index);
+    // Only a running clock leaves pictures behind; a waiting one stands where play goes on
+    // from, and what lies before it is passed over on the way there.
+    const bool running = wait == 0;
     if (m_lastKeyOnly && !keyOnly && m_video && m_video->IsWaitingForKeyFrame() &&
         m_hasShown.load()) {
         // Back from key frames only: the decoder let go of its references, so decoding starts
@@ -329,24 +336,37 @@ void CPlayer::Step() {
             }
         }
         if (frameMode != 1) {
-            SkipToDueKeyFrame(clock);
+            SkipToDueKeyFrame(clock, running);
             DeliverInfoUpTo(clock + kEarlyUs);
         }
         if (!ObtainPictures(1, false, keyOnly))
             break;
-        // The first picture after a start is shown at once, unless the channel's recording
-        // has not begun yet at the clock.
-        const bool force = m_shown.load() == 0 && !IsAheadOfClock(clock, frameMode);
+        // The first picture after opening is shown at once, unless the channel's recording
+        // has not begun yet at the clock; after that each picture waits for its time.
+        const bool force =
+            m_shown.load() == 0 && !m_hasShown.load() && !IsAheadOfClock(clock, frameMode);
         uint64_t time = 0;
         m_video->NextPictureTime(&time);
-        if (frameMode != 1 && time + m_frameIntervalUs <= clock &&
-            ObtainPictures(2, false, keyOnly)) {
-            // Late: when the picture after it is due as well, this one is decoded but not
-            // shown, as fast as the machine allows.
+        if (!running && frameMode != 1 && m_shown.load() && time <= m_lastShownTime.load()) {
+            // Decoded again from a key frame (a change of direction or speed): the picture on
+            // screen is not shown a second time.
+            DropPicture();
+            --round;
+            continue;
+        }
+        // On the way to where a waiting clock stands, every picture before the one at the
+        // clock is passed over; while the clock runs, a picture is passed over only when the
+        // channel is really behind, the picture after the next one being due as well (a
+        // picture a moment late is still shown).
+        const int behind = running ? 2 : 1;
+        if (frameMode != 1 && time + behind * m_frameIntervalUs <= clock &&
+            ObtainPictures(behind + 1, false, keyOnly)) {
             uint64_t following = 0;
-            m_video->NextPictureTime(&following, 1);
+            m_video->NextPictureTime(&following, behind);
             if (following <= clock) {
                 DropPicture();
+                if (running)
+                    CountSkipped(1);
                 if (Now() - began >= kCatchUpBudgetMs)
                     break;
                 --round;
@@ -361,6 +381,34 @@ void CPlayer::Step() {
     }
     if (frameMode != 1 && !keyOnly && m_video && m_video->PendingPictures() == 0)
         DecodeAhead();
+    if (wait != 0)
+        m_readyWait.store(IsReadyAt(clock, keyOnly, frameMode) ? wait : 0);
+}
+
+bool CPlayer::IsReadyAt(uint64_t clock, bool keyOnly, int frameMode) {
+    // Key frames are shown as they come, the clock does not wait for them.
+    if (keyOnly || frameMode == 1 || !m_video)
+        return true;
+    uint64_t next = 0;
+    if (m_video->NextPictureTime(&next))
+        return next + m_frameIntervalUs > clock || m_atEnd.load();
+    if (IsAheadOfClock(clock, frameMode))
+        return true;  // the recording starts later: the channel waits for the clock
+    return m_atEnd.load() && !HasQueuedVideo() && !m_video->HoldsFrames();
+}
+
+void CPlayer::CountSkipped(uint64_t count) {
+    m_picturesSkipped.fetch_add(count);
+    m_playSkipped.fetch_add(count);
+}
+
+void CPlayer::TakePlayCounts(uint64_t* shown, uint64_t* skipped) {
+    const uint64_t s = m_playShown.exchange(0);
+    const uint64_t k = m_playSkipped.exchange(0);
+    if (shown)
+        *shown = s;
+    if (skipped)
+        *skipped = k;
 }
 
 int CPlayer::DecodeBatch() {
@@ -497,8 +545,10 @@ bool CPlayer::StepBackKeyFrame() {
         AVFrameRecord frame, request;
         std::memset(&frame, 0, sizeof frame);
         std::memset(&request, 0, sizeof request);
-        if (!m_file || m_file->ForwardIFrame(&frame, &request) != 0)
+        if (!m_file)
             return false;
+        if (m_file->ForwardIFrame(&frame, &request) != 0)
+            return shown && StepBackBySeek(shownTime);
         if (frame.type != AVFRAME_VIDEO_KEY || frame.length == 0 || !frame.data)
             continue;
         if (shown && frame.time >= shownTime)
@@ -515,6 +565,59 @@ bool CPlayer::StepBackKeyFrame() {
         return true;
     }
     return false;
+}
+
+bool CPlayer::StepBackBySeek(uint64_t before) {
+    // A reader that cannot step back (or says it is at its start) still seeks: the key frame
+    // at or before the time just before `before`, if the recording has one.
+    if (before <= m_fileStart || !PlaceReader(before - 1) || !ReadUntil(true, false))
+        return false;
+    uint64_t time = 0;
+    if (!m_videoRing.FindTime(&time, kVideoTypes, 2) || time >= before) {
+        ResetRings();
+        return false;
+    }
+    if (m_video)
+        m_video->Flush();
+    m_atEnd.store(time <= m_fileStart ? 1 : 0);
+    return true;
+}
+
+int CPlayer::StepBackOnePicture() {
+    uint64_t shownTime = 0;
+    if (!GetLastShownTime(&shownTime) || shownTime <= m_fileStart)
+        return 1;  // nothing shown, or the first picture: nothing before it
+    // Decoding starts again at the key frame before the picture shown and goes on quietly
+    // up to the picture before it.
+    if (m_video)
+        m_video->Flush();
+    bool found = PlaceReader(shownTime - 1);
+    if (found) {
+        uint64_t following = 0;
+        while (ObtainPictures(2, true, false) && m_video->NextPictureTime(&following, 1) &&
+               following < shownTime)
+            DropPicture();
+        uint64_t time = 0;
+        found = m_video->NextPictureTime(&time) && time < shownTime;
+    }
+    if (!found) {
+        // Nothing before it after all: the channel stands at the picture shown, as before.
+        DecodeQuietlyUpTo(shownTime);
+        return 1;
+    }
+    m_atEnd.store(0);
+    return ShowPicture() ? 0 : 1;
+}
+
+void CPlayer::DecodeQuietlyUpTo(uint64_t shownTime) {
+    Reposition(shownTime);
+    while (ObtainPictures(1, true, false)) {
+        uint64_t time = 0;
+        m_video->NextPictureTime(&time);
+        if (time > shownTime)
+            break;
+        DropPicture();
+    }
 }
 
 void CPlayer::InputFrame(const AVFrameRecord& record) {
@@ -580,10 +683,10 @@ bool CPlayer::HasPictures() const {
     return m_video && m_video->PendingPictures() > 0;
 }
 
-bool CPlayer::IsDueAt(uint64_t time, uint64_t clock, int frameMode) {
+bool CPlayer::IsDueAt(uint64_t time, uint64_t clock, int frameMode) const {
     if (frameMode == 1)
         return time > clock;
-    return time <= clock || time - clock <= kEarlyUs;
+    return time <= clock || time - clock <= m_earlyUs;
 }
 
 bool CPlayer::IsBehind(uint64_t clock) {
@@ -713,6 +816,7 @@ int CPlayer::ShowPicture() {
     if (result) {
         m_shown.store(1);
         m_picturesShown.fetch_add(1);
+        m_playShown.fetch_add(1);
     }
     m_lastActivity.store(Now());
     m_lastShownTime.store(time);
@@ -729,7 +833,7 @@ void CPlayer::DropPicture() {
     m_lastActivity.store(Now());
 }
 
-void CPlayer::SkipToDueKeyFrame(uint64_t clock) {
+void CPlayer::SkipToDueKeyFrame(uint64_t clock, bool count) {
     bool found = false;
     uint64_t target = 0;
     for (uint64_t key : m_queuedKeys) {
@@ -742,7 +846,7 @@ void CPlayer::SkipToDueKeyFrame(uint64_t clock) {
         return;
     int32_t type = 0;
     uint64_t time = 0;
-    bool skipped = false;
+    uint64_t skipped = 0;
     while (m_videoRing.PeekHead(&type, &time)) {
         if (type == AVFRAME_VIDEO_KEY && time == target)
             break;
@@ -752,8 +856,10 @@ void CPlayer::SkipToDueKeyFrame(uint64_t clock) {
         if (header.type == AVFRAME_INFO)
             KeepInfo(header);
         else if (IsVideoType(header.type))
-            skipped = true;
+            ++skipped;
     }
+    if (count)
+        CountSkipped(skipped + static_cast<uint64_t>(m_video ? m_video->PendingPictures() : 0));
     if (skipped || HasPictures()) {
         // No picture is decoded against references that were skipped: decoding starts
         // again at the key frame.
@@ -834,6 +940,8 @@ int CPlayer::Reposition(uint64_t time) {
 }
 
 bool CPlayer::PlaceReader(uint64_t time) {
+    // Whatever the channel had ready is gone.
+    m_readyWait.store(0);
     ResetRings();
     m_atEnd.store(0);
     if (time < m_fileStart) {
@@ -877,14 +985,7 @@ bool CPlayer::ResumeAfterShown() {
         return false;
     // The decoder let go of its references (a key frame shown on its own): decoding starts
     // again at the key frame of the picture shown and goes on quietly up to it.
-    Reposition(shownTime);
-    while (ObtainPictures(1, true, false)) {
-        uint64_t time = 0;
-        m_video->NextPictureTime(&time);
-        if (time > shownTime)
-            break;
-        DropPicture();
-    }
+    DecodeQuietlyUpTo(shownTime);
     return true;
 }
 
@@ -892,6 +993,8 @@ int CPlayer::StepOneFrame(int backward, int keyOnly) {
     CCallerLock lock(this);
     if (!m_file || !m_video)
         return 1;
+    if (backward && !keyOnly)
+        return StepBackOnePicture();
     if (backward) {
         ResetRings();
         if (!StepBackKeyFrame())

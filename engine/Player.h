@@ -43,8 +43,13 @@ public:
     // A channel without pictures counts as done this long after its last activity.
     static constexpr uint32_t kNoPictureDoneMs = 3000;
     static constexpr uint32_t kRedrawMs = 500;
-    // Frames shown up to this much before the clock reaches them.
+    // Frames shown up to this much before the clock reaches them, and no more than a quarter
+    // of a frame interval (EarlyUs), so the picture after the one at the clock never comes
+    // before its time.
     static constexpr uint64_t kEarlyUs = 50000;
+    static uint64_t EarlyUs(uint64_t frameIntervalUs) {
+        return frameIntervalUs / 4 < kEarlyUs ? frameIntervalUs / 4 : kEarlyUs;
+    }
 
     CPlayer();
     ~CPlayer() override;
@@ -77,7 +82,9 @@ public:
     // Puts the reader at the key frame at or before `time` (at its start when the
     // recording begins later) with empty rings, showing nothing.
     int Reposition(uint64_t time);
-    // 0 when a frame was presented, 1 when nothing more could be read.
+    // 0 when a frame was presented, 1 when nothing more could be read. Backward: the key
+    // frame before the picture shown with `keyOnly`, else the picture right before it (1 at
+    // the first picture, nothing changed).
     int StepOneFrame(int backward, int keyOnly);
     // Reads the file to its end, handing every information block to the owner.
     int ReadInfoFrames();
@@ -108,6 +115,15 @@ public:
     bool GetLastShownTime(uint64_t* time) const;
     // Pictures shown since opening (for measurements).
     uint64_t PicturesShown() const { return m_picturesShown.load(); }
+    // Pictures decoded or read but not shown because the channel fell behind the running
+    // clock, since opening.
+    uint64_t PicturesSkipped() const { return m_picturesSkipped.load(); }
+    // Pictures shown and skipped since the last call (either may be null); starts counting
+    // again.
+    void TakePlayCounts(uint64_t* shown, uint64_t* skipped);
+    // Whether the channel reported its picture at the clock ready for the owner's wait
+    // number `wait` (CMulPlay::StartWait).
+    bool IsReadyFor(uint32_t wait) const { return wait != 0 && m_readyWait.load() == wait; }
     uint64_t GetFileStart() const { return m_fileStart; }
     const PlayInfo& GetPlayInfo() const { return m_info; }
     CAVFile* GetFile() { return m_file.get(); }
@@ -160,6 +176,14 @@ private:
     bool ReadFrames(int count, bool waitKeyFrame, bool keyOnly);
     bool ReadUntil(bool keyOnly, bool videoOnly);
     bool StepBackKeyFrame();
+    // Queues the key frame before `before` found by a seek; false when there is none.
+    bool StepBackBySeek(uint64_t before);
+    // Shows the picture before the one shown, decoded from the key frame before it; 1 (and
+    // nothing changes) when there is none.
+    int StepBackOnePicture();
+    // Decoding starts again at the key frame at or before `shownTime` and goes on without
+    // showing anything up to the picture at that time.
+    void DecodeQuietlyUpTo(uint64_t shownTime);
     bool ReadOne(AVFrameRecord* frame, AVFrameRecord* request, int32_t marker);
     // The reader placed for `time`, with empty rings: at the key frame at or before it, or
     // at the recording's start when that comes later (false then). A reader whose seek
@@ -170,6 +194,11 @@ private:
     bool EndsBefore(uint64_t time);
     // In forward play, whether the next picture (or video frame) lies ahead of the clock.
     bool IsAheadOfClock(uint64_t clock, int frameMode);
+    // Whether the clock may start at `clock` as far as this channel goes: the picture at the
+    // clock (or the next one) is decoded, the recording starts later, or it has ended.
+    bool IsReadyAt(uint64_t clock, bool keyOnly, int frameMode);
+    // A picture or video frame passed over because the running clock left it behind.
+    void CountSkipped(uint64_t count);
     bool EnsureFrameBuffer(uint32_t size);
     void InputFrame(const AVFrameRecord& record);
     void QueueVideo(const FrameHeader& header, const uint8_t* data);
@@ -178,7 +207,7 @@ private:
     // Presenting. Compressed frames go from the video ring to the decoder in decode order;
     // the decoder gives pictures in display order after its own delay, each with its
     // presentation time, and a picture is shown when the clock reaches that time.
-    static bool IsDueAt(uint64_t time, uint64_t clock, int frameMode);
+    bool IsDueAt(uint64_t time, uint64_t clock, int frameMode) const;
     // Feeds the next video frame of the ring to the decoder (information blocks met on the
     // way wait for their time); false when the ring holds no video frame. `keyOnly` skips
     // other frames and has each key frame's picture come out at once.
@@ -202,7 +231,8 @@ private:
     // Drops what lies before the newest key frame that is already due (keeping its
     // information blocks) and starts decoding again there, so a channel that fell behind
     // catches up at once and shows no picture decoded against a skipped one.
-    void SkipToDueKeyFrame(uint64_t clock);
+    // `count`: the frames passed over count as skipped (the clock runs).
+    void SkipToDueKeyFrame(uint64_t clock, bool count);
     bool IsBehind(uint64_t clock);
     bool HasQueuedVideo();
     void ClearQueueMarks();
@@ -226,6 +256,7 @@ private:
     PlayInfo m_info{};
     uint64_t m_fileStart = 0;
     uint64_t m_frameIntervalUs = 40000;
+    uint64_t m_earlyUs = EarlyUs(40000);
     int m_mp4 = 0;
     int m_waterMarkFlag = 0;
     const char* m_waterMarkText = nullptr;  // the verdict last shown, null before the first
@@ -252,6 +283,10 @@ private:
     std::atomic<uint32_t> m_lastActivity{0};
     std::atomic<int> m_splitScreenSound{0};
     std::atomic<uint64_t> m_picturesShown{0};
+    std::atomic<uint64_t> m_picturesSkipped{0};
+    std::atomic<uint64_t> m_playShown{0};
+    std::atomic<uint64_t> m_playSkipped{0};
+    std::atomic<uint32_t> m_readyWait{0};
 
     // Times of the key frames in the video ring, oldest first, and the newest video frame
     // queued; kept under the channel lock with the ring.

@@ -39,4 +39,16 @@ if(TARGET velarn AND TARGET engine_player_fixture)
     TIMEOUT 600
     ENV KORVANE_SOFTWARE_DISPLAY=1)
   add_dependencies(engine_play_stress sorvat_aspen)
+
+  # Every format the recording writer makes, played and stepped through the exports.
+  if(TARGET recwriter_all_formats)
+    korvane_add_gtest(engine_format_play_tests DISPLAY
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PlayFormatsTest.cpp
+      LIBS velarn engine_player_fixture recwriter_all_formats)
+    foreach(fmt aspen cedar maple larch_birch larch mp4)
+      if(TARGET sorvat_${fmt})
+        add_dependencies(engine_format_play_tests sorvat_${fmt})
+      endif()
+    endforeach()
+  endif()
 endif()

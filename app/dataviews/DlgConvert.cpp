@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QTreeWidget>
 #include <algorithm>
@@ -76,6 +77,39 @@ void CDlgConvert::Fail(int number) {
     m_queue.clear();
     if (number)
         Report(number);
+    // Files of this run that were cut before are named too, not left unsaid.
+    if (m_report && !m_notWhole.empty())
+        AfxMessageBox(NotWholeText(), MB_OK, this);
+}
+
+void CDlgConvert::FileNotWhole(int reason) {
+    m_failed = true;
+    m_notWhole.emplace_back(LastOutput(), reason);
+    SetLastOutput(LastOutput(), WithPath(Text(kTextIncompleteHolds), HeldText()));
+}
+
+QString CDlgConvert::HeldText() const {
+    const int64_t from = static_cast<int64_t>(m_startSeconds) * 1000;
+    const int64_t span = std::max<int64_t>(0, (int64_t(m_endSeconds) - m_startSeconds) * 1000);
+    const int64_t held = m_doneMs < 0 ? 0 : std::clamp<int64_t>(m_doneMs - from, 0, span);
+    const auto clock = [](int64_t ms) {
+        const int64_t seconds = ms / 1000;
+        return QString::asprintf("%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                                 static_cast<long long>(seconds / 60 % 60),
+                                 static_cast<long long>(seconds % 60));
+    };
+    return QStringLiteral("%1 / %2, %3")
+        .arg(clock(held), clock(span),
+             QLocale::c().formattedDataSize(QFileInfo(LastOutput()).size()));
+}
+
+QString CDlgConvert::NotWholeText() const {
+    if (m_notWhole.empty())
+        return QString();
+    QString text = Text(kTextFilesNotWhole);
+    for (const auto& [path, reason] : m_notWhole)
+        text += QStringLiteral("\n%1: %2").arg(path, Text(reason));
+    return text;
 }
 
 // The recording -----------------------------------------------------------------------------
@@ -124,19 +158,42 @@ void CDlgConvert::OnChecksChanged() {
 
 // Converting -------------------------------------------------------------------------------
 
-void CDlgConvert::StartFromBatch(int report) {
-    m_report = report;
-    OnStartStop();
+bool CDlgConvert::StartFromBatch(int report) {
+    if (IsConverting())
+        return false;
+    StartStop(report);
+    return true;
 }
 
 void CDlgConvert::OnStartStop() {
+    // The operator's button: its run reports, whatever a batch run before it asked.
+    StartStop(1);
+}
+
+void CDlgConvert::StopByOperator() {
+    m_queue.clear();
+    m_stopped = true;
+    const bool finished = StopConversion();
+    SetLastOutput(LastOutput(), WithPath(Text(kTextStoppedHolds), HeldText()));
+    if (!finished) {
+        m_failed = true;
+        m_notWhole.emplace_back(LastOutput(), kTextNotFinished);
+    }
+    if (m_report && !m_notWhole.empty())
+        AfxMessageBox(NotWholeText(), MB_OK, this);
+}
+
+void CDlgConvert::StartStop(int report) {
     if (IsConverting()) {
-        m_queue.clear();
-        if (!StopConversion())
-            Fail(kTextWriteFailed);
+        StopByOperator();
         return;
     }
+    m_report = report;
+    ++m_runSerial;
     m_failed = false;
+    m_stopped = false;
+    m_runEnded = false;
+    m_notWhole.clear();
     const std::vector<int> rows = CheckedRows();
     const gpsexport::Check check =
         gpsexport::CheckExport(static_cast<int>(rows.size()), StartPicker()->dateTime(),
@@ -172,7 +229,7 @@ void CDlgConvert::OnStartStop() {
 
 void CDlgConvert::ConvertNext() {
     if (m_queue.empty()) {
-        Report(11082);
+        EndRun();
         return;
     }
     const int row = m_queue.front();
@@ -238,6 +295,7 @@ bool CDlgConvert::ConvertBlock(const std::vector<int>& rows, bool reencode, int 
         return false;
     }
     SetLastOutput(path);
+    m_doneMs = -1;
     ShowBusy(true, {m_naming});
     Progress()->setValue(0);
     return true;
@@ -251,9 +309,15 @@ bool CDlgConvert::StopConversion() {
 }
 
 void CDlgConvert::StopJob() {
-    m_queue.clear();
-    if (!StopConversion())
-        Fail(kTextWriteFailed);
+    StopByOperator();
+}
+
+void CDlgConvert::EndRun() {
+    m_runEnded = true;
+    if (m_notWhole.empty())
+        Report(11082);
+    else if (m_report)
+        AfxMessageBox(NotWholeText(), MB_OK, this);
 }
 
 void CDlgConvert::OnConvertCallBack(int32_t state, int32_t value, void* user) {
@@ -269,28 +333,27 @@ void CDlgConvert::OnMessage(CMessageEvent& message) {
     const auto value = static_cast<int32_t>(CGpsExportJob::NotifyValue(message.LParam()));
     switch (message.WParam()) {
         case 0:
+            m_doneMs = value;
             Progress()->setValue(convertplan::ProgressPercent(value, m_startSeconds, m_endSeconds));
             return;
         case 1: {
             Progress()->setValue(100);
-            const bool finished = StopConversion();
-            if (!finished) {
-                m_failed = true;
-                Report(kTextWriteFailed, LastOutput());
-            }
+            m_doneMs = std::max<int64_t>(m_doneMs, static_cast<int64_t>(m_endSeconds) * 1000);
+            if (!StopConversion())
+                FileNotWhole(kTextNotFinished);
             break;
         }
         case 2:
-            // The output refused a write: what was written stays and plays.
+            // The output refused a write: what was written stays and plays, and the end of
+            // the run names the file and why.
             StopConversion();
-            m_failed = true;
-            Report(kTextWriteFailed, LastOutput());
+            FileNotWhole(kTextWriteRefused);
             break;
         default:
             return;
     }
     if (!m_allInOne)
         ConvertNext();
-    else if (!m_failed)
-        Report(11082);
+    else
+        EndRun();
 }

@@ -28,6 +28,11 @@ public:
         kTextWriteFailed = 92802,  // "%s": the output file
         kTextCannotCreate = 92803,
         kTextTooManyChannels = 92804,
+        kTextFilesNotWhole = 92808,    // heads the list of files a run could not write whole
+        kTextWriteRefused = 92809,     // why: the output refused a write
+        kTextNotFinished = 92810,      // why: the file could not be finished
+        kTextStoppedHolds = 92811,     // "%s": how much a stopped file holds
+        kTextIncompleteHolds = 92812,  // "%s": how much a file cut by a failure holds
     };
 
     // `engine`: null for the linked engine (tests hand a stand-in that outlives the dialog).
@@ -43,13 +48,18 @@ public:
     void SetTimeSpan(int startSecond, int endSecond);
     bool IsConverting() const { return m_convertor.IsOpen(); }
     // Starts as the convert button does; `report` 0 shows no message (an unattended batch).
-    void StartFromBatch(int report);
+    // Refused (false) while a conversion runs: a batch never stops one started by hand.
+    bool StartFromBatch(int report);
     // Stops and closes the running conversion; false when the engine could not finish the
     // file.
     bool StopConversion();
     // The last run (since the last start) had a failure: nothing opened, a cancelled password,
     // a refused start or check, an output that refused a write or could not be finished.
     bool LastRunFailed() const { return m_failed; }
+    // Every run started gets a new number; the batch knows its entry's run by it.
+    uint32_t RunSerial() const { return m_runSerial; }
+    // The last run ended by itself with every file finished whole (not stopped, no failure).
+    bool LastRunWhole() const { return m_runEnded && !m_failed && !m_stopped; }
     QComboBox* NamingCombo() const { return m_naming; }
     uintptr_t ReceiverId() const { return m_messages.Id(); }
     uint32_t RunNumber() const { return m_run; }
@@ -71,6 +81,16 @@ private:
     static void OnConvertCallBack(int32_t state, int32_t value, void* user);
 
     void OnMessage(CMessageEvent& message);
+    // Starts a run, or stops the one running; `report` 0 shows no message.
+    void StartStop(int report);
+    // The operator stopped the run (the stop button, or closing the dialog).
+    void StopByOperator();
+    // The file just closed is not whole: remembered with why, and shown with what it holds.
+    void FileNotWhole(int reason);
+    // How much of the span the last output holds, as "00:00:12 / 00:01:00, 2.3 MB".
+    QString HeldText() const;
+    // The list of files not written whole, with why; empty when none.
+    QString NotWholeText() const;
     void OnChecksChanged();
     void FillAudioCombo(const std::vector<int>& rows);
     // Shows the text unless the batch drives the dialog.
@@ -78,6 +98,8 @@ private:
     // A failure that ends the run.
     void Fail(int number);
     void ConvertNext();
+    // The run's end: "Finished." when every file is whole, else the files that are not.
+    void EndRun();
     // Opens and starts one block; false when it did not start (reported).
     bool ConvertBlock(const std::vector<int>& rows, bool reencode, int audioIndex);
 
@@ -89,10 +111,16 @@ private:
     std::vector<int> m_queue;  // rows still to convert one by one
     std::vector<std::unique_ptr<RunTag>> m_tags;
     uint32_t m_run = 0;
+    uint32_t m_runSerial = 0;
+    // The files of this run that are not whole, and the text of why.
+    std::vector<std::pair<QString, int>> m_notWhole;
+    int64_t m_doneMs = -1;  // the engine's last position, ms from the recording's start
     int m_startSeconds = 0;
     int m_endSeconds = 0;
     int m_report = 1;
     bool m_failed = false;
+    bool m_stopped = false;
+    bool m_runEnded = false;
     bool m_allInOne = false;
     bool m_updating = false;
 };

@@ -327,6 +327,11 @@ bool CDlgConvertBatch::eventFilter(QObject* watched, QEvent* event) {
 void CDlgConvertBatch::StartRun() {
     if (!m_convert)
         return;
+    // A conversion the operator started by hand in the dialog is never cut by the list.
+    if (m_convert->IsConverting()) {
+        AfxMessageBox(kTextHandConversionRuns, MB_OK, this);
+        return;
+    }
     bool any = false;
     for (int i = 0; i < GetCount(); ++i) {
         ConvertBatchEntry& e = m_entries[static_cast<size_t>(i)];
@@ -369,7 +374,10 @@ void CDlgConvertBatch::StartEntry(int index) {
     m_model->RowChanged(index);
     m_convert->SetFileGroup(e.group, TerminalInfo{}, m_key);
     m_convert->SetTimeSpan(e.startSecond, e.endSecond);
-    m_convert->StartFromBatch(0);
+    if (m_convert->StartFromBatch(0))
+        m_entryRun = m_convert->RunSerial();
+    else
+        m_entryRun = 0;  // never started: the entry fails
 }
 
 void CDlgConvertBatch::OnTimer(int id) {
@@ -380,7 +388,11 @@ void CDlgConvertBatch::OnTimer(int id) {
         ConvertBatchEntry& e = m_entries[static_cast<size_t>(m_current)];
         SetChecked(m_current, false);
         if (e.state == kConverting) {
-            e.state = m_convert->LastRunFailed() ? kFailed : kConverted;
+            // Converted only when the entry's own run ended with its files whole; a run the
+            // operator stopped, or started in its place, leaves the entry failed.
+            const bool whole = m_entryRun != 0 && m_convert->RunSerial() == m_entryRun &&
+                               m_convert->LastRunWhole();
+            e.state = whole ? kConverted : kFailed;
             if (e.state == kFailed)
                 ++m_failures;
         }

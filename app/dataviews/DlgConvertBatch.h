@@ -57,7 +57,12 @@ public:
         kStepMs = 2000,
     };
     // Texts of this Linux build.
-    enum { kTextFailed = 92805, kTextStateHeading = 92806, kTextFinishedWithFailures = 92807 };
+    enum {
+        kTextFailed = 92805,
+        kTextStateHeading = 92806,
+        kTextFinishedWithFailures = 92807,
+        kTextHandConversionRuns = 92813,
+    };
 
     // `engine`: null for the linked engine (tests hand a stand-in).
     explicit CDlgConvertBatch(QWidget* parent = nullptr, IConvertEngine* engine = nullptr);
@@ -118,6 +123,7 @@ private:
     QTimer m_timer;
     bool m_running = false;
     int m_current = -1;
+    uint32_t m_entryRun = 0;  // the conversion dialog's run of the current entry
     int m_failures = 0;
 };
 

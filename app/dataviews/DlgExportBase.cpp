@@ -149,11 +149,17 @@ QWidget* CDlgExportBase::Control(int id) const {
 }
 
 QString CDlgExportBase::LastOutput() const {
-    return m_last->text();
+    return m_lastPath;
 }
 
-void CDlgExportBase::SetLastOutput(const QString& path) {
-    m_last->setText(path);
+void CDlgExportBase::SetLastOutput(const QString& path, const QString& note) {
+    // The note comes first, where the narrow field shows it.
+    m_lastPath = path;
+    const QString shown =
+        note.isEmpty() || path.isEmpty() ? path : QStringLiteral("(%1)  %2").arg(note, path);
+    m_last->setText(shown);
+    m_last->setToolTip(shown);
+    m_last->setCursorPosition(0);
 }
 
 int CDlgExportBase::Message(int number, unsigned type) {
@@ -212,8 +218,8 @@ void CDlgExportBase::OnCommand(int id) {
             OpenFolder();
             break;
         case IDC_BTN_SHOW_LAST:
-            if (!m_last->text().isEmpty())
-                SelectFileInFileManager(m_last->text());
+            if (!m_lastPath.isEmpty())
+                SelectFileInFileManager(m_lastPath);
             break;
         default:
             break;

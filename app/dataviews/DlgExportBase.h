@@ -124,7 +124,8 @@ protected:
     // The controls as a job starts or ends: 1011's text, the pickers, combo, box and browse
     // button enabled while idle; `more` too.
     void ShowBusy(bool busy, const std::vector<QWidget*>& more = {});
-    void SetLastOutput(const QString& path);
+    // The last output file; `note` is shown after it (a file that is not whole says so).
+    void SetLastOutput(const QString& path, const QString& note = QString());
     // Shows a language text in the message box.
     int Message(int number, unsigned type = 0);
     QLabel* AddLabel(int id, int number, const QRect& geometry);
@@ -149,6 +150,7 @@ private:
     QCheckBox* m_allInOne;
     QLineEdit* m_folder;
     QLineEdit* m_last;
+    QString m_lastPath;
     QProgressBar* m_progress;
     CCxTextButton* m_btnBrowse;
     CCxTextButton* m_btnOpenFolder;

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -18,6 +17,7 @@
 #include "LogWriter.h"
 #include "PictureSave.h"
 #include "PrintWnd.h"
+#include "SaveFileAsk.h"
 #include "Setting.h"
 #include "SheetGrid.h"
 #include "ShellFunctions.h"
@@ -47,8 +47,13 @@ QString RunSaveDialog(QWidget* parent, const QString& proposed, const QString& f
                       QString* selected) {
     if (SaveDialog())
         return SaveDialog()(parent, proposed, filters, selected);
-    // Qt's dialog asks before replacing a file.
-    return QFileDialog::getSaveFileName(parent, QString(), proposed, filters, selected);
+    // The dialog asks before replacing a file, the name checked with its extension.
+    SaveFileAsk ask;
+    ask.proposedName = proposed;
+    ask.otherExtensionsStay = true;  // refused with a message, never saved under another name
+    ask.filters = filters.split(QStringLiteral(";;"));
+    ask.selectedFilter = selected ? *selected : QString();
+    return AskSaveFileName(parent, ask, selected);
 }
 
 QString RecorderText(const char* field) {
@@ -259,7 +264,8 @@ void CDlgGetPicture::SaveChosenPicture() {
     if (m_chosen < 0 || m_chosen >= VisiblePictures())
         return;
     const QString proposed = ProposedPictureName(RecorderText(m_terminal.text3),
-                                                 QDateTime::currentDateTime(), m_chosen + 1);
+                                                 QDateTime::currentDateTime(), m_chosen + 1) +
+                             QStringLiteral(".jpg");
     QString selected = JpgFilter();
     const QString path = RunSaveDialog(m_notes ? static_cast<QWidget*>(m_notes) : this, proposed,
                                        JpgFilter() + QStringLiteral(";;") + BmpFilter(), &selected);

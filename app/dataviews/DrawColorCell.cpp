@@ -65,10 +65,10 @@ void CDrawColorCell::Draw(QPainter* painter, const QRect& rect, int first, int l
             if (span.start > to)
                 break;
             const double start = std::max<double>(span.start, from);
-            const int x1 = std::max(L, int(L + (start - m_min) / scale));
-            const int x2 = std::min(R, int(L + (span.end - m_min) / scale));
-            if (x2 > x1)
-                painter->fillRect(RectFromLTRB(x1, T, x2, B), ColorRefToQColor(span.colour));
+            const int x1 = std::clamp(int(L + (start - m_min) / scale), L, R - 1);
+            // A recording shorter than a pixel still gets a one-pixel mark.
+            const int x2 = std::clamp(int(L + (span.end - m_min) / scale), x1 + 1, R);
+            painter->fillRect(RectFromLTRB(x1, T, x2, B), ColorRefToQColor(span.colour));
         }
     }
     painter->restore();

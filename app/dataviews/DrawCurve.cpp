@@ -1,7 +1,7 @@
 #include "DrawCurve.h"
 
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygon>
 #include <algorithm>
 #include <cmath>
 
@@ -108,11 +108,12 @@ void CDrawCurve::Draw(QPainter* painter, const QRect& rect, int first, int last)
     const double xScale = (m_timeMax - m_timeMin) / (R - L);
     const double yScale = (m_valueMax - m_valueMin) / (B - T);
     const int from = first == -1 ? int(m_timeMin) : first;
-    QPainterPath path;
-    int count = 0;
+    // Runs of points close enough in time to be joined; a run of one point is a dot.
+    std::vector<QPolygon> runs;
     QPoint lastPoint;
     {
         CAutoLock lock(&m_lock);
+        int lastSecond = 0;
         for (const CurvePoint& p : m_points) {
             if (p.second < from)
                 continue;
@@ -122,16 +123,21 @@ void CDrawCurve::Draw(QPainter* painter, const QRect& rect, int first, int last)
             const double fy = B - (p.value - m_valueMin) / yScale;
             lastPoint =
                 QPoint(int(std::clamp<double>(fx, L, R)), int(std::clamp<double>(fy, T, B)));
-            if (count++ == 0)
-                path.moveTo(lastPoint);
-            else
-                path.lineTo(lastPoint);
+            if (runs.empty() || (m_joinLimit > 0 && p.second - lastSecond > m_joinLimit))
+                runs.emplace_back();
+            runs.back() << lastPoint;
+            lastSecond = p.second;
         }
     }
-    if (count > 0) {
+    if (!runs.empty()) {
         painter->setPen(QPen(kCurveColour, 2));
         painter->setBrush(Qt::NoBrush);
-        painter->drawPath(path);
+        for (const QPolygon& run : runs) {
+            if (run.size() == 1)
+                painter->drawPoint(run.front());
+            else
+                painter->drawPolyline(run);
+        }
         DrawEndMarker(painter, lastPoint.x(), lastPoint.y());
     }
     painter->restore();

@@ -35,6 +35,9 @@ public:
     QRect GetTitleRect() const { return m_titleRect; }
     void SetValueLabel(int index, const QString& text) { m_labels[index] = text; }
     QString GetValueLabel(int index) const;
+    // Two points more than `seconds` apart are not joined: the time between them had no
+    // samples. 0 joins every point.
+    void SetJoinLimit(int seconds) { m_joinLimit = seconds; }
 
     void AddPoint(const CurvePoint& point);
     // Before the first point with a larger second (equal seconds go after).
@@ -58,6 +61,7 @@ private:
     double m_valueMax = 100.0;
     double m_valueMin = 0.0;
     int m_gridCount = 5;
+    int m_joinLimit = 0;
     QString m_title;
     QRect m_titleRect;
 };

@@ -5,11 +5,15 @@
 namespace {
 constexpr int kBaseMaximum = 150;
 constexpr int kGridLines = 5;
+// Recorders write a fix a second: fixes further apart than this lie in different
+// recordings (or the receiver lost the sky), and the curve leaves the time between empty.
+constexpr int kJoinLimitSeconds = 10;
 }  // namespace
 
 CWndSpeedCurve::CWndSpeedCurve(QWidget* parent) : CWndCurveBase(parent) {
     m_curve.SetTitle(QStringLiteral("km/h"));
     m_curve.SetGridCount(kGridLines);
+    m_curve.SetJoinLimit(kJoinLimitSeconds);
     SetMaximum(kBaseMaximum);
 }
 

@@ -43,6 +43,9 @@ int32_t CLinkedSearchEngine::SearchAlarmFile(int32_t alarmType, const char* fold
                                              void* user, AVFILE_SearchFileCallBack callback) {
     return AVPLAY_SearchAlarmFile(alarmType, folder, key, user, callback);
 }
+void CLinkedSearchEngine::SetCancel(AVFILE_SearchCancelCallBack check, void* user) {
+    AVPLAY_SetSearchCancel(check, user);
+}
 int32_t CLinkedSearchEngine::SearchEvent(const char* folder, const char* key, void* user,
                                          AVFILE_SearchEventCallBack callback) {
     return AVPLAY_SearchEvent(folder, key, user, callback);
@@ -316,6 +319,24 @@ void OpenFolder(Run& run) {
     KLOG(2, "CTressloDlg::OpenFolder---10");
 }
 
+int RunStopped(void* user) {
+    return static_cast<Run*>(user)->stop.load() ? 1 : 0;
+}
+
+// The engine's searches on this thread ask the run's stop flag while the worker runs.
+class CancelScope {
+public:
+    explicit CancelScope(Run& run) : m_engine(*run.engine) {
+        m_engine.SetCancel(&RunStopped, &run);
+    }
+    ~CancelScope() { m_engine.SetCancel(nullptr, nullptr); }
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+
+private:
+    ISearchEngine& m_engine;
+};
+
 uint32_t SearchWorker(void* user) {
     std::unique_ptr<std::shared_ptr<Run>> holder(static_cast<std::shared_ptr<Run>*>(user));
     Run& run = **holder;
@@ -323,7 +344,10 @@ uint32_t SearchWorker(void* user) {
     KLOG(2, "CTressloDlg::DoOpenFolder()---1");
     if (run.path.isEmpty())
         return 0;
-    OpenFolder(run);
+    {
+        CancelScope cancel(run);
+        OpenFolder(run);
+    }
     KLOG(2, "CTressloDlg::DoOpenFolder()---2");
     if (run.stop)
         return 0;
@@ -395,14 +419,43 @@ void CFolderSearch::Shutdown() {
         std::lock_guard<std::mutex> guard(m_state->lock);
         m_state->current = 0;
     }
-    if (m_searchThread.IsStarted() && !m_searchThread.HasEnded())
-        KLOG(2, "waiting for the search to end before the engine goes");
-    m_searchThread.Stop(kShutdownWaitMs);
+    RetireSearchWorker();
+    // The engine serves these workers: none may outlive this call. Each stops at its next
+    // folder or file.
+    if (!m_retired.empty())
+        KLOG(2, "waiting for %zu search worker(s) to end before the engine goes", m_retired.size());
+    for (auto& worker : m_retired)
+        worker->Stop(kInfinite);
+    m_retired.clear();
     m_thumbThread.Stop(kInfinite);
 }
 
 bool CFolderSearch::IsSearching() const {
-    return m_searchThread.IsStarted() && !m_searchThread.HasEnded();
+    return m_searchThread->IsStarted() && !m_searchThread->HasEnded();
+}
+
+size_t CFolderSearch::StoppingWorkers() const {
+    return static_cast<size_t>(std::count_if(m_retired.begin(), m_retired.end(),
+                                             [](const auto& w) { return !w->HasEnded(); }));
+}
+
+void CFolderSearch::RetireSearchWorker() {
+    // Workers that have ended are joined; a running one is kept aside, told to stop.
+    std::erase_if(m_retired, [](const std::unique_ptr<CThreadBase>& worker) {
+        if (!worker->HasEnded())
+            return false;
+        worker->Stop(kInfinite);
+        return true;
+    });
+    if (!m_searchThread->IsStarted())
+        return;
+    m_searchThread->m_hStopEvent.Set();
+    if (m_searchThread->HasEnded()) {
+        m_searchThread->Stop(kInfinite);
+        return;
+    }
+    m_retired.push_back(std::move(m_searchThread));
+    m_searchThread = std::make_unique<CThreadBase>();
 }
 
 void CFolderSearch::ShowBusy(bool show) {
@@ -458,6 +511,8 @@ int CFolderSearch::StartSearch(const QString& path, bool fullOpen) {
         m_views.video->StopPlay();
     m_searchPath = path;
     m_fullOpen = fullOpen;
+    if (fullOpen)
+        m_openedFolder = path;
 
     auto run = std::make_shared<Run>();
     run->state = m_state;
@@ -480,14 +535,14 @@ int CFolderSearch::StartSearch(const QString& path, bool fullOpen) {
         m_state->current = run->serial;
     }
     auto* holder = new std::shared_ptr<Run>(run);
-    const int started = m_searchThread.Start(&SearchWorker, holder);
+    const int started = m_searchThread->Start(&SearchWorker, holder);
     if (!started) {
         delete holder;
         ShowBusy(false);
         EnablePanel(true);
         return 0;
     }
-    run->id = m_searchThread.GetThreadId();
+    run->id = m_searchThread->GetThreadId();
     m_currentId = run->id.load();
     m_run = run;
     run->ready.Set();
@@ -502,11 +557,9 @@ void CFolderSearch::StopSearch() {
         std::lock_guard<std::mutex> guard(m_state->lock);
         m_state->current = 0;
     }
-    if (m_searchThread.IsStarted()) {
-        if (!m_searchThread.HasEnded())
-            KLOG(2, "stopping the search of %s", m_searchPath.toUtf8().constData());
-        m_searchThread.Stop(kStopWaitMs);
-    }
+    if (IsSearching())
+        KLOG(2, "stopping the search of %s", m_searchPath.toUtf8().constData());
+    RetireSearchWorker();
     m_currentId = 0;
     StopWorkers();
 }
@@ -532,10 +585,8 @@ bool CFolderSearch::CancelSearch() {
     }
     m_playList.clear();
     m_openedFile.clear();
-    if (m_views.video)
-        m_views.video->SetPlayList(m_playList);
-    if (m_views.preview)
-        m_views.preview->ResetThumbnails();
+    m_openedFolder.clear();
+    ShowPlayList();
     EnablePanel(true);
     ShowBusy(false);
     return true;
@@ -704,6 +755,9 @@ void CFolderSearch::OnSearchFailed(uintptr_t, int result, const QString& path) {
     ShowBusy(false);
     EnablePanel(true);
     m_openedFile.clear();
+    // The folder searched holds nothing to list: the lists of the folder before go too.
+    m_playList.clear();
+    ShowPlayList();
     ShowMessage(10501);
 }
 
@@ -714,6 +768,7 @@ void CFolderSearch::OnSearchDone(uintptr_t id) {
     int month = 0;
     int day = 0;
     bool dayChosen = false;
+    bool openedFound = false;
     {
         std::lock_guard<std::mutex> guard(m_state->lock);
         State& s = *m_state;
@@ -744,6 +799,7 @@ void CFolderSearch::OnSearchDone(uintptr_t id) {
                         month = g.group.start.wMonth;
                         day = g.group.start.wDay;
                         dayChosen = true;
+                        openedFound = true;
                         break;
                     }
                 }
@@ -764,6 +820,14 @@ void CFolderSearch::OnSearchDone(uintptr_t id) {
     if (dayChosen)
         SetCurrentDay(year, month, day);
     FilterByDay(1);
+    // The file the operator opened is not among the recordings its folder holds (the readers
+    // refused it: cut short, empty, not a recording after all): nothing of it can play, and
+    // the operator is told so rather than left waiting for it.
+    if (!m_openedFile.isEmpty() && !openedFound) {
+        LogText(2, QStringLiteral("opened file holds nothing playable: %1").arg(m_openedFile));
+        m_openedFile.clear();
+        ShowMessage(10501);
+    }
 }
 
 void CFolderSearch::FilterByDay(int flag) {
@@ -792,23 +856,31 @@ void CFolderSearch::RefreshList(int flag) {
         FilterGroups(m_state->a, &list, start, end, alarmType, hourMask);
     }
     m_playList = std::move(list);
-    if (m_views.video)
-        m_views.video->SetPlayList(m_playList);
-    if (m_views.preview) {
-        m_views.preview->ResetThumbnails();
-        if (!m_playList.empty())
-            m_views.preview->SetFileGroups(m_playList);
-    }
+    ShowPlayList();
     if (!m_playList.empty()) {
-        if (m_views.videoPanel)
-            m_views.videoPanel->SetPickerList(m_playList);
-        if (m_views.channelBar)
-            m_views.channelBar->SetGroups(m_playList);
         StartThumbnails();
     } else {
         EnablePanel(true);
         ShowBusy(false);
     }
+}
+
+void CFolderSearch::ShowPlayList() {
+    // Every list view follows the play list, an empty one too: none keeps the groups of a
+    // search before.
+    if (m_views.video)
+        m_views.video->SetPlayList(m_playList);
+    if (m_views.preview) {
+        m_views.preview->ResetThumbnails();
+        m_views.preview->SetFileGroups(m_playList);
+    }
+    if (m_views.videoPanel)
+        m_views.videoPanel->SetPickerList(m_playList);
+    if (m_views.channelBar)
+        m_views.channelBar->SetGroups(m_playList);
+    // The thumbnails' end fills the picker; without groups none will come.
+    if (m_playList.empty() && m_views.videoPanel)
+        m_views.videoPanel->FillPicker();
 }
 
 void CFolderSearch::StartThumbnails() {

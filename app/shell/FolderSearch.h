@@ -16,8 +16,10 @@
 // the search lock. The worker touches no widget: the alarm filter and the calendar day are
 // read before it starts, and it posts for everything the UI shows.
 //
-// StopSearch waits for the worker with a bound (the engine's searches cannot be
-// interrupted): a worker still running is left to end on its own, its results ignored.
+// StopSearch never waits: the worker is told to stop (the engine's searches ask before each
+// folder and file) and is kept aside until it has ended, its results ignored; a new search
+// starts on a new worker at once. Shutdown waits for every worker, the old ones included,
+// so the engine is never released under a search.
 
 #include <QObject>
 #include <QString>
@@ -43,9 +45,6 @@ public:
     static constexpr const char* kRowanPlugin = "libsorvat_rowan.so";
     static constexpr int kPluginNameSize = 48;
     static constexpr int kEventRecordSize = 32;
-    // How long StopSearch waits for a search worker (ms), and shut-down.
-    static constexpr uint32_t kStopWaitMs = 3000;
-    static constexpr uint32_t kShutdownWaitMs = 15000;
 
     // `receiver`: the main window's receiver id (the worker posts there).
     CFolderSearch(std::shared_ptr<ISearchEngine> engine, uintptr_t receiver,
@@ -69,12 +68,15 @@ public:
     // activation).
     bool OnOpenPath(uintptr_t wParam);
 
-    // Stops the search worker (bounded), then the other workers and play.
+    // Tells the search worker to stop (without waiting for it), then stops the other workers
+    // and play.
     void StopSearch();
     // Stops the thumbnail worker, play and the preview's worker.
     void StopWorkers();
-    // Before the engine goes: waits for a search worker still running, bounded.
+    // Before the engine goes: waits for every search worker still running, old ones included.
     void Shutdown();
+    // Search workers told to stop that have not ended yet.
+    size_t StoppingWorkers() const;
     // Escape while a search runs under the busy window: cancels it, the lists empty and the
     // file-type panel enabled again. True when a search was cancelled.
     bool CancelSearch();
@@ -116,6 +118,8 @@ public:
     // ---- state, for the main window and tests ----
     uint32_t CurrentSearchId() const { return m_currentId; }
     QString GetSearchPath() const { return m_searchPath; }
+    // The folder of the last full open, empty when none ran or it was cancelled.
+    QString GetOpenedFolder() const { return m_openedFolder; }
     QString GetOpenedFile() const { return m_openedFile; }
     void GetCurrentDay(int* year, int* month, int* day) const;
     void SetCurrentDay(int year, int month, int day);
@@ -155,6 +159,8 @@ private:
     void OnFilePanelCommand(uintptr_t command, intptr_t lParam);
     void OnCalendarSelect();
     void HandOverToOldPlayer(const QString& path);
+    // Hands the play list to every list view.
+    void ShowPlayList();
     void StartThumbnails();
     void ShowBusy(bool show);
     void EnablePanel(bool enable);
@@ -166,10 +172,14 @@ private:
     SearchViews m_views;
     std::shared_ptr<State> m_state;
     std::shared_ptr<Run> m_run;
-    CThreadBase m_searchThread;
+    void RetireSearchWorker();
+
+    std::unique_ptr<CThreadBase> m_searchThread = std::make_unique<CThreadBase>();
+    std::vector<std::unique_ptr<CThreadBase>> m_retired;
     CThreadBase m_thumbThread;
     std::atomic<uint32_t> m_currentId{0};
     QString m_searchPath;
+    QString m_openedFolder;
     bool m_fullOpen = true;
     QString m_openedFile;
     int m_year = 0;

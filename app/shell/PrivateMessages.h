@@ -63,6 +63,7 @@ enum PrivateMessage : int {
     WM_FILE_PANEL_SHOW = QEvent::User + 4149,
     WM_VIDEO_PANEL_UPDATE = QEvent::User + 4150,
     WM_SHOW_MENU = QEvent::User + 4153,
+    // A channel window's delete and save-a-copy commands (see FileCommand below).
     WM_FILE_DELETE = QEvent::User + 4160,
     WM_FILE_COPY = QEvent::User + 4161,
     WM_OPEN_PATH = QEvent::User + 4162,
@@ -74,6 +75,8 @@ enum PrivateMessage : int {
     WM_SEARCH_FAILED = QEvent::User + 4170,
     WM_SEARCH_PLUGIN = QEvent::User + 4171,
     WM_SEARCH_COUNT = QEvent::User + 4172,
+    // A copy's worker to its job: lParam the engine's result.
+    WM_COPY_DONE = QEvent::User + 4173,
     WM_PROGRESS_SEEK = QEvent::User + 8001,
     WM_PROGRESS_DRAG = QEvent::User + 8002,
     WM_PROGRESS_PRESS = QEvent::User + 8004,
@@ -89,6 +92,17 @@ enum MainCommand : int {
     ID_FIND_FILE = 32776,    // the search-file dialog
     ID_OPEN_FOLDER = 57601,  // the open-folder command
 };
+
+// WM_FILE_DELETE and WM_FILE_COPY, from a channel window to the main dialog: wParam the
+// command (the first command + the window's index), lParam the window's index, which is the
+// slot of the recording's file that window shows, and the w block the recording shown (a
+// FileGroupCopy). The main dialog acts on that recording wherever its lists hold it now, never
+// on a list entry of some index.
+enum FileCommand : int {
+    ID_FILE_DELETE_FIRST = 32789,
+    ID_FILE_COPY_FIRST = 32800,
+};
+constexpr int kFileCommandWindows = 9;
 
 // The n of WM_USER + n for a message, and back.
 constexpr int MessageNumber(int type) {

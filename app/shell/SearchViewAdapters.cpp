@@ -99,6 +99,11 @@ void CVideoPanelAdapter::SetPickerList(const FileGroupList& list) {
 }
 
 void CVideoPanelAdapter::FillPicker() {
+    // An empty result leaves no recording of a search before in the picker.
+    if (m_list.empty()) {
+        m_panel->ClearPicker();
+        return;
+    }
     // The picker shows the picture the preview pages made of each recording, where one was.
     const size_t count = std::min<size_t>(m_list.size(), CDlgPanelVideo::kMaxPickerItems);
     for (size_t i = 0; i < count && m_preview; ++i) {

@@ -32,6 +32,9 @@ public:
                                     void* user, AVFILE_SearchFileCallBack callback) = 0;
     virtual int32_t SearchEvent(const char* folder, const char* key, void* user,
                                 AVFILE_SearchEventCallBack callback) = 0;
+    // The calling thread's cancel check, asked by the searches before each folder and file;
+    // null clears it.
+    virtual void SetCancel(AVFILE_SearchCancelCallBack, void*) {}
 };
 
 // The linked engine's functions.
@@ -48,6 +51,7 @@ public:
                             AVFILE_SearchFileCallBack callback) override;
     int32_t SearchEvent(const char* folder, const char* key, void* user,
                         AVFILE_SearchEventCallBack callback) override;
+    void SetCancel(AVFILE_SearchCancelCallBack check, void* user) override;
 };
 
 using FileGroupList = std::vector<FileGroupCopy>;

@@ -203,6 +203,10 @@ void CSetting::Load(const QStringList& arguments) {
     // 9: the path to open, from the command line.
     TakeCommandLine(arguments);
 
+    // 10: the association check, when nothing is to be opened.
+    if (m_startupCheck && m_startFolder.isEmpty() && m_startFile.isEmpty() && m_autoCheck != 0)
+        m_startupCheck();
+
     // 11, 12.
     ReadPasswordFile();
     LoadHiddenStatusItems();

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -47,9 +48,12 @@ public:
 
     // Start-up: seeds the settings file, sets the language file, reads the members, passes
     // the video values to the engine, takes the start folder or file from the command line
-    // (argv; a relative piece is taken from the working folder), reads the saved password
-    // and the hidden status items.
+    // (argv; a relative piece is taken from the working folder), runs the association check
+    // when nothing is to be opened, reads the saved password and the hidden status items.
     void Load(const QStringList& arguments);
+    // The association check Load runs (the program sets the prompt; none by default, so a
+    // settings object loaded on its own asks nothing).
+    void SetStartupCheck(std::function<void()> check) { m_startupCheck = std::move(check); }
 
     // Files and folders.
     QString GetSettingsFilePath() const;  // creates its folder
@@ -216,6 +220,7 @@ private:
     QString m_lastFolder;
     QString m_startFolder;
     QString m_startFile;
+    std::function<void()> m_startupCheck;
     int m_autoCheck = 0;
     QString m_exePath;
     QString m_passwordFilePath;

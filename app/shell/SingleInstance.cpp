@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -56,20 +57,29 @@ QString CSingleInstance::DefaultFolder() {
     return folder;
 }
 
-bool CSingleInstance::TryBecomeFirst(QString* error) {
+bool CSingleInstance::TryBecomeFirst(QString* error, bool* unusable) {
+    if (unusable)
+        *unusable = false;
     if (m_lock)
         return true;
-    QDir().mkpath(m_folder);
+    const auto refuse = [&](const QString& why) {
+        if (unusable)
+            *unusable = true;
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!QDir().mkpath(m_folder) || !QFileInfo(m_folder).isDir())
+        return refuse(QStringLiteral("the folder %1 cannot be made").arg(m_folder));
     ::chmod(QFile::encodeName(m_folder).constData(), 0700);
     auto lock = std::make_unique<QLockFile>(LockPath());
     // A lock whose holder is no longer running is taken over at once.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
-        if (error) {
-            *error = lock->error() == QLockFile::LockFailedError
-                         ? QStringLiteral("another instance runs")
-                         : QStringLiteral("cannot lock %1").arg(LockPath());
-        }
+        if (lock->error() != QLockFile::LockFailedError)
+            return refuse(QStringLiteral("cannot lock %1").arg(LockPath()));
+        if (error)
+            *error = QStringLiteral("another instance runs");
         return false;
     }
     m_lock = std::move(lock);

@@ -40,8 +40,9 @@ public:
     static QString DefaultFolder();
 
     // Takes the lock; true when this process is the first. False when another live process
-    // holds it (or the folder cannot be used: `error` says which).
-    bool TryBecomeFirst(QString* error = nullptr);
+    // holds it, or when the folder or the lock file cannot be used at all: `unusable` tells
+    // the second case (no instance can be reached there either), `error` says why.
+    bool TryBecomeFirst(QString* error = nullptr, bool* unusable = nullptr);
     // The first instance's listening; the receiver id gets WM_OPEN_PATH for each message.
     bool Listen(uintptr_t receiver, QString* error = nullptr);
     bool IsListening() const;

@@ -7,15 +7,21 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSocketNotifier>
 #include <QTextEdit>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "AVPlay.h"
 #include "AppMessageBox.h"
 #include "Cartolo.h"
 #include "DlgMsgTip.h"
+#include "DlgRelation.h"
 #include "GMap.h"
 #include "GlobalFont.h"
 #include "Language.h"
@@ -46,6 +52,19 @@ enum : int {
     kCmdVolumeUp = 5175,
     kCmdVolumeDown = 5176,
 };
+
+// The write end is the only thing the signal handler touches.
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int signalNumber) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    if (g_signalPipe[1] >= 0) {
+        const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+        static_cast<void>(written);  // a full pipe already holds a request
+    }
+    errno = saved;
+}
 
 // Says it on standard error and in the log.
 void Report(const QString& text) {
@@ -148,15 +167,58 @@ std::unique_ptr<QWidget> CTressloApp::CreateMainDialog() {
     return window;
 }
 
+void CTressloApp::WatchTerminationSignals() {
+    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        LogText(2, QStringLiteral("termination signals keep their default action (no pipe)"));
+        return;
+    }
+    m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, &CTressloApp::OnSignalPipe);
+    struct sigaction action {};
+    action.sa_handler = &OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(number, &action, nullptr);
+}
+
+void CTressloApp::OnSignalPipe() {
+    unsigned char bytes[16];
+    const ssize_t count = ::read(g_signalPipe[0], bytes, sizeof bytes);
+    if (count > 0)
+        OnTerminationRequest(bytes[count - 1]);
+}
+
+void CTressloApp::EndMainLoop() {
+    if (g_app && g_app->m_inMainLoop)
+        QCoreApplication::exit(0);
+}
+
+void CTressloApp::OnTerminationRequest(int signalNumber) {
+    LogText(2, QStringLiteral("signal %1: the program ends").arg(signalNumber));
+    if (m_hooks) {
+        m_hooks->CloseWithoutQuestion();
+        return;
+    }
+    // Before the main window exists (a start-up question is showing): the start-up stops.
+    m_endRequested = true;
+    QCoreApplication::exit(0);
+}
+
 bool CTressloApp::InitInstance() {
     // A recording written past the file-size limit fails its write; it must not end the program.
     std::signal(SIGXFSZ, SIG_IGN);
     CLogWriter::GetInstance()->SetModuleName(GetExeBaseName().c_str());
+    WatchTerminationSignals();
 
     m_instance = std::make_unique<CSingleInstance>();
     QString lockError;
-    if (!m_instance->TryBecomeFirst(&lockError)) {
-        if (CSetting::Instance()->IsMultiInstance() == 0) {
+    bool lockUnusable = false;
+    if (!m_instance->TryBecomeFirst(&lockError, &lockUnusable)) {
+        if (lockUnusable) {
+            Report(QStringLiteral("single-instance hand-over is off: %1").arg(lockError));
+            m_instance.reset();
+        } else if (CSetting::Instance()->IsMultiInstance() == 0) {
             m_exitCode = HandOverToRunningInstance() ? 0 : 1;
             return false;
         }
@@ -168,14 +230,15 @@ bool CTressloApp::InitInstance() {
     AVPLAY_SetPostMessage(&PostEngineMessage);
     MAP_Initialize();
     LogText(2, QStringLiteral("start-up: export library, engine and map library initialised (%1)")
-                   .arg(m_instance->LockPath()));
+                   .arg(m_instance ? m_instance->LockPath() : QStringLiteral("no lock")));
 
     CSetting* setting = CSetting::Instance();
+    setting->SetStartupCheck([] { CDlgRelation::RunStartupCheck(); });
     setting->Load(QCoreApplication::arguments());
     SetAppTitle();
     CGMap().InitLanguage(setting->GetLanguageName());
 
-    {
+    if (!m_endRequested) {
         std::unique_ptr<QWidget> window = CreateMainDialog();
         qApp->installEventFilter(this);
         window->show();
@@ -186,8 +249,12 @@ bool CTressloApp::InitInstance() {
         if (auto* dialog = dynamic_cast<CTressloDlg*>(window.get()))
             dialog->OpenStartPath();
         LogText(2, QStringLiteral("Korvane started"));
+        m_inMainLoop = true;
         m_exitCode = QApplication::exec();
+        m_inMainLoop = false;
         qApp->removeEventFilter(this);
+        if (m_hooks)
+            m_restartFolder = m_hooks->OpenedFolder();
         SetMainWindow(nullptr, nullptr);
     }
     ShutDown();
@@ -207,12 +274,16 @@ bool CTressloApp::RestartIfRequested() {
     CSetting* setting = CSetting::Instance();
     if (!setting->IsRestartRequested())
         return true;
-    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    if (!RunCommandLine({exe})) {
+    // The program's own executable (the settings know it; tests point it at the built one).
+    const QString exe = QFileInfo(setting->GetExePath()).canonicalFilePath();
+    QStringList command{exe};
+    if (!m_restartFolder.isEmpty())
+        command << m_restartFolder;
+    if (!RunCommandLine(command)) {
         Report(QStringLiteral("the program could not be started again: %1").arg(exe));
         return false;
     }
-    LogText(2, QStringLiteral("started again: %1").arg(exe));
+    LogText(2, QStringLiteral("started again: %1 %2").arg(exe, m_restartFolder));
     return true;
 }
 

@@ -9,6 +9,12 @@
 // Single instance: when another instance of this user runs and [CONFIG] Multi is 0, a start
 // hands its path (the first argument, made absolute) to that instance and ends without
 // touching the engine or the map; exit status 1 when the instance did not take it in time.
+// When the runtime folder or its lock cannot be used at all, the program starts without
+// hand-over and logs why.
+//
+// SIGTERM, SIGINT and SIGHUP close the main window as a confirmed close does (no question);
+// the handler only writes to a pipe that the UI thread reads. The restart after a language or
+// map-type change opens the folder that was open.
 //
 // Program-wide keys (while a main window exists), before the focused window sees them:
 //   Escape   the main window's long work is cancelled, else its OnEscape; handled when either
@@ -28,6 +34,7 @@
 #include <memory>
 
 class CSingleInstance;
+class QSocketNotifier;
 class QWidget;
 
 // What the application object needs of the main window.
@@ -41,6 +48,11 @@ public:
     virtual void ToggleFullScreen() {}
     // True while the video panel's window exists and is shown.
     virtual bool IsVideoPanelShown() const { return false; }
+    // Closes the window as a confirmed close does, without any question (a signal asked
+    // the program to end).
+    virtual void CloseWithoutQuestion() {}
+    // The folder the operator opened last (a restart opens it again); empty for none.
+    virtual QString OpenedFolder() const { return QString(); }
 };
 
 class CTressloApp : public QObject {
@@ -115,6 +127,14 @@ public:
     // How long a second start waits for the running instance (ms).
     static constexpr int kHandOverTimeoutMs = 10000;
 
+    // The main window was closed for good: every event loop of the program ends, whatever
+    // else is showing. Nothing happens unless the program's main loop runs.
+    static void EndMainLoop();
+
+    // Ends the program as a signal does: the main window closes without a question, or,
+    // before it exists, the start-up stops.
+    void OnTerminationRequest(int signalNumber);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -123,9 +143,16 @@ private:
     std::unique_ptr<QWidget> CreateMainDialog();
     bool HandOverToRunningInstance();
     void ShutDown();
+    // SIGTERM, SIGINT and SIGHUP reach OnTerminationRequest on the UI thread.
+    void WatchTerminationSignals();
+    void OnSignalPipe();
 
     std::unique_ptr<CSingleInstance> m_instance;
     QWidget* m_mainWindow = nullptr;
     CMainWindowHooks* m_hooks = nullptr;
     int m_exitCode = 0;
+    bool m_endRequested = false;
+    bool m_inMainLoop = false;
+    QString m_restartFolder;
+    QSocketNotifier* m_signalNotifier = nullptr;
 };

@@ -7,7 +7,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -22,6 +21,7 @@
 #include "AVPlay.h"
 #include "AboutDlg.h"
 #include "AppMessageBox.h"
+#include "ChannelCopyJob.h"
 #include "ConfigDlg.h"
 #include "CxTressloButton.h"
 #include "DlgBottom.h"
@@ -43,6 +43,7 @@
 #include "Language.h"
 #include "MountWatcher.h"
 #include "PathManager.h"
+#include "SaveFileAsk.h"
 #include "SearchViewAdapters.h"
 #include "Setting.h"
 #include "TextConvert.h"
@@ -57,6 +58,7 @@
 #include "WndSensor.h"
 #include "WndSpeedCurve.h"
 #include "WndTree.h"
+#include "WndVideo.h"
 
 namespace {
 
@@ -84,11 +86,16 @@ CTressloDlg::CTressloDlg(QWidget* parent, const MapFunctions* mapFunctions)
       m_search(std::make_unique<CFolderSearch>(std::make_shared<CLinkedSearchEngine>(),
                                                kReceiverMainDialog)),
       m_drag(std::make_unique<CWindowDrag>()),
-      m_mapThrottle(GetTickCount32()) {
+      m_centreSaver([](const QString& longitude, const QString& latitude) {
+          return CSetting::Instance()->SaveMapCenter(longitude, latitude);
+      }),
+      m_mapThrottle(GetTickCount32()),
+      m_copyJob(std::make_unique<CChannelCopyJob>(this)) {
     m_status.acc = 255;
     setObjectName(QStringLiteral("Korvane"));
     setWindowTitle(Text(10005));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     const QString icon = CPathManager::Instance().FindPicture(QStringLiteral("logo/logo.png"));
     if (QFileInfo::exists(icon))
         setWindowIcon(QIcon(icon));
@@ -116,6 +123,11 @@ CTressloDlg::CTressloDlg(QWidget* parent, const MapFunctions* mapFunctions)
     m_videoPanel->SetKeyTarget(this);
     CDlgVideo* video = m_videoPanel->GetVideoView();
     video->SetOwner(this);
+    for (int i = 0; i < CDlgVideo::kWindowCount; ++i) {
+        CWndVideo* window = video->GetChannelWnd(i);
+        window->SetMainWindow(this);
+        window->SetSettingsRunner([this](QWidget* parent) { return RunConfigDialog(parent); });
+    }
     m_videoTools = std::make_unique<CVideoViewDialogs>(video);
     video->SetTools(m_videoTools.get());
     CDlgCurve* curve = m_videoPanel->GetCurveDlg();
@@ -178,6 +190,7 @@ void CTressloDlg::Destroy() {
     m_mapTimer = 0;
     m_search->StopSearch();
     m_search->Shutdown();
+    m_centreSaver.Flush();
     m_map->FreeMap();
     m_mapMade = false;
     CSetting* setting = CSetting::Instance();
@@ -208,16 +221,19 @@ void CTressloDlg::Destroy() {
 }
 
 void CTressloDlg::RegisterMenuDialogs() {
-    CDlgTop::SetDialogRunner(CDlgTop::ID_MENU_CONFIG, [this](QWidget* parent) {
-        CConfigDlg dialog(GetVideoView(), this, parent);
-        const std::vector<FileGroupCopy> groups = m_search->GroupsA();
-        dialog.SetFoundGroups(&groups);
-        return dialog.exec();
-    });
+    CDlgTop::SetDialogRunner(CDlgTop::ID_MENU_CONFIG,
+                             [this](QWidget* parent) { return RunConfigDialog(parent); });
     CDlgTop::SetDialogRunner(CDlgTop::ID_MENU_ABOUT, [](QWidget* parent) {
         CAboutDlg dialog(parent);
         return dialog.exec();
     });
+}
+
+int CTressloDlg::RunConfigDialog(QWidget* parent) {
+    CConfigDlg dialog(GetVideoView(), this, parent);
+    const std::vector<FileGroupCopy> groups = m_search->GroupsA();
+    dialog.SetFoundGroups(&groups);
+    return dialog.exec();
 }
 
 void CTressloDlg::OnInitDialog() {
@@ -331,6 +347,15 @@ void CTressloDlg::Layout() {
         }
     }
     setMask(region);
+}
+
+void CTressloDlg::CloseWithoutQuestion() {
+    m_closeWithoutQuestion = true;
+    close();
+}
+
+QString CTressloDlg::OpenedFolder() const {
+    return m_search->GetOpenedFolder();
 }
 
 bool CTressloDlg::CancelLongWork() {
@@ -454,12 +479,8 @@ void CTressloDlg::OnMessage(CMessageEvent& message) {
             OnShowMenu(static_cast<int>(message.WParam()));
             return;
         case WM_FILE_DELETE:
-            if (SetMenuTarget(static_cast<int>(message.LParam())))
-                OnCommand(static_cast<int>(message.WParam()));
-            return;
         case WM_FILE_COPY:
-            if (SetMenuTarget(static_cast<int>(message.LParam())))
-                OnCommand(static_cast<int>(message.WParam()));
+            OnFileCommand(message);
             return;
         case WM_FILELIST_NOTIFY:
             if (message.WParam() == static_cast<uintptr_t>(CDlgFileList::kRowPlay))
@@ -548,6 +569,29 @@ QString ChannelLine(const FileGroupRecord& group, int slot, const QString& path)
     return QStringLiteral("%1%2:%3").arg(Text(10004)).arg(group.channels[slot] + 1).arg(path);
 }
 
+// `text` with its "%s" replaced by `value`.
+QString WithText(QString text, const QString& value) {
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        text.replace(at, 2, value);
+    return text;
+}
+
+// Channel numbers as the operator reads them: "1 to 4" for a run without gaps, else "1, 3".
+QString ChannelNumbers(std::vector<int> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    if (numbers.size() > 2 && numbers.back() - numbers.front() + 1 == int(numbers.size()))
+        return QStringLiteral("%1 %2 %3")
+            .arg(numbers.front())
+            .arg(Text(CTressloDlg::kTextChannelsTo))
+            .arg(numbers.back());
+    QStringList parts;
+    for (int n : numbers)
+        parts << QString::number(n);
+    return parts.join(QStringLiteral(", "));
+}
+
 // The same file, also through a link or "..": the target need not exist yet.
 bool SameFile(const QString& source, const QString& target) {
     const QFileInfo sourceInfo(source);
@@ -593,6 +637,39 @@ void CTressloDlg::OnShowMenu(int index) {
         OnCommand(chosen->data().toInt());
 }
 
+void CTressloDlg::OnFileCommand(const CMessageEvent& message) {
+    const bool remove = message.Message() == WM_FILE_DELETE;
+    const intptr_t slot = message.LParam();
+    const int first = remove ? ID_FILE_DELETE_FIRST : ID_FILE_COPY_FIRST;
+    FileGroupCopy shown{};
+    if (slot < 0 || slot >= kFileCommandWindows ||
+        message.WParam() != static_cast<uintptr_t>(first + slot) ||
+        message.WBlock().size() != static_cast<qsizetype>(sizeof(shown)) ||
+        !message.WBlockAs(&shown) || !SetMenuGroup(shown)) {
+        LogText(2, QStringLiteral("file command %1 for window %2 ignored: the recording is no "
+                                  "longer listed")
+                       .arg(message.WParam())
+                       .arg(slot));
+        return;
+    }
+    if (remove)
+        DeleteChannelFile(static_cast<int>(slot));
+    else
+        SaveChannelCopy(static_cast<int>(slot));
+}
+
+bool CTressloDlg::SetMenuGroup(const FileGroupCopy& group) {
+    const FileGroupList a = m_search->GroupsA();
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (CFolderSearch::SameGroup(a[i], group)) {
+            m_menuIndex = static_cast<int>(i);
+            m_menuGroup = a[i];
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CTressloDlg::SetMenuTarget(int index) {
     FileGroupCopy entry{};
     if (!m_search->PlayListEntry(index, &entry))
@@ -613,27 +690,54 @@ void CTressloDlg::DeleteChannelFile(int slot) {
     FileGroupCopy group;
     if (!MenuGroup(&group) || slot < 0 || slot >= PathCount(group.group))
         return;
-    const QString text = ChannelLine(group.group, slot, PathText(group.group.paths[slot])) +
-                         QStringLiteral("\n\n") + Text(20603);
+    const std::vector<QByteArray> wanted{PathBytes(group.group.paths[slot])};
+    const QString text =
+        DeleteQuestionLines(group.group, wanted) + QStringLiteral("\n") + Text(20603);
     if (AfxMessageBox(text, MB_OKCANCEL, this) != IDOK)
         return;
-    DeletePaths(group, {PathBytes(group.group.paths[slot])});
+    DeletePaths(group, wanted);
 }
 
 void CTressloDlg::DeleteAllFiles() {
     FileGroupCopy group;
     if (!MenuGroup(&group) || PathCount(group.group) == 0)
         return;
-    QString text;
     std::vector<QByteArray> wanted;
     for (int slot = 0; slot < PathCount(group.group); ++slot) {
-        text += ChannelLine(group.group, slot, PathText(group.group.paths[slot])) +
-                QStringLiteral("\n");
-        wanted.push_back(PathBytes(group.group.paths[slot]));
+        const QByteArray path = PathBytes(group.group.paths[slot]);
+        if (std::find(wanted.begin(), wanted.end(), path) == wanted.end())
+            wanted.push_back(path);
     }
-    if (AfxMessageBox(text + QStringLiteral("\n") + Text(20603), MB_OKCANCEL, this) != IDOK)
+    const QString text =
+        DeleteQuestionLines(group.group, wanted) + QStringLiteral("\n") + Text(20603);
+    if (AfxMessageBox(text, MB_OKCANCEL, this) != IDOK)
         return;
     DeletePaths(group, wanted);
+}
+
+QString CTressloDlg::DeleteQuestionLines(const FileGroupRecord& group,
+                                         const std::vector<QByteArray>& wanted) {
+    // One line per file, however many channels it holds; a file that holds several says so,
+    // since deleting it deletes them all.
+    QString text;
+    std::vector<QByteArray> listed;
+    for (int slot = 0; slot < PathCount(group); ++slot) {
+        const QByteArray path = PathBytes(group.paths[slot]);
+        if (std::find(wanted.begin(), wanted.end(), path) == wanted.end() ||
+            std::find(listed.begin(), listed.end(), path) != listed.end())
+            continue;
+        listed.push_back(path);
+        text += ChannelLine(group, slot, QString::fromUtf8(path)) + QStringLiteral("\n");
+        std::vector<int> numbers;
+        for (int other = 0; other < PathCount(group); ++other) {
+            if (PathBytes(group.paths[other]) == path)
+                numbers.push_back(group.channels[other] + 1);
+        }
+        if (numbers.size() > 1)
+            text += WithText(Text(kTextFileHoldsChannels), ChannelNumbers(numbers)) +
+                    QStringLiteral("\n");
+    }
+    return text;
 }
 
 void CTressloDlg::DeletePaths(const FileGroupCopy& group, const std::vector<QByteArray>& wanted) {
@@ -644,19 +748,25 @@ void CTressloDlg::DeletePaths(const FileGroupCopy& group, const std::vector<QByt
     std::memset(kept.paths, 0, sizeof(kept.paths));
     std::memset(kept.channels, 0, sizeof(kept.channels));
     kept.count = 0;
+    // Each file is deleted (or tried) once and reported once, also when it holds several
+    // channels; its channels leave the recording with it.
     std::vector<QByteArray> deleted;
+    std::vector<QByteArray> failed;
     QString result;
     for (int slot = 0; slot < PathCount(group.group); ++slot) {
         const QByteArray path = PathBytes(group.group.paths[slot]);
         bool leaves = false;
         if (std::find(wanted.begin(), wanted.end(), path) != wanted.end()) {
-            // A path that repeats one already deleted leaves without a second delete.
-            leaves = std::find(deleted.begin(), deleted.end(), path) != deleted.end() ||
-                     QFile::remove(QString::fromUtf8(path));
-            if (leaves && std::find(deleted.begin(), deleted.end(), path) == deleted.end())
-                deleted.push_back(path);
-            result += QStringLiteral("%1 %2\n").arg(QString::fromUtf8(path),
-                                                    Text(leaves ? 20601 : 20602));
+            const bool done = std::find(deleted.begin(), deleted.end(), path) != deleted.end();
+            const bool tried =
+                done || std::find(failed.begin(), failed.end(), path) != failed.end();
+            leaves = done;
+            if (!tried) {
+                leaves = QFile::remove(QString::fromUtf8(path));
+                (leaves ? deleted : failed).push_back(path);
+                result += QStringLiteral("%1 %2\n").arg(QString::fromUtf8(path),
+                                                        Text(leaves ? 20601 : 20602));
+            }
         }
         if (!leaves) {
             std::memcpy(kept.paths[kept.count], group.group.paths[slot], AV_PATH_SIZE);
@@ -666,7 +776,7 @@ void CTressloDlg::DeletePaths(const FileGroupCopy& group, const std::vector<QByt
     }
     LogText(2, QStringLiteral("deleted %1 of %2 files of a recording")
                    .arg(deleted.size())
-                   .arg(PathCount(group.group)));
+                   .arg(deleted.size() + failed.size()));
     AfxMessageBox(result, MB_OK, this);
     if (deleted.empty())
         return;
@@ -680,14 +790,24 @@ void CTressloDlg::DeletePaths(const FileGroupCopy& group, const std::vector<QByt
 }
 
 QString CTressloDlg::AskCopyTarget(const QString& proposedName) {
-    return QFileDialog::getSaveFileName(this, Text(20605), proposedName,
-                                        Text(20606) + QStringLiteral(" (*)"));
+    // In the output folder, where the program's other outputs go; the name keeps the source's
+    // extension, and the dialog asks before it replaces a file.
+    SaveFileAsk ask;
+    ask.title = Text(20605);
+    ask.folder = CSetting::Instance()->GetOutputPath(true);
+    ask.proposedName = proposedName;
+    ask.filters = QStringList{Text(20606) + QStringLiteral(" (*)")};
+    return AskSaveFileName(this, ask);
 }
 
 void CTressloDlg::SaveChannelCopy(int slot) {
     FileGroupCopy group;
     if (!MenuGroup(&group) || slot < 0 || slot >= PathCount(group.group))
         return;
+    if (m_copyJob->IsRunning()) {
+        AfxMessageBox(kTextCopyRuns, MB_OK, this);
+        return;
+    }
     const QString source = PathText(group.group.paths[slot]);
     QString name = FileNameOf(source);
     const QString target = AskCopyTarget(name.isNull() ? source : name);
@@ -700,10 +820,14 @@ void CTressloDlg::SaveChannelCopy(int slot) {
     }
     char key[CFolderSearch::kPluginNameSize];
     GetPluginName(key);
-    const int32_t result = AVPLAY_CopyFile(key, PathBytes(group.group.paths[slot]).constData(),
-                                           targetBytes.constData(), 0);
-    LogText(2, QStringLiteral("copy of %1 to %2: %3").arg(source, target).arg(result));
-    AfxMessageBox(result == 0 ? 20607 : 20608, MB_OK, this);
+    const QByteArray keyBytes(key, static_cast<int>(strnlen(key, sizeof key)));
+    // On a worker, with progress and Cancel; the result box follows when it ends.
+    const bool started = m_copyJob->Start(keyBytes, source, target, [this](auto result) {
+        if (result != CChannelCopyJob::Result::kCancelled)
+            AfxMessageBox(result == CChannelCopyJob::Result::kCopied ? 20607 : 20608, MB_OK, this);
+    });
+    if (!started)
+        AfxMessageBox(m_copyJob->IsRunning() ? kTextCopyRuns : 20608, MB_OK, this);
 }
 
 void CTressloDlg::RunFindFile() {
@@ -762,11 +886,23 @@ bool CTressloDlg::ConfirmClose() {
 }
 
 void CTressloDlg::closeEvent(QCloseEvent* event) {
-    if (m_askingToClose || !ConfirmClose()) {
+    if (!m_closeWithoutQuestion && m_askingToClose) {
+        event->ignore();
+        return;
+    }
+    if (!m_closeWithoutQuestion && !ConfirmClose()) {
+        // A restart the operator refused is not kept for a later close: that one asks again.
+        CSetting::Instance()->SetRestartRequested(false);
         event->ignore();
         return;
     }
     event->accept();
+    // The search is told to stop now, and whatever else is showing (the busy window, a
+    // question, a dialog) does not keep the program: every event loop ends.
+    m_search->StopSearch();
+    if (m_busy)
+        m_busy->HideLoading();
+    CTressloApp::EndMainLoop();
 }
 
 void CTressloDlg::paintEvent(QPaintEvent*) {
@@ -967,7 +1103,7 @@ void CTressloDlg::UpdateMapVehicle(const QString& longitude, const QString& lati
 void CTressloDlg::SaveMapCenter(const QString& longitude, const QString& latitude) {
     if (CGMap* map = GetMap())
         map->SetCenter(longitude, latitude);
-    CSetting::Instance()->SaveMapCenter(longitude, latitude);
+    m_centreSaver.Update(longitude, latitude);
 }
 
 void CTressloDlg::SetCurrentFileGroup(const PlayInfo& info) {

@@ -23,12 +23,14 @@
 #include "DlgPanelVideo.h"
 #include "FolderSearch.h"
 #include "FrameInfoRouting.h"
+#include "MapCentreSaver.h"
 #include "MapFunctions.h"
 #include "PrivateMessages.h"
 #include "SearchViews.h"
 #include "TressloApp.h"
 #include "VideoViewOwner.h"
 
+class CChannelCopyJob;
 class CDlgBottom;
 class CDlgLoading;
 class CDlgPanelFile;
@@ -68,8 +70,19 @@ public:
         ID_REMOVE_FROM_LIST = 32799,
         ID_COPY_CHANNEL = 32800,
     };
-    static constexpr int kChannelCommands = 8;
+    // One command per channel file up to the ninth, as the channel windows have.
+    static constexpr int kChannelCommands = kFileCommandWindows;
+    // Texts of this Linux build.
+    enum : int {
+        kTextFileHoldsChannels = 93302,  // "%s": the channel numbers
+        kTextChannelsTo = 93303,
+        kTextCopyRuns = 93304,
+    };
     static constexpr int kTopBarHeight = 60;
+    // The smallest window whose panels still work: the control bar's row fits whole beside
+    // the map, and the title bar's tabs and the file panel's strips keep their texts apart.
+    static constexpr int kMinimumWidth = 1024;
+    static constexpr int kMinimumHeight = 768;
     static constexpr int kLineCount = 12;
     static constexpr int kMapTimerMs = 200;
     static constexpr int kCornerEllipse = 6;
@@ -122,6 +135,12 @@ public:
     bool OnEscape() override;
     void ToggleFullScreen() override;
     bool IsVideoPanelShown() const override;
+    void CloseWithoutQuestion() override;
+    QString OpenedFolder() const override;
+
+    // The configuration dialog with this window and the recordings found, whichever menu
+    // asked for it; the dialog's result.
+    int RunConfigDialog(QWidget* parent);
 
     // ITopBar: the title bar selects the video tab (and the video panel shows).
     void ShowVideoPage() override;
@@ -138,11 +157,14 @@ public:
     static void BuildRecordMenu(QMenu* menu, const FileGroupCopy& group);
     // The recording the context menu or the last file command was for.
     int GetMenuIndex() const { return m_menuIndex; }
+    // The copy of a channel file being saved.
+    CChannelCopyJob* CopyJob() const { return m_copyJob.get(); }
     // Deletes the file of channel slot `slot`, or every file of the recording, after asking;
     // play stops first.
     void DeleteChannelFile(int slot);
     void DeleteAllFiles();
-    // Saves a copy of the file of channel slot `slot` where the operator chooses.
+    // Saves a copy of the file of channel slot `slot` where the operator chooses, on a worker
+    // with a progress box; the result box follows when it ends.
     void SaveChannelCopy(int slot);
 
     // ---- information blocks of the playing recording ----
@@ -215,10 +237,20 @@ protected:
 private:
     // The close questions; true when the window may close.
     bool ConfirmClose();
+    // WM_FILE_DELETE or WM_FILE_COPY of a channel window: the command on the recording the
+    // message carries, when list A still holds it.
+    void OnFileCommand(const CMessageEvent& message);
+    // The menu's recording becomes `group`, found in list A by what it is; false when list A
+    // no longer holds it.
+    bool SetMenuGroup(const FileGroupCopy& group);
     // The menu's recording becomes the play list's entry `index`; false outside the list.
     bool SetMenuTarget(int index);
     // The recording the commands act on, when list A still holds it.
     bool MenuGroup(FileGroupCopy* group) const;
+    // The delete question's lines: one per file of `wanted`, in slot order, with the channels
+    // it holds when it holds more than one.
+    static QString DeleteQuestionLines(const FileGroupRecord& group,
+                                       const std::vector<QByteArray>& wanted);
     // Deletes the paths of `group` that `wanted` names and reports each in the result box;
     // the recording keeps the others, or leaves the list with none left.
     void DeletePaths(const FileGroupCopy& group, const std::vector<QByteArray>& wanted);
@@ -266,13 +298,16 @@ private:
     std::unique_ptr<CMountWatcher> m_mountWatcher;
     std::unique_ptr<CWindowDrag> m_drag;
     bool m_askingToClose = false;
+    bool m_closeWithoutQuestion = false;
     bool m_destroyed = false;
+    CMapCentreSaver m_centreSaver;
     Curves m_curves;
     PlayInfo m_fileInfo{};
     StatusInfo m_status{};
     int m_speed = 0;  // hundredths of the unit
     int m_speedUnit = 0;
     CMapUpdateThrottle m_mapThrottle;
+    std::unique_ptr<CChannelCopyJob> m_copyJob;
     int m_menuIndex = -1;
     FileGroupCopy m_menuGroup{};
     CMessageReceiver m_messages{this, [this](CMessageEvent& m) { OnMessage(m); },

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QWindow>
 
 #include "DrawHelpers.h"
 #include "PathManager.h"
@@ -186,6 +187,18 @@ bool CDlgPopupBase::event(QEvent* e) {
             break;
     }
     return QDialog::event(e);
+}
+
+void CDlgPopupBase::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner || !windowHandle())
+        return;
+    // Making the owner's window early is harmless: it is made once, shown or not.
+    owner->winId();
+    if (QWindow* ownerWindow = owner->windowHandle();
+        ownerWindow && windowHandle()->transientParent() != ownerWindow)
+        windowHandle()->setTransientParent(ownerWindow);
 }
 
 void CDlgPopupBase::resizeEvent(QResizeEvent* event) {

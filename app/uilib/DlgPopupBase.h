@@ -77,6 +77,10 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Ties the dialog to the window of its parent before it is mapped, so that the window
+    // manager keeps it above that window: also a dialog shown while its owner was still being
+    // made, before the owner had a window of its own.
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <mutex>
 
 #include "FileUtil.h"
 #include "UiLog.h"
@@ -15,7 +16,24 @@ std::unique_ptr<CImgBase> CreateImage(int type) {
     return nullptr;
 }
 
+namespace {
+
+std::mutex g_watcherLock;
+std::function<void(const QString&)> g_watcher;
+
+}  // namespace
+
+void CImgGdiPlus::SetLoadWatcher(std::function<void(const QString& path)> watcher) {
+    std::lock_guard<std::mutex> guard(g_watcherLock);
+    g_watcher = std::move(watcher);
+}
+
 int CImgGdiPlus::LoadFile(const QString& path) {
+    {
+        std::lock_guard<std::mutex> guard(g_watcherLock);
+        if (g_watcher)
+            g_watcher(path);
+    }
     m_image = QImage();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);

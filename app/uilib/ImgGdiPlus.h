@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <functional>
 
 #include "ImgBase.h"
 
@@ -20,6 +21,11 @@ public:
 
     // The picture itself (null without one).
     const QImage& Image() const { return m_image; }
+
+    // Called with the path of every picture file asked for, found or not, on the thread that
+    // asks: lets a check see that every picture the views use is one the theme draws. An empty
+    // function stops the calls.
+    static void SetLoadWatcher(std::function<void(const QString& path)> watcher);
 
 private:
     QImage m_image;

@@ -1,6 +1,7 @@
 #include "DlgCtrlBar.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 
@@ -18,11 +19,14 @@
 namespace {
 
 constexpr int kButtonSize = 30;
-constexpr int kButtonGap = 2;
-constexpr int kSeparatorGap = 7;
+// Buttons of a bar too narrow for 30 pixels shrink no further (their pictures scale down).
+constexpr int kSmallestButton = 16;
 constexpr int kSeparatorWidth = 3;
-constexpr int kFirstButtonX = 6;
+constexpr int kSeparatorCount = 2;
 constexpr int kButtonRowFromBottom = 37;
+// The texts' font size and the least room between two texts.
+constexpr int kTextSize = 14;
+constexpr int kTextGap = 8;
 // Right part of the bar kept for the sound button and the volume slider.
 constexpr int kRightPart = 124;
 constexpr int kMarkSize = 7;
@@ -31,7 +35,7 @@ constexpr COLORREF kTextColour = RGB(50, 50, 255);
 
 struct ButtonSpec {
     int id;
-    const char* picture;  // its active picture ends in "_sel"
+    const char* picture;  // its active picture ends in "_sel"; null: set apart
     int tooltip;          // language number
 };
 
@@ -48,7 +52,7 @@ constexpr ButtonSpec kButtons[] = {
     {CDlgCtrlBar::IDC_BTN_CAPTURE, "capture", 10618},
     {CDlgCtrlBar::IDC_BTN_AVI, "avi", 10619},
     {CDlgCtrlBar::IDC_BTN_GPS, "gps", 11005},
-    {CDlgCtrlBar::IDC_BTN_REPORT, "report", 10633},
+    {CDlgCtrlBar::IDC_BTN_REPORT, nullptr, 10633},
     {CDlgCtrlBar::IDC_BTN_WND1, "wnd_1", 10609},
     {CDlgCtrlBar::IDC_BTN_WND4, "wnd_4", 10610},
     {CDlgCtrlBar::IDC_BTN_WND9, "wnd_9", 10611},
@@ -60,6 +64,19 @@ constexpr ButtonSpec kButtons[] = {
 
 QString Text(int number) {
     return CLanguage::Instance()->GetString(number);
+}
+
+// The width a row spaced so takes, with its margin at both ends.
+int RowExtent(const CDlgCtrlBar::RowFit& fit, int buttons, int separators) {
+    const int gaps = std::max(0, buttons - 1 - separators);
+    return 2 * fit.margin + buttons * fit.size + gaps * fit.gap + separators * fit.separatorGap;
+}
+
+// What follows the first blank of a time text ("2024-05-02 14:08:30" reads "14:08:30"); the
+// whole text when it has none.
+QString AfterDate(const QString& text) {
+    const int blank = text.indexOf(QLatin1Char(' '));
+    return blank < 0 ? text : text.mid(blank + 1);
 }
 
 }  // namespace
@@ -78,7 +95,7 @@ CDlgCtrlBar::CDlgCtrlBar(QWidget* parent) : QWidget(parent), m_separatorPicture(
         AddButton(spec.id, spec.picture, spec.tooltip);
         m_rowOrder.push_back(spec.id);
     }
-    AddButton(IDC_BTN_SOUND, "sound", 10014);
+    AddButton(IDC_BTN_SOUND, nullptr, 10014);
     // The picture sheet's button is the report's; the picture is named in upper case.
     GetButton(IDC_BTN_REPORT)
         ->SetImages(PicturePath(QStringLiteral("report.JPG")),
@@ -87,12 +104,14 @@ CDlgCtrlBar::CDlgCtrlBar(QWidget* parent) : QWidget(parent), m_separatorPicture(
     SetSoundButton(true);
 
     m_progress = new CStaticProgress(IDC_PROGRESS, this);
+    m_progress->setObjectName(QStringLiteral("progress%1").arg(IDC_PROGRESS));
     m_progress->SetBitmaps(PicturePath(QStringLiteral("progress.bmp")),
                            PicturePath(QStringLiteral("progress_sel.bmp")));
     m_progress->SetThumbBitmap(PicturePath(QStringLiteral("progress_thumb.bmp")));
     m_progress->SetCursorId(CStaticProgress::kHandCursor);
     m_progress->SetRange(0, 100);
     m_volume = new CStaticProgress(IDC_SLIDER_SOUND, this);
+    m_volume->setObjectName(QStringLiteral("slider%1").arg(IDC_SLIDER_SOUND));
     m_volume->SetBitmaps(PicturePath(QStringLiteral("slider_sound.bmp")),
                          PicturePath(QStringLiteral("slider_sound_sel.bmp")));
     m_volume->SetThumbBitmap(PicturePath(QStringLiteral("slider_sound_thumb.bmp")));
@@ -117,10 +136,12 @@ QString CDlgCtrlBar::PicturePath(const QString& name) const {
 
 void CDlgCtrlBar::AddButton(int id, const char* picture, int tooltip) {
     auto* button = new CCxTressloButton(this, id);
+    button->setObjectName(QStringLiteral("button%1").arg(id));
     button->setToolTip(Text(tooltip));
     button->setAccessibleName(Text(tooltip));
     m_buttons[id] = button;
-    SetButtonPictures(id, QString::fromLatin1(picture));
+    if (picture)
+        SetButtonPictures(id, QString::fromLatin1(picture));
     connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommandButton(id); });
 }
 
@@ -199,7 +220,8 @@ void CDlgCtrlBar::SetPlayTime(int seconds) {
 
 void CDlgCtrlBar::RefreshSpeed() {
     m_speedText = PlayRateText(m_owner ? m_owner->GetPlayRate() : 0);
-    update(m_speedRect.adjusted(-1, -1, 1, 1));
+    // A wider speed text moves the span beside it.
+    update(0, 0, width(), m_timeRect.bottom() + 2);
 }
 
 // Clip marks -------------------------------------------------------------------------------
@@ -258,6 +280,71 @@ void CDlgCtrlBar::ClearClipMarks() {
 
 // Layout and painting ----------------------------------------------------------------------
 
+CDlgCtrlBar::RowFit CDlgCtrlBar::FitRow(int width, int buttons, int separators) {
+    // From the roomiest spacing to buttons touching each other with the margins halved.
+    static constexpr RowFit kFits[] = {{6, 30, 2, 7}, {6, 30, 1, 7}, {6, 30, 0, 7}, {3, 30, 0, 5}};
+    for (const RowFit& fit : kFits) {
+        if (RowExtent(fit, buttons, separators) <= width)
+            return fit;
+    }
+    RowFit small = kFits[std::size(kFits) - 1];
+    const int room = width - 2 * small.margin - separators * small.separatorGap;
+    small.size = std::clamp(room / std::max(buttons, 1), kSmallestButton, kButtonSize);
+    return small;
+}
+
+CDlgCtrlBar::TextPlaces CDlgCtrlBar::PlaceTexts() const {
+    TextPlaces places;
+    const QFontMetrics metrics(CreateUIFont(kTextSize, 400));
+    const auto widthOf = [&metrics](const QString& text) {
+        return text.isEmpty() ? 0 : metrics.horizontalAdvance(text);
+    };
+    const int top = m_timeRect.top();
+    const int height = m_timeRect.height();
+    const int speedWidth = std::max(m_speedRect.width(), widthOf(m_speedText));
+    places.speed = QRect(m_speedRect.left(), top, speedWidth, height);
+    const int positionWidth = widthOf(m_positionText);
+    places.position = QRect(m_timeRect.right() + 1 - positionWidth, top, positionWidth, height);
+    const int left = std::max(m_timeRect.left(), places.speed.right() + 1 + kTextGap);
+    const int right = places.position.left() - kTextGap;
+
+    // The span with its date, else with its times alone, else none; the clock centred on the
+    // bar and moved aside as far as the texts beside it need, with its date only while the
+    // main window is maximised. The first pair that fits is drawn.
+    const QWidget* main = window();
+    QStringList clocks;
+    if (!m_clockText.isEmpty()) {
+        if (main && main->isMaximized())
+            clocks << m_clockText;
+        clocks << AfterDate(m_clockText);
+    }
+    const QString spans[] = {m_spanText, AfterDate(m_spanText), QString()};
+    bool spanPlaced = false;
+    for (const QString& span : spans) {
+        const int spanWidth = widthOf(span);
+        if (left + spanWidth > right)
+            continue;
+        if (!spanPlaced) {
+            places.spanText = span;
+            places.span = spanWidth > 0 ? QRect(left, top, spanWidth, height) : QRect();
+            spanPlaced = true;
+        }
+        const int clockLeft = spanWidth > 0 ? left + spanWidth + kTextGap : left;
+        for (const QString& clock : clocks) {
+            const int clockWidth = widthOf(clock);
+            if (clockLeft + clockWidth > right)
+                continue;
+            const int x = std::clamp(width() / 2 - clockWidth / 2, clockLeft, right - clockWidth);
+            places.spanText = span;
+            places.span = spanWidth > 0 ? QRect(left, top, spanWidth, height) : QRect();
+            places.clockText = clock;
+            places.clock = QRect(x, top, clockWidth, height);
+            return places;
+        }
+    }
+    return places;
+}
+
 void CDlgCtrlBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     Layout();
@@ -273,21 +360,27 @@ void CDlgCtrlBar::Layout() {
     GetButton(IDC_BTN_SOUND)->setGeometry(10 + progressWidth + 16, 15, 15, 14);
     m_volume->setGeometry(w - 77, 17, 61, 9);
 
-    // A separator follows the previous-recording pair and the export group.
+    // A separator follows the previous-recording pair and the export group. A bar too narrow
+    // for the roomiest spacing closes the gaps first and shrinks the buttons last, so that
+    // every button stays inside it.
     const int groupEnd = m_showReport ? IDC_BTN_GPS : IDC_BTN_AVI;
-    int x = kFirstButtonX;
+    const int shown = static_cast<int>(m_rowOrder.size()) - (m_showReport ? 0 : 1);
+    const RowFit fit = FitRow(w, shown, kSeparatorCount);
+    const int top = bottom - kButtonRowFromBottom + (kButtonSize - fit.size) / 2;
+    int x = fit.margin;
     int separator = 0;
     for (int id : m_rowOrder) {
         CCxTressloButton* button = GetButton(id);
         if (id == IDC_BTN_REPORT && !m_showReport)
             continue;
-        button->setGeometry(x, bottom - kButtonRowFromBottom, kButtonSize, kButtonSize);
-        if ((id == IDC_BTN_NEXT_SECTION || id == groupEnd) && separator < 2) {
-            m_separator[separator++] = QRect(x + kButtonSize + 2, bottom - kButtonRowFromBottom,
-                                             kSeparatorWidth, kButtonSize);
-            x += kButtonSize + kSeparatorGap;
+        button->setGeometry(x, top, fit.size, fit.size);
+        if ((id == IDC_BTN_NEXT_SECTION || id == groupEnd) && separator < kSeparatorCount) {
+            m_separator[separator++] =
+                QRect(x + fit.size + (fit.separatorGap - kSeparatorWidth) / 2, top, kSeparatorWidth,
+                      fit.size);
+            x += fit.size + fit.separatorGap;
         } else {
-            x += kButtonSize + kButtonGap;
+            x += fit.size + fit.gap;
         }
     }
     RefreshClipMarks();
@@ -306,22 +399,17 @@ void CDlgCtrlBar::paintEvent(QPaintEvent*) {
     StretchBitmapFile(painter, PicturePath(QStringLiteral("ctrl_bk_mid.bmp")),
                       QRect(5, 0, std::max(w - 10, 0), h));
 
-    painter.setFont(CreateUIFont(14, 400));
+    painter.setFont(CreateUIFont(kTextSize, 400));
     painter.setPen(ColorRefToQColor(kTextColour));
-    painter.drawText(m_timeRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                     m_positionText);
-    painter.drawText(m_timeRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_spanText);
-    // Unless the main window is maximised, the time of day alone, so the clock keeps clear of
-    // the texts beside it.
-    QString clock = m_clockText;
-    const QWidget* main = window();
-    const int blank = clock.indexOf(QLatin1Char(' '));
-    if (main && !main->isMaximized() && blank >= 0)
-        clock = QStringLiteral("       ") + clock.mid(blank);
-    painter.drawText(QRect(0, m_timeRect.top(), w, m_timeRect.height()),
-                     Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, clock);
-    painter.drawText(m_speedRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     m_speedText);
+    const TextPlaces places = PlaceTexts();
+    const auto drawText = [&painter](const QRect& place, const QString& text) {
+        if (!place.isEmpty())
+            painter.drawText(place, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    };
+    drawText(places.position, m_positionText);
+    drawText(places.span, places.spanText);
+    drawText(places.clock, places.clockText);
+    drawText(places.speed, m_speedText);
 
     // Clip marks: the start green, the end red.
     painter.setPen(Qt::NoPen);

@@ -74,6 +74,29 @@ public:
     };
     static constexpr int kHeight = 70;
 
+    // Where the four texts stand as the bar draws them, and what they read there. A text
+    // with an empty rectangle is not drawn (no room for it).
+    struct TextPlaces {
+        QRect speed;
+        QRect span;
+        QRect clock;
+        QRect position;
+        QString spanText;
+        QString clockText;
+    };
+
+    // How the button row is spaced: its margin at both ends, the button size, the gap between
+    // two buttons and the room taken by a separator.
+    struct RowFit {
+        int margin = 6;
+        int size = 30;
+        int gap = 2;
+        int separatorGap = 7;
+    };
+    // The widest spacing of `buttons` buttons with `separators` separators that a bar `width`
+    // pixels wide holds; below that, buttons smaller than 30 pixels.
+    static RowFit FitRow(int width, int buttons, int separators);
+
     explicit CDlgCtrlBar(QWidget* parent = nullptr);
     ~CDlgCtrlBar() override;
 
@@ -114,6 +137,8 @@ public:
     const QRect& GetTimeRect() const { return m_timeRect; }
     const QRect& GetSpeedRect() const { return m_speedRect; }
     const QRect& GetSeparator(int i) const { return m_separator[i & 1]; }
+    // The texts' places for the bar's present size, texts and main window state.
+    TextPlaces PlaceTexts() const;
 
     // The place of a mark for a second on a progress bar `width` pixels wide; empty for a
     // duration of 0 or a second of -1.

@@ -120,6 +120,7 @@ void CDlgPreview::ResetThumbnails() {
     for (int i = 0; i < kPerPage; ++i) {
         CWndPreview* cell = m_cells[size_t(i)];
         cell->SetImageFile(EmptyPicture());
+        cell->ShowNoPicture(false);
         cell->SetIndex(-1);
         cell->SetRecord(nullptr);
     }
@@ -265,7 +266,8 @@ void CDlgPreview::OnResult(const CMessageEvent& message) {
     uint64_t run = 0;
     int status = 0;
     QString path;
-    if (!ReadThumbnailResult(message, &run, &status, &path))
+    int durationMs = -1;
+    if (!ReadThumbnailResult(message, &run, &status, &path, &durationMs))
         return;
     const int index = int(message.WParam());
     if (run != m_run->load() || index < 0 || index >= int(m_groups.size())) {
@@ -282,6 +284,12 @@ void CDlgPreview::OnResult(const CMessageEvent& message) {
     }
     KeepTypedPassword(index, status == kThumbnailMade || status == kThumbnailNoPicture);
     const int slot = SlotOfIndex(index);
+    // The cell's length is what the engine plays of the opened group.
+    if (durationMs >= 0) {
+        m_groups[size_t(index)].group.durationMs = durationMs;
+        if (slot >= 0)
+            m_cells[size_t(slot)]->SetRecord(&m_groups[size_t(index)].group);
+    }
     bool stored = false;
     if (status == kThumbnailMade && !path.isEmpty() && slot >= 0 && QFileInfo::exists(path)) {
         FileGroupCopy& copy = m_groups[size_t(index)];
@@ -295,6 +303,8 @@ void CDlgPreview::OnResult(const CMessageEvent& message) {
     }
     if (!stored && !path.isEmpty())
         m_cache->Remove(path);
+    if ((status == kThumbnailFailed || status == kThumbnailNoPicture) && slot >= 0)
+        m_cells[size_t(slot)]->ShowNoPicture(true);
     Settle(1);
 }
 

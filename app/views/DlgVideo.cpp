@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileDialog>
+
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "ColorRef.h"
 #include "Language.h"
 #include "PrivateMessages.h"
+#include "SaveFileAsk.h"
 #include "Setting.h"
 #include "StaticProgress.h"
 #include "TextConvert.h"
@@ -96,6 +97,7 @@ CDlgVideo::CDlgVideo(QWidget* parent) : QWidget(parent) {
 
     for (int i = 0; i < kWindowCount; ++i) {
         auto* w = new CWndVideo(i, this, this);
+        w->SetMainWindow(window());
         w->setProperty("controlId", kFirstWindowId + i);
         w->hide();
         m_windows[static_cast<size_t>(i)] = w;
@@ -503,6 +505,16 @@ void CDlgVideo::OnPlayEnd(uint32_t serial) {
     // An end of a player already closed (the operator moved on) is not this one's.
     if (!m_player.IsOpen() || serial != m_openSerial)
         return;
+    // A recording that ended without a single picture holds nothing playable: the operator
+    // is told so, and play stops there instead of moving on past black windows.
+    if (!ShowedAnyPicture()) {
+        StopPlay();
+        AfxMessageBox(kTextOpenFailed, MB_OK, this);
+        return;
+    }
+    // The bar shows where play ended (the engine's clock stands at the duration) before the
+    // player goes.
+    ShowPlayTime(m_player.GetPlayTime());
     int next = m_currentIndex + 1;
     if (next >= static_cast<int>(m_playList.size())) {
         if (!CSetting::Instance()->IsLoopPlay()) {
@@ -513,6 +525,17 @@ void CDlgVideo::OnPlayEnd(uint32_t serial) {
     }
     m_currentIndex = next;
     PlayIndex(next);
+}
+
+bool CDlgVideo::ShowedAnyPicture() const {
+    // The engine knows a channel's picture size only once it has decoded a picture.
+    for (int i = 0; i < m_openChannels; ++i) {
+        int width = 0;
+        int height = 0;
+        if (m_player.GetVideoSize(i, &width, &height) && width > 0 && height > 0)
+            return true;
+    }
+    return false;
 }
 
 void CDlgVideo::OnInitDraw(int channel) {
@@ -770,12 +793,12 @@ QString CDlgVideo::SpeedText(int hundredths, int unit) {
 }
 
 QString CDlgVideo::AskJpegPath(const QString& folder, const QString& defaultName) {
-    QString path = QFileDialog::getSaveFileName(
-        this, QString(), folder + QLatin1Char('/') + defaultName + QStringLiteral(".jpg"),
-        QStringLiteral("JPG File(*.jpg)"));
-    if (!path.isEmpty() && !path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
-        path += QStringLiteral(".jpg");
-    return path;
+    // The dialog checks the name with its extension, typed or not, before it replaces a file.
+    SaveFileAsk ask;
+    ask.folder = folder;
+    ask.proposedName = defaultName + QStringLiteral(".jpg");
+    ask.filters = QStringList{QStringLiteral("JPG File(*.jpg)")};
+    return AskSaveFileName(this, ask);
 }
 
 void CDlgVideo::SaveJpeg() {

@@ -169,6 +169,8 @@ private:
     void OnMessage(CMessageEvent& message);
     void OnCtrlBarCommand(int id);
     void OnPlayEnd(uint32_t serial);
+    // True once any channel of the open recording has shown a picture.
+    bool ShowedAnyPicture() const;
     void OnInitDraw(int channel);
     void OnProgressPress(int id);
     void OnProgressDrag(int id, int position);

@@ -15,6 +15,7 @@ namespace {
 struct ResultBlock {
     uint64_t run;
     int32_t status;
+    int32_t durationMs;
 };
 #pragma pack(pop)
 
@@ -23,7 +24,7 @@ bool Cancelled(const ThumbnailBatch& batch, const CEvent& stop) {
 }
 
 int MakePicture(const ThumbnailBatch& batch, const ThumbnailJob& job, const CEvent& stop,
-                QString* path) {
+                QString* path, int* durationMs) {
     CAVPlayer player(CAVPlayer::kNoPrompt);
     player.SetPluginName(batch.pluginName);
     player.SetPasswords(job.passwords.data(), int(job.passwords.size()));
@@ -34,6 +35,8 @@ int MakePicture(const ThumbnailBatch& batch, const ThumbnailJob& job, const CEve
         return kThumbnailNeedsPassword;
     if (result != AVPLAY_OK)
         return kThumbnailFailed;
+    // What the readers deliver, which a damaged recording's own header may overstate.
+    *durationMs = player.GetDuration();
     int status = kThumbnailNoPicture;
     if (player.PlayFirstFrame() && !Cancelled(batch, stop)) {
         const QString file = batch.cache->Create();
@@ -73,7 +76,9 @@ void MakeThumbnailBatch(const ThumbnailBatch& batch, const CEvent& stop) {
         if (Cancelled(batch, stop))
             break;
         QString path;
-        const ResultBlock block{batch.run, MakePicture(batch, job, stop, &path)};
+        int durationMs = -1;
+        const int status = MakePicture(batch, job, stop, &path, &durationMs);
+        const ResultBlock block{batch.run, status, durationMs};
         if (!PostMessageTo(batch.receiver, WM_THUMBNAIL_RESULT,
                            QByteArray(reinterpret_cast<const char*>(&block), sizeof block),
                            path.toUtf8(), uintptr_t(job.index), 0) &&
@@ -87,13 +92,15 @@ void MakeThumbnailBatch(const ThumbnailBatch& batch, const CEvent& stop) {
                   uintptr_t(batch.jobs.size() - done), batch.worker);
 }
 
-bool ReadThumbnailResult(const CMessageEvent& message, uint64_t* run, int* status, QString* path) {
+bool ReadThumbnailResult(const CMessageEvent& message, uint64_t* run, int* status, QString* path,
+                         int* durationMs) {
     ResultBlock block{};
     if (message.Message() != WM_THUMBNAIL_RESULT || !message.WBlockAs(&block))
         return false;
     *run = block.run;
     *status = block.status;
     *path = QString::fromUtf8(message.LBlock());
+    *durationMs = block.durationMs;
     return true;
 }
 

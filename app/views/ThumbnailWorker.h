@@ -23,7 +23,8 @@ class CMessageEvent;
 class CThumbnailCache;
 
 // Results of a batch, to the page's receiver. WM_THUMBNAIL_RESULT: wParam the group's index;
-// blocks: the run and status, the picture's path (UTF-8). WM_THUMBNAIL_DONE, the batch's last
+// blocks: the run, status and the duration the engine gives the opened group, the picture's
+// path (UTF-8). WM_THUMBNAIL_DONE, the batch's last
 // message: wParam the groups left undone, lParam the batch's worker number; block: the run.
 enum ThumbnailMessage : int {
     WM_THUMBNAIL_RESULT = QEvent::User + 7261,
@@ -63,8 +64,10 @@ enum ThumbnailStatus : int {
 // Makes the batch's pictures on the calling thread (any thread).
 void MakeThumbnailBatch(const ThumbnailBatch& batch, const CEvent& stop);
 
-// Reads a result: false when the message is not one.
-bool ReadThumbnailResult(const CMessageEvent& message, uint64_t* run, int* status, QString* path);
+// Reads a result: false when the message is not one. `durationMs` is the length the engine
+// plays of the group, -1 when it did not open.
+bool ReadThumbnailResult(const CMessageEvent& message, uint64_t* run, int* status, QString* path,
+                         int* durationMs);
 // Reads the end of a batch: false when the message is not one.
 bool ReadThumbnailDone(const CMessageEvent& message, uint64_t* run, int* undone, int* worker);
 

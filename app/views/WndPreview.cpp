@@ -16,6 +16,8 @@ const QColor kSelectedFrame(0, 0, 0xFF);  // 0xFF0000 as a COLORREF: blue
 const QColor kFrame(0xAA, 0xAA, 0xAA);
 const QColor kSelectedText(0xC8, 0xC8, 0xFF);  // 0xFFC8C8
 const QColor kAlarmText(0xFF, 0, 0);           // 0x0000FF
+// This build's text for a recording that gave no picture.
+constexpr int kTextNoPicture = 93401;
 }  // namespace
 
 CWndPreview::CWndPreview(QWidget* parent)
@@ -70,6 +72,15 @@ void CWndPreview::SetRecord(const FileGroupRecord* group) {
         m_alarm.clear();
     }
     update(m_textArea);
+}
+
+void CWndPreview::ShowNoPicture(bool shown) {
+    if (OnUiThread("ShowNoPicture"))
+        m_picture->SetCaption(shown ? CLanguage::Instance()->GetString(kTextNoPicture) : QString());
+}
+
+QString CWndPreview::PictureNote() const {
+    return m_picture->GetCaption();
 }
 
 void CWndPreview::SetSelected(bool selected) {

@@ -36,6 +36,10 @@ public:
     int GetIndex() const { return m_index; }
     // The four texts of a group, or all emptied for null.
     void SetRecord(const FileGroupRecord* group);
+    // Says over the picture that the recording gave none (it could not be opened or showed
+    // nothing), or takes that note away.
+    void ShowNoPicture(bool shown);
+    QString PictureNote() const;
     void SetSelected(bool selected);
     bool IsSelected() const { return m_selected != 0; }
     QString KindText() const { return m_kind; }

@@ -358,8 +358,14 @@ void CWndVideo::PostFileCommand(int message, int command, int slot) {
 }
 
 void CWndVideo::RunSettingsFromMenu() {
-    CConfigDlg dialog(m_owner, m_mainWindow);
-    if (dialog.exec() == QDialog::Accepted)
+    int result = 0;
+    if (m_settingsRunner) {
+        result = m_settingsRunner(this);
+    } else {
+        CConfigDlg dialog(m_owner, m_mainWindow);
+        result = dialog.exec();
+    }
+    if (result == QDialog::Accepted)
         PostMessageTo(kReceiverMainDialog, WM_OPEN_SETTINGS);
 }
 
@@ -423,8 +429,8 @@ void CWndVideo::OnCommand(int command) {
         default:
             break;
     }
-    if (command >= kCmdDeleteFirst && command <= kCmdDeleteFirst + 8)
+    if (command >= kCmdDeleteFirst && command < kCmdDeleteFirst + kFileCommandWindows)
         PostFileCommand(WM_FILE_DELETE, command, command - kCmdDeleteFirst);
-    else if (command >= kCmdCopyFirst && command <= kCmdCopyFirst + 8)
+    else if (command >= kCmdCopyFirst && command < kCmdCopyFirst + kFileCommandWindows)
         PostFileCommand(WM_FILE_COPY, command, command - kCmdCopyFirst);
 }

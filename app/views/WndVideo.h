@@ -9,8 +9,10 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
+#include "PrivateMessages.h"
 #include "ShellFunctions.h"
 
 class CWndView;
@@ -29,8 +31,8 @@ enum VideoMenuCommand : int {
     kCmdFullScreen = 32783,
     kCmdRatio16To9 = 32784,
     kCmdRatio4To3 = 32785,
-    kCmdDeleteFirst = 32789,  // + window index 0 to 8
-    kCmdCopyFirst = 32800,    // + window index 0 to 8
+    kCmdDeleteFirst = ID_FILE_DELETE_FIRST,  // + window index 0 to 8
+    kCmdCopyFirst = ID_FILE_COPY_FIRST,      // + window index 0 to 8
     kCmdShowMap = 32818,
     kCmdShowCurves = 32820,
     kCmdShowBar = 32822,
@@ -89,6 +91,10 @@ public:
     CWndView* GetPictureWindow() const { return m_view; }
     // The main window, set by the main dialog; the mirror items need it.
     void SetMainWindow(QWidget* window) { m_mainWindow = window; }
+    // How the menu's settings item runs the configuration dialog (the main window's way,
+    // with its found recordings); the dialog's result. Without one the dialog runs here.
+    using SettingsRunner = std::function<int(QWidget* parent)>;
+    void SetSettingsRunner(SettingsRunner runner) { m_settingsRunner = std::move(runner); }
 
     void SetSelected(bool selected);
     bool IsSelected() const { return m_selected; }
@@ -134,6 +140,7 @@ private:
     bool m_selected = false;
     int m_channel;
     QWidget* m_mainWindow = nullptr;
+    SettingsRunner m_settingsRunner;
     IVideoWindowOwner* m_owner;
     int m_pictureWidth = 352;
     int m_pictureHeight = 288;

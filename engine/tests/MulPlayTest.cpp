@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "AVFileMgr.h"
@@ -57,10 +58,10 @@ protected:
         player->SetBFrameCallBack(&m_log, &PlayLog::OnInfo);
     }
 
-    // The time of the newest frame due at the player's clock (shown up to 50 ms early), no
+    // The time of the newest frame due at the player's clock (shown a little early), no
     // later than the last frame.
     static uint64_t DueTime(const CMulPlay& player, uint64_t period, uint64_t lastFrame) {
-        const uint64_t due = (player.Clock() + CPlayer::kEarlyUs) / period * period;
+        const uint64_t due = (player.Clock() + CPlayer::EarlyUs(period)) / period * period;
         return std::min(due, lastFrame);
     }
 
@@ -76,9 +77,11 @@ protected:
         });
     }
 
-    // Moves the ticks by `ms` and waits until the synchronisation thread has taken the new
-    // tick (the clock moved, or the end was reported).
+    // Moves the ticks by `ms` once the clock runs and waits until the synchronisation thread
+    // has taken the new tick (the clock moved, or the end was reported).
     bool Tick(CMulPlay& player, ManualTicks& ticks, uint32_t ms) {
+        if (!WaitUntil([&] { return player.StartWait() == 0 || player.IsPaused(); }))
+            return false;
         const uint64_t before = player.Clock();
         const int ends = m_log.Ends();
         ticks.Advance(ms);
@@ -169,15 +172,142 @@ TEST_F(MulPlayTest, AChannelThatFellBehindSkipsToTheNewestDueKeyFrame) {
         ASSERT_TRUE(Tick(m_player, m_ticks, 20));
         ASSERT_TRUE(WaitShown(1, DueTime(m_player, 40000, 49 * 40000)));
     }
-    ASSERT_TRUE(WaitShown(1, 240000));
-    // The clock leaps to 1.7 s: frames 7 to 24 are not worth decoding, the key frame at 1 s
-    // is; it and the frames after it are decoded without being shown up to the frame due.
+    ASSERT_TRUE(WaitShown(1, 200000));
+    // The clock leaps to 1.7 s: frames 6 to 24 are not worth decoding, the key frame at 1 s
+    // is; it and the frames after it are decoded without being shown up to the frames due.
     ASSERT_TRUE(Tick(m_player, m_ticks, 1500));
-    ASSERT_TRUE(WaitShown(1, 1720000));
-    std::vector<int> expected = Range(0, 6);
-    for (int f : Range(42, 43))
-        expected.push_back(f);
+    ASSERT_TRUE(WaitShown(1, 1680000));
+    // The picture one frame late is still shown.
+    std::vector<int> expected = Range(0, 5);
+    expected.push_back(41);
+    expected.push_back(42);
     EXPECT_EQ(m_log.Frames(0), expected);
+    // Every picture passed over counts as skipped.
+    EXPECT_EQ(m_player.WithChannel(0, [](CPlayer& c) { return int(c.PicturesSkipped()); }), 35);
+}
+
+// Pictures as the decode callback sees them, with the player's clock at that moment; the
+// picture after Arm() makes the tick count jump by 200 ms, as a first decode (decoder
+// start-up, the first group of pictures) that takes that long would.
+class SlowFirstDecode {
+public:
+    SlowFirstDecode(PlayLog* log, ManualTicks* ticks, const CMulPlay* player)
+        : m_log(log), m_ticks(ticks), m_player(player) {}
+
+    static void OnDecoded(int32_t channel, uint8_t* y, int32_t yPitch, uint8_t* u, uint8_t* v,
+                          int32_t uvPitch, int32_t width, int32_t height, uint32_t timeLow,
+                          uint32_t timeHigh, int32_t reserved, void* user) {
+        auto* self = static_cast<SlowFirstDecode*>(user);
+        PlayLog::OnDecoded(channel, y, yPitch, u, v, uvPitch, width, height, timeLow, timeHigh,
+                           reserved, self->m_log);
+        {
+            std::lock_guard<std::mutex> lock(self->m_lock);
+            self->m_shownAt.push_back(
+                {static_cast<uint64_t>(timeHigh) << 32 | timeLow, self->m_player->Clock()});
+        }
+        if (self->m_armed.exchange(false))
+            self->m_ticks->Advance(200);
+    }
+    void Arm() { m_armed.store(true); }
+    // Each picture's time and the clock when it was shown.
+    std::vector<std::pair<uint64_t, uint64_t>> ShownAt() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_shownAt;
+    }
+
+private:
+    PlayLog* m_log;
+    ManualTicks* m_ticks;
+    const CMulPlay* m_player;
+    std::atomic<bool> m_armed{false};
+    std::mutex m_lock;
+    std::vector<std::pair<uint64_t, uint64_t>> m_shownAt;
+};
+
+struct SlowStartCase {
+    const char* name;
+    int seekMs;  // -1: play from the start after opening; else a seek while playing
+};
+
+void PrintTo(const SlowStartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SlowStart : public MulPlayTest, public ::testing::WithParamInterface<SlowStartCase> {
+protected:
+    // Plays `steps` ticks of 20 ms, each time waiting for the picture due.
+    void PlaySteps(int steps) {
+        for (int i = 0; i < steps; ++i) {
+            ASSERT_TRUE(Tick(m_player, m_ticks, 20));
+            ASSERT_TRUE(WaitShown(1, DueTime(m_player, 40000, 99 * 40000)));
+        }
+    }
+};
+
+// The clock starts once the first picture is ready: however long that took, every picture
+// from the first is shown, in order, none before its time, none skipped.
+TEST_P(SlowStart, EveryPictureFromTheFirstAtItsTime) {
+    const SlowStartCase& c = GetParam();
+    if (!OpenPlayer({RecordingSpec{4}}))
+        return;
+    SlowFirstDecode slow(&m_log, &m_ticks, &m_player);
+    m_player.SetDecCallBack(&slow, &SlowFirstDecode::OnDecoded);
+    int first = 0;
+    if (c.seekMs < 0) {
+        slow.Arm();
+        m_player.Play();
+    } else {
+        m_player.Play();
+        PlaySteps(10);
+        m_log.Clear();
+        slow.Arm();
+        m_player.SetPlayTime(c.seekMs);
+        first = c.seekMs / 40;
+    }
+    ASSERT_TRUE(WaitShown(1, static_cast<uint64_t>(first) * 40000));
+    PlaySteps(40);
+    const int last = m_log.Frames(0).back();
+    EXPECT_EQ(m_log.Frames(0), Range(first, last));
+    EXPECT_GE(last, first + 19) << "the clock did not run";
+    EXPECT_EQ(m_player.WithChannel(0, [](CPlayer& p) { return int(p.PicturesSkipped()); }), 0);
+    for (const auto& [time, clock] : slow.ShownAt())
+        EXPECT_LE(time, clock + CPlayer::EarlyUs(40000)) << "shown before its time";
+}
+
+INSTANTIATE_TEST_SUITE_P(After, SlowStart,
+                         ::testing::Values(SlowStartCase{"Open", -1},
+                                           SlowStartCase{"SeekWhilePlaying", 2000},
+                                           SlowStartCase{"SeekBackWhilePlaying", 120}),
+                         [](const ::testing::TestParamInfo<SlowStartCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A pause and every rate that shows every picture: the clock waits for the channel after
+// each change, so nothing is skipped and nothing shown twice.
+TEST_F(MulPlayTest, PauseAndSlowAndNearNormalRatesShowEveryPictureOnce) {
+    if (!OpenPlayer({RecordingSpec{6}}))
+        return;
+    m_player.Play();
+    const auto play = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            ASSERT_TRUE(Tick(m_player, m_ticks, 20));
+            ASSERT_TRUE(WaitShown(1, DueTime(m_player, 40000, 149 * 40000)));
+        }
+    };
+    play(10);
+    m_player.Pause(1);
+    m_ticks.Advance(5000);
+    m_player.Pause(0);
+    play(10);
+    for (int rate : {-1, -3, 11, 19, 0}) {
+        SCOPED_TRACE("rate " + std::to_string(rate));
+        m_player.SetPlayRate(rate);
+        play(15);
+    }
+    const std::vector<int> frames = m_log.Frames(0);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames, Range(0, frames.back()));
+    EXPECT_EQ(m_player.WithChannel(0, [](CPlayer& p) { return int(p.PicturesSkipped()); }), 0);
 }
 
 struct RateCase {
@@ -250,28 +380,29 @@ TEST_F(MulPlayTest, SeekShowsTheKeyFrameAtOrBeforeTheTargetThenPlaysOnFromTheTar
     EXPECT_EQ(m_log.Frames(0), std::vector<int>{75});
     EXPECT_EQ(m_player.GetPlayTime(), 3500);
 
-    // Play catches up from the key frame without showing what is already late: the first
-    // picture shown is the one due at 3.5 s (shown up to 50 ms early).
+    // Play catches up from the key frame without showing what lies before the target: the
+    // first picture shown is the one at 3.5 s, and the one after it waits for its time.
     m_log.Clear();
     m_player.Play();
-    ASSERT_TRUE(WaitShown(1, 88 * 40000));
+    ASSERT_TRUE(WaitShown(1, 87 * 40000));
+    ASSERT_TRUE(WaitUntil([&] { return m_player.StartWait() == 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(m_log.Frames(0), Range(87, 88)) << "nothing beyond the target is shown early";
+    EXPECT_EQ(m_log.Frames(0), std::vector<int>{87}) << "nothing beyond the target is shown early";
 
     // A leap of the clock: the pictures passed over are decoded, not shown.
     ASSERT_TRUE(Tick(m_player, m_ticks, 200));
-    ASSERT_TRUE(WaitShown(1, 93 * 40000));
-    EXPECT_EQ(m_log.Frames(0), (std::vector<int>{87, 88, 92, 93}));
+    ASSERT_TRUE(WaitShown(1, 92 * 40000));
+    EXPECT_EQ(m_log.Frames(0), (std::vector<int>{87, 91, 92}));
 
     // Back while playing: decoded from the key frame at 1 s without being shown, then on
-    // from the picture due at 1.2 s.
+    // from the picture at 1.2 s, the next one when it is due.
     m_log.Clear();
     m_player.SetPlayTime(1200);
-    EXPECT_EQ(m_log.Frames(0).front(), 30);
+    EXPECT_EQ(m_log.Frames(0), std::vector<int>{30});
     EXPECT_EQ(m_player.GetPlayTime(), 1200);
     ASSERT_TRUE(Tick(m_player, m_ticks, 40));
-    ASSERT_TRUE(WaitShown(1, 32 * 40000));
-    EXPECT_EQ(m_log.Frames(0), Range(30, 32));
+    ASSERT_TRUE(WaitShown(1, 31 * 40000));
+    EXPECT_EQ(m_log.Frames(0), Range(30, 31));
 }
 
 TEST_F(MulPlayTest, SingleStepsForwardAndBack) {
@@ -285,11 +416,12 @@ TEST_F(MulPlayTest, SingleStepsForwardAndBack) {
     m_player.PlayFirstFrame();
     ASSERT_EQ(m_log.Frames(0), std::vector<int>{0});
     const Step steps[] = {
-        {0, 0, 0, 1},  {0, 0, 0, 2},  // on, frame by frame
-        {1, 0, 0, 0},                 // back to the key frame before
-        {1, 0, 1, -1},                // nothing before the first key frame
-        {0, 1, 0, 25},                // on to the next key frame
-        {0, 0, 0, 26}, {1, 0, 0, 25}, {1, 0, 0, 0},
+        {0, 0, 0, 1},  {0, 0, 0, 2},                  // on, frame by frame
+        {1, 0, 0, 1},  {1, 0, 0, 0},                  // back, frame by frame
+        {1, 0, 1, -1}, {1, 1, 1, -1},                 // nothing before the first picture
+        {0, 1, 0, 25},                                // on to the next key frame
+        {0, 0, 0, 26}, {1, 0, 0, 25}, {1, 0, 0, 24},  // back across a key frame
+        {0, 0, 0, 25}, {0, 0, 0, 26}, {1, 1, 0, 25}, {1, 1, 0, 0},  // back by key frames
     };
     for (const Step& s : steps) {
         m_log.Clear();
@@ -305,14 +437,15 @@ TEST_F(MulPlayTest, SingleStepsForwardAndBack) {
     EXPECT_EQ(m_player.IsPaused(), 1);
 
     // From a sought position: a step on shows the frame after the key frame shown, a step
-    // back lands before the picture shown, never after it.
+    // back the picture before the one shown, never one after it.
     m_player.SetPlayTime(2600);
     m_log.Clear();
     EXPECT_EQ(m_player.PlayOneFrame(0, 0), 0);
     EXPECT_EQ(m_player.PlayOneFrame(1, 0), 0);
     EXPECT_EQ(m_player.PlayOneFrame(1, 0), 0);
+    EXPECT_EQ(m_player.PlayOneFrame(1, 1), 0);
     const std::vector<int> shown = m_log.Frames(0);
-    EXPECT_EQ(shown, (std::vector<int>{51, 50, 25}));
+    EXPECT_EQ(shown, (std::vector<int>{51, 50, 49, 25}));
 }
 
 TEST_F(MulPlayTest, StepsDuringPlayGoOnFromThePictureShownNotFromThoseDecodedAhead) {
@@ -339,16 +472,16 @@ TEST_F(MulPlayTest, PlayAfterTheFirstFrameOrAStopGoesOnWithoutStartingAgain) {
     m_player.Play();
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(Tick(m_player, m_ticks, 20));
-    ASSERT_TRUE(WaitShown(1, 11 * 40000));
-    EXPECT_EQ(m_log.Frames(0), Range(0, 11));
+    ASSERT_TRUE(WaitShown(1, 10 * 40000));
+    EXPECT_EQ(m_log.Frames(0), Range(0, 10));
 
     m_player.Stop();
     EXPECT_EQ(m_player.GetPlayTime(), 400);
     m_player.Play();
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(Tick(m_player, m_ticks, 20));
-    ASSERT_TRUE(WaitShown(1, 16 * 40000));
-    EXPECT_EQ(m_log.Frames(0), Range(0, 16));
+    ASSERT_TRUE(WaitShown(1, 15 * 40000));
+    EXPECT_EQ(m_log.Frames(0), Range(0, 15));
 }
 
 TEST_F(MulPlayTest, InformationBlocksOnceEachInTimeOrderAcrossChannelsAndSeeks) {
@@ -394,8 +527,8 @@ TEST_F(MulPlayTest, FirstGpsFixThenPlayFromTheStart) {
     ASSERT_TRUE(WaitShown(1, 0));
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(Tick(m_player, m_ticks, 20));
-    ASSERT_TRUE(WaitShown(1, 3 * 40000));
-    EXPECT_EQ(m_log.Frames(0), Range(0, 3));
+    ASSERT_TRUE(WaitShown(1, 2 * 40000));
+    EXPECT_EQ(m_log.Frames(0), Range(0, 2));
     EXPECT_EQ(m_log.InfoTimes(), std::vector<uint64_t>{0});
 }
 

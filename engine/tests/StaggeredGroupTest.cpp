@@ -122,6 +122,9 @@ protected:
         for (int step = 0; m_player.Clock() < until; ++step) {
             if (step > 2000)
                 return false;
+            // Ticks count once the clock runs (every channel ready at it).
+            if (!WaitUntil([&] { return m_player.StartWait() == 0; }))
+                return false;
             const uint64_t before = m_player.Clock();
             m_ticks.Advance(20);
             if (!WaitUntil([&] { return m_player.Clock() != before; }))
@@ -181,13 +184,11 @@ TEST_P(StaggeredGroup, SeeksPlaceEveryChannelForTheClock) {
     // its start, not before.
     m_player.Play();
     ASSERT_TRUE(PlayUntil(3940));
-    ASSERT_TRUE(WaitUntil([&] { return Shown(1) >= 49; }));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(1) >= 48; }));
     EXPECT_EQ(Shown(2), -1) << "channel 2 starts at 4 s";
     ASSERT_TRUE(PlayUntil(4000));
-    // Frames are shown up to 50 ms early, so at 4 s the second one is due too: a busy machine
-    // may wake the channel only once it can go straight to that one.
     ASSERT_TRUE(WaitUntil([&] { return Shown(2) >= 0; }));
-    EXPECT_LE(Shown(2), 1);
+    EXPECT_EQ(Shown(2), 0);
     EXPECT_EQ(Shown(3), -1) << "channel 3 starts at 6 s";
     EXPECT_EQ(Shown(0), kLastFrame);
     ASSERT_TRUE(PlayUntil(6100));

@@ -288,8 +288,11 @@ protected:
             ExpectRight(s, what);
     }
 
-    // Moves the ticks and waits until the clock took them (or the end stopped it).
+    // Moves the ticks once the clock runs and waits until it took them (or the end stopped
+    // it).
     bool Tick(uint32_t ms, const PlayLog* ends = nullptr) {
+        if (!WaitUntil([&] { return m_player.StartWait() == 0 || m_player.IsPaused(); }))
+            return false;
         const uint64_t before = m_player.Clock();
         m_ticks.Advance(ms);
         return WaitUntil([&] { return m_player.Clock() != before || (ends && ends->Ends() > 0); });
@@ -331,8 +334,8 @@ TEST_P(StreamPictures, PausedSeekEndsOnThePictureDueAtTheTarget) {
         SCOPED_TRACE("target " + std::to_string(target));
         m_log.Take();
         m_player.SetPlayTime(target);
-        // Shown up to 50 ms early, as in play: the same picture for every stream.
-        const int due = FrameAt(target * 1000ull + CPlayer::kEarlyUs);
+        // Shown a little early, as in play: the same picture for every stream.
+        const int due = FrameAt(target * 1000ull + CPlayer::EarlyUs(kPeriodUs));
         ASSERT_TRUE(WaitFrame(due));
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         const std::vector<Shown> shown = m_log.Take();
@@ -356,7 +359,7 @@ TEST_P(StreamPictures, PlayingSeekGoesOnFromTheTarget) {
         // In step: each tick waits for the picture it made due, so none is late.
         for (int i = 0; i < 6; ++i) {
             ASSERT_TRUE(Tick(20));
-            ASSERT_TRUE(WaitFrame(FrameAt(m_player.Clock() + CPlayer::kEarlyUs)));
+            ASSERT_TRUE(WaitFrame(FrameAt(m_player.Clock() + CPlayer::EarlyUs(kPeriodUs))));
         }
         const std::vector<Shown> shown = m_log.Take();
         ASSERT_FALSE(shown.empty());
@@ -385,16 +388,22 @@ TEST_P(StreamPictures, StepsShowEveryPictureInDisplayOrder) {
         EXPECT_EQ(m_player.GetPlayTime(), static_cast<int32_t>(frame * kPeriodUs / 1000))
             << "the clock follows the picture";
     }
-    // Back to the key frame before the picture, then on from it.
+    // Back to the picture before, decoded again from the key frame before it, then on.
     ASSERT_EQ(m_player.PlayOneFrame(1, 0), 0);
     shown = m_log.Take();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].frame, KeyAtOrBefore(11));
+    EXPECT_EQ(shown[0].frame, 11);
+    ExpectRight(shown[0], "step back");
     ASSERT_EQ(m_player.PlayOneFrame(0, 0), 0);
     shown = m_log.Take();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].frame, KeyAtOrBefore(11) + 1);
+    EXPECT_EQ(shown[0].frame, 12);
     ExpectRight(shown[0], "step after a step back");
+    // Back by key frames: the key frame before the picture.
+    ASSERT_EQ(m_player.PlayOneFrame(1, 1), 0);
+    shown = m_log.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].frame, KeyAtOrBefore(11));
 
     // From a stopped seek: the picture after the key frame shown.
     const int target = GetParam().seekTargetsMs.front();
@@ -467,13 +476,13 @@ TEST_P(StreamPictures, KeyFramesOnlyAndBackToEveryFrame) {
     m_player.SetPlayRate(0);
     for (int i = 0; i < 8; ++i) {
         ASSERT_TRUE(Tick(20));
-        ASSERT_TRUE(WaitFrame(FrameAt(m_player.Clock() + CPlayer::kEarlyUs)));
+        ASSERT_TRUE(WaitFrame(FrameAt(m_player.Clock() + CPlayer::EarlyUs(kPeriodUs))));
     }
     const std::vector<Shown> normal = m_log.Take();
     ASSERT_FALSE(normal.empty());
     for (size_t i = 1; i < normal.size(); ++i)
         EXPECT_GT(normal[i].frame, normal[i - 1].frame);
-    EXPECT_EQ(normal.back().frame, FrameAt(m_player.Clock() + CPlayer::kEarlyUs));
+    EXPECT_EQ(normal.back().frame, FrameAt(m_player.Clock() + CPlayer::EarlyUs(kPeriodUs)));
     ExpectAllRight(normal, "normal speed again");
 }
 

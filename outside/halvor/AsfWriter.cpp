@@ -88,19 +88,22 @@ public:
 
 }  // namespace
 
-CAsfWriter::~CAsfWriter() {
-    if (m_fd >= 0)
-        ::close(m_fd);
+int CAsfWriter::Fail(int result, const std::string& error) {
+    m_error = error;
+    if (result == HALVOR_E_IO) {
+        m_failed = true;
+        m_file.Fail(error);
+    }
+    return result;
 }
 
 int CAsfWriter::Create(const std::string& path, int64_t creationSeconds) {
-    if (path.empty() || m_fd >= 0)
+    if (path.empty() || m_file.IsOpen() || m_begun)
         return HALVOR_E_ARGUMENT;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return errno == EEXIST ? HALVOR_E_EXISTS : HALVOR_E_IO;
-    m_fd = fd;
-    m_path = path;
+    if (!m_file.Create(path)) {
+        m_error = m_file.Error();
+        return m_file.ErrorCode() == EEXIST ? HALVOR_E_EXISTS : HALVOR_E_IO;
+    }
     m_creationSeconds = creationSeconds;
     std::random_device rd;
     for (int i = 0; i < 16; i += 4) {
@@ -112,7 +115,7 @@ int CAsfWriter::Create(const std::string& path, int64_t creationSeconds) {
 
 int CAsfWriter::AddStream(Kind kind, std::vector<uint8_t> typeSpecific, uint32_t bitRate,
                           uint32_t* streamId) {
-    if (m_fd < 0 || m_begun)
+    if (!m_file.IsOpen() || m_begun)
         return HALVOR_E_STATE;
     if (m_streams.size() >= 127)
         return HALVOR_E_STREAM;
@@ -295,32 +298,20 @@ std::vector<uint8_t> CAsfWriter::BuildIndex() const {
 }
 
 int CAsfWriter::Begin() {
-    if (m_fd < 0 || m_begun)
+    if (!m_file.IsOpen() || m_begun)
         return HALVOR_E_STATE;
     if (m_streams.empty())
         return HALVOR_E_STREAM;
     std::vector<uint8_t> header = BuildHeader();
     m_headerSize = header.size();
     m_begun = true;
-    if (!WriteAll(header.data(), header.size())) {
-        m_failed = true;
-        return HALVOR_E_IO;
-    }
+    if (!WriteAll(header.data(), header.size()))
+        return Fail(HALVOR_E_IO, m_file.Error());
     return HALVOR_OK;
 }
 
 bool CAsfWriter::WriteAll(const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size) {
-        ssize_t n = ::write(m_fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
+    return m_file.Write(data, size);
 }
 
 void CAsfWriter::AddPayload(uint32_t streamNumber, bool key, uint8_t objectNumber,
@@ -370,7 +361,7 @@ int CAsfWriter::WriteFrame(uint32_t streamId, uint64_t timeMs, const void* data,
     if (!m_begun || m_ended)
         return HALVOR_E_STATE;
     if (m_failed)
-        return HALVOR_E_IO;
+        return Fail(HALVOR_E_IO, m_file.Error());
     if (streamId < 1 || streamId > m_streams.size())
         return HALVOR_E_STREAM;
     if ((length && !data) || length > kHalvorMaxFrame)
@@ -403,10 +394,8 @@ int CAsfWriter::WriteFrame(uint32_t streamId, uint64_t timeMs, const void* data,
     do {
         uint32_t used = kPacketHeader + static_cast<uint32_t>(m_payloads.size());
         if (m_payloadCount == kMaxPayloads || used + kPayloadHeader + 1 > kPacketSize) {
-            if (!FlushPacket()) {
-                m_failed = true;
-                return HALVOR_E_IO;
-            }
+            if (!FlushPacket())
+                return Fail(HALVOR_E_IO, m_file.Error());
             used = kPacketHeader;
         }
         uint32_t room = kPacketSize - used - kPayloadHeader;
@@ -423,29 +412,29 @@ int CAsfWriter::End() {
     if (!m_begun || m_ended)
         return HALVOR_E_STATE;
     m_ended = true;
-    if (m_failed || !FlushPacket()) {
-        m_failed = true;
-        return HALVOR_E_IO;
-    }
+    if (m_failed || !FlushPacket())
+        return Fail(HALVOR_E_IO, m_file.Error());
     bool video = false;
     for (const Stream& st : m_streams)
         video = video || st.kind == Kind::Video;
     if (video && m_packets) {
         std::vector<uint8_t> index = BuildIndex();
-        if (!WriteAll(index.data(), index.size())) {
-            m_failed = true;
-            return HALVOR_E_IO;
-        }
+        if (!WriteAll(index.data(), index.size()))
+            return Fail(HALVOR_E_IO, m_file.Error());
         m_indexSize = index.size();
     }
     std::vector<uint8_t> header = BuildHeader();
-    if (header.size() != m_headerSize ||
-        ::pwrite(m_fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
-        ::fsync(m_fd) != 0) {
+    if (header.size() != m_headerSize)
+        return Fail(HALVOR_E_IO, m_file.FinalPath() + ": the header changed its size");
+    const ssize_t put = ::pwrite(m_file.Descriptor(), header.data(), header.size(), 0);
+    if (put != static_cast<ssize_t>(header.size()))
+        return Fail(HALVOR_E_IO,
+                    m_file.FinalPath() + ": " + std::strerror(put < 0 ? errno : ENOSPC));
+    if (!m_file.Commit()) {
+        const bool taken = m_file.ErrorCode() == EEXIST;
         m_failed = true;
-        return HALVOR_E_IO;
+        m_error = m_file.Error();
+        return taken ? HALVOR_E_EXISTS : HALVOR_E_IO;
     }
-    int fd = m_fd;
-    m_fd = -1;
-    return ::close(fd) == 0 ? HALVOR_OK : HALVOR_E_IO;
+    return HALVOR_OK;
 }

@@ -5,30 +5,37 @@
 #include <vector>
 
 #include "Halvor.h"
+#include "NewFile.h"
 
 // One ASF file being written: a header object (file properties, one stream-properties
 // object per stream, an empty header extension), a data object of fixed-size packets with
 // multiple payloads, and a simple index of the first video stream's key frames (one entry a
 // second) that players seek with. The header is written by Begin with placeholders and
-// rewritten in place by End.
+// rewritten in place by End. The file is written under a temporary name beside its own and
+// appears under its own name only when End finished it: a writer that fails, or goes away
+// unfinished, leaves nothing.
 class CAsfWriter {
 public:
     static constexpr uint32_t kPacketSize = 3200;
     static constexpr uint32_t kPrerollMs = 3100;
 
     CAsfWriter() = default;
-    ~CAsfWriter();
     CAsfWriter(const CAsfWriter&) = delete;
     CAsfWriter& operator=(const CAsfWriter&) = delete;
 
-    // Creates the file exclusively; HALVOR_OK, HALVOR_E_EXISTS or HALVOR_E_IO.
+    // Starts a new file for `path`; HALVOR_OK, HALVOR_E_EXISTS (the name is taken) or
+    // HALVOR_E_IO (the folder takes no file).
     int Create(const std::string& path, int64_t creationSeconds);
     int AddVideo(const AsfVideoParams& params, uint32_t* streamId);
     int AddAudio(const AsfAudioParams& params, uint32_t* streamId);
     int AddBinary(const void* block, uint32_t size, uint32_t* streamId);
     int Begin();
     int WriteFrame(uint32_t streamId, uint64_t timeMs, const void* data, uint32_t length, bool key);
+    // Finishes the file and puts it under its name (never over a file that took the name in
+    // the meantime): HALVOR_OK, HALVOR_E_EXISTS or HALVOR_E_IO.
     int End();
+    // Why the last call failed ("<path>: No space left on device").
+    const std::string& Error() const { return m_error; }
 
 private:
     enum class Kind { Video, Audio, Command };
@@ -50,9 +57,10 @@ private:
                     uint32_t offset, uint32_t presentationMs, const uint8_t* data, uint32_t length);
     bool FlushPacket();
     bool WriteAll(const void* data, size_t size);
+    int Fail(int result, const std::string& error);
 
-    int m_fd = -1;
-    std::string m_path;
+    CNewFile m_file;
+    std::string m_error;
     int64_t m_creationSeconds = 0;
     uint8_t m_fileId[16] = {};
     std::vector<Stream> m_streams;

@@ -9,8 +9,9 @@
 //
 // Order of use: ASF_LibInit, InitCallbackFunc (optional), then per file ASF_CreateWriter,
 // one ASF_Set*StreamParams per stream, ASF_BeginWriting, ASF_WriteFrame for every frame,
-// ASF_EndWriting and ASF_DestroyWriter. A writer destroyed without ASF_EndWriting leaves
-// the file as it stands (its header still claims no packets).
+// ASF_EndWriting and ASF_DestroyWriter. A file is written under a temporary name in its
+// folder and appears under its own name only when ASF_EndWriting finished it: a writer that
+// failed, or was destroyed without ASF_EndWriting, leaves nothing behind.
 
 #include <cstdint>
 
@@ -77,8 +78,8 @@ typedef int64_t (*HalvorClock)(void);
 HALVOR_API int ASF_LibInit(int version);
 // Sets the clock; null restores the system clock.
 HALVOR_API int InitCallbackFunc(HalvorClock clock);
-// Creates the file (exclusively: an existing path gives HALVOR_E_EXISTS) and a writer for
-// it; *writer receives its id.
+// Starts a file for `path` (an existing path gives HALVOR_E_EXISTS: nothing is ever
+// overwritten) and a writer for it; *writer receives its id.
 HALVOR_API int ASF_CreateWriter(uint32_t* writer, const char* path);
 // Adds a stream; *streamId receives its stream number (1 to 127).
 HALVOR_API int ASF_SetVideoStreamParams(uint32_t writer, uint32_t* streamId,
@@ -94,7 +95,12 @@ HALVOR_API int ASF_BeginWriting(uint32_t writer);
 // One frame of a stream at `timeMs` milliseconds. Time stamps of a stream never go down.
 HALVOR_API int ASF_WriteFrame(uint32_t writer, uint32_t streamId, uint64_t timeMs, const void* data,
                               uint32_t length, int key);
-// Writes what is pending and the final header (sizes, packet count, duration).
+// Writes what is pending and the final header (sizes, packet count, duration), and puts the
+// file under its name: HALVOR_E_EXISTS when something took the name in the meantime, and
+// after any failure nothing is left.
 HALVOR_API int ASF_EndWriting(uint32_t writer);
-// Closes the file and frees the writer id.
+// Frees the writer id; the file of a writer not finished by ASF_EndWriting is removed.
 HALVOR_API int ASF_DestroyWriter(uint32_t writer);
+// Why the calling thread's last failed call failed ("<path>: No space left on device"),
+// NUL-terminated and cut to `size` bytes.
+HALVOR_API int ASF_GetLastErrorText(char* buffer, uint32_t size);

@@ -1,8 +1,11 @@
 // The exported ASF_* functions: a table of writers by id.
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "AsfWriter.h"
 #include "Halvor.h"
@@ -22,6 +25,39 @@ struct Library {
     std::map<uint32_t, std::shared_ptr<Entry>> writers;
 };
 
+// Why the calling thread's last failed call failed.
+thread_local std::string t_lastError;
+
+const char* ResultText(int result) {
+    switch (result) {
+        case HALVOR_E_ARGUMENT:
+            return "bad argument";
+        case HALVOR_E_HANDLE:
+            return "no such writer";
+        case HALVOR_E_STATE:
+            return "call out of order";
+        case HALVOR_E_EXISTS:
+            return "the file exists";
+        case HALVOR_E_IO:
+            return "the file cannot be written";
+        case HALVOR_E_STREAM:
+            return "no such stream";
+        case HALVOR_E_TIME:
+            return "time stamp out of order";
+        case HALVOR_E_INIT:
+            return "the library is not started";
+        default:
+            return "";
+    }
+}
+
+// Keeps the reason of a failed call for ASF_GetLastErrorText and passes the result on.
+int Noted(int result, const std::string& reason = std::string()) {
+    if (result != HALVOR_OK)
+        t_lastError = reason.empty() ? ResultText(result) : reason;
+    return result;
+}
+
 Library& Lib() {
     static Library lib;
     return lib;
@@ -38,9 +74,10 @@ template <typename F>
 int WithWriter(uint32_t id, F f) {
     std::shared_ptr<Entry> e = Find(id);
     if (!e)
-        return HALVOR_E_HANDLE;
+        return Noted(HALVOR_E_HANDLE);
     std::lock_guard<std::mutex> guard(e->lock);
-    return f(e->writer);
+    const int r = f(e->writer);
+    return r == HALVOR_E_IO || r == HALVOR_E_EXISTS ? Noted(r, e->writer.Error()) : Noted(r);
 }
 
 }  // namespace
@@ -63,21 +100,21 @@ HALVOR_API int InitCallbackFunc(HalvorClock clock) {
 
 HALVOR_API int ASF_CreateWriter(uint32_t* writer, const char* path) {
     if (!writer || !path || !*path)
-        return HALVOR_E_ARGUMENT;
+        return Noted(HALVOR_E_ARGUMENT);
     *writer = 0;
     Library& lib = Lib();
     HalvorClock clock;
     {
         std::lock_guard<std::mutex> guard(lib.lock);
         if (!lib.started)
-            return HALVOR_E_INIT;
+            return Noted(HALVOR_E_INIT);
         clock = lib.clock;
     }
     auto entry = std::make_shared<Entry>();
     int64_t now = clock ? clock() : static_cast<int64_t>(std::time(nullptr));
     int r = entry->writer.Create(path, now);
     if (r != HALVOR_OK)
-        return r;
+        return Noted(r, entry->writer.Error());
     std::lock_guard<std::mutex> guard(lib.lock);
     uint32_t id = lib.nextId;
     while (id == 0 || lib.writers.count(id))
@@ -137,5 +174,14 @@ HALVOR_API int ASF_DestroyWriter(uint32_t writer) {
     }
     // A call still running on the writer finishes before it goes.
     std::lock_guard<std::mutex> guard(e->lock);
+    return HALVOR_OK;
+}
+
+HALVOR_API int ASF_GetLastErrorText(char* buffer, uint32_t size) {
+    if (!buffer || size == 0)
+        return HALVOR_E_ARGUMENT;
+    const size_t n = std::min<size_t>(t_lastError.size(), size - 1);
+    std::memcpy(buffer, t_lastError.data(), n);
+    buffer[n] = 0;
     return HALVOR_OK;
 }

@@ -1,5 +1,8 @@
 #include "DiskImage.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 #include <set>
 
@@ -20,14 +23,42 @@ bool HasNul(const char* text, size_t size) {
 
 }  // namespace
 
+int CDiskImage::Fail(int result, const std::string& error) {
+    m_error = error;
+    return result;
+}
+
 int CDiskImage::Open(const std::string& path) {
     m_parts.clear();
-    if (path.empty() || !m_file.Open(path))
-        return path.empty() ? PLATTERIO_E_OPEN : PLATTERIO_E_NOT_IMAGE;
-    uint8_t sector[kSectorSize];
-    if (!m_file.ReadExactAt(0, sector, sizeof sector) ||
-        std::memcmp(sector, kDiskSignature, 8) != 0)
-        return PLATTERIO_E_NOT_IMAGE;
+    m_error.clear();
+    if (path.empty())
+        return Fail(PLATTERIO_E_OPEN, "no disk image is named");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return Fail(PLATTERIO_E_OPEN, path + ": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return Fail(PLATTERIO_E_NOT_IMAGE, path + " is a folder, not a disk image");
+    if (!S_ISREG(st.st_mode))
+        return Fail(PLATTERIO_E_NOT_IMAGE, path + " is not a regular file");
+    if (!m_file.Open(path))
+        return Fail(errno == EACCES || errno == EPERM ? PLATTERIO_E_OPEN : PLATTERIO_E_IO,
+                    path + " cannot be read: " + std::strerror(errno));
+    const int64_t size = m_file.Size();
+    if (size == 0)
+        return Fail(PLATTERIO_E_NOT_IMAGE, path + " is empty (0 bytes), not a disk image");
+    uint8_t sector[kSectorSize] = {};
+    const int64_t got = m_file.ReadAt(0, sector, sizeof sector);
+    if (got < 0)
+        return Fail(PLATTERIO_E_IO, path + " cannot be read: " + std::strerror(errno));
+    if (got < 8 || std::memcmp(sector, kDiskSignature, 8) != 0)
+        return Fail(PLATTERIO_E_NOT_IMAGE,
+                    path +
+                        " is not a recorder disk image: it does not begin with the disk "
+                        "signature");
+    if (got < static_cast<int64_t>(sizeof sector))
+        return Fail(PLATTERIO_E_TRUNCATED, path + " is cut short at byte " + std::to_string(got) +
+                                               ": its disk header alone takes " +
+                                               std::to_string(kSectorSize));
     ByteReader r(sector, sizeof sector);
     r.skip(8);
     uint32_t version = r.u32();
@@ -36,9 +67,19 @@ int CDiskImage::Open(const std::string& path) {
     uint32_t partCount = r.u32();
     r.u32();
     if (version != 1 || sectorSize != kSectorSize)
-        return PLATTERIO_E_DAMAGED;
-    if (partCount > kMaxParts || sectors > static_cast<uint64_t>(m_file.Size()) / kSectorSize)
-        return PLATTERIO_E_BOUNDS;
+        return Fail(PLATTERIO_E_DAMAGED, path + ": unknown layout version " +
+                                             std::to_string(version) + " or sector size " +
+                                             std::to_string(sectorSize));
+    if (sectors > static_cast<uint64_t>(size) / kSectorSize)
+        return Fail(PLATTERIO_E_TRUNCATED,
+                    path + " is cut short at byte " + std::to_string(size) +
+                        ": its disk header declares " + std::to_string(sectors) + " sectors, " +
+                        std::to_string(static_cast<unsigned long long>(sectors) * kSectorSize) +
+                        " bytes");
+    if (partCount > kMaxParts)
+        return Fail(PLATTERIO_E_BOUNDS, path + ": the disk header counts " +
+                                            std::to_string(partCount) + " parts, at most " +
+                                            std::to_string(kMaxParts) + " are possible");
     m_sectors = sectors;
     for (uint32_t i = 0; i < partCount; ++i) {
         Part p;
@@ -49,7 +90,11 @@ int CDiskImage::Open(const std::string& path) {
         p.serial = r.u32();
         if (p.firstSector == 0 || p.sectorCount == 0 ||
             uint64_t{p.firstSector} + p.sectorCount > m_sectors)
-            return PLATTERIO_E_BOUNDS;
+            return Fail(PLATTERIO_E_BOUNDS,
+                        path + ": part " + std::to_string(i) + " (sectors " +
+                            std::to_string(p.firstSector) + " to " +
+                            std::to_string(uint64_t{p.firstSector} + p.sectorCount) +
+                            ") lies outside the disk's " + std::to_string(m_sectors) + " sectors");
         m_parts.push_back(p);
     }
     return PLATTERIO_OK;
@@ -147,7 +192,9 @@ int CDiskImage::ReadRecords(const Unit& unit, std::vector<Record>* records) cons
         uint64_t begin = uint64_t{rec.dataSector} * kSectorSize;
         if (rec.dataSector == 0 || rec.dataLength < kInfoSize || begin > partBytes ||
             rec.dataLength > partBytes - begin)
-            return PLATTERIO_E_BOUNDS;
+            rec.damage = "its data (" + std::to_string(rec.dataLength) + " bytes at sector " +
+                         std::to_string(rec.dataSector) + ") lies outside the part's " +
+                         std::to_string(partBytes) + " bytes";
         records->push_back(rec);
     }
     return PLATTERIO_OK;
@@ -171,6 +218,8 @@ int CDiskImage::FindRecord(const RecordItem_t& item, Record* record) const {
         const Record& found = records[item.w1];
         if (found.item.w2 != item.w2 || found.item.w4 != item.w4 || found.item.w5 != item.w5)
             return PLATTERIO_E_RECORD;
+        if (!found.damage.empty())
+            return PLATTERIO_E_BOUNDS;
         *record = found;
         return PLATTERIO_OK;
     }

@@ -36,6 +36,7 @@ public:
         RecordItem_t item{};
         uint32_t dataSector = 0;
         uint32_t dataLength = 0;
+        std::string damage;  // why its data cannot be read; empty for a sound entry
     };
     struct PartHeader {
         uint32_t unitCount = 0;
@@ -44,8 +45,9 @@ public:
         std::string model;
     };
 
-    // PLATTERIO_OK or an error.
+    // PLATTERIO_OK or an error; Error() says what is wrong, with the place.
     int Open(const std::string& path);
+    const std::string& Error() const { return m_error; }
     const std::vector<Part>& Parts() const { return m_parts; }
     uint64_t SectorCount() const { return m_sectors; }
     const std::string& Path() const { return m_file.Path(); }
@@ -56,6 +58,8 @@ public:
 
     // The unit chain in order.
     int ReadUnits(std::vector<Unit>* units) const;
+    // Every entry of the unit; an entry whose data lies outside the part is kept with its
+    // damage, so that entries keep their index.
     int ReadRecords(const Unit& unit, std::vector<Record>* records) const;
     // Finds the recording a record item names and checks it against the image.
     int FindRecord(const RecordItem_t& item, Record* record) const;
@@ -67,12 +71,14 @@ public:
 
 private:
     bool ReadPartBytes(uint64_t partSector, uint64_t size, void* out) const;
+    int Fail(int result, const std::string& error);
 
     ReadOnlyFile m_file;
     uint64_t m_sectors = 0;
     std::vector<Part> m_parts;
     Part m_part;
     PartHeader m_header;
+    std::string m_error;
 };
 
 // Resolves a drive path: "\\.\PhysicalDrive0" (either slash) is drive 0's image, any other

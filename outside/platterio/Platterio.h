@@ -30,6 +30,7 @@ enum PlatterioResult : int {
     PLATTERIO_E_PART = -9,        // the part values do not name a media part of the image
     PLATTERIO_E_DAMAGED = -10,    // a structure without its signature, a text without its end
     PLATTERIO_E_READ_ONLY = -11,  // DR_FormatMediaPart: the image cannot or may not be written
+    PLATTERIO_E_TRUNCATED = -12,  // the image ends before the size its disk header declares
 };
 
 #pragma pack(push, 1)
@@ -182,6 +183,14 @@ static_assert(sizeof(CCommList<uint32_t>) == 3 * sizeof(void*),
 // Prints one part of the disk description, printf style.
 typedef void (*DR_DetailCallback)(const char* format, ...);
 
+// Why the calling thread's last failed call failed, in words with the place in the image
+// ("disk.img is cut short at byte 3072: its disk header declares 8192 bytes"),
+// NUL-terminated and cut to `size` bytes.
+PLATTERIO_API int DR_GetLastErrorText(char* buffer, uint32_t size);
+// Receives a line (ending in "\n") for every damaged recording or unit the searches leave
+// out ("block10000 record 2 skipped: ..."); null for none. Called on the searching thread.
+PLATTERIO_API int DR_SetNoteCallback(DR_DetailCallback callback);
+
 // Names the image file of drive 0 (null or empty forgets it). Drive paths passed to the
 // other functions are image paths; "\\.\PhysicalDrive0" means drive 0's image.
 PLATTERIO_API int DR_SetDiskImage(const char* path);
@@ -198,6 +207,8 @@ PLATTERIO_API int DR_GetDiskDetail(const char* drive, uint32_t v1, uint32_t v2, 
 // Searches: returns a handle, 0 on failure.
 PLATTERIO_API uint32_t DR_Search_Init(const char* drive, uint32_t v1, uint32_t v2, uint32_t v3,
                                       uint32_t v4);
+// The searches list what is readable: a recording whose entry points outside the part, or
+// a unit whose record table does, is left out and reported through the note callback.
 // The recorded days (their starts, seconds since 1970, ascending); returns their number.
 PLATTERIO_API int DR_GetDateInfo(uint32_t search, CCommList<uint32_t>* days);
 PLATTERIO_API int DR_FreeDateInfo(CCommList<uint32_t>* days);

@@ -46,6 +46,66 @@ Library& Lib() {
     return lib;
 }
 
+// Why the calling thread's last failed call failed.
+thread_local std::string t_lastError;
+
+const char* ResultText(int result) {
+    switch (result) {
+        case PLATTERIO_E_ARGUMENT:
+            return "a null pointer or a value out of range";
+        case PLATTERIO_E_OPEN:
+            return "the disk image cannot be opened";
+        case PLATTERIO_E_NOT_IMAGE:
+            return "not a recorder disk image";
+        case PLATTERIO_E_BOUNDS:
+            return "a count, sector or length points outside the disk or its part";
+        case PLATTERIO_E_LOOP:
+            return "the unit chain comes back to a unit it has passed";
+        case PLATTERIO_E_HANDLE:
+            return "unknown or closed handle or stream";
+        case PLATTERIO_E_RECORD:
+            return "the record does not name a recording of this part";
+        case PLATTERIO_E_IO:
+            return "the disk image cannot be read";
+        case PLATTERIO_E_PART:
+            return "the part values do not name a media part of the image";
+        case PLATTERIO_E_DAMAGED:
+            return "a structure without its signature or a text without its end";
+        case PLATTERIO_E_READ_ONLY:
+            return "the image cannot or may not be written";
+        case PLATTERIO_E_TRUNCATED:
+            return "the image ends before the size its disk header declares";
+        default:
+            return "";
+    }
+}
+
+// Keeps the reason of a failed call for DR_GetLastErrorText and passes the result on.
+int Noted(int result, const std::string& reason = std::string()) {
+    if (result < 0)
+        t_lastError = reason.empty() ? ResultText(result) : reason;
+    return result;
+}
+
+std::mutex& NoteLock() {
+    static std::mutex lock;
+    return lock;
+}
+DR_DetailCallback& NoteCallback() {
+    static DR_DetailCallback callback = nullptr;
+    return callback;
+}
+
+void Note(const std::string& text) {
+    DR_DetailCallback callback;
+    {
+        std::lock_guard<std::mutex> guard(NoteLock());
+        callback = NoteCallback();
+    }
+    if (callback)
+        callback("%s", text.c_str());
+}
+
 // Reads hold it shared, the format alone: a format never runs under a read.
 std::shared_mutex& ImageLock() {
     static std::shared_mutex lock;
@@ -95,11 +155,11 @@ int OpenImagePart(CDiskImage* image, const char* drive, uint32_t v1, uint32_t v2
                   uint32_t v4) {
     std::string path = ResolveDrivePath(drive, DriveZero());
     if (path.empty())
-        return PLATTERIO_E_OPEN;
+        return Noted(PLATTERIO_E_OPEN, "no disk image for that drive");
     int r = image->Open(path);
-    if (r == PLATTERIO_OK)
-        r = image->OpenPart(v1, v2, v3, v4);
-    return r;
+    if (r != PLATTERIO_OK)
+        return Noted(r, image->Error());
+    return Noted(image->OpenPart(v1, v2, v3, v4));
 }
 
 // Calendar date of seconds since 1970, no time zone.
@@ -136,27 +196,53 @@ int WithUnits(uint32_t search, F f) {
     std::lock_guard<std::mutex> guard(h->lock);
     std::vector<CDiskImage::Unit> units;
     int r = h->image.ReadUnits(&units);
-    return r == PLATTERIO_OK ? f(h->image, units) : r;
+    return Noted(r == PLATTERIO_OK ? f(h->image, units) : r);
 }
 
+// The readable recordings of the part (of one unit when `unitOnly`); damaged entries and
+// units are left out and noted.
 int Collect(uint32_t search, std::vector<CDiskImage::Record>* out, uint32_t onlyUnit,
             bool unitOnly) {
-    return WithUnits(search,
-                     [&](const CDiskImage& image, const std::vector<CDiskImage::Unit>& units) {
-                         for (const CDiskImage::Unit& u : units) {
-                             if (unitOnly && u.block != onlyUnit)
-                                 continue;
-                             std::vector<CDiskImage::Record> records;
-                             int r = image.ReadRecords(u, &records);
-                             if (r != PLATTERIO_OK)
-                                 return r;
-                             out->insert(out->end(), records.begin(), records.end());
-                         }
-                         return static_cast<int>(PLATTERIO_OK);
-                     });
+    return WithUnits(
+        search, [&](const CDiskImage& image, const std::vector<CDiskImage::Unit>& units) {
+            for (const CDiskImage::Unit& u : units) {
+                if (unitOnly && u.block != onlyUnit)
+                    continue;
+                std::vector<CDiskImage::Record> records;
+                int r = image.ReadRecords(u, &records);
+                if (r != PLATTERIO_OK) {
+                    Note("block" + std::to_string(u.block) + " skipped: its " +
+                         std::to_string(u.recordCount) + " record entries lie outside the part\n");
+                    continue;
+                }
+                for (const CDiskImage::Record& rec : records) {
+                    if (rec.damage.empty())
+                        out->push_back(rec);
+                    else
+                        Note("block" + std::to_string(u.block) + " record " +
+                             std::to_string(rec.item.w1) + " skipped: " + rec.damage + "\n");
+                }
+            }
+            return static_cast<int>(PLATTERIO_OK);
+        });
 }
 
 }  // namespace
+
+PLATTERIO_API int DR_GetLastErrorText(char* buffer, uint32_t size) {
+    if (!buffer || size == 0)
+        return PLATTERIO_E_ARGUMENT;
+    const size_t n = std::min<size_t>(t_lastError.size(), size - 1);
+    std::memcpy(buffer, t_lastError.data(), n);
+    buffer[n] = 0;
+    return PLATTERIO_OK;
+}
+
+PLATTERIO_API int DR_SetNoteCallback(DR_DetailCallback callback) {
+    std::lock_guard<std::mutex> guard(NoteLock());
+    NoteCallback() = callback;
+    return PLATTERIO_OK;
+}
 
 PLATTERIO_API int DR_SetDiskImage(const char* path) {
     std::lock_guard<std::mutex> guard(Lib().lock);
@@ -170,12 +256,12 @@ PLATTERIO_API int DR_GetMediaPartInfo(MediaPartTable* table) {
     std::memset(table, 0, sizeof *table);
     std::string path = DriveZero();
     if (path.empty())
-        return PLATTERIO_E_OPEN;
+        return Noted(PLATTERIO_E_OPEN, "no disk image is named");
     std::shared_lock<std::shared_mutex> image(ImageLock());
     CDiskImage disk;
     int r = disk.Open(path);
     if (r != PLATTERIO_OK)
-        return r;
+        return Noted(r, disk.Error());
     int count = 0;
     for (const CDiskImage::Part& p : disk.Parts()) {
         if (p.kind != 1)
@@ -255,7 +341,8 @@ PLATTERIO_API int DR_GetDiskDetail(const char* drive, uint32_t v1, uint32_t v2, 
     std::string path = ResolveDrivePath(drive, DriveZero());
     int r = path.empty() ? PLATTERIO_E_OPEN : disk.Open(path);
     if (r != PLATTERIO_OK) {
-        callback("Disk: %s cannot be read (error %d)\n", path.c_str(), r);
+        Noted(r, disk.Error());
+        callback("Disk: %s cannot be read (error %d): %s\n", path.c_str(), r, t_lastError.c_str());
         return r;
     }
     callback("Disk: %s\n", path.c_str());
@@ -294,6 +381,10 @@ PLATTERIO_API int DR_GetDiskDetail(const char* drive, uint32_t v1, uint32_t v2, 
             return r;
         }
         for (const CDiskImage::Record& rec : records) {
+            if (!rec.damage.empty()) {
+                callback("  record %u: damaged, %s\n", rec.item.w1, rec.damage.c_str());
+                continue;
+            }
             Civil s = ToCivil(rec.item.w4);
             Civil e = ToCivil(rec.item.w5);
             callback(
@@ -418,7 +509,7 @@ PLATTERIO_API int DR_GetInfo(uint32_t read, DiskRecordInfo* info, const RecordIt
     int r = h->image.FindRecord(*record, &rec);
     if (r == PLATTERIO_OK)
         r = h->image.ReadInfo(rec, info);
-    return r;
+    return Noted(r);
 }
 
 PLATTERIO_API int DR_StartRead(uint32_t read, int reserved, const RecordItem_t* record) {
@@ -432,7 +523,7 @@ PLATTERIO_API int DR_StartRead(uint32_t read, int reserved, const RecordItem_t* 
     CDiskImage::Record rec;
     int r = h->image.FindRecord(*record, &rec);
     if (r != PLATTERIO_OK)
-        return r;
+        return Noted(r);
     int stream;
     {
         std::lock_guard<std::mutex> lib(Lib().lock);
@@ -462,7 +553,7 @@ PLATTERIO_API int DR_ReadFrame(uint32_t read, int stream, DiskFrameHeader* heade
     uint64_t offset = h->offset;
     int r = h->image.ReadFrame(h->record, &offset, &frame, &bytes);
     if (r != PLATTERIO_OK)
-        return r;
+        return Noted(r);
     auto copy = std::make_unique<uint8_t[]>(bytes.size() ? bytes.size() : 1);
     if (!bytes.empty())
         std::memcpy(copy.get(), bytes.data(), bytes.size());

@@ -1,10 +1,5 @@
 #include "OutputFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "LogWriter.h"
 
 namespace {
@@ -14,40 +9,29 @@ constexpr int kMaxSuffix = 100000;
 }  // namespace
 
 COutputFile::~COutputFile() {
-    Close();
+    Remove();
 }
 
 bool COutputFile::Create(const std::string& stem, const std::string& extension, size_t pathSize) {
-    Close();
+    Remove();
     m_failed = false;
-    for (int n = 0; n <= kMaxSuffix; ++n) {
-        std::string path = stem;
-        if (n > 0)
-            path += "_" + std::to_string(n);
-        path += extension;
-        if (path.size() >= pathSize) {
-            KLOG(2, "GPS export: no output name of %s fits in %d bytes", stem.c_str(),
-                 static_cast<int>(pathSize));
-            return false;
-        }
-        const int fd =
-            open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_path = path;
-            m_buffer.reserve(kBufferBytes);
-            return true;
-        }
-        if (errno != EEXIST) {
-            KLOG(2, "GPS export: cannot create %s (errno %d)", path.c_str(), errno);
-            return false;
-        }
+    const std::string path = CNewFile::FreeName(stem, extension, pathSize, kMaxSuffix);
+    if (path.empty()) {
+        KLOG(2, "GPS export: no free output name of %s fits in %d bytes", stem.c_str(),
+             static_cast<int>(pathSize));
+        return false;
     }
-    return false;
+    if (!m_file.Create(path)) {
+        KLOG(2, "GPS export: cannot create %s", m_file.Error().c_str());
+        return false;
+    }
+    m_path = path;
+    m_buffer.reserve(kBufferBytes);
+    return true;
 }
 
 void COutputFile::Write(std::string_view text) {
-    if (m_fd < 0 || m_failed)
+    if (!m_file.IsOpen() || m_failed)
         return;
     m_buffer.append(text);
     if (m_buffer.size() >= kBufferBytes)
@@ -55,38 +39,31 @@ void COutputFile::Write(std::string_view text) {
 }
 
 void COutputFile::Flush() {
-    size_t done = 0;
-    while (!m_failed && done < m_buffer.size()) {
-        const ssize_t n = write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            KLOG(2, "GPS export: writing %s failed (errno %d)", m_path.c_str(), errno);
-            m_failed = true;
-            break;
-        }
-        done += static_cast<size_t>(n);
+    if (!m_failed && !m_buffer.empty() && !m_file.Write(m_buffer.data(), m_buffer.size())) {
+        KLOG(2, "GPS export: writing failed: %s", m_file.Error().c_str());
+        m_failed = true;
     }
     m_buffer.clear();
 }
 
 bool COutputFile::Close() {
-    if (m_fd < 0)
+    if (!m_file.IsOpen())
         return !m_failed;
     Flush();
-    if (close(m_fd) != 0 && !m_failed) {
-        KLOG(2, "GPS export: closing %s failed (errno %d)", m_path.c_str(), errno);
-        m_failed = true;
+    if (m_failed) {
+        m_file.Discard();
+        KLOG(2, "GPS export: %s was not kept", m_path.c_str());
+        return false;
     }
-    m_fd = -1;
-    return !m_failed;
+    if (!m_file.Commit()) {
+        KLOG(2, "GPS export: %s", m_file.Error().c_str());
+        m_failed = true;
+        return false;
+    }
+    return true;
 }
 
 void COutputFile::Remove() {
-    if (m_fd < 0)
-        return;
     m_buffer.clear();
-    close(m_fd);
-    m_fd = -1;
-    unlink(m_path.c_str());
+    m_file.Discard();
 }

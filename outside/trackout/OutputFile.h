@@ -4,9 +4,12 @@
 #include <string>
 #include <string_view>
 
-// One output file of an export: always a new file (created exclusively, so an existing file,
-// a recording among them, is never opened), written through a buffer. A failed write is
-// remembered: later writes do nothing and Close reports it.
+#include "NewFile.h"
+
+// One output file of an export: always a new file (an existing file, a recording among them,
+// is never opened), written through a buffer under a temporary name and put under its name
+// by Close only when every write went through. A failed write is remembered: later writes do
+// nothing, and Close reports it and leaves nothing behind.
 class COutputFile {
 public:
     COutputFile() = default;
@@ -20,20 +23,22 @@ public:
     bool Create(const std::string& stem, const std::string& extension, size_t pathSize);
 
     void Write(std::string_view text);
-    // Flushes and closes; false when any write, the flush or the close failed.
+    // Flushes, closes and puts the file under its name; false (and nothing left) when any
+    // write, the flush or the close failed.
     bool Close();
-    // Closes and deletes the file (one nothing was written to).
+    // Drops the file: nothing is left.
     void Remove();
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_file.IsOpen(); }
     bool Failed() const { return m_failed; }
+    // The name the file has once closed.
     const std::string& Path() const { return m_path; }
 
 private:
     void Flush();
 
     static constexpr size_t kBufferBytes = 65536;
-    int m_fd = -1;
+    CNewFile m_file;
     bool m_failed = false;
     std::string m_path;
     std::string m_buffer;

@@ -67,12 +67,14 @@ GPSEXPORT_API int32_t GpsDataExport_OpenFile(const char* key,
                                              const int32_t* channels, int32_t count,
                                              GPSEXPORT_HANDLE* handle);
 /* Makes the export write one output file of `type`, named from `path` (its extension
- * replaced as the type says) and created new: when that name is taken, "_1", "_2", ... is
- * added before the extension until a free name is found. An existing file is never opened.
- * Once per handle, before the start. */
+ * replaced as the type says) and new: when that name is taken, "_1", "_2", ... is added
+ * before the extension until a free name is found. An existing file is never opened. The file
+ * is written under a temporary name beside it and appears under its name only when the
+ * export ended (or was stopped) with everything written: after a failure nothing is under
+ * it. Once per handle, before the start. */
 GPSEXPORT_API int32_t GpsDataExport_ExportFile(GPSEXPORT_HANDLE handle, int32_t type,
                                                const char* path);
-/* The path of the file GpsDataExport_ExportFile created, into `size` bytes at `buffer`; 1
+/* The path the file of GpsDataExport_ExportFile gets, into `size` bytes at `buffer`; 1
  * when there is none or it does not fit. */
 GPSEXPORT_API int32_t GpsDataExport_GetFilePath(GPSEXPORT_HANDLE handle, char* buffer,
                                                 int32_t size);

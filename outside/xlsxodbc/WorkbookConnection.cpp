@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -72,26 +73,12 @@ CWorkbookConnection::Result CWorkbookConnection::Open(const std::string& path) {
     CNumbersInCLocale numbers;
     if (m_workbook)
         return Fail("the connection is open");
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        const int e = errno;
-        m_error = path + ": " + std::strerror(e);
-        return e == EEXIST ? kExists : kFailed;
+    // The workbook is made under a name of its own in the same folder and put under its name
+    // when it is whole, never over a file that has the name.
+    if (!m_file.Create(path)) {
+        m_error = m_file.Error();
+        return m_file.ErrorCode() == EEXIST ? kExists : kFailed;
     }
-    close(fd);
-    m_path = path;
-    // The workbook is made under a name of its own in the same folder, so that putting it in
-    // place is one rename.
-    std::string pattern = PathFolder(path) + ".workbook-XXXXXX";
-    const int temporary = mkstemp(pattern.data());
-    if (temporary < 0) {
-        const int e = errno;
-        unlink(m_path.c_str());
-        m_path.clear();
-        return Fail(pattern + ": " + std::strerror(e));
-    }
-    close(temporary);
-    m_temporary = pattern;
     // Rows go to temporary files while the workbook is open, in the workbook's folder rather
     // than a possibly small /tmp.
     std::string folder = PathFolder(path);
@@ -100,7 +87,7 @@ CWorkbookConnection::Result CWorkbookConnection::Open(const std::string& path) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = folder.data();
-    m_workbook = workbook_new_opt(m_temporary.c_str(), &options);
+    m_workbook = workbook_new_opt(m_file.TemporaryPath().c_str(), &options);
     if (!m_workbook) {
         Discard();
         return Fail("the workbook cannot be made");
@@ -234,13 +221,11 @@ CWorkbookConnection::Result CWorkbookConnection::Close() {
         Discard();
         return kFailed;
     }
-    if (rename(m_temporary.c_str(), m_path.c_str()) != 0) {
-        m_error = m_path + ": " + std::strerror(errno);
+    if (!m_file.Commit()) {
+        m_error = m_file.Error();
         Discard();
         return kFailed;
     }
-    m_temporary.clear();
-    m_path.clear();
     m_tables.clear();
     return kOk;
 }
@@ -252,11 +237,6 @@ void CWorkbookConnection::Discard() {
         workbook_close(m_workbook);
         m_workbook = nullptr;
     }
-    if (!m_temporary.empty())
-        unlink(m_temporary.c_str());
-    if (!m_path.empty())
-        unlink(m_path.c_str());
-    m_temporary.clear();
-    m_path.clear();
+    m_file.Discard();
     m_tables.clear();
 }

@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "NewFile.h"
+
 struct lxw_workbook;
 struct lxw_worksheet;
 struct SqlStatement;
 
 // One connection: a new workbook, its tables (one sheet each, the first row the column
-// names) and their rows, written in constant-memory mode. The file is created empty at once
-// (so its name is taken and an existing file is never touched); the workbook is written
-// beside it and put in its place when the connection closes. Calls are serialised.
+// names) and their rows, written in constant-memory mode. The workbook is written under a
+// temporary name beside its own and put under its name when the connection closes; an
+// existing file is never touched, and a failure leaves nothing. Calls are serialised.
 class CWorkbookConnection {
 public:
     CWorkbookConnection() = default;
@@ -45,8 +47,7 @@ private:
     void Discard();
 
     std::mutex m_lock;
-    std::string m_path;       // the workbook's place
-    std::string m_temporary;  // where it is written first
+    CNewFile m_file;  // the workbook, under its temporary name until it is whole
     lxw_workbook* m_workbook = nullptr;
     std::vector<Table> m_tables;
     std::string m_error;

@@ -182,6 +182,17 @@ void AviIndex::TakeIdx1(const ReadOnlyFile& file, int64_t offset, uint32_t size)
     }
 }
 
+bool AviIndex::DataCutShort() const {
+    return HasMovi() && m_moviSize > 4 && NextChunk(m_moviPos, m_moviSize) > m_fileSize;
+}
+
+size_t AviIndex::WholeVideoEntries() const {
+    return static_cast<size_t>(
+        std::count_if(m_video.begin(), m_video.end(), [this](const AviIndexEntry& e) {
+            return NextChunk(e.offset, e.size) - (e.size & 1) <= m_fileSize;
+        }));
+}
+
 bool AviIndex::Rebuild(const ReadOnlyFile& file) {
     if (!m_video.empty())
         return true;

@@ -48,6 +48,11 @@ public:
     bool HasHeaderList() const { return m_hdrlPos >= 0; }
     bool HasMovi() const { return m_moviPos >= 0; }
     bool HasIdx1() const { return m_idx1Pos >= 0; }
+    // True when the "movi" list of a closed recording reaches past the end of the file: the
+    // recording lost its tail after it was closed.
+    bool DataCutShort() const;
+    // The video entries whose chunks lie wholly inside the file.
+    size_t WholeVideoEntries() const;
 
     std::vector<AviIndexEntry> m_video;
     std::vector<AviIndexEntry> m_text;  // flags = number of video entries before it

@@ -45,7 +45,17 @@ int CFileAvi::Open(const char* path, int, const PasswordEntry*, int, int) {
     m_videoDelivered = false;
 
     uint32_t period = m_index.FramePeriod();
-    uint64_t duration = static_cast<uint64_t>(m_index.TotalFrames()) * period / 1000;
+    uint64_t frames = m_index.TotalFrames();
+    if (!m_index.HasIdx1() || m_index.DataCutShort()) {
+        // Never closed, or cut short after closing: the header's frame count is not what the
+        // file holds. The video chunks are counted up to the last whole one.
+        if (!EnsureIndex() || m_index.WholeVideoEntries() == 0) {
+            Close();
+            return 1;
+        }
+        frames = m_index.WholeVideoEntries();
+    }
+    uint64_t duration = frames * period / 1000;
     if (duration > INT32_MAX)
         duration = INT32_MAX;
     TakeStartTime();

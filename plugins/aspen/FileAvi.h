@@ -20,6 +20,9 @@ public:
     CFileAvi();
     ~CFileAvi() override;
 
+    // A recording without an index (never closed) or whose data reaches past the end of the
+    // file (cut short after closing) is indexed from its chunks at once; its duration counts
+    // the whole video chunks, and without one the open fails (1).
     int Open(const char* path, int channel, const PasswordEntry* passwords, int passwordCount,
              int flag) override;
     int Close() override;

@@ -10,6 +10,7 @@
 #include "FileAvi.h"
 #include "FolderWalkGuard.h"
 #include "LogWriter.h"
+#include "SearchCancel.h"
 #include "TextUtil.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool FolderMissing(const char* folder) {
 // A sub-folder by name, matched without case (recorder cards are FAT); empty when absent.
 std::string SubFolder(const std::string& folder, const char* name) {
     std::vector<DirEntry> listing;
-    if (!ListDirectory(folder, name, &listing))
+    if (SearchCancelled() || !ListDirectory(folder, name, &listing))
         return {};
     std::string found;
     for (const DirEntry& e : listing) {
@@ -124,6 +125,8 @@ int CFileSearchRec::SearchFile(const char* folder, void* user, AVFILE_SearchFile
     ScanFolder(folder, (std::string(folder) + "*.avi").c_str(), &entries);
     auto record = std::make_unique<FileGroupRecord>();
     for (const RecFileEntry& e : entries) {
+        if (SearchCancelled())
+            return 1;
         std::memset(record.get(), 0, sizeof(*record));
         std::memcpy(record->paths[0], e.path, sizeof(e.path));
         record->count = 1;
@@ -143,7 +146,7 @@ int CFileSearchRec::SearchFile(const char* folder, void* user, AVFILE_SearchFile
 int CFileSearchRec::SearchFileTree(FolderWalkGuard* guard, const std::string& folder, void* user,
                                    AVFILE_SearchFileCallBack callback, bool* stopped) {
     FolderWalkScope scope(guard, folder);
-    if (!scope.Entered())
+    if (!scope.Entered() || SearchCancelled())
         return 1;
     if (SearchFile(folder.c_str(), user, callback)) {
         *stopped = true;
@@ -179,6 +182,8 @@ int CFileSearchRec::ExportSearchDay(const char* folder, void* user,
         return 0;
     char separator = DayPathSeparator(base);
     for (const DirEntry& e : listing) {
+        if (SearchCancelled())
+            return 1;
         DayRecord day{};
         if (!e.isFolder || !ParseDayFolderName(e.name.c_str(), &day.year, &day.month, &day.day))
             continue;
@@ -201,7 +206,7 @@ int CFileSearchRec::CheckFolderTree(FolderWalkGuard* guard, const std::string& f
                                     const PasswordEntry* passwords, int passwordCount, int flag,
                                     TerminalInfo* terminal, AVIOName* ioName) {
     FolderWalkScope scope(guard, folder);
-    if (!scope.Entered())
+    if (!scope.Entered() || SearchCancelled())
         return 1;
     int result = CheckFolder(folder.c_str(), passwords, passwordCount, flag, terminal, ioName, 1);
     if (result == 0)
@@ -221,6 +226,8 @@ int CFileSearchRec::CheckFolderTree(FolderWalkGuard* guard, const std::string& f
         }
     }
     for (const std::string& sub : subs) {
+        if (SearchCancelled())
+            return 1;
         result = CheckFolderTree(guard, sub, passwords, passwordCount, flag, terminal, ioName);
         if (result == 0)
             return 0;

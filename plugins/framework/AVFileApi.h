@@ -65,6 +65,10 @@ typedef void (*AVFILE_SearchDayCallBack)(DayRecord* day, void* user);
 typedef void (*AVFILE_SearchFileCallBack)(FileGroupRecord* group, void* user);
 // No plug-in calls the event callback; its record is opaque.
 typedef void (*AVFILE_SearchEventCallBack)(void* record, void* user);
+// Asked by a plug-in's folder check and searches before each folder and each file they
+// read, on the searching thread; nonzero ends the walk early (what was found so far is
+// reported, the result says nothing more).
+typedef int (*AVFILE_SearchCancelCallBack)(void* user);
 
 extern "C" {
 typedef int (*PFN_AVFILE_Initialize)();
@@ -101,6 +105,8 @@ typedef int (*PFN_AVFILE_FEForwardIFrame)(AVFILE_HANDLE handle, AVFrameRecord* f
                                           AVFrameRecord* request);
 typedef int (*PFN_AVFILE_CheckWaterMark)(const uint8_t* data, uint32_t length);
 typedef int (*PFN_AVFILE_FECopyFile)(const char* source, const char* destination, int failIfExists);
+// The cancel check of the calling thread's searches; a null check clears it.
+typedef int (*PFN_AVFILE_SetSearchCancel)(AVFILE_SearchCancelCallBack check, void* user);
 }
 
 // The exported names, in the order of the engine's entry-point table.
@@ -126,7 +132,8 @@ typedef int (*PFN_AVFILE_FECopyFile)(const char* source, const char* destination
     X(AVFILE_FEBackwardIFrame)  \
     X(AVFILE_FEForwardIFrame)   \
     X(AVFILE_CheckWaterMark)    \
-    X(AVFILE_FECopyFile)
+    X(AVFILE_FECopyFile)        \
+    X(AVFILE_SetSearchCancel)
 
 // The recorders' watermark tag: a video frame carries it when its last four bytes, read as
 // a little-endian u32 minus (frame length - 4), begin with these three bytes.

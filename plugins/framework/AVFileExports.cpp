@@ -23,6 +23,7 @@
 #include "RecFile.h"
 #include "RecFileCopy.h"
 #include "RecSearch.h"
+#include "SearchCancel.h"
 #include "WaterMark.h"
 
 #ifndef KORVANE_PLUGIN_NAME
@@ -259,6 +260,11 @@ AVFILE_EXPORT int AVFILE_FECopyFile(const char* source, const char* destination,
 }
 #endif
 
+AVFILE_EXPORT int AVFILE_SetSearchCancel(AVFILE_SearchCancelCallBack check, void* user) {
+    SetSearchCancel(check, user);
+    return 0;
+}
+
 // Each export must keep the exact type the engine binds it with.
 #define AVFILE_CHECK_TYPE(name) static_assert(std::is_same_v<decltype(&name), PFN_##name>);
 AVFILE_CHECK_TYPE(AVFILE_Initialize)
@@ -280,6 +286,7 @@ AVFILE_CHECK_TYPE(AVFILE_FESeekIFrame)
 AVFILE_CHECK_TYPE(AVFILE_FEBackwardIFrame)
 AVFILE_CHECK_TYPE(AVFILE_FEForwardIFrame)
 AVFILE_CHECK_TYPE(AVFILE_CheckWaterMark)
+AVFILE_CHECK_TYPE(AVFILE_SetSearchCancel)
 #ifdef AVFILE_WITH_VIDEO_DECODE
 AVFILE_CHECK_TYPE(AVFILE_FEGetVideoDecode)
 #endif

@@ -10,6 +10,7 @@
 #include "LogWriter.h"
 #include "PathUtil.h"
 #include "RecFile.h"
+#include "SearchCancel.h"
 
 namespace {
 
@@ -139,13 +140,15 @@ int CRecSearch::CheckFolderIn(FolderWalkGuard* guard, const std::string& folder,
                               const PasswordEntry* passwords, int passwordCount, int flag,
                               TerminalInfo* terminal, AVIOName* ioName) {
     FolderWalkScope scope(guard, folder);
-    if (!scope.Entered())
+    if (!scope.Entered() || SearchCancelled())
         return 1;
     std::vector<DirEntry> listing;
     if (!ListDirectory(folder, "*.*", &listing) || listing.empty())
         return 1;
     int result = 1;
     for (const DirEntry& e : listing) {
+        if (SearchCancelled())
+            return 1;
         if (e.isFolder) {
             if (!ParseDashedDayName(e.name.c_str(), nullptr, nullptr, nullptr))
                 continue;
@@ -172,7 +175,7 @@ int CRecSearch::CheckFolderIn(FolderWalkGuard* guard, const std::string& folder,
 
 void CRecSearch::ScanFolder(const char* folder, const char* patternPath,
                             std::vector<RecFileEntry>* entries) {
-    if (!folder || !patternPath || !entries)
+    if (!folder || !patternPath || !entries || SearchCancelled())
         return;
     std::string pattern = patternPath;
     std::vector<DirEntry> listing;
@@ -180,6 +183,8 @@ void CRecSearch::ScanFolder(const char* folder, const char* patternPath,
         return;
     int accepted = 0;
     for (const DirEntry& e : listing) {
+        if (SearchCancelled())
+            return;
         if (e.isFolder)
             continue;
         std::string path = std::string(folder) + e.name;
@@ -245,7 +250,7 @@ bool CRecSearch::BuildGroupRecord(const std::vector<RecFileEntry>& group, FileGr
 }
 
 int CRecSearch::ProbeGroup(FileGroupRecord* group) {
-    if (!group || group->count <= 0)
+    if (!group || group->count <= 0 || SearchCancelled())
         return 0;
     int count = group->count < AV_MAX_GROUP_FILES ? group->count : AV_MAX_GROUP_FILES;
     int kept = 0;
@@ -302,7 +307,7 @@ int CRecSearch::SearchFiles(const char* folder, const char* pattern, void* user,
     std::vector<RecFileEntry> entries;
     ScanFolder(folder, (std::string(folder) + pattern).c_str(), &entries);
     auto record = std::make_unique<FileGroupRecord>();
-    while (!entries.empty()) {
+    while (!entries.empty() && !SearchCancelled()) {
         RecFileEntry first = entries.front();
         entries.erase(entries.begin());
         std::vector<RecFileEntry> group{first};
@@ -326,6 +331,8 @@ int CRecSearch::SearchDays(const char* folder, void* user, AVFILE_SearchDayCallB
         return 0;
     char separator = DayPathSeparator(base);
     for (const DirEntry& e : listing) {
+        if (SearchCancelled())
+            return 0;
         DayRecord day{};
         if (!e.isFolder || !ParseDashedDayName(e.name.c_str(), &day.year, &day.month, &day.day))
             continue;

@@ -1,5 +1,6 @@
 #include "FileMdv.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "AutoLock.h"
@@ -44,12 +45,19 @@ int CFileMdv::Open(const char* path, int channel, const PasswordEntry*, int, int
     const uint8_t* info = m_file->info;
     m_playInfo.firstFrameTime = LoadLE64(info + kMdvInfoStartSeconds) * kMicrosPerSecond;
     m_playInfo.lastFrameTime = LoadLE64(info + kMdvInfoEndSeconds) * kMicrosPerSecond;
-    if (m_file->count <= 0) {
-        // Never closed: no index, and the end time of the information block is the start's.
+    if (m_file->count <= 0 || MdvTailMissing(m_file.get())) {
+        // Never closed (no index, and the end time of the information block is the start's)
+        // or cut short after closing (index and end time reach past the end of the file):
+        // indexed from the frames up to the last whole one and timed by it.
         uint64_t lastVideo = 0;
         MdvRebuildIndex(m_file.get(), kFrameBufferSize, &lastVideo);
-        if (lastVideo > m_playInfo.lastFrameTime)
-            m_playInfo.lastFrameTime = lastVideo;
+        if (MdvFirstKeyEntry(m_file.get(), channel) < 0) {
+            std::printf("%s, no whole key frame of channel %d\n", path, channel);
+            MdvClose(&m_file);
+            m_szPath[0] = '\0';
+            return 1;
+        }
+        m_playInfo.lastFrameTime = lastVideo;
     }
     FindReferenceChannel();
     if (m_playInfo.lastFrameTime < m_playInfo.firstFrameTime)

@@ -12,8 +12,7 @@
 // delivers the frames of the opened one, and every information frame. Seeks and the step to
 // the next key frame follow the contract of AVFileApi.h through the framework's key-frame
 // walker, over the index entries of the opened channel's key frames (those of the reference
-// channel, the one whose first key frame comes earliest, for a channel without video). A
-// recording without an index (never closed) is indexed in memory at open.
+// channel, the one whose first key frame comes earliest, for a channel without video).
 class CFileMdv : public CRecFile, private KeyFrameSource {
 public:
     static constexpr uint32_t kFrameBufferSize = 512000;
@@ -24,7 +23,10 @@ public:
     CFileMdv();
     ~CFileMdv() override;
 
-    // 1 when the file cannot be read or has no signature and information block.
+    // A recording without an index (never closed) or whose index reaches past the end of the
+    // file (cut short after closing) is indexed from its frames up to the last whole one and
+    // timed by it. 1 when the file cannot be read, has no signature and information block,
+    // or, so indexed, holds no whole key frame of the channel.
     int Open(const char* path, int channel, const PasswordEntry* passwords, int passwordCount,
              int flag) override;
     int Close() override;

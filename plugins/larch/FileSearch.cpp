@@ -7,6 +7,7 @@
 #include "FileMdv.h"
 #include "MdvFile.h"
 #include "MdvFileName.h"
+#include "SearchCancel.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ int CFileSearch::ExportSearchFile(const char* folder, void* user,
     std::vector<RecFileEntry> entries;
     ScanFolder(folder, (std::string(folder) + GetFilePattern()).c_str(), &entries);
     auto record = std::make_unique<FileGroupRecord>();
-    while (!entries.empty()) {
+    while (!entries.empty() && !SearchCancelled()) {
         const RecFileEntry first = entries.front();
         entries.erase(entries.begin());
         const std::string key = MomentKey(first.path);

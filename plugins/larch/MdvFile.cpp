@@ -256,6 +256,22 @@ int64_t MdvRebuildIndex(MdvFile* s, uint32_t bufferSize, uint64_t* lastVideoTime
     return s->count;
 }
 
+bool MdvTailMissing(const MdvFile* s) {
+    if (!s || !s->hasInfo)
+        return false;
+    const int64_t size = s->file.Size();
+    if (s->totalSize > 0 && static_cast<int64_t>(s->totalSize) > size)
+        return true;
+    if (s->count <= 0)
+        return false;
+    const MdvIndexEntry& last = s->index[static_cast<size_t>(s->count - 1)];
+    FrameHeader h;
+    return !ReadHeaderAt(s, last.offset, &h) || h.type != last.type || h.channel != last.channel ||
+           static_cast<int64_t>(last.offset) + static_cast<int64_t>(kMdvFrameHeaderSize) +
+                   h.length >
+               size;
+}
+
 bool MdvIsKeyEntry(const MdvFile* s, int64_t i, int channel) {
     return s && i >= 0 && i < s->count &&
            IsUsableKeyEntry(s, s->index[static_cast<size_t>(i)], channel);

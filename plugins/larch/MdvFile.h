@@ -57,10 +57,15 @@ int MdvReadFrame(MdvFile* s, uint8_t* buffer, uint32_t* length, int* channel, in
 // plausible for a buffer of `bufferSize` bytes; 0, or -1 (position at the end) when none.
 int MdvResync(MdvFile* s, uint32_t bufferSize);
 
-// Indexes a recording that has no index (one never closed) in memory from its frame headers:
-// every key frame becomes an entry. `*lastVideoTime` receives the time of the last video
-// frame (0 when none). The number of entries.
+// Indexes a recording in memory from its frame headers, up to its last whole frame: every
+// key frame becomes an entry. For a recording that has no index (one never closed) or whose
+// index reaches past the end of the file (one that lost its tail). `*lastVideoTime`
+// receives the time of the last whole video frame (0 when none). The number of entries.
 int64_t MdvRebuildIndex(MdvFile* s, uint32_t bufferSize, uint64_t* lastVideoTime);
+// True when the file ends before what its information block and index describe: the total
+// size lies past the end, or the last index entry does not lead to a whole frame of its
+// own. A closed recording that lost its tail.
+bool MdvTailMissing(const MdvFile* s);
 // True when index entry `i` is a key frame of `channel` that leads to the frame it names.
 bool MdvIsKeyEntry(const MdvFile* s, int64_t i, int channel);
 // The first key-frame entry of a channel whose offset points at a frame; -1 when none.

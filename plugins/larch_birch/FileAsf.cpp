@@ -1,6 +1,7 @@
 #include "FileAsf.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "AutoLock.h"
@@ -30,8 +31,18 @@ int CFileAsf::Open(const char* path, int channel, const PasswordEntry*, int, int
         m_szPath[0] = '\0';
         return rc;
     }
-    FillPlayInfo(channel);
     m_nChannel = channel;
+    const bool ownKeys = channel >= 0 && channel <= kBirchChannelMask &&
+                         (GetKeyFrameChannels() & (1u << channel)) != 0;
+    if (m_hand->rebuilt && !ownKeys) {
+        // Indexed from its packets (never closed, or cut short): nothing of this channel to
+        // play.
+        printf("%s, no whole key frame of channel %d\n", path, channel);
+        Close();
+        m_szPath[0] = '\0';
+        return RC_BIRCH_ERR;
+    }
+    FillPlayInfo(channel);
     m_nStreamSel = -1;
     m_nStreamMask = static_cast<int>(m_info->streamMask);
     m_walker.Positioned(m_hand->position);

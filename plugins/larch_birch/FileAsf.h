@@ -22,8 +22,10 @@ public:
     CFileAsf();
     ~CFileAsf() override;
 
-    // The recording is opened read-only; one that was never closed is indexed in memory.
-    // 0, or the container's negative code.
+    // The recording is opened read-only; one that was never closed, or that ends before its
+    // header says (cut short after closing), is indexed in memory from its packets up to the
+    // last whole one and timed by its last whole video packet. 0, or the container's negative
+    // code (also when such a recording holds no whole key frame of the channel).
     int Open(const char* path, int channel, const PasswordEntry* passwords, int passwordCount,
              int flag) override;
     int Close() override;

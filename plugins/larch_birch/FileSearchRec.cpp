@@ -6,6 +6,7 @@
 
 #include "FileAsf.h"
 #include "LogWriter.h"
+#include "SearchCancel.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ int CFileSearchRec::ExportSearchFile(const char* folder, void* user,
     std::vector<RecFileEntry> entries;
     ScanFolder(folder, pattern.c_str(), &entries);
     auto record = std::make_unique<FileGroupRecord>();
-    while (!entries.empty()) {
+    while (!entries.empty() && !SearchCancelled()) {
         std::vector<RecFileEntry> group{entries.front()};
         entries.erase(entries.begin());
         const std::string name = NamePart(group.front().path);

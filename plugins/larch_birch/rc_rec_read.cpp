@@ -266,9 +266,24 @@ int ReadBeginInfo(BirchHandle* hand, bool* headUsable) {
     return RC_BIRCH_OK;
 }
 
+// True when a recording that reads as properly closed ends before its header says: its
+// stored total size lies past the end of the file, or its last index entry does not lead to
+// an intact packet. A closed recording that lost its tail.
+bool TailMissing(const BirchHandle& hand) {
+    if (static_cast<int64_t>(hand.info.totalSize) > hand.realSize)
+        return true;
+    return !hand.index.empty() && !EntryMatchesPacket(hand, hand.index.back(), 0);
+}
+
+// What a scan of the packets found besides the index.
+struct PacketScan {
+    size_t videoPackets = 0;     // whole video packets
+    uint64_t lastVideoTime = 0;  // of the last of them
+};
+
 // Rebuilds the index and the file information from the packets themselves, as the recorder
 // would have written them on closing. Only memory is changed.
-void RebuildFromPackets(BirchHandle* hand, uint32_t* payloadTotal) {
+void RebuildFromPackets(BirchHandle* hand, uint32_t* payloadTotal, PacketScan* scan) {
     printf("rc_birch_file_fix--0--\n");
     BirchFileInfo& info = hand->info;
     hand->index.clear();
@@ -293,6 +308,10 @@ void RebuildFromPackets(BirchHandle* hand, uint32_t* payloadTotal) {
             info.firstTime = header.time;
         if (header.time > info.lastTime)
             info.lastTime = header.time;
+        if (header.type == kBirchVideoKey || header.type == kBirchVideo) {
+            ++scan->videoPackets;
+            scan->lastVideoTime = std::max(scan->lastVideoTime, header.time);
+        }
         payloadSum += header.length;
         pos += kBirchPacketHeaderSize + header.length;
         stop = pos;
@@ -353,9 +372,22 @@ int OpenHandle(std::unique_ptr<BirchHandle>* out, const char* path, int mode, bo
     int rc = ReadBeginInfo(hand.get(), &headUsable);
     if (rc == RC_BIRCH_OK && hand->info.totalSize != 0)
         hand->limit = std::min<int64_t>(hand->realSize, hand->info.totalSize);
-    if (headUsable && (rebuild || (rc == RC_BIRCH_ERR_NEED_FIX && mode == RC_BIRCH_MODE_REPAIR))) {
-        RebuildFromPackets(hand.get(), payloadTotal);
+    const bool repair = mode == RC_BIRCH_MODE_REPAIR;
+    const bool tailMissing = rc == RC_BIRCH_OK && repair && TailMissing(*hand);
+    if (tailMissing)
+        printf("%s, the file ends before its header says, indexed from its packets\n", path);
+    if (headUsable && (rebuild || tailMissing || (rc == RC_BIRCH_ERR_NEED_FIX && repair))) {
+        PacketScan scan;
+        RebuildFromPackets(hand.get(), payloadTotal, &scan);
         rc = RC_BIRCH_OK;
+        if (!rebuild) {
+            // Played as it is: timed by its last whole video packet, and refused without one.
+            hand->info.lastTime = scan.lastVideoTime;
+            if (scan.videoPackets == 0) {
+                printf("%s, err no whole video packet\n", path);
+                rc = RC_BIRCH_ERR;
+            }
+        }
     }
     if (rc < 0) {
         printf("%s, err while read begin info\n", path);

@@ -4,8 +4,9 @@
 // positive value) on success and a negative value on failure, and prints its diagnostics to
 // the standard output. It takes no locks; its caller serialises the calls on one handle.
 //
-// Recordings are opened read-only. A recording that was never closed properly is indexed in
-// memory from a scan of its packets; rc_birch_file_fix writes a repaired copy of it.
+// Recordings are opened read-only. A recording that was never closed properly, or that lost
+// its tail after closing, is indexed in memory from a scan of its packets; rc_birch_file_fix
+// writes a repaired copy of it.
 
 #include <cstdint>
 #include <functional>
@@ -27,8 +28,11 @@ constexpr int RC_BIRCH_MODE_REPAIR = 1;
 using BirchEntryFilter = std::function<bool(const BirchPacketHeader&)>;
 
 // Opens a recording; on success *hand owns the handle and *info points at its file
-// information (valid until the handle is closed). 0, -1 (cannot open, not this container)
-// or -2 (needs repair and mode is not RC_BIRCH_MODE_REPAIR).
+// information (valid until the handle is closed). With RC_BIRCH_MODE_REPAIR, a recording
+// that needs repair or ends before its header says is indexed from its packets and its last
+// packet time becomes that of its last whole video packet. 0, -1 (cannot open, not this
+// container, or so indexed without a whole video packet) or -2 (needs repair and mode is
+// not RC_BIRCH_MODE_REPAIR).
 int rc_birch_open(std::unique_ptr<BirchHandle>* hand, const char* path, const BirchFileInfo** info,
                   int mode);
 int rc_birch_close(std::unique_ptr<BirchHandle>* hand);

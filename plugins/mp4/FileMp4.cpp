@@ -51,6 +51,18 @@ int CFileMp4::Open(const char* path, int, const PasswordEntry*, int, int) {
         m_file.Close();
         return 1;
     }
+    const bool hadVideo = !m_index.Video().samples.empty();
+    const bool cutShort = m_index.DropSamplesPast(m_file.Size());
+    if (cutShort) {
+        CLogWriter::GetInstance()->Write(kLogInfo, "%s: cut short, samples past the end left out",
+                                         path);
+        if (hadVideo && m_index.Video().samples.empty()) {
+            // Nothing left of the pictures.
+            m_index.Reset();
+            m_file.Close();
+            return 1;
+        }
+    }
     if (m_index.EditListIgnored())
         CLogWriter::GetInstance()->Write(kLogInfo, "%s: edit list of a form not played, ignored",
                                          path);
@@ -73,7 +85,9 @@ int CFileMp4::Open(const char* path, int, const PasswordEntry*, int, int) {
     }
 
     int64_t duration = video.DurationMs();
-    if (m_audioUsable && m_index.Audio().DurationMs() > duration)
+    // A file cut short is timed by its last whole video sample when it has video.
+    const bool timedByVideo = cutShort && video.Present();
+    if (m_audioUsable && !timedByVideo && m_index.Audio().DurationMs() > duration)
         duration = m_index.Audio().DurationMs();
     if (duration > INT32_MAX)
         duration = INT32_MAX;

@@ -258,6 +258,36 @@ int64_t Mp4Track::SyncSampleAtOrBefore(int64_t units) const {
     return found;
 }
 
+namespace {
+
+bool DropTrackSamplesPast(Mp4Track* track, int64_t fileSize) {
+    std::vector<Mp4Sample>& samples = track->samples;
+    const size_t before = samples.size();
+    if (before == 0)
+        return false;
+    const int64_t step = track->duration / static_cast<int64_t>(before);
+    samples.erase(std::remove_if(samples.begin(), samples.end(),
+                                 [fileSize](const Mp4Sample& s) {
+                                     return s.offset < 0 || s.offset + s.size > fileSize;
+                                 }),
+                  samples.end());
+    if (samples.size() == before)
+        return false;
+    int64_t last = -1;
+    for (const Mp4Sample& s : samples)
+        last = std::max(last, s.time);
+    track->duration = samples.empty() ? 0 : last + step;
+    return true;
+}
+
+}  // namespace
+
+bool Mp4Index::DropSamplesPast(int64_t fileSize) {
+    const bool video = DropTrackSamplesPast(&m_video, fileSize);
+    const bool audio = DropTrackSamplesPast(&m_audio, fileSize);
+    return video || audio;
+}
+
 void Mp4Index::Reset() {
     m_video = Mp4Track{};
     m_audio = Mp4Track{};

@@ -60,6 +60,10 @@ public:
     bool EditListIgnored() const { return m_editListIgnored; }
     // Drops the audio track (a configuration the decoder cannot be given).
     void DropAudio() { m_audio = Mp4Track{}; }
+    // Leaves out the samples whose bytes reach past `fileSize` (a file that lost its tail
+    // after its movie box was written at the front) and shortens each track to end one
+    // sample's length after its last whole sample. True when a sample was left out.
+    bool DropSamplesPast(int64_t fileSize);
 
 private:
     Mp4Track m_video;

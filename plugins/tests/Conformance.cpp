@@ -121,24 +121,23 @@ Handle::~Handle() {
         m_plugin.AVFILE_FECloseFile(m_handle);
 }
 
+Frame FrameOf(const AVFrameRecord& record) {
+    Frame f;
+    f.type = record.type;
+    f.time = record.time;
+    if (record.length && record.data)
+        f.data.assign(record.data, record.data + record.length);
+    return f;
+}
+
 int ReadOne(Handle& h, int32_t marker, Frame* frame, Frame* beside) {
     AVFrameRecord out{}, request{};
     request.type = marker;
     const int result = h.plugin().AVFILE_FEReadFrame(h.get(), &out, &request);
-    *frame = Frame{};
-    if (result == 0) {
-        frame->type = out.type;
-        frame->time = out.time;
-        if (out.length && out.data)
-            frame->data.assign(out.data, out.data + out.length);
-    }
+    *frame = result == 0 ? FrameOf(out) : Frame{};
     if (beside) {
-        *beside = Frame{};
-        if (result == 0 && request.type == AVFRAME_INFO && request.length && request.data) {
-            beside->type = request.type;
-            beside->time = request.time;
-            beside->data.assign(request.data, request.data + request.length);
-        }
+        const bool info = result == 0 && request.type == AVFRAME_INFO && request.length;
+        *beside = info ? FrameOf(request) : Frame{};
     }
     return result;
 }
@@ -159,6 +158,24 @@ std::vector<Frame> VideoOf(const std::vector<Frame>& frames) {
             video.push_back(f);
     }
     return video;
+}
+
+Played PlayAndCheckTimes(Handle& h) {
+    Played p;
+    EXPECT_EQ(h.plugin().AVFILE_FEGetFileInfo(h.get(), &p.info), 0);
+    p.video = VideoOf(ReadAll(h, 0));
+    // The record is packed: its fields are copied before they are compared.
+    p.first = p.info.firstFrameTime;
+    p.last = p.info.lastFrameTime;
+    p.durationMs = p.info.durationMs;
+    if (p.video.empty()) {
+        ADD_FAILURE() << "no video frame delivered";
+        return p;
+    }
+    EXPECT_LE(p.first, p.video.front().time);
+    EXPECT_GE(p.last, p.video.back().time) << "the last frame lies inside";
+    EXPECT_EQ(p.durationMs, static_cast<int64_t>((p.last - p.first) / 1000));
+    return p;
 }
 
 }  // namespace conformance

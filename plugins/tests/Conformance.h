@@ -77,6 +77,9 @@ struct Frame {
     bool IsVideo() const { return type == AVFRAME_VIDEO_KEY || type == AVFRAME_VIDEO; }
 };
 
+// A delivered frame record's frame, its bytes copied.
+Frame FrameOf(const AVFrameRecord& record);
+
 // One read with `marker` in the request record (lengths cleared first, as the engine does).
 // The read's result; the frame and, when the reader put one there, the request record's
 // information block.
@@ -85,5 +88,20 @@ int ReadOne(Handle& h, int32_t marker, Frame* frame, Frame* beside = nullptr);
 std::vector<Frame> ReadAll(Handle& h, int32_t marker);
 // The video frames of `frames`.
 std::vector<Frame> VideoOf(const std::vector<Frame>& frames);
+
+// A handle's file information (its times copied out of the packed record) and the video
+// frames it delivers from where it stands to the end.
+struct Played {
+    PlayInfo info{};
+    uint64_t first = 0;
+    uint64_t last = 0;
+    int64_t durationMs = 0;
+    std::vector<Frame> video;
+};
+// Plays the handle to the end and checks what every reader's times hold: the first frame
+// time is not after the first frame delivered, and the duration is the span from the first
+// to the last frame time. Fails the test when the file information or a video frame is
+// missing.
+Played PlayAndCheckTimes(Handle& h);
 
 }  // namespace conformance

@@ -29,7 +29,6 @@ using testsupport::TempDir;
 struct Traits {
     bool opensCutShort = true;        // a file cut short still opens
     bool reportsChannel = false;      // PlayInfo names the channel opened (else 0)
-    bool knowsCutShortEnd = true;     // a file cut short reports its last frame time
     bool copies = true;               // exports AVFILE_FECopyFile
     bool decodesVideoCoding = false;  // exports AVFILE_FEGetVideoDecode
     bool soundStream = false;         // the sound request marker switches to another stream
@@ -37,9 +36,7 @@ struct Traits {
 
 Traits TraitsOf(const Subject& s) {
     Traits t;
-    if (s.plugin == "aspen") {
-        t.knowsCutShortEnd = false;  // the frame count is written when the file is closed
-    } else if (s.plugin == "larch_birch") {
+    if (s.plugin == "larch_birch") {
         t.reportsChannel = true;
         t.soundStream = true;
     } else if (s.plugin == "mp4") {
@@ -114,22 +111,13 @@ TEST_P(EveryPlugin, FileInformationMatchesTheFramesRead) {
         return;
     const Subject& s = GetParam();
     const Traits t = TraitsOf(s);
-    PlayInfo info{};
-    ASSERT_EQ(P().AVFILE_FEGetFileInfo(h->get(), &info), 0);
-    const std::vector<Frame> video = VideoOf(ReadAll(*h, 0));
-    ASSERT_FALSE(video.empty());
-    // The record is packed: its fields are copied before they are compared.
-    const uint64_t first = info.firstFrameTime;
-    const uint64_t last = info.lastFrameTime;
-    const int32_t duration = info.durationMs;
-    EXPECT_LE(first, video.front().time);
+    const Played played = PlayAndCheckTimes(*h);
+    ASSERT_FALSE(played.video.empty());
+    const PlayInfo& info = played.info;
     EXPECT_EQ(int32_t{info.channel}, t.reportsChannel ? kChannel : 0);
     EXPECT_EQ(int32_t{info.frameRate}, kFps);
     EXPECT_GE(info.start.wYear, 2000);
-    if (s.closed || t.knowsCutShortEnd) {
-        EXPECT_GE(last, video.back().time) << "the last frame lies inside";
-        EXPECT_EQ(duration, static_cast<int32_t>((last - first) / 1000));
-    }
+    const int64_t duration = played.durationMs;
     if (s.closed) {
         // The whole recording: 3 s of frames, give or take a second's rounding.
         EXPECT_GE(duration, (kSeconds - 1) * 1000 - 40);

@@ -1,6 +1,9 @@
 #include "DiskWriter.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "AudioEncoder.h"
@@ -410,6 +413,59 @@ std::vector<HostileImage> HostileImages(std::string* error) {
         out.push_back(std::move(h));
     }
     return out;
+}
+
+std::vector<UnusableImage> UnusableImages(std::string* error) {
+    using Kind = UnusableImage::Kind;
+    const DiskImageFile normal = WriteDisk(SharedNormalPlan(error));
+    std::vector<uint8_t> random(4096);
+    uint32_t seed = 0x2545F491;
+    for (uint8_t& b : random) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    std::vector<uint8_t> huge = normal.bytes;
+    Patch(&huge, normal.OffsetOf("sector count"), 0xFFFFFFFFu);
+    const auto cut = [&](size_t n) {
+        return std::vector<uint8_t>(normal.bytes.begin(),
+                                    normal.bytes.begin() + static_cast<long>(n));
+    };
+    const int kOpen = -2, kNotImage = -3, kTruncated = -12;
+    return {
+        {"zero length", Kind::kFile, {}, kNotImage, "is empty (0 bytes), not a disk image"},
+        {"random bytes", Kind::kFile, random, kNotImage, "does not begin with the disk signature"},
+        {"cut inside its header", Kind::kFile, cut(100), kTruncated,
+         "is cut short at byte 100: its disk header alone takes 512"},
+        {"cut after its header", Kind::kFile, cut(3072), kTruncated,
+         "is cut short at byte 3072: its disk header declares"},
+        {"a huge declared size", Kind::kFile, huge, kTruncated,
+         "its disk header declares 4294967295 sectors"},
+        {"a folder", Kind::kFolder, {}, kNotImage, "is a folder, not a disk image"},
+        {"a missing path", Kind::kMissing, {}, kOpen, ": No such file or directory"},
+    };
+}
+
+bool PlaceImage(const UnusableImage& image, const std::string& path) {
+    switch (image.kind) {
+        case UnusableImage::Kind::kFolder:
+            return ::mkdir(path.c_str(), 0777) == 0;
+        case UnusableImage::Kind::kMissing:
+            return true;
+        default:
+            break;
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = image.bytes.empty() ||
+              std::fwrite(image.bytes.data(), 1, image.bytes.size(), f) == image.bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::vector<uint8_t> DamagedRecordImage(std::string* error) {
+    DiskImageFile image = WriteDisk(SharedNormalPlan(error));
+    Patch(&image.bytes, image.OffsetOf("unit[0].rec[1].length"), 0xFFFFFFFFu);
+    return image.bytes;
 }
 
 std::vector<HostileImage> SeedImages(std::string* error) {

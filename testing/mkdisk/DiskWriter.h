@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,29 @@ struct HostileImage {
 // chain that loops, names without their end, foreign channels, short information frames,
 // cut images.
 std::vector<HostileImage> HostileImages(std::string* error = nullptr);
+
+// Paths that are no usable disk image, each a different way, and the place in the message
+// that tells it: an empty file, a random one, images cut short or declaring more than they
+// hold, a folder and a path that names nothing.
+struct UnusableImage {
+    enum class Kind { kFile, kFolder, kMissing };
+    std::string name;
+    Kind kind = Kind::kFile;
+    std::vector<uint8_t> bytes;  // kFile: its contents
+    int result = 0;              // what DR_GetMediaPartInfo gives (a PLATTERIO_E_* value)
+    std::string reason;          // part of the library's reason (after the path)
+};
+std::vector<UnusableImage> UnusableImages(std::string* error = nullptr);
+// Test output names the image, never prints its bytes.
+inline void PrintTo(const UnusableImage& image, std::ostream* out) {
+    *out << image.name;
+}
+// Puts the image at `path` (a file, a folder, or nothing).
+bool PlaceImage(const UnusableImage& image, const std::string& path);
+
+// NormalPlan's image with one record entry (block 10000's second recording) whose data
+// length reads 0xFFFFFFFF: the other five recordings are readable.
+std::vector<uint8_t> DamagedRecordImage(std::string* error = nullptr);
 
 // Small images for the fuzz target's corpus.
 std::vector<HostileImage> SeedImages(std::string* error = nullptr);

@@ -302,6 +302,8 @@ bool WriteMp4Recording(const std::string& path, const Mp4RecordingPlan& plan,
         av_dict_set_int(&options, "video_track_timescale", plan.videoTimeScale, 0);
     else if (!plan.frameTicks.empty() && plan.tickDen > 0)
         av_dict_set_int(&options, "video_track_timescale", plan.tickDen, 0);
+    if (plan.movieBoxFirst)
+        av_dict_set(&options, "movflags", "faststart", 0);
     int rc = avformat_write_header(oc.get(), &options);
     av_dict_free(&options);
     if (rc < 0)

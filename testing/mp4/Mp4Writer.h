@@ -42,6 +42,9 @@ struct Mp4RecordingPlan {
     std::vector<int64_t> frameTicks;
     // False: the file is cut before its movie box, as a recorder leaves it on power loss.
     bool closed = true;
+    // The movie box written before the samples (moved there when the file is finished), as
+    // recorders and tools that prepare files for streaming leave them.
+    bool movieBoxFirst = false;
 };
 
 // One sample as written.

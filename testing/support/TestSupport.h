@@ -29,6 +29,9 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& data);
 bool WriteFileText(const std::string& path, const std::string& text);
 std::string ReadFileText(const std::string& path);
+// The names of a folder's entries, hidden ones included, sorted (empty when it cannot be
+// listed).
+std::vector<std::string> NamesIn(const std::string& folder);
 // A 64-bit FNV-1a digest of a file's bytes (0 when it cannot be read); for "unchanged" checks.
 uint64_t FileDigest(const std::string& path);
 // The build tree's bin/ folder (from KORVANE_BIN_DIR), with a trailing '/'.

@@ -43,14 +43,17 @@ void CAsfExport::ClearSlot(uint32_t slot) {
 
 int CAsfExport::CreateWriter(uint32_t slot, const char* path, const AsfVideoParams& video,
                              const AsfAudioParams& audio, const void* statusBlock,
-                             uint32_t statusSize) {
+                             uint32_t statusSize, std::string* error) {
     if (slot >= kSlots || m_writer[slot] != 0)
         return -1;
     ClearSlot(slot);
     uint32_t writer = 0;
     int r = ASF_CreateWriter(&writer, path);
-    if (r != HALVOR_OK)
+    if (r != HALVOR_OK) {
+        if (error)
+            *error = LastError();
         return r;
+    }
     r = ASF_SetVideoStreamParams(writer, &m_video[slot], &video);
     if (r == HALVOR_OK)
         r = ASF_SetAudioStreamParams(writer, &m_audio[slot], &audio);
@@ -59,6 +62,8 @@ int CAsfExport::CreateWriter(uint32_t slot, const char* path, const AsfVideoPara
     if (r == HALVOR_OK)
         r = ASF_BeginWriting(writer);
     if (r != HALVOR_OK) {
+        if (error)
+            *error = LastError();
         ASF_DestroyWriter(writer);
         ClearSlot(slot);
         return r;
@@ -93,13 +98,28 @@ int CAsfExport::WriteFrame(const DiskFrameHeader& header, const uint8_t* data) {
     return ASF_WriteFrame(m_writer[s], stream, stamp, data, header.length, key);
 }
 
-int CAsfExport::CloseWriter(uint32_t slot) {
+int CAsfExport::CloseWriter(uint32_t slot, std::string* error) {
     if (slot >= kSlots || m_writer[slot] == 0)
         return -1;
     int r = ASF_EndWriting(m_writer[slot]);
+    if (r != HALVOR_OK && error)
+        *error = LastError();
     ASF_DestroyWriter(m_writer[slot]);
     ClearSlot(slot);
     return r;
+}
+
+void CAsfExport::DiscardWriter(uint32_t slot) {
+    if (slot >= kSlots || m_writer[slot] == 0)
+        return;
+    ASF_DestroyWriter(m_writer[slot]);
+    ClearSlot(slot);
+}
+
+std::string CAsfExport::LastError() {
+    char text[512] = {};
+    ASF_GetLastErrorText(text, sizeof text);
+    return text;
 }
 
 void PictureSizeOf(uint8_t sizeCode, uint32_t* width, uint32_t* height) {

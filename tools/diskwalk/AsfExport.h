@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Halvor.h"
 #include "Platterio.h"
@@ -58,15 +59,22 @@ public:
     // The process-wide instance; starts the ASF library on first use.
     static CAsfExport* GetInstance();
 
-    // Creates the file (never over an existing one) and its three streams. 0 on success,
-    // -1 for a slot out of range or in use, else the ASF library's failure.
+    // Starts the file (never over an existing one: it appears under its name only when
+    // CloseWriter finished it) and its three streams. 0 on success, -1 for a slot out of
+    // range or in use, else the ASF library's failure (`error` says why).
     int CreateWriter(uint32_t slot, const char* path, const AsfVideoParams& video,
-                     const AsfAudioParams& audio, const void* statusBlock, uint32_t statusSize);
+                     const AsfAudioParams& audio, const void* statusBlock, uint32_t statusSize,
+                     std::string* error = nullptr);
     // -1 for a refused frame (no writer for its channel, before the slot's first key frame,
     // a type that is neither video, audio nor information), else the ASF library's result.
     int WriteFrame(const DiskFrameHeader& header, const uint8_t* data);
-    // Finishes the file: 0, -1 for a slot without writer, else the ASF library's failure.
-    int CloseWriter(uint32_t slot);
+    // Finishes the file and puts it under its name: 0, -1 for a slot without writer, else the
+    // ASF library's failure (`error` says why; nothing is then left).
+    int CloseWriter(uint32_t slot, std::string* error = nullptr);
+    // Drops the slot's unfinished file: nothing is left under its name.
+    void DiscardWriter(uint32_t slot);
+    // Why the calling thread's last failed writer call failed.
+    static std::string LastError();
 
     // The slot's status record, zeroed by CreateWriter.
     AsfStatusRecord* StatusRecord(uint32_t slot) {

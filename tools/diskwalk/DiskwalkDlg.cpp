@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,11 +15,14 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <mutex>
 
@@ -31,6 +35,36 @@
 namespace {
 
 const char kBusy[] = "EXPORTING,PLS WAITING...\n";
+const char kSearching[] = "SEARCHING,PLS WAITING...\n";
+// How long work may take before the busy window shows.
+constexpr int kBusyDelayMs = 400;
+
+// What the disk library noted (damaged recordings it left out) on this thread since the
+// last TakeNotes; every note also goes to the log.
+thread_local std::string t_notes;
+
+void CollectNote(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    t_notes += text;
+    WriteLog("%s", text);
+}
+
+std::string TakeNotes() {
+    std::string notes;
+    notes.swap(t_notes);
+    return notes;
+}
+
+// Why the disk library's last call on this thread failed.
+std::string LibraryError() {
+    char text[512] = {};
+    DR_GetLastErrorText(text, sizeof text);
+    return text;
+}
 
 std::mutex& HookLock() {
     static std::mutex lock;
@@ -38,6 +72,10 @@ std::mutex& HookLock() {
 }
 std::function<void(int)>& FrameHook() {
     static std::function<void(int)> hook;
+    return hook;
+}
+std::function<void()>& SearchHook() {
+    static std::function<void()> hook;
     return hook;
 }
 
@@ -56,6 +94,11 @@ std::string Text(const QTreeWidgetItem* item) {
 void CDiskwalkDlg::SetFrameHookForTests(std::function<void(int)> hook) {
     std::lock_guard<std::mutex> guard(HookLock());
     FrameHook() = std::move(hook);
+}
+
+void CDiskwalkDlg::SetSearchHookForTests(std::function<void()> hook) {
+    std::lock_guard<std::mutex> guard(HookLock());
+    SearchHook() = std::move(hook);
 }
 
 CDiskwalkDlg::CDiskwalkDlg(const std::string& image, QWidget* parent) : QDialog(parent) {
@@ -136,6 +179,7 @@ CDiskwalkDlg::CDiskwalkDlg(const std::string& image, QWidget* parent) : QDialog(
         QMetaObject::invokeMethod(
             this, [this, text] { AppendInfo(text); }, Qt::QueuedConnection);
     });
+    DR_SetNoteCallback(&CollectNote);
     ShowExportControls(false);
     SetImage(image);
 }
@@ -144,6 +188,7 @@ CDiskwalkDlg::~CDiskwalkDlg() {
     m_exportCancel = true;
     if (m_exportThread.joinable())
         m_exportThread.join();
+    DR_SetNoteCallback(nullptr);
     CDiskLog::Instance().SetFailureSink(nullptr);
 }
 
@@ -190,19 +235,63 @@ void CDiskwalkDlg::OnAbout() {
 }
 
 bool CDiskwalkDlg::Refused() {
+    if (m_searching) {
+        AppendInfo(kSearching);
+        return true;
+    }
     if (!m_exportRunning)
         return false;
     AppendInfo(kBusy);
     return true;
 }
 
+void CDiskwalkDlg::RunBusy(const std::string& label, const std::function<void()>& work) {
+    m_searching = true;
+    QEventLoop loop;
+    QProgressDialog busy(QString::fromStdString(label), QString(), 0, 0, this);
+    busy.setWindowTitle(QStringLiteral("Diskwalk"));
+    busy.setWindowModality(Qt::WindowModal);
+    busy.setCancelButton(nullptr);
+    busy.setMinimumWidth(360);
+    // Shown by this timer: the dialog's own delay counts only from a progress value.
+    QTimer show;
+    show.setSingleShot(true);
+    QObject::connect(&show, &QTimer::timeout, &busy, &QWidget::show);
+    show.start(kBusyDelayMs);
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard(HookLock());
+        hook = SearchHook();
+    }
+    std::thread worker([&] {
+        if (hook)
+            hook();
+        work();
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    show.stop();
+    busy.hide();
+    m_searching = false;
+}
+
 bool CDiskwalkDlg::MediaPart() {
     std::memset(&m_table, 0, sizeof m_table);
     m_partCount = DR_GetMediaPartInfo(&m_table);
-    if (m_partCount <= 0) {
-        // No part, no image or an unreadable one: the command ends here.
+    if (m_partCount == 0) {
         CMsgBox::Show(this, "No Media Part");
         AppendInfo("No Media Part\n");
+        return false;
+    }
+    if (m_partCount < 0) {
+        // Each way an image can be unusable is told as it is, with the place of the damage.
+        std::string text = MediaPartMessage(m_partCount, LibraryError());
+        CMsgBox::Show(this, text, "Warning", CMsgBox::kOk | CMsgBox::kIconWarning);
+        std::string line = text;
+        line.replace(line.find('\n'), 1, StrPrintf(" (ret = %d): ", m_partCount));
+        AppendInfo(line + "\n");
         return false;
     }
     AppendInfo(StrPrintf("Get Media Part Count = %d\n", m_partCount));
@@ -236,7 +325,7 @@ void CDiskwalkDlg::OnFormat() {
     std::string refusal = FormatRefusal();
     if (!refusal.empty()) {
         std::string text = "Cannot format " + m_image + ": " + refusal;
-        CMsgBox::Show(this, text, "Warning");
+        CMsgBox::Show(this, text, "Warning", CMsgBox::kOk | CMsgBox::kIconWarning);
         AppendInfo(text + "\n");
         return;
     }
@@ -264,23 +353,30 @@ void CDiskwalkDlg::OnFormat() {
     } else {
         std::string text = StrPrintf("Format Failed (ret = %d): ", r) + m_image;
         AppendInfo(text + "\n");
-        CMsgBox::Show(this, text, "Warning");
+        CMsgBox::Show(this, text, "Warning", CMsgBox::kOk | CMsgBox::kIconWarning);
     }
 }
 
 void CDiskwalkDlg::OnDetail() {
+    if (m_searching) {
+        AppendInfo(kSearching);
+        return;
+    }
     if (!MediaPart())
         return;
     std::string path, error;
     if (!CDetailFile::Open(std::time(nullptr), &path, &error)) {
         std::string text = "Disk Detail File cannot be created: " + error;
-        CMsgBox::Show(this, text, "Warning");
+        CMsgBox::Show(this, text, "Warning", CMsgBox::kOk | CMsgBox::kIconWarning);
         AppendInfo(text + "\n");
         return;
     }
-    const MediaPartEntry& e = m_table.entries[0];
-    int r = DR_GetDiskDetail(m_image.c_str(), e.firstSector, e.sectorCount, e.serial, e.sectorSize,
+    const MediaPartEntry e = m_table.entries[0];
+    int r = 0;
+    RunBusy("Describing " + m_image + "...", [&] {
+        r = DR_GetDiskDetail(m_image.c_str(), e.firstSector, e.sectorCount, e.serial, e.sectorSize,
                              &WriteDiskDetail);
+    });
     bool closed = CDetailFile::Close(&error);
     if (r == 0 && closed) {
         CMsgBox::Show(this, "Export Disk Detail Finish\n" + path);
@@ -290,7 +386,7 @@ void CDiskwalkDlg::OnDetail() {
     }
     std::string text = r != 0 ? StrPrintf("Export Disk Detail Failed (ret = %d): ", r) + path
                               : "Export Disk Detail Failed: " + path + ": " + error;
-    CMsgBox::Show(this, text, "Warning");
+    CMsgBox::Show(this, text, "Warning", CMsgBox::kOk | CMsgBox::kIconWarning);
     AppendInfo(text + "\n");
 }
 
@@ -302,16 +398,28 @@ QTreeWidgetItem* CDiskwalkDlg::ResetTree() {
     return m_root;
 }
 
-void CDiskwalkDlg::WithSearch(const std::function<void(uint32_t search)>& work) {
-    const MediaPartEntry& e = m_table.entries[0];
-    uint32_t search =
-        DR_Search_Init(m_image.c_str(), e.firstSector, e.sectorCount, e.serial, e.sectorSize);
-    if (!search) {
-        AppendInfo("Search Init Failed\n");
-        return;
-    }
-    work(search);
-    DR_Search_Quit(search);
+bool CDiskwalkDlg::WithSearch(const std::function<void(uint32_t search)>& work) {
+    const MediaPartEntry e = m_table.entries[0];
+    const std::string image = m_image;
+    std::string error, notes;
+    bool opened = false;
+    RunBusy("Searching " + image + "...", [&] {
+        uint32_t search =
+            DR_Search_Init(image.c_str(), e.firstSector, e.sectorCount, e.serial, e.sectorSize);
+        if (!search) {
+            error = LibraryError();
+        } else {
+            opened = true;
+            work(search);
+            DR_Search_Quit(search);
+        }
+        notes = TakeNotes();
+    });
+    if (!opened)
+        AppendInfo("Search Init Failed: " + error + "\n");
+    // Damaged entries the search left out.
+    AppendInfo(notes);
+    return opened;
 }
 
 void CDiskwalkDlg::AddGroup(const std::string& text, int position, ItemKind kind, uint32_t value) {
@@ -331,21 +439,29 @@ void CDiskwalkDlg::OnSearchByTime() {
         return;
     m_searchByTime->setEnabled(false);
     Reenable again{m_searchByTime};
-    WithSearch([this](uint32_t search) {
-        CCommList<uint32_t> days;
-        int n = DR_GetDateInfo(search, &days);
-        if (n < 0) {
-            AppendInfo(StrPrintf("Get Days Failed (ret = %d)\n", n));
-            return;
-        }
-        ResetTree();
-        AppendInfo(StrPrintf("Get %d Days Record\n", n));
-        int position = 0;
-        for (auto* d = days.Head(); d; d = d->next)
-            AddGroup(DayText(d->value), ++position, kDay, d->value);
-        m_root->setExpanded(true);
-        DR_FreeDateInfo(&days);
-    });
+    int n = 0;
+    std::string error;
+    std::vector<uint32_t> days;
+    if (!WithSearch([&](uint32_t search) {
+            CCommList<uint32_t> list;
+            n = DR_GetDateInfo(search, &list);
+            if (n < 0)
+                error = LibraryError();
+            for (auto* d = list.Head(); d; d = d->next)
+                days.push_back(d->value);
+            DR_FreeDateInfo(&list);
+        }))
+        return;
+    if (n < 0) {
+        AppendInfo(StrPrintf("Get Days Failed (ret = %d): ", n) + error + "\n");
+        return;
+    }
+    ResetTree();
+    AppendInfo(StrPrintf("Get %d Days Record\n", n));
+    int position = 0;
+    for (uint32_t day : days)
+        AddGroup(DayText(day), ++position, kDay, day);
+    m_root->setExpanded(true);
 }
 
 void CDiskwalkDlg::OnSearchInOrder() {
@@ -353,21 +469,29 @@ void CDiskwalkDlg::OnSearchInOrder() {
         return;
     m_searchInOrder->setEnabled(false);
     Reenable again{m_searchInOrder};
-    WithSearch([this](uint32_t search) {
-        CCommList<UnitItem_t> units;
-        int n = DR_GetUnitList(search, &units);
-        if (n < 0) {
-            AppendInfo(StrPrintf("Get Units Failed (ret = %d)\n", n));
-            return;
-        }
-        ResetTree();
-        AppendInfo(StrPrintf("Get %d Units Record\n", n));
-        int position = 0;
-        for (auto* u = units.Head(); u; u = u->next)
-            AddGroup(UnitText(u->value), ++position, kUnit, u->value.block);
-        m_root->setExpanded(true);
-        DR_FreeUnitList(&units);
-    });
+    int n = 0;
+    std::string error;
+    std::vector<UnitItem_t> units;
+    if (!WithSearch([&](uint32_t search) {
+            CCommList<UnitItem_t> list;
+            n = DR_GetUnitList(search, &list);
+            if (n < 0)
+                error = LibraryError();
+            for (auto* u = list.Head(); u; u = u->next)
+                units.push_back(u->value);
+            DR_FreeUnitList(&list);
+        }))
+        return;
+    if (n < 0) {
+        AppendInfo(StrPrintf("Get Units Failed (ret = %d): ", n) + error + "\n");
+        return;
+    }
+    ResetTree();
+    AppendInfo(StrPrintf("Get %d Units Record\n", n));
+    int position = 0;
+    for (const UnitItem_t& unit : units)
+        AddGroup(UnitText(unit), ++position, kUnit, unit.block);
+    m_root->setExpanded(true);
 }
 
 void CDiskwalkDlg::OnTreeDoubleClick(QTreeWidgetItem* item) {
@@ -379,9 +503,9 @@ void CDiskwalkDlg::OnTreeDoubleClick(QTreeWidgetItem* item) {
         SearchDay(item);
 }
 
-void CDiskwalkDlg::AddRecords(QTreeWidgetItem* parent, const CCommList<RecordItem_t>& list) {
+void CDiskwalkDlg::AddRecords(QTreeWidgetItem* parent, const std::vector<RecordItem_t>& records,
+                              const std::vector<int>& infoResults) {
     AppendInfo("Getting Info of Record");
-    const MediaPartEntry& e = m_table.entries[0];
     // A ticked day passes its tick on to the recordings it now shows.
     Qt::CheckState state =
         parent->data(0, kKindRole).toInt() == kDay && parent->checkState(0) == Qt::Checked
@@ -390,19 +514,12 @@ void CDiskwalkDlg::AddRecords(QTreeWidgetItem* parent, const CCommList<RecordIte
     if (parent->data(0, kKindRole).toInt() == kDay && parent->checkState(0) != Qt::Checked)
         parent->setCheckState(0, Qt::Unchecked);
     std::string failures;
-    int position = 0;
-    for (auto* node = list.Head(); node; node = node->next) {
-        const RecordItem_t& record = node->value;
-        ++position;
-        uint32_t read =
-            DR_Read_Init(m_image.c_str(), e.firstSector, e.sectorCount, e.serial, e.sectorSize);
-        DiskRecordInfo info{};
-        int r = read ? DR_GetInfo(read, &info, &record) : PLATTERIO_E_OPEN;
-        if (read)
-            DR_Read_Quit(read);
-        if (r < 0)
-            failures +=
-                StrPrintf("Record %d: its information cannot be read (ret = %d)\n", position, r);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const RecordItem_t& record = records[i];
+        const int position = static_cast<int>(i) + 1;
+        if (infoResults[i] < 0)
+            failures += StrPrintf("Record %d: its information cannot be read (ret = %d)\n",
+                                  position, infoResults[i]);
         auto* item = new QTreeWidgetItem(QStringList(QString::fromStdString(RecordText(record))));
         item->setData(0, kPositionRole, position);
         item->setData(0, kKindRole, kRecord);
@@ -420,17 +537,36 @@ void CDiskwalkDlg::ListRecords(
     QTreeWidgetItem* item,
     const std::function<int(uint32_t search, CCommList<RecordItem_t>* records)>& query) {
     qDeleteAll(item->takeChildren());
-    WithSearch([&](uint32_t search) {
-        CCommList<RecordItem_t> records;
-        int n = query(search, &records);
-        if (n < 0) {
-            AppendInfo(StrPrintf("Search Failed (ret = %d)\n", n));
-            return;
-        }
-        AppendInfo(StrPrintf("Get %d Records\n", n));
-        AddRecords(item, records);
-        DR_FreeSearch(&records);
-    });
+    const MediaPartEntry e = m_table.entries[0];
+    const std::string image = m_image;
+    int n = 0;
+    std::string error;
+    std::vector<RecordItem_t> records;
+    std::vector<int> infoResults;
+    if (!WithSearch([&](uint32_t search) {
+            CCommList<RecordItem_t> list;
+            n = query(search, &list);
+            if (n < 0)
+                error = LibraryError();
+            for (auto* node = list.Head(); node; node = node->next) {
+                records.push_back(node->value);
+                uint32_t read = DR_Read_Init(image.c_str(), e.firstSector, e.sectorCount, e.serial,
+                                             e.sectorSize);
+                DiskRecordInfo info{};
+                infoResults.push_back(read ? DR_GetInfo(read, &info, &node->value)
+                                           : PLATTERIO_E_OPEN);
+                if (read)
+                    DR_Read_Quit(read);
+            }
+            DR_FreeSearch(&list);
+        }))
+        return;
+    if (n < 0) {
+        AppendInfo(StrPrintf("Search Failed (ret = %d): ", n) + error + "\n");
+        return;
+    }
+    AppendInfo(StrPrintf("Get %d Records\n", n));
+    AddRecords(item, records, infoResults);
 }
 
 void CDiskwalkDlg::SearchDay(QTreeWidgetItem* item) {
@@ -534,16 +670,48 @@ void CDiskwalkDlg::OnExport() {
         CExportRoutine routine(image, part, sink, &m_exportCancel);
         routine.Run(items);
         QMetaObject::invokeMethod(
-            this, [this] { ExportDone(); }, Qt::QueuedConnection);
+            this, [this, results = routine.Results()] { ExportDone(results); },
+            Qt::QueuedConnection);
     });
 }
 
-void CDiskwalkDlg::ExportDone() {
+void CDiskwalkDlg::ExportDone(const std::vector<ExportFileResult>& results) {
     if (m_exportThread.joinable())
         m_exportThread.join();
     m_exportRunning = false;
     ShowExportControls(false);
+    ShowFailures(results);
     emit exportFinished();
+}
+
+void CDiskwalkDlg::ShowFailures(const std::vector<ExportFileResult>& results) {
+    std::string text;
+    int failed = 0;
+    for (const ExportFileResult& r : results) {
+        if (r.ok || r.cancelled)
+            continue;
+        ++failed;
+        text += r.text.substr(0, 17) + ": " + r.error + "\n";
+        QByteArray key(reinterpret_cast<const char*>(&r.record), sizeof r.record);
+        for (int i = 0; m_root && i < m_root->childCount(); ++i) {
+            QTreeWidgetItem* group = m_root->child(i);
+            for (int j = 0; j < group->childCount(); ++j) {
+                QTreeWidgetItem* child = group->child(j);
+                if (child->data(0, kRecordRole).toByteArray() != key)
+                    continue;
+                child->setForeground(0, QColor(0xC0, 0x00, 0x00));
+                child->setToolTip(
+                    0, QStringLiteral("Export failed: ") + QString::fromStdString(r.error));
+            }
+        }
+    }
+    if (failed == 0)
+        return;
+    CMsgBox::Show(this,
+                  StrPrintf("%d of %d files failed to export; no file was kept for them:\n\n",
+                            failed, static_cast<int>(results.size())) +
+                      text,
+                  "Export Failed", CMsgBox::kOk | CMsgBox::kIconWarning);
 }
 
 void CDiskwalkDlg::OnCancelExport() {
@@ -555,6 +723,8 @@ void CDiskwalkDlg::OnCancelExport() {
 }
 
 bool CDiskwalkDlg::ConfirmClose() {
+    if (m_searching)
+        return false;  // the search ends by itself; the window closes after it
     if (!m_exportRunning)
         return true;
     int answer = CMsgBox::Show(this,

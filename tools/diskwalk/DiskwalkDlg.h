@@ -52,6 +52,7 @@ public:
     void SetImage(const std::string& image);
     const std::string& Image() const { return m_image; }
     bool IsExporting() const { return m_exportRunning; }
+    bool IsSearching() const { return m_searching; }
 
     // The commands, as the buttons and the tree start them.
     void OnFormat();
@@ -71,6 +72,8 @@ public:
 
     // Tests: called on the export thread after every frame written.
     static void SetFrameHookForTests(std::function<void(int)> hook);
+    // Tests: called on the search thread before each search's work.
+    static void SetSearchHookForTests(std::function<void()> hook);
 
 signals:
     void exportFinished();
@@ -83,13 +86,17 @@ private:
     QPushButton* AddButton(const char* text, int id);
     // The first step of FORMAT, DETAIL and the searches: true when the disk has a media part.
     bool MediaPart();
-    bool Refused();  // true (and says so) while an export runs
+    bool Refused();  // true (and says so) while an export or a search runs
+    // Runs `work` on a thread of its own while the window waits with the busy window up
+    // (after a short delay, so that quick work does not flash it). `work` touches no widget.
+    void RunBusy(const std::string& label, const std::function<void()>& work);
     // Asks whether a running export may be cancelled for closing; cancels and joins it.
     bool ConfirmClose();
     // Checks that the image may be formatted; the reason when not.
     std::string FormatRefusal() const;
-    // Opens a search of the media part for `work` and ends it afterwards.
-    void WithSearch(const std::function<void(uint32_t search)>& work);
+    // Opens a search of the media part for `work` (run off the UI thread) and ends it
+    // afterwards; false (and says why) when the search cannot be opened.
+    bool WithSearch(const std::function<void(uint32_t search)>& work);
     void AddGroup(const std::string& text, int position, ItemKind kind, uint32_t value);
     // Lists under `item` what `query` finds, in place of its earlier children.
     void ListRecords(
@@ -97,11 +104,14 @@ private:
         const std::function<int(uint32_t search, CCommList<RecordItem_t>* records)>& query);
     void SearchDay(QTreeWidgetItem* item);
     void SearchUnit(QTreeWidgetItem* item);
-    // Lists the recordings of `list` under `parent`.
-    void AddRecords(QTreeWidgetItem* parent, const CCommList<RecordItem_t>& list);
+    // Lists the recordings under `parent`; `infoResults` holds DR_GetInfo's result of each.
+    void AddRecords(QTreeWidgetItem* parent, const std::vector<RecordItem_t>& records,
+                    const std::vector<int>& infoResults);
     QTreeWidgetItem* ResetTree();
     std::vector<ExportItem> TickedItems() const;
-    void ExportDone();
+    void ExportDone(const std::vector<ExportFileResult>& results);
+    // Marks the items of files that failed and says which failed.
+    void ShowFailures(const std::vector<ExportFileResult>& results);
     void ShowExportControls(bool exporting);
 
     std::string m_image;
@@ -121,5 +131,6 @@ private:
 
     std::thread m_exportThread;
     bool m_exportRunning = false;
+    bool m_searching = false;
     std::atomic<bool> m_exportCancel{false};
 };

@@ -84,3 +84,58 @@ std::string SafeFolderName(const char* name, size_t size) {
         out = "Unnamed";
     return out;
 }
+
+std::string PlatterioResultText(int result) {
+    switch (result) {
+        case PLATTERIO_OK:
+            return "no error";
+        case PLATTERIO_E_ARGUMENT:
+            return "a bad argument";
+        case PLATTERIO_E_OPEN:
+            return "the disk image cannot be opened";
+        case PLATTERIO_E_NOT_IMAGE:
+            return "not a recorder disk image";
+        case PLATTERIO_E_BOUNDS:
+            return "a length or place points outside the disk";
+        case PLATTERIO_E_LOOP:
+            return "the unit chain runs in a loop";
+        case PLATTERIO_E_HANDLE:
+            return "the read was closed";
+        case PLATTERIO_E_RECORD:
+            return "the recording is no longer on the disk";
+        case PLATTERIO_E_IO:
+            return "the disk image cannot be read";
+        case PLATTERIO_E_PART:
+            return "the media part is not on the disk any more";
+        case PLATTERIO_E_DAMAGED:
+            return "a damaged structure";
+        case PLATTERIO_E_READ_ONLY:
+            return "the disk image is read-only";
+        case PLATTERIO_E_TRUNCATED:
+            return "the disk image is cut short";
+        default:
+            return StrPrintf("error %d", result);
+    }
+}
+
+std::string MediaPartMessage(int result, const std::string& reason) {
+    const char* heading;
+    switch (result) {
+        case PLATTERIO_E_OPEN:
+            heading = "The disk image cannot be opened";
+            break;
+        case PLATTERIO_E_NOT_IMAGE:
+            heading = "Not a recorder disk image";
+            break;
+        case PLATTERIO_E_TRUNCATED:
+            heading = "The disk image is cut short";
+            break;
+        case PLATTERIO_E_IO:
+            heading = "The disk image cannot be read";
+            break;
+        default:
+            heading = "The disk image is damaged";
+            break;
+    }
+    return std::string(heading) + "\n" + (reason.empty() ? PlatterioResultText(result) : reason);
+}

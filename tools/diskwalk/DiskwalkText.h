@@ -24,3 +24,9 @@ bool ParseDayText(const std::string& text, int* year, int* month, int* day);
 // and DEL become '_', the name is cut to 64 bytes (never inside a UTF-8 sequence), and an
 // empty name, "." or ".." becomes "Unnamed".
 std::string SafeFolderName(const char* name, size_t size);
+// What a result of the disk library means, in a few words ("a length points outside the
+// part").
+std::string PlatterioResultText(int result);
+// The box text for a disk image whose media parts cannot be listed: a heading by the disk
+// library's result ("Not a recorder disk image") and, on the next line, its reason.
+std::string MediaPartMessage(int result, const std::string& reason);

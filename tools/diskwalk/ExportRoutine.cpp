@@ -104,10 +104,12 @@ void CExportRoutine::Run(const std::vector<ExportItem>& items) {
     if (!m_results.empty()) {
         Line("Export Summary:\n");
         for (const ExportFileResult& r : m_results) {
-            std::string how = r.ok ? "OK" : r.cancelled ? "cancelled" : "failed: " + r.error;
-            Line(StrPrintf("%s: %d frames written, %d dropped, %s\n",
-                           r.path.empty() ? r.text.substr(0, 17).c_str() : r.path.c_str(),
-                           r.written, r.dropped, how.c_str()));
+            if (!r.ok && !r.cancelled) {
+                Line(r.text.substr(0, 17) + ": FAILED: " + r.error + "\n");
+                continue;
+            }
+            Line(StrPrintf("%s: %d frames written, %d dropped, %s\n", r.path.c_str(), r.written,
+                           r.dropped, r.ok ? "OK" : "cancelled (the file ends there)"));
         }
     }
     WriteLog("End Export\n");
@@ -116,12 +118,14 @@ void CExportRoutine::Run(const std::vector<ExportItem>& items) {
 
 ExportFileResult CExportRoutine::ExportOne(const ExportItem& item) {
     ExportFileResult result;
+    result.record = item.record;
     result.text = item.text;
     Line(StrPrintf("Export Node: %d, %s\n", item.position, item.text.c_str()));
     WriteLog("ExportOneFile[%d]: %s\n", item.position, item.text.c_str());
     auto fail = [&](const std::string& error) {
         result.error = error;
         Line("Export Failed: " + error + "\n");
+        WriteLog("ExportOneFile Failed: %s\n", error.c_str());
         return result;
     };
     const RecordItem_t& record = item.record;
@@ -139,11 +143,13 @@ ExportFileResult CExportRoutine::ExportOne(const ExportItem& item) {
         return fail("the disk cannot be read");
     session.stream = DR_StartRead(session.read, 0, &record);
     if (session.stream <= 0)
-        return fail(StrPrintf("the recording cannot be read (%d)", session.stream));
+        return fail(StrPrintf("the recording cannot be read (%d: ", session.stream) +
+                    PlatterioResultText(session.stream) + ")");
     DiskRecordInfo info{};
     int r = DR_GetInfo(session.read, &info, &record);
     if (r < 0)
-        return fail(StrPrintf("the recording's information cannot be read (%d)", r));
+        return fail(StrPrintf("the recording's information cannot be read (%d: ", r) +
+                    PlatterioResultText(r) + ")");
     AsfVideoParams video;
     AsfAudioParams audio;
     uint8_t statusBlock[kStatusBlockSize];
@@ -161,12 +167,13 @@ ExportFileResult CExportRoutine::ExportOne(const ExportItem& item) {
     std::string path;
     for (int n = 0; n < 10000; ++n) {
         path = n == 0 ? stem + ".asf" : stem + "_" + std::to_string(n) + ".asf";
-        r = writers->CreateWriter(channel, path.c_str(), video, audio, statusBlock, statusSize);
+        r = writers->CreateWriter(channel, path.c_str(), video, audio, statusBlock, statusSize,
+                                  &error);
         if (r != HALVOR_E_EXISTS)
             break;
     }
     if (r != 0)
-        return fail(StrPrintf("%s cannot be created (%d)", path.c_str(), r));
+        return fail(path + " cannot be created: " + error);
     result.path = path;
     Line("Start to Export:\n" + path + "\n");
     WriteLog("ExportOneFile Start\n");
@@ -186,7 +193,9 @@ ExportFileResult CExportRoutine::ExportOne(const ExportItem& item) {
         if (r == 1)
             break;
         if (r != 0) {
-            result.error = StrPrintf("read error %d after %d frames", r, result.written);
+            const int frames = result.written + result.dropped;
+            result.error = StrPrintf("the recording is damaged after %d frame%s (%s)", frames,
+                                     frames == 1 ? "" : "s", PlatterioResultText(r).c_str());
             break;
         }
         if (header.time > mark + 5000000) {
@@ -215,22 +224,37 @@ ExportFileResult CExportRoutine::ExportOne(const ExportItem& item) {
         } else if (written == -1) {
             ++result.dropped;
         } else {
-            result.error = StrPrintf("write error %d after %d frames", written, result.written);
+            result.error = StrPrintf("writing failed after %d frames: ", result.written) +
+                           CAsfExport::LastError();
             break;
         }
     }
-    r = writers->CloseWriter(channel);
-    if (r != 0 && result.error.empty())
-        result.error = StrPrintf("the file cannot be finished (%d)", r);
+    if (result.error.empty()) {
+        // Whole (or cut where the operator cancelled): finished and put under its name.
+        r = writers->CloseWriter(channel, &error);
+        if (r != 0)
+            result.error = "the file cannot be finished: " + error;
+    } else {
+        writers->DiscardWriter(channel);
+    }
     result.ok = result.error.empty() && !result.cancelled;
     if (dotted)
         Line("\n");
-    if (result.ok)
+    if (result.ok) {
         Line("Export Finished\n");
-    else if (result.cancelled)
+        WriteLog("ExportOneFile Finished\n");
+    } else if (result.error.empty()) {
         Line("Export Cancelled: " + path + " ends here\n");
-    else
-        Line("Export Failed: " + result.error + "\n");
-    WriteLog("ExportOneFile Finished\n");
+        WriteLog("ExportOneFile Cancelled: %s ends after %d frames\n", path.c_str(),
+                 result.written);
+    } else {
+        // Nothing of a failed file stays under its name.
+        result.cancelled = false;
+        Line("Export Failed: " + path + ": " + result.error + "; no file was kept\n");
+        WriteLog("ExportOneFile Failed: %s: %s; no file was kept\n", path.c_str(),
+                 result.error.c_str());
+        result.error = path + ": " + result.error;
+        result.path.clear();
+    }
     return result;
 }

@@ -20,14 +20,15 @@ struct ExportItem {
 
 // How one file went.
 struct ExportFileResult {
-    std::string text;  // the item text
-    std::string path;  // the ASF file (empty when none was created)
-    int written = 0;   // frames written
-    int dropped = 0;   // frames left out: before the first key frame, of another channel,
-                       // information frames too short for their sub-type, unknown types
+    RecordItem_t record{};  // the recording, to find its item again
+    std::string text;       // the item text
+    std::string path;       // the ASF file (empty when none was kept)
+    int written = 0;        // frames written
+    int dropped = 0;        // frames left out: before the first key frame, of another channel,
+                            // information frames too short for their sub-type, unknown types
     bool ok = false;
     bool cancelled = false;
-    std::string error;
+    std::string error;  // why it failed: nothing of it is left under its name
 };
 
 // The export: every recording asked for becomes an ASF file under

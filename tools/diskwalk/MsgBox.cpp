@@ -17,7 +17,8 @@ std::unique_ptr<QMessageBox> CMsgBox::Build(QWidget* parent, const Request& requ
     box->setWindowTitle(request.caption.empty() ? QStringLiteral("Diskwalk")
                                                 : QString::fromStdString(request.caption));
     box->setText(QString::fromStdString(request.text));
-    box->setIcon(request.buttons == kOk ? QMessageBox::Information : QMessageBox::Warning);
+    box->setIcon(request.buttons == kOk && !request.warning ? QMessageBox::Information
+                                                            : QMessageBox::Warning);
     if (request.buttons == kOkCancel) {
         box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box->setDefaultButton(request.defaultAnswer == kIdOk ? QMessageBox::Ok
@@ -35,7 +36,7 @@ std::unique_ptr<QMessageBox> CMsgBox::Build(QWidget* parent, const Request& requ
 
 int CMsgBox::Show(QWidget* parent, const std::string& text, const std::string& caption, int buttons,
                   int defaultAnswer) {
-    Request request{text, caption, buttons & 0x0F, defaultAnswer};
+    Request request{text, caption, buttons & 0x0F, defaultAnswer, (buttons & 0xF0) == kIconWarning};
     if (TheAnswerer())
         return TheAnswerer()(request);
     std::unique_ptr<QMessageBox> box = Build(parent, request);

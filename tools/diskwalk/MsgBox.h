@@ -12,6 +12,8 @@ class QWidget;
 class CMsgBox {
 public:
     enum Buttons { kOk = 0, kOkCancel = 1, kYesNo = 4 };
+    // The icon bits of a box type: a failure or a warning.
+    enum Icon { kIconWarning = 0x30 };
     enum Answer { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
     struct Request {
@@ -19,6 +21,7 @@ public:
         std::string caption;
         int buttons = kOk;
         int defaultAnswer = kIdOk;
+        bool warning = false;  // the warning icon (a question always has it)
     };
     using Answerer = std::function<int(const Request&)>;
 

@@ -316,6 +316,45 @@ TEST_F(Charts, ChannelBarsTakeEachRecordingsChannels) {
     EXPECT_EQ(chart.Summary().GetName(), QStringLiteral("All"));
 }
 
+TEST_F(Charts, SpeedCurveLeavesTheTimeBetweenTwoRecordingsEmpty) {
+    CWndSpeedCurve chart;
+    chart.resize(600, 200);
+    chart.SetFileInfo(InfoAt(2024, 5, 6, 1, 0, 0, 100'000));
+    chart.SetTimeRange(3600, 3720);
+    // A fix a second in two recordings, a minute apart.
+    for (int s = 0; s <= 20; ++s)
+        chart.AddSpeed(StampAfter(s), 75);
+    for (int s = 80; s <= 100; ++s)
+        chart.AddSpeed(StampAfter(s), 75);
+    const QImage image = chart.grab().toImage();
+    // The columns holding the curve's red: two runs, with columns of none between them.
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y) == QColor(0xFF, 0, 0)) {
+                columns.push_back(x);
+                break;
+            }
+    ASSERT_FALSE(columns.empty());
+    int widestHole = 0;
+    for (size_t i = 1; i < columns.size(); ++i)
+        widestHole = std::max(widestHole, columns[i] - columns[i - 1] - 1);
+    const int span = columns.back() - columns.front();
+    EXPECT_GT(widestHole, span / 3) << "a line crosses the minute without fixes";
+}
+
+TEST_F(Charts, ChannelBarsMarkEvenAFewSecondsAtTheWholeDay) {
+    CWndChannelRecord chart;
+    chart.resize(900, 260);
+    const std::vector<FileGroupCopy> list = {Group(8, 0, 3, false, {0}), Group(9, 0, 2, true, {1})};
+    chart.SetFileList(&list);
+    chart.UpdateRecords();
+    chart.SetTimeRange(0, 86400);
+    const QImage image = chart.grab().toImage();
+    EXPECT_TRUE(HasColour(image, QColor(0x7B, 0xC9, 0x42))) << "the three-second recording";
+    EXPECT_TRUE(HasColour(image, QColor(0xFB, 0x14, 0x0A))) << "the two-second event recording";
+}
+
 struct RowCase {
     const char* name;
     std::vector<int> channels;

@@ -147,6 +147,16 @@ protected:
         m_dialog->SetFileGroup(group, terminal, "libsorvat_aspen.so");
     }
     void Start() { m_dialog->OnCommand(CDlgExportBase::IDC_BTN_START); }
+    // The end of a run whose files in `files` (path, why) are not whole.
+    static QString NotWhole(const std::vector<std::pair<QString, int>>& files) {
+        QString text = Text(CDlgConvert::kTextFilesNotWhole);
+        for (const auto& [path, why] : files)
+            text += "\n" + path + ": " + Text(why);
+        return text;
+    }
+    QString LastOutputShown() const {
+        return static_cast<QLineEdit*>(m_dialog->Control(CDlgExportBase::IDC_EDIT_LAST))->text();
+    }
     // The engine reports; the dialog gets it through its message queue.
     void Report(int state, int value) {
         m_engine.Report(state, value);
@@ -203,9 +213,10 @@ TEST_P(ConvertRuns, EndAsTheEngineAnswers) {
     EXPECT_EQ(m_dialog->LastRunFailed(), c.failed);
     std::vector<QString> expected;
     for (int number : c.texts) {
-        expected.push_back(Text(number));
-        if (number == CDlgConvert::kTextWriteFailed)
-            expected.back().replace("%s", m_dialog->LastOutput());
+        const bool why =
+            number == CDlgConvert::kTextWriteRefused || number == CDlgConvert::kTextNotFinished;
+        // A file not written whole is named with why, instead of "Finished.".
+        expected.push_back(why ? NotWhole({{m_dialog->LastOutput(), number}}) : Text(number));
     }
     EXPECT_EQ(m_boxes, expected);
     EXPECT_EQ(OutputFiles().size(), static_cast<size_t>(c.files));
@@ -232,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                             {{0, 2000}, {2, 28}},
                             0,
                             true,
-                            {CDlgConvert::kTextWriteFailed, 11082},
+                            {CDlgConvert::kTextWriteRefused},
                             1},
                     RunCase{"FileNotFinished",
                             {0},
@@ -241,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                             {{1, 10000}},
                             1,
                             true,
-                            {CDlgConvert::kTextWriteFailed, 11082},
+                            {CDlgConvert::kTextNotFinished},
                             1}),
     [](const testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
@@ -264,8 +275,11 @@ TEST_F(ConvertDialog, OneByOneGoesThroughTheCheckedChannels) {
     EXPECT_EQ(m_engine.reencodes, (std::vector<int>{0, 0}));
     // Named after their sources, the start moved to the span's start.
     EXPECT_EQ(OutputFiles(), (QStringList{"ch1_20240502-143002.avi", "ch3_20240502-143002.avi"}));
-    EXPECT_EQ(m_boxes.back(), Text(11082));
+    // The end names the file that failed and why; the other one is whole.
+    EXPECT_EQ(m_boxes, std::vector<QString>{NotWhole({{Output() + "ch1_20240502-143002.avi",
+                                                       CDlgConvert::kTextWriteRefused}})});
     EXPECT_TRUE(m_dialog->LastRunFailed());
+    EXPECT_FALSE(m_dialog->LastRunWhole());
 }
 
 TEST_F(ConvertDialog, AllInOneReencodesWithTheChosenSound) {
@@ -332,6 +346,41 @@ TEST_F(ConvertDialog, ABatchRunShowsNoMessages) {
     Report(1, 10000);
     EXPECT_FALSE(m_dialog->LastRunFailed());
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// The report flag belongs to one run: the operator's own start after a batch run reports.
+TEST_F(ConvertDialog, AHandRunAfterABatchRunReportsAgain) {
+    m_engine.openResults = {1, 1};
+    ShowRecording(1);
+    EXPECT_TRUE(m_dialog->StartFromBatch(0));
+    EXPECT_TRUE(m_boxes.empty());
+    Start();
+    EXPECT_EQ(m_boxes, std::vector<QString>{Text(11081)});
+}
+
+// A stopped file stays the last output, saying it was stopped and how much it holds; a whole
+// one is shown plain.
+TEST_F(ConvertDialog, AStoppedFileSaysSoBesideItsName) {
+    ShowRecording(1);
+    Start();
+    const QString path = m_dialog->LastOutput();
+    EXPECT_EQ(LastOutputShown(), path);
+    Report(0, 4000);
+    Start();  // the operator's stop
+    EXPECT_FALSE(m_dialog->IsConverting());
+    EXPECT_EQ(m_dialog->LastOutput(), path);
+    QString note = Text(CDlgConvert::kTextStoppedHolds);
+    note.replace("%s", "00:00:04 / 00:00:10, 0 bytes");
+    EXPECT_EQ(LastOutputShown(), "(" + note + ")  " + path);
+    EXPECT_FALSE(m_dialog->LastRunWhole());
+    EXPECT_TRUE(m_boxes.empty());
+    m_dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+    testsupport::SaveTestShot(m_dialog.get(), "convert-stopped-last-output");
+    Start();
+    Report(1, 10000);
+    EXPECT_EQ(LastOutputShown(), m_dialog->LastOutput());
+    EXPECT_TRUE(m_dialog->LastRunWhole());
 }
 
 TEST_F(ConvertDialog, ClosingWhileConvertingAsksFirst) {
@@ -439,6 +488,39 @@ TEST_F(ConvertBatch, AStopLetsTheCurrentEntryFinishAndLeavesTheRest) {
     EXPECT_EQ(States(), (std::vector<int>{3, 4, 4}));
     EXPECT_TRUE(m_batch->StartButton()->isEnabled());
     EXPECT_EQ(m_boxes, (std::vector<QString>{Text(11082)}));
+}
+
+// A conversion the operator started by hand in the batch's own dialog is never cut: the
+// list's start is refused with a message while it runs.
+TEST_F(ConvertBatch, StartIsRefusedWhileAHandConversionRuns) {
+    m_batch->OnListDoubleClick(1);
+    CDlgConvert* dialog = m_batch->ConvertDialog();
+    dialog->OnCommand(CDlgExportBase::IDC_BTN_START);
+    ASSERT_TRUE(dialog->IsConverting());
+    m_batch->OnCommand(CDlgConvertBatch::IDC_BTN_START);
+    EXPECT_FALSE(m_batch->IsRunning());
+    EXPECT_TRUE(dialog->IsConverting());
+    EXPECT_EQ(m_boxes, std::vector<QString>{Text(CDlgConvertBatch::kTextHandConversionRuns)});
+    EXPECT_EQ(States(), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(m_engine.startedPaths.size(), 1u);
+}
+
+// An entry is converted only by its own run ending whole: the operator stopped it and ran one
+// by hand in its place, so the entry failed although the hand run ended well.
+TEST_F(ConvertBatch, AnEntryWhoseRunWasCutIsNotConverted) {
+    m_batch->OnCommand(CDlgConvertBatch::IDC_BTN_START);
+    CDlgConvert* dialog = m_batch->ConvertDialog();
+    ASSERT_TRUE(dialog->IsConverting());
+    dialog->OnCommand(CDlgExportBase::IDC_BTN_START);  // stop
+    dialog->OnCommand(CDlgExportBase::IDC_BTN_START);  // and start by hand
+    ASSERT_TRUE(dialog->IsConverting());
+    m_batch->OnTimer(CDlgConvertBatch::kTimerStep);  // waits for the hand run
+    EXPECT_EQ(States(), (std::vector<int>{2, 1, 1}));
+    EndEntry(1);  // the hand run ends whole
+    EXPECT_EQ(States(), (std::vector<int>{5, 2, 1}));
+    EndEntry(1);
+    EndEntry(1);
+    EXPECT_EQ(States(), (std::vector<int>{5, 3, 3}));
 }
 
 TEST_F(ConvertBatch, ListCommandsWaitForTheRun) {

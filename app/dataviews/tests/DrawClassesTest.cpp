@@ -87,6 +87,37 @@ TEST(DrawCurve, InsertKeepsOrderAndEraseAfterCuts) {
     EXPECT_EQ(curve.GetValueMax(), 100) << "equal ends are refused";
 }
 
+TEST(DrawCurve, PointsFurtherApartThanTheJoinLimitAreNotJoined) {
+    CDrawCurve curve;
+    HundredByHundred(curve);
+    curve.SetJoinLimit(10);
+    for (int second : {10, 12, 14, 40, 42, 70})
+        curve.AddPoint({second, 50});
+    const QImage image = Drawn([&](QPainter* p) { curve.Draw(p, kArea, -1, 100); });
+    EXPECT_TRUE(ColourNear(image, 50 + 2 * 11, 10 + 50, kCurveRed)) << "within the first run";
+    EXPECT_TRUE(ColourNear(image, 50 + 2 * 41, 10 + 50, kCurveRed)) << "within the second run";
+    for (int second : {20, 27, 34, 50, 60})
+        EXPECT_FALSE(ColourNear(image, 50 + 2 * second, 10 + 50, kCurveRed, 2))
+            << "a line across the gap at second " << second;
+    EXPECT_TRUE(ColourNear(image, 50 + 2 * 70, 10 + 50, kMarker)) << "the lone last point";
+
+    // Without a limit the same points make one line.
+    curve.SetJoinLimit(0);
+    const QImage joined = Drawn([&](QPainter* p) { curve.Draw(p, kArea, -1, 100); });
+    EXPECT_TRUE(ColourNear(joined, 50 + 2 * 27, 10 + 50, kCurveRed));
+}
+
+TEST(DrawCurve, ALonePointBetweenGapsIsADot) {
+    CDrawCurve curve;
+    HundredByHundred(curve);
+    curve.SetJoinLimit(5);
+    for (int second : {10, 30, 31})
+        curve.AddPoint({second, 50});
+    const QImage image = Drawn([&](QPainter* p) { curve.Draw(p, kArea, -1, 100); });
+    EXPECT_TRUE(ColourNear(image, 50 + 2 * 10, 10 + 50, kCurveRed));
+    EXPECT_FALSE(ColourNear(image, 50 + 2 * 20, 10 + 50, kCurveRed, 3));
+}
+
 TEST(DrawPulse, LevelsDrawAsASquareWaveWithEdges) {
     CDrawPulse line;
     line.SetRange(0, 100);
@@ -127,6 +158,24 @@ TEST(DrawColorCell, SpansInStartOrderCutToTheView) {
     EXPECT_EQ(image.pixelColor(50 + 61, 50), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(50 + 80, 50), red);
     EXPECT_EQ(image.pixelColor(49, 50), QColor(Qt::white));
+}
+
+TEST(DrawColorCell, EveryRecordingGetsAtLeastOnePixelOverTheWholeDay) {
+    CDrawColorCell bar;
+    const QColor green(0x7B, 0xC9, 0x42);
+    const QColor red(0xFB, 0x14, 0x0A);
+    bar.SetRange(0, 86400);  // 432 seconds a pixel
+    bar.AddSpan({0, 5, 0x42C97B});
+    bar.AddSpan({3600, 3630, 0x0A14FB});
+    bar.AddSpan({43200, 43200, 0x42C97B});  // no length at all
+    bar.AddSpan({86395, 86400, 0x0A14FB});  // the day's last seconds
+    const QImage image = Drawn([&](QPainter* p) { bar.Draw(p, kArea, -1, -1); });
+    EXPECT_EQ(image.pixelColor(50, 50), green);
+    EXPECT_EQ(image.pixelColor(50 + 3600 / 432, 50), red);
+    EXPECT_EQ(image.pixelColor(50 + 43200 / 432, 50), green);
+    EXPECT_EQ(image.pixelColor(249, 50), red) << "the last pixel inside the bar";
+    EXPECT_EQ(image.pixelColor(250, 50), QColor(Qt::white)) << "nothing right of the bar";
+    EXPECT_EQ(image.pixelColor(51, 50), QColor(Qt::white)) << "one pixel, no more";
 }
 
 }  // namespace

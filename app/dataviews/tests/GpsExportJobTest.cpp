@@ -303,7 +303,8 @@ TEST_F(GpsExportJobTest, StopHalfWayLeavesAReadableWorkbook) {
 }
 
 // A disk that fills: the export ends with the failure text, for the workbook (its rows or its
-// close fail) and for a file of the library (its end says so).
+// close fail) and for the files of the library (their end says so), and nothing is left in
+// the folder: no file under the output's name, no temporary file.
 TEST_F(GpsExportJobTest, FullDiskShowsTheFailure) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string path = WriteDrive("long.kvs", 3000);
@@ -319,7 +320,8 @@ TEST_F(GpsExportJobTest, FullDiskShowsTheFailure) {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             finish(10);
         int code = 0;
-        for (Job::Type type : {Job::kTypeWorkbook, Job::kTypeKml}) {
+        for (Job::Type type :
+             {Job::kTypeWorkbook, Job::kTypeKml, Job::kTypeGpsText, Job::kTypeSensorText}) {
             Dialog d;
             d.job().SetFileGroup(Group({path}, 3000000), kScriptKey);
             if (StartAll(&d, {0}, true, type, m_folder).text != Job::kTextNone)
@@ -328,6 +330,8 @@ TEST_F(GpsExportJobTest, FullDiskShowsTheFailure) {
                 code = 12 + type;
             else if (d.job().IsRunning())
                 code = 20;
+            else if (!testsupport::NamesIn(m_folder.toStdString()).empty())
+                code = 30 + type;
         }
         finish(code);
     };

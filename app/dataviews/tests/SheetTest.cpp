@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -231,8 +232,9 @@ protected:
             m_boxes.push_back(text);
             return static_cast<int>(IDOK);
         });
-        CPrintWnd::SetPrintDialogHandler([this](QPrinter* printer, QWidget*) {
+        CPrintWnd::SetPrintDialogHandler([this](QPrinter* printer, QWidget* parent) {
             ++m_printDialogs;
+            m_printParent = parent;
             if (m_cancelPrint)
                 return false;
             printer->setOutputFormat(QPrinter::PdfFormat);
@@ -277,6 +279,7 @@ protected:
     std::string m_pdf = m_dir.file("sheet.pdf");
     std::vector<QString> m_boxes;
     int m_printDialogs = 0;
+    QWidget* m_printParent = nullptr;
     bool m_cancelPrint = false;
     QString m_savePath;
     QString m_saveFilter;
@@ -736,6 +739,31 @@ TEST_F(Sheet, EnterIsSwallowedAndEscapeClosesThePair) {
     QTRY_VERIFY_WITH_TIMEOUT(!sheet.isVisible(), 5000);
     EXPECT_EQ(sheet.Notes(), nullptr);
     EXPECT_FALSE(Exists(base + ".bmp"));
+}
+
+// The sheet and its notes window each belong to the window that opened them, so the window
+// manager keeps them above it; the print dialog belongs to the sheet.
+TEST_F(Sheet, NotesSheetAndPrintDialogStayAboveTheirOwners) {
+    QWidget mainWindow;
+    mainWindow.resize(800, 600);
+    mainWindow.show();
+    QWidget* view = new QWidget(&mainWindow);
+    CDlgGetPicture sheet(view);
+    const QString base = WriteMarkerPicture(m_dir, "p", kRed);
+    sheet.AddPictures({base}, Terminal("", ""), QString(), QString(), QString(), 0);
+    Show(sheet);
+    ASSERT_NE(sheet.Notes(), nullptr);
+    ASSERT_NE(sheet.windowHandle(), nullptr);
+    ASSERT_NE(sheet.Notes()->windowHandle(), nullptr);
+    EXPECT_EQ(sheet.windowHandle()->transientParent(), mainWindow.windowHandle());
+    EXPECT_EQ(sheet.Notes()->windowHandle()->transientParent(), sheet.windowHandle())
+        << "the notes window belongs to no window and may open behind the main window";
+    EXPECT_TRUE(Print(sheet));
+    ASSERT_NE(m_printParent, nullptr);
+    EXPECT_EQ(m_printParent->window(), &sheet);
+    EXPECT_EQ(sheet.Notes()->windowHandle()->transientParent(), sheet.windowHandle());
+    EXPECT_TRUE(sheet.Notes()->isVisible());
+    sheet.reject();
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "DlgVideo.h"
 #include "Language.h"
 #include "PathManager.h"
+#include "ProgramHome.h"
 #include "QtTestSupport.h"
 #include "RunProgram.h"
 #include "Setting.h"
@@ -354,16 +355,7 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         // A home of its own: settings, caches, the instance lock and the hand-over socket.
-        for (const char* name : {"config", "data", "state", "cache", "runtime"})
-            QDir().mkpath(QString::fromStdString(m_home.file(name)));
-        QFile::setPermissions(
-            QString::fromStdString(m_home.file("runtime")),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        setenv("XDG_CONFIG_HOME", m_home.file("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", m_home.file("data").c_str(), 1);
-        setenv("XDG_STATE_HOME", m_home.file("state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", m_home.file("cache").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", m_home.file("runtime").c_str(), 1);
+        programhome::Use(m_home);
         g_run = Session();
         g_run.home = m_home.path();
         g_run.demo = m_home.file("demo");

@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
@@ -198,6 +200,43 @@ TEST_P(EngineRoad, FullOpenListsTheFirstDayThenOpenedFilePlays) {
     ASSERT_FALSE(m_video.list.empty());
     for (const FileGroupCopy& g : m_video.list)
         EXPECT_EQ(g.group.start.wDay, 10);
+}
+
+// A thread whose cancel check says stop finds nothing: each plug-in's folder check and file
+// search ask it before the first folder; with the check cleared the same calls find the
+// recordings again.
+TEST_P(EngineRoad, CancelledThreadFindsNothingAndAsksTheCheck) {
+    const std::string card = m_dir.file("card/");
+    ASSERT_TRUE(Write(GetParam(), card));
+    struct Check {
+        std::atomic<int> asked{0};
+        static int Stop(void* user) {
+            ++static_cast<Check*>(user)->asked;
+            return 1;
+        }
+    } check;
+    const auto countGroups = [](FileGroupRecord*, void* user) { ++*static_cast<int*>(user); };
+    char key[48] = {};
+    TerminalInfo terminal{};
+    AVIOName io{};
+    ASSERT_EQ(AVPLAY_CheckFolder(card.c_str(), nullptr, 0, 0, key, &terminal, &io), 0);
+    const std::string found = key;
+
+    AVPLAY_SetSearchCancel(&Check::Stop, &check);
+    char cancelledKey[48] = {};
+    EXPECT_NE(AVPLAY_CheckFolder(card.c_str(), nullptr, 0, 0, cancelledKey, &terminal, &io), 0);
+    EXPECT_GT(check.asked.load(), 0);
+    int cancelledGroups = 0;
+    AVPLAY_SearchFile(card.c_str(), found.c_str(), &cancelledGroups, countGroups);
+    AVPLAY_SetSearchCancel(nullptr, nullptr);
+    EXPECT_EQ(cancelledGroups, 0);
+
+    int groups = 0;
+    AVPLAY_SearchFile(card.c_str(), found.c_str(), &groups, countGroups);
+    const std::string firstDay = card + "2026-03-09/";
+    if (groups == 0 && QFileInfo::exists(QString::fromStdString(firstDay)))
+        AVPLAY_SearchFile(firstDay.c_str(), found.c_str(), &groups, countGroups);
+    EXPECT_GT(groups, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EngineRoad,

@@ -9,10 +9,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppMessageBox.h"
@@ -75,6 +78,15 @@ public:
     std::map<std::string, Folder> folders;
     int checkFileResult = 0;
     CEvent* gate = nullptr;  // SearchFile waits for it when set
+    // SearchFile runs until the worker's cancel check says stop (30 s at most).
+    bool untilCancelled = false;
+    std::atomic<bool> sawCancel{false};
+    AVFILE_SearchCancelCallBack cancel = nullptr;
+    void* cancelUser = nullptr;
+    void SetCancel(AVFILE_SearchCancelCallBack check, void* user) override {
+        cancel = check;
+        cancelUser = user;
+    }
     CEvent entered{true, false};
     std::mutex lock;
     std::vector<std::string> calls;
@@ -119,6 +131,13 @@ public:
         entered.Set();
         if (gate)
             gate->Wait(kInfinite);
+        if (untilCancelled) {
+            // A long walk that asks the worker's cancel check between its folders.
+            for (int i = 0; i < 3000 && !(cancel && cancel(cancelUser)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            sawCancel = cancel && cancel(cancelUser);
+            return 0;
+        }
         if (const Folder* f = Find(folder))
             for (FileGroupRecord g : f->groups)
                 callback(&g, user);
@@ -151,10 +170,11 @@ public:
     void EnableControls(bool enable) override { enabled = enable; }
     bool IsAlarmFilter() const override { return alarmType != -1; }
     int GetAlarmType() const override { return alarmType; }
-    int GetHourMask() const override { return -1; }
+    int GetHourMask() const override { return hourMask; }
     void RefreshLayout(const std::map<int, QString>& l) override { labels = l; }
     bool enabled = true;
     int alarmType = -1;
+    int hourMask = -1;
     std::map<int, QString> labels;
 };
 
@@ -504,6 +524,44 @@ TEST_F(FolderSearchTest, StopSearchReturnsBeforeABlockedEngineIsReleased) {
     EXPECT_TRUE(m_video.list.empty());
 }
 
+// The stop returns at once; the worker ends at its engine's next cancel check, and the
+// shut-down before the engine goes waits for it, however many searches were stopped.
+TEST_F(FolderSearchTest, StoppedWorkersEndAtTheirCancelCheckAndShutdownWaitsForThem) {
+    m_engine->folders["/a/"];
+    m_engine->folders["/b/"];
+    m_engine->untilCancelled = true;
+    m_search->StartSearch(QStringLiteral("/a/"), true);
+    ASSERT_TRUE(m_engine->entered.Wait(30000));
+    QElapsedTimer timer;
+    timer.start();
+    m_search->StopSearch();
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_FALSE(m_search->IsSearching());
+    ASSERT_TRUE(WaitUntil([this] { return m_search->StoppingWorkers() == 0; }));
+    EXPECT_TRUE(m_engine->sawCancel);
+
+    // A worker blocked where it cannot look at the check: the shut-down waits for it.
+    CEvent gate(true, false);
+    m_engine->untilCancelled = false;
+    m_engine->gate = &gate;
+    m_engine->entered.Reset();
+    m_search->StartSearch(QStringLiteral("/a/"), true);
+    ASSERT_TRUE(m_engine->entered.Wait(30000));
+    m_engine->entered.Reset();
+    m_search->StartSearch(QStringLiteral("/b/"), true);
+    ASSERT_TRUE(m_engine->entered.Wait(30000));
+    EXPECT_EQ(m_search->StoppingWorkers(), 1u);
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gate.Set();
+    });
+    m_search->Shutdown();
+    EXPECT_TRUE(gate.IsSet());
+    EXPECT_EQ(m_search->StoppingWorkers(), 0u);
+    EXPECT_FALSE(m_search->IsSearching());
+    opener.join();
+}
+
 TEST_F(FolderSearchTest, EscapeCancelsARunningSearch) {
     CEvent gate(true, false);
     m_engine->gate = &gate;
@@ -526,6 +584,119 @@ TEST_F(FolderSearchTest, AlarmFilterIsReadBeforeTheWorkerStarts) {
     const auto calls = m_engine->Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "alarm 4"), calls.end());
 }
+
+// ---- every list view follows the search result -----------------------------------------------
+
+// The list views that show the found groups, each keeping what it was last given.
+class FakePreview : public IPreviewPage {
+public:
+    void StopWorker() override {}
+    void ResetThumbnails() override {}
+    void SetFileGroups(const FileGroupList& l) override { list = l; }
+    void ThumbnailWorker(CEvent*) override {}
+    FileGroupList list;
+};
+
+class FakeVideoPanel : public IVideoPanel {
+public:
+    void SetPickerList(const FileGroupList& l) override { list = l; }
+    void FillPicker() override { filled = list.size(); }
+    void ShowMapWindow(bool) override {}
+    FileGroupList list;
+    size_t filled = 99;
+};
+
+class FakeChannelBar : public IChannelRecordBar {
+public:
+    void SetEvents(const std::vector<QByteArray>&) override {}
+    void SetGroups(const FileGroupList& l) override { list = l; }
+    void UpdateRecords() override {}
+    void SetIoNames(const AVIOName&) override {}
+    FileGroupList list;
+};
+
+enum class Emptying { kFilterWithoutResult, kCancelledSearch, kFolderWithoutRecordings };
+
+struct EmptyingCase {
+    const char* name;
+    Emptying action;  // what the operator does after a search that found three recordings
+    bool messageBox;  // the action ends with the "nothing readable" box
+};
+void PrintTo(const EmptyingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ListViewsFollow : public FolderSearchTest, public testing::WithParamInterface<EmptyingCase> {
+protected:
+    void SetUp() override {
+        FolderSearchTest::SetUp();
+        SearchViews views;
+        views.fileType = &m_fileType;
+        views.video = &m_video;
+        views.busy = &m_busy;
+        views.calendar = &m_calendar;
+        views.preview = &m_preview;
+        views.videoPanel = &m_panel;
+        views.channelBar = &m_bar;
+        m_search->SetViews(views);
+        auto& card = m_engine->folders["/card/"];
+        card.days = {Day(2026, 12, 1, "/card/2026-12-01/")};
+        card.groups = {Group("/card/2026-12-01/a.264", Time(2026, 12, 1, 8)),
+                       Group("/card/2026-12-01/b.264", Time(2026, 12, 1, 9)),
+                       Group("/card/2026-12-01/c.264", Time(2026, 12, 1, 10))};
+    }
+    void Act(Emptying action) {
+        switch (action) {
+            case Emptying::kFilterWithoutResult:
+                m_fileType.hourMask = 1 << 3;  // no recording starts at 03:00
+                m_search->RefreshList(0);
+                break;
+            case Emptying::kCancelledSearch:
+                m_engine->entered.Reset();
+                m_engine->gate = &m_gate;
+                m_search->StartSearch(QStringLiteral("/card"), true);
+                ASSERT_TRUE(m_engine->entered.Wait(30000));
+                EXPECT_TRUE(m_search->CancelSearch());
+                m_gate.Set();
+                break;
+            case Emptying::kFolderWithoutRecordings:
+                m_search->StartSearch(QStringLiteral("/nothing-here/"), true);
+                break;
+        }
+    }
+    FakePreview m_preview;
+    FakeVideoPanel m_panel;
+    FakeChannelBar m_bar;
+    CEvent m_gate{true, false};
+};
+
+TEST_P(ListViewsFollow, EveryListViewEmptiesWithTheResult) {
+    m_search->StartSearch(QStringLiteral("/card"), true);
+    ASSERT_TRUE(SearchSettled());
+    ASSERT_TRUE(WaitUntil([this] { return m_panel.filled == 3; }));
+    ASSERT_EQ(m_preview.list.size(), 3u);
+    ASSERT_EQ(m_bar.list.size(), 3u);
+    m_boxes.clear();
+
+    Act(GetParam().action);
+    ASSERT_TRUE(SearchSettled());
+    EXPECT_TRUE(m_video.list.empty());
+    EXPECT_TRUE(m_preview.list.empty()) << "the preview page keeps the groups before";
+    EXPECT_TRUE(m_panel.list.empty());
+    EXPECT_EQ(m_panel.filled, 0u) << "the picker was not emptied";
+    EXPECT_TRUE(m_bar.list.empty());
+    EXPECT_TRUE(m_fileType.enabled);
+    EXPECT_EQ(m_boxes.size(), GetParam().messageBox ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, ListViewsFollow,
+                         testing::Values(EmptyingCase{"filter query without result",
+                                                      Emptying::kFilterWithoutResult, false},
+                                         EmptyingCase{"cancelled search",
+                                                      Emptying::kCancelledSearch, false},
+                                         EmptyingCase{"folder without recordings",
+                                                      Emptying::kFolderWithoutRecordings, true}),
+                         [](const auto& info) { return testsupport::CaseName(info.param.name); });
 
 // ---- the hand-over depth rule --------------------------------------------------------------
 

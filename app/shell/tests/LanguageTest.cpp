@@ -115,12 +115,16 @@ TEST(Language, LookupsFromManyThreadsShareOneTable) {
     CLanguage::Release();
 }
 
-// The shipped English file: a text for every number the program's sources look up, and for
-// the numbers that are computed (alarm types, months, directions, weekdays).
-TEST(EnglishLanguageFile, HasEveryNumberTheProgramUses) {
-    const std::string english = testsupport::BinDir() + "language/english";
-    IniFile file(english);
-    ASSERT_TRUE(file.HasSection("STRING")) << english;
+// The shipped language files: a text for every number the program's sources look up, and
+// for the numbers that are computed (alarm types, months, directions, weekdays).
+class ShippedLanguageFile : public testing::TestWithParam<const char*> {
+protected:
+    std::string Path() const { return testsupport::BinDir() + "language/" + GetParam(); }
+};
+
+TEST_P(ShippedLanguageFile, HasEveryNumberTheProgramUses) {
+    IniFile file(Path());
+    ASSERT_TRUE(file.HasSection("STRING")) << Path();
 
     std::set<int> numbers;
     auto range = [&numbers](int first, int last) {
@@ -151,8 +155,8 @@ TEST(EnglishLanguageFile, HasEveryNumberTheProgramUses) {
         EXPECT_FALSE(file.GetString("STRING", std::to_string(n), "").empty()) << n;
 }
 
-TEST(EnglishLanguageFile, OnlyTextsFormattedByReplacementCarryAPlaceholder) {
-    IniFile file(testsupport::BinDir() + "language/english");
+TEST_P(ShippedLanguageFile, OnlyTextsFormattedByReplacementCarryAPlaceholder) {
+    IniFile file(Path());
     const auto keys = file.Keys("STRING");
     ASSERT_GT(keys.size(), 270u);
     for (const std::string& key : keys) {
@@ -170,4 +174,33 @@ TEST(EnglishLanguageFile, OnlyTextsFormattedByReplacementCarryAPlaceholder) {
             EXPECT_EQ(value.find('%'), std::string::npos) << key;
         }
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ShippedLanguageFile, testing::Values("english", "chinese"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// The translation has the English file's numbers, and each text the numbers the English one
+// holds (channel counts, file types, offsets) and no Latin letters where English has none.
+TEST(ChineseLanguageFile, TranslatesEveryEnglishTextKeepingItsNumbers) {
+    IniFile english(testsupport::BinDir() + "language/english");
+    IniFile chinese(testsupport::BinDir() + "language/chinese");
+    const auto keys = english.Keys("STRING");
+    EXPECT_EQ(chinese.Keys("STRING").size(), keys.size());
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    int translated = 0;
+    for (const std::string& key : keys) {
+        const QString from = QString::fromStdString(english.GetString("STRING", key, ""));
+        const QString to = QString::fromStdString(chinese.GetString("STRING", key, ""));
+        ASSERT_FALSE(to.isEmpty()) << key;
+        QStringList fromNumbers;
+        for (auto m = digits.globalMatch(from); m.hasNext();)
+            fromNumbers << m.next().captured();
+        for (const QString& number : fromNumbers)
+            EXPECT_TRUE(to.contains(number)) << key << ": " << number.toStdString();
+        if (to.contains(han))
+            ++translated;
+    }
+    // All but the program's name and the two picture ratios are Chinese.
+    EXPECT_EQ(translated, int(keys.size()) - 3);
 }

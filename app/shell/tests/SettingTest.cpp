@@ -347,9 +347,11 @@ TEST_F(SettingTest, TheShippedSeedGivesEnglish) {
     EXPECT_EQ(CLanguage::Instance()->GetString(10005), QStringLiteral("Korvane"));
     QComboBox combo;
     setting->FillLanguageCombo(&combo);
-    ASSERT_EQ(combo.count(), 1);
+    ASSERT_EQ(combo.count(), 2);
     EXPECT_EQ(combo.itemText(0), QStringLiteral("English"));
+    EXPECT_EQ(combo.itemText(1), QStringLiteral("Chinese (简体中文)"));
     EXPECT_EQ(combo.currentIndex(), 0);
+    EXPECT_EQ(setting->GetLanguageFilePath(2), Q(AppFolder() + "language/chinese"));
 }
 
 TEST_F(SettingTest, ALanguageFileThatCannotBeOpenedGivesWayToEnglish) {

@@ -18,8 +18,9 @@
 namespace shownchannels {
 
 // The frame number channel window `window` shows and the channel its picture carries; -1
-// when unreadable.
-inline int ReadFrame(const CDlgVideo* video, int window, int* tag) {
+// when unreadable. `mirrored`: the window is read back turned left to right first, as a
+// mirrored channel shows its picture.
+inline int ReadFrame(const CDlgVideo* video, int window, int* tag, bool mirrored = false) {
     CWndVideo* channel = video->GetChannelWnd(window);
     CWndView* view = channel ? channel->GetPictureWindow() : nullptr;
     if (!view || !view->isVisible() || view->width() < 88 || !view->screen())
@@ -30,7 +31,8 @@ inline int ReadFrame(const CDlgVideo* video, int window, int* tag) {
             ->grabWindow(0, at.x(), at.y(), view->width(), view->height())
             .toImage()
             .scaled(channel->GetPictureSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_Grayscale8);
+            .convertToFormat(QImage::Format_Grayscale8)
+            .mirrored(mirrored, false);
     return SyntheticPicture::ReadFrameNumber(shot.constBits(), shot.bytesPerLine(), shot.width(),
                                              shot.height(), tag);
 }

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "IniFile.h"
 #include "PrivateMessages.h"
 #include "SingleInstance.h"
 #include "TestSupport.h"
@@ -412,6 +413,12 @@ protected:
         }
         m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("runtime"));
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The association question of a first start would hold the window back.
+        QDir().mkpath(Path("config/korvane/player"));
+        const std::string settings = m_dir.file("config/korvane/player/Player.ini");
+        testsupport::WriteFileBytes(
+            settings, testsupport::ReadFileBytes(testsupport::BinDir() + "Player.ini"));
+        IniFile::WriteString(settings, "SYSTEM", "AUTOCHK", "0");
         m_started.start();
     }
     void TearDown() override {

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QTest>
 #include <cstring>
@@ -23,6 +24,8 @@
 
 #include "AVPlay.h"
 #include "AppMessageBox.h"
+#include "CxTressloButton.h"
+#include "ChannelCopyJob.h"
 #include "DlgBottom.h"
 #include "DlgCtrlBar.h"
 #include "DlgCurve.h"
@@ -36,6 +39,7 @@
 #include "GMap.h"
 #include "IniFile.h"
 #include "Language.h"
+#include "LayoutChecks.h"
 #include "PathManager.h"
 #include "QtTestSupport.h"
 #include "RunProgram.h"
@@ -170,7 +174,7 @@ protected:
         CSetting::Release();
     }
 
-    TestDialog& Show(QSize size = QSize(1000, 700)) {
+    TestDialog& Show(QSize size = QSize(1100, 800)) {
         m_dialog = std::make_unique<TestDialog>();
         m_dialog->OnInitDialog();
         m_dialog->setWindowState(Qt::WindowNoState);
@@ -196,16 +200,16 @@ protected:
 };
 
 TEST_F(MainDialog, TitleBarOnTopAndPanelsBelowWithCornersCut) {
-    TestDialog& dialog = Show(QSize(1000, 700));
-    EXPECT_EQ(dialog.GetTopBar()->geometry(), QRect(1, 1, 998, 60));
-    EXPECT_EQ(dialog.GetFilePanel()->geometry(), QRect(1, 60, 998, 639));
-    EXPECT_EQ(dialog.GetVideoPanel()->geometry(), QRect(1, 60, 998, 639));
+    TestDialog& dialog = Show(QSize(1100, 800));
+    EXPECT_EQ(dialog.GetTopBar()->geometry(), QRect(1, 1, 1098, 60));
+    EXPECT_EQ(dialog.GetFilePanel()->geometry(), QRect(1, 60, 1098, 739));
+    EXPECT_EQ(dialog.GetVideoPanel()->geometry(), QRect(1, 60, 1098, 739));
     const QRegion mask = dialog.mask();
     EXPECT_FALSE(mask.contains(QPoint(0, 0)));
-    EXPECT_FALSE(mask.contains(QPoint(999, 699)));
+    EXPECT_FALSE(mask.contains(QPoint(1099, 799)));
     EXPECT_TRUE(mask.contains(QPoint(3, 3)));
     EXPECT_TRUE(mask.contains(QPoint(500, 0)));
-    EXPECT_TRUE(mask.contains(QPoint(999, 350)));
+    EXPECT_TRUE(mask.contains(QPoint(1099, 350)));
     // The bottom bar is made but never shown.
     ASSERT_NE(dialog.GetBottomBar(), nullptr);
     EXPECT_FALSE(dialog.GetBottomBar()->isVisible());
@@ -363,7 +367,7 @@ TEST_F(MainDialog, DisabledWindowLeavesEscapeToTheModalDialog) {
 }
 
 TEST_F(MainDialog, DraggingTheUncoveredEdgeMovesTheWindow) {
-    TestDialog& dialog = Show(QSize(800, 600));
+    TestDialog& dialog = Show(QSize(1024, 768));
     dialog.move(100, 100);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.pos() == QPoint(100, 100); }, 10000));
     const QPoint from(0, 300);
@@ -686,8 +690,20 @@ std::map<std::string, QByteArray> Digests(const std::string& folder) {
     return digests;
 }
 
+// The message a channel window posts for its window `slot`: the command, the slot and the
+// recording it shows.
+std::unique_ptr<CMessageEvent> FileMessage(int message, int slot, const FileGroupCopy& shown) {
+    const int first = message == WM_FILE_DELETE ? ID_FILE_DELETE_FIRST : ID_FILE_COPY_FIRST;
+    return std::make_unique<CMessageEvent>(
+        message, static_cast<uintptr_t>(first + slot), slot,
+        QByteArray(reinterpret_cast<const char*>(&shown), sizeof shown));
+}
+
 class FileCommands : public MainDialog {
 protected:
+    // The recorder format of the card: one file per channel unless a fixture says otherwise.
+    std::string m_format = "maple";
+
     static void SetUpTestSuite() { AVPLAY_Initialize(); }
     static void TearDownTestSuite() { AVPLAY_UnInitialize(); }
 
@@ -697,7 +713,7 @@ protected:
         testsupport::ProgramResult run;
         ASSERT_TRUE(testsupport::RunProgram({testsupport::BinDir() + "mkrec",
                                              "--format",
-                                             "maple",
+                                             m_format,
                                              "--days",
                                              "1",
                                              "--first-day",
@@ -722,7 +738,7 @@ protected:
         m_dialog.reset(m_commands);
         m_dialog->OnInitDialog();
         m_dialog->setWindowState(Qt::WindowNoState);
-        m_dialog->resize(1000, 700);
+        m_dialog->resize(1100, 800);
         m_dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
         CFolderSearch& search = m_dialog->Search();
@@ -753,6 +769,10 @@ protected:
         QCoreApplication::processEvents();
     }
     std::string Path(int slot) const { return m_chosen.group.paths[slot]; }
+    // Waits for the copy on its worker to end.
+    bool CopyEnded() {
+        return QTest::qWaitFor([&] { return !m_dialog->CopyJob()->IsRunning(); }, 60000);
+    }
     // The files that changed or went since the search.
     std::vector<std::string> Touched() const {
         const auto now = Digests(m_card);
@@ -774,23 +794,24 @@ protected:
     std::map<std::string, QByteArray> m_before;
 };
 
+// The window's index names the file of the recording the message carries; the recording is
+// found by what it is (the second of the play list, the third of list A), not by an index.
 TEST_F(FileCommands, DeleteOneChannelTouchesOnlyThatFileOfTheChosenRecording) {
     m_answers = {IDOK};
-    CMessageEvent remove(WM_FILE_DELETE, CTressloDlg::ID_DELETE_CHANNEL + 1, 1);
-    m_dialog->OnMessage(remove);
+    m_dialog->OnMessage(*FileMessage(WM_FILE_DELETE, 2, m_chosen));
     ASSERT_EQ(m_boxes.size(), 2u);
-    EXPECT_TRUE(m_boxes[0].contains(QString::fromStdString(Path(1)))) << m_boxes[0].toStdString();
+    EXPECT_TRUE(m_boxes[0].contains(QString::fromStdString(Path(2)))) << m_boxes[0].toStdString();
     EXPECT_TRUE(m_boxes[0].endsWith(Text(20603)));
     EXPECT_EQ(m_boxes[1],
-              QString::fromStdString(Path(1)) + QLatin1Char(' ') + Text(20601) + QLatin1Char('\n'));
-    EXPECT_EQ(Touched(), std::vector<std::string>{Path(1)});
+              QString::fromStdString(Path(2)) + QLatin1Char(' ') + Text(20601) + QLatin1Char('\n'));
+    EXPECT_EQ(Touched(), std::vector<std::string>{Path(2)});
     EXPECT_GT(m_video.stops, 0);
     // The recording keeps its three other files, in order, in list A and the play list.
     const FileGroupList a = m_dialog->Search().GroupsA();
     ASSERT_EQ(a.size(), 3u);
     EXPECT_EQ(a[2].group.count, 3);
-    EXPECT_EQ(std::string(a[2].group.paths[1]), Path(2));
-    EXPECT_EQ(a[2].group.channels[1], m_chosen.group.channels[2]);
+    EXPECT_EQ(std::string(a[2].group.paths[2]), Path(3));
+    EXPECT_EQ(a[2].group.channels[2], m_chosen.group.channels[3]);
     EXPECT_EQ(m_dialog->Search().PlayList()[1].group.count, 3);
     EXPECT_EQ(a[1].group.count, 4) << "the alarm recording between them is untouched";
 }
@@ -819,13 +840,22 @@ TEST_F(FileCommands, DeleteAllStopsPlayAndTakesTheRecordingOutOfTheLists) {
     EXPECT_EQ(m_dialog->Search().PlayList().size(), 1u);
 }
 
-TEST_F(FileCommands, CancelledDeleteAndAnEntryOutsideThePlayListTouchNothing) {
+TEST_F(FileCommands, CancelledDeleteAndARecordingNoLongerListedTouchNothing) {
     m_answers = {IDCANCEL};
-    CMessageEvent cancelled(WM_FILE_DELETE, CTressloDlg::ID_DELETE_CHANNEL, 1);
-    m_dialog->OnMessage(cancelled);
+    m_dialog->OnMessage(*FileMessage(WM_FILE_DELETE, 0, m_chosen));
     EXPECT_EQ(m_boxes.size(), 1u);
-    CMessageEvent outside(WM_FILE_DELETE, CTressloDlg::ID_DELETE_CHANNEL, 2);
-    m_dialog->OnMessage(outside);
+    // A recording the lists no longer hold, a command that is not the window's, a block that
+    // is no recording and a tenth window are all ignored.
+    FileGroupCopy gone = m_chosen;
+    gone.group.durationMs += 1000;
+    m_dialog->OnMessage(*FileMessage(WM_FILE_DELETE, 0, gone));
+    CMessageEvent otherCommand(
+        WM_FILE_DELETE, ID_FILE_DELETE_FIRST + 1, 0,
+        QByteArray(reinterpret_cast<const char*>(&m_chosen), sizeof m_chosen));
+    m_dialog->OnMessage(otherCommand);
+    CMessageEvent shortBlock(WM_FILE_DELETE, ID_FILE_DELETE_FIRST, 0, QByteArray(100, 'x'));
+    m_dialog->OnMessage(shortBlock);
+    m_dialog->OnMessage(*FileMessage(WM_FILE_COPY, kFileCommandWindows, m_chosen));
     CMessageEvent menu(WM_SHOW_MENU, 7, 0);
     m_dialog->OnMessage(menu);
     EXPECT_EQ(m_commands->menusRun, 0);
@@ -851,13 +881,106 @@ TEST_F(FileCommands, RemoveFromListTakesTheChosenRecordingNotListAsEntryOfThatIn
 TEST_F(FileCommands, CopyOfAChannelFileGoesWhereTheOperatorChose) {
     TempDir out;
     m_commands->copyTarget = QString::fromStdString(out.file("copy.avi"));
-    CMessageEvent copy(WM_FILE_COPY, CTressloDlg::ID_COPY_CHANNEL + 2, 1);
-    m_dialog->OnMessage(copy);
+    m_dialog->OnMessage(*FileMessage(WM_FILE_COPY, 2, m_chosen));
+    ASSERT_TRUE(CopyEnded());
     EXPECT_EQ(m_commands->proposed, QFileInfo(QString::fromStdString(Path(2))).fileName());
     EXPECT_EQ(m_boxes, std::vector<QString>{Text(20607)});
     EXPECT_EQ(testsupport::ReadFileBytes(out.file("copy.avi")),
               testsupport::ReadFileBytes(Path(2)));
     EXPECT_TRUE(Touched().empty());
+}
+
+// The operator said yes to replacing a file in the save dialog: the copy replaces it whole,
+// and nothing of the copy's writing is left beside it.
+TEST_F(FileCommands, CopyReplacesTheFileTheOperatorAgreedTo) {
+    TempDir out;
+    ASSERT_TRUE(testsupport::WriteFileText(out.file("old.avi"), "an older file"));
+    m_commands->copyTarget = QString::fromStdString(out.file("old.avi"));
+    m_dialog->OnMessage(*FileMessage(WM_FILE_COPY, 1, m_chosen));
+    ASSERT_TRUE(CopyEnded());
+    EXPECT_EQ(m_boxes, std::vector<QString>{Text(20607)});
+    EXPECT_EQ(testsupport::ReadFileBytes(out.file("old.avi")), testsupport::ReadFileBytes(Path(1)));
+    EXPECT_EQ(QDir(QString::fromStdString(out.path()))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("old.avi")});
+}
+
+// A copy that fails or is cancelled leaves nothing under the target's name, and says so
+// unless the operator cancelled.
+TEST_F(FileCommands, FailedCopyLeavesNothingUnderTheNameAndSaysSo) {
+    TempDir out;
+    // A file where the folder should be: nothing can be written there.
+    const QString notAFolder = QString::fromStdString(out.file("plain"));
+    ASSERT_TRUE(testsupport::WriteFileText(notAFolder.toStdString(), "x"));
+    m_commands->copyTarget = notAFolder + QStringLiteral("/copy.avi");
+    m_dialog->OnMessage(*FileMessage(WM_FILE_COPY, 0, m_chosen));
+    EXPECT_TRUE(CopyEnded());
+    EXPECT_EQ(m_boxes, std::vector<QString>{Text(20608)});
+    EXPECT_FALSE(QFileInfo::exists(m_commands->copyTarget));
+    EXPECT_TRUE(Touched().empty());
+}
+
+TEST_F(FileCommands, CancelledCopyLeavesNothingUnderTheName) {
+    TempDir out;
+    m_commands->copyTarget = QString::fromStdString(out.file("copy.avi"));
+    m_dialog->OnMessage(*FileMessage(WM_FILE_COPY, 0, m_chosen));
+    ASSERT_NE(m_dialog->CopyJob()->Progress(), nullptr);
+    EXPECT_TRUE(m_dialog->CopyJob()->Progress()->isVisible());
+    EXPECT_FALSE(testsupport::SaveTestShot(m_dialog->CopyJob()->Progress(),
+                                           QStringLiteral("channel_copy_progress"))
+                     .isEmpty());
+    // Cancel before the worker's end is heard of; a second copy waits for the first to end.
+    m_dialog->CopyJob()->Cancel();
+    m_dialog->OnMessage(*FileMessage(WM_FILE_COPY, 1, m_chosen));
+    EXPECT_TRUE(CopyEnded());
+    EXPECT_EQ(m_boxes, std::vector<QString>{Text(CTressloDlg::kTextCopyRuns)});
+    EXPECT_TRUE(QDir(QString::fromStdString(out.path()))
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    EXPECT_TRUE(Touched().empty());
+}
+
+// The ".mdv" recorder writes one file for every channel of a moment.
+class OneFileForEveryChannel : public FileCommands {
+protected:
+    OneFileForEveryChannel() { m_format = "larch"; }
+    QString HoldsAll() const {
+        QString text = Text(CTressloDlg::kTextFileHoldsChannels);
+        return text.replace(QStringLiteral("%s"),
+                            QStringLiteral("1 %1 4").arg(Text(CTressloDlg::kTextChannelsTo)));
+    }
+};
+
+// Deleting one channel of such a file says the file holds channels 1 to 4 and all of them go;
+// the file is deleted once and named once in the question and in the result.
+TEST_F(OneFileForEveryChannel, DeletingOneChannelSaysAllGoAndDeletesTheFileOnce) {
+    for (int slot = 1; slot < 4; ++slot)
+        ASSERT_EQ(Path(slot), Path(0));
+    for (const int menuChoice : {0, static_cast<int>(CTressloDlg::ID_DELETE_ALL)}) {
+        SCOPED_TRACE(menuChoice);
+        m_answers = {IDCANCEL};
+        m_boxes.clear();
+        if (menuChoice) {
+            m_commands->menuChoice = menuChoice;
+            CMessageEvent menu(WM_SHOW_MENU, 1, 0);
+            m_dialog->OnMessage(menu);
+        } else {
+            m_dialog->OnMessage(*FileMessage(WM_FILE_DELETE, 2, m_chosen));
+        }
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].count(QString::fromStdString(Path(0))), 1) << m_boxes[0].toStdString();
+        EXPECT_TRUE(m_boxes[0].contains(HoldsAll())) << m_boxes[0].toStdString();
+    }
+    EXPECT_TRUE(Touched().empty());
+    m_answers = {IDOK};
+    m_boxes.clear();
+    m_dialog->OnMessage(*FileMessage(WM_FILE_DELETE, 2, m_chosen));
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1],
+              QString::fromStdString(Path(0)) + QLatin1Char(' ') + Text(20601) + QLatin1Char('\n'));
+    EXPECT_EQ(Touched(), std::vector<std::string>{Path(0)});
+    for (const FileGroupCopy& g : m_dialog->Search().GroupsA())
+        EXPECT_FALSE(CFolderSearch::SameGroup(g, m_chosen));
 }
 
 struct RefusedCopy {
@@ -876,8 +999,8 @@ class CopyRefused : public FileCommands, public ::testing::WithParamInterface<Re
 TEST_P(CopyRefused, LeavesTheSourceAlone) {
     TempDir scratch;
     m_commands->copyTarget = GetParam().target(QString::fromStdString(Path(0)), scratch.path());
-    CMessageEvent copy(WM_FILE_COPY, CTressloDlg::ID_COPY_CHANNEL, 1);
-    m_dialog->OnMessage(copy);
+    m_dialog->OnMessage(*FileMessage(WM_FILE_COPY, 0, m_chosen));
+    EXPECT_TRUE(CopyEnded());
     std::vector<QString> boxes;
     for (int number : GetParam().boxes)
         boxes.push_back(Text(number));
@@ -1027,6 +1150,54 @@ protected:
     std::unique_ptr<PlayDialog> m_main;
     CDlgVideo* m_video = nullptr;
 };
+
+// The window shrunk as far as it goes: both panels keep their controls whole and apart, and
+// the control bar of a playing recording holds every button and text.
+TEST_F(PlayRoad, AtItsSmallestEveryControlStaysWholeAndApart) {
+    m_main->resize(320, 240);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m_main->size() == QSize(CTressloDlg::kMinimumWidth, CTressloDlg::kMinimumHeight);
+        },
+        10000))
+        << m_main->width() << "x" << m_main->height();
+    SearchFolder();
+    CDlgTop* top = m_main->GetTopBar();
+    const auto topFaults = layoutchecks::Faults(layoutchecks::ShownChildren(top), top->rect());
+    EXPECT_TRUE(topFaults.empty()) << layoutchecks::Lines(topFaults);
+    EXPECT_TRUE(top->Button(CDlgTop::IDC_BTN_VIDEO)->isVisible());
+    testsupport::SaveTestShot(m_main.get(), QStringLiteral("main_window_smallest_files"));
+
+    Send(WM_FILELIST_NOTIFY, CDlgFileList::kRowPlay, 0);
+    Send(WM_SWITCH_PANEL, CDlgFileList::kVideoPanel, 0);
+    ASSERT_TRUE(m_video->IsPlayerOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowsShowTheirChannels(); }, 60000));
+    CDlgCtrlBar* bar = m_video->GetCtrlBar();
+    QCoreApplication::processEvents();
+    const auto places = layoutchecks::CtrlBarPlaces(*bar);
+    const auto barFaults = layoutchecks::Faults(places, bar->rect());
+    EXPECT_TRUE(barFaults.empty()) << layoutchecks::Lines(barFaults);
+    for (int id : bar->ButtonIds()) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(bar->GetButton(id)->isVisible());
+    }
+    const CDlgCtrlBar::TextPlaces texts = bar->PlaceTexts();
+    for (const QRect& text : {texts.speed, texts.span, texts.clock, texts.position})
+        EXPECT_FALSE(text.isEmpty());
+    // The bar lies inside the video view, under its windows.
+    EXPECT_TRUE(m_video->rect().contains(bar->geometry()));
+
+    const QPoint at = m_main->mapToGlobal(QPoint(0, 0));
+    testsupport::SaveTestShot(m_main->screen()
+                                  ->grabWindow(0, at.x(), at.y(), m_main->width(), m_main->height())
+                                  .toImage(),
+                              QStringLiteral("main_window_smallest_playing"));
+    const QPoint barAt = bar->mapToGlobal(QPoint(0, 0));
+    testsupport::SaveTestShot(m_main->screen()
+                                  ->grabWindow(0, barAt.x(), barAt.y(), bar->width(), bar->height())
+                                  .toImage(),
+                              QStringLiteral("ctrlbar_smallest_main_window"));
+}
 
 TEST_F(PlayRoad, ARecordingChosenInTheFileListPlaysInTheVideoPanel) {
     SearchFolder();

@@ -11,6 +11,7 @@
 #include "DlgCtrlBar.h"
 #include "IniFile.h"
 #include "Language.h"
+#include "LayoutChecks.h"
 #include "PlayRateText.h"
 #include "PrivateMessages.h"
 #include "QtTestSupport.h"
@@ -161,6 +162,72 @@ INSTANTIATE_TEST_SUITE_P(ShowAlarmType, CtrlBarLayout,
                                                        {1194, 560}},
                                                       {262, 331}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A bar narrower than its roomiest row: every button stays inside it, whole and apart from the
+// others, and no text runs into another or into a control.
+struct NarrowCase {
+    const char* name;
+    int width;
+    int showAlarmType;
+    int buttonSize;  // of every button of the row
+    bool everyText;  // the span and the clock are shown too
+};
+
+void PrintTo(const NarrowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CtrlBarNarrow : public CtrlBarTest, public ::testing::WithParamInterface<NarrowCase> {};
+
+TEST_P(CtrlBarNarrow, KeepsEveryButtonAndTextApart) {
+    const NarrowCase& c = GetParam();
+    ShowAlarmType(c.showAlarmType);
+    VideoViewStandIn view;
+    view.rate = -6;  // the widest speed text
+    QWidget main;
+    main.resize(c.width + 8, CDlgCtrlBar::kHeight + 8);
+    CDlgCtrlBar bar(&main);
+    bar.SetOwner(&view);
+    bar.setGeometry(4, 4, c.width, CDlgCtrlBar::kHeight);
+    PlayInfo info{};
+    info.start = SYSTEMTIME{2024, 5, 2, 14, 8, 30, 0, 0};
+    bar.SetFileInfo(info, 3 * 3600);
+    bar.SetPlayTime(2 * 3600 + 1754);
+    bar.RefreshSpeed();
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+    const std::vector<layoutchecks::Place> places = layoutchecks::CtrlBarPlaces(bar);
+    EXPECT_TRUE(layoutchecks::Faults(places, bar.rect()).empty())
+        << layoutchecks::Lines(layoutchecks::Faults(places, bar.rect()));
+    for (int id : bar.ButtonIds()) {
+        if (id == CDlgCtrlBar::IDC_BTN_REPORT && c.showAlarmType == 0)
+            continue;
+        SCOPED_TRACE(id);
+        const CCxTressloButton* button = bar.GetButton(id);
+        EXPECT_TRUE(button->isVisible());
+        if (id != CDlgCtrlBar::IDC_BTN_SOUND)
+            EXPECT_EQ(button->size(), QSize(c.buttonSize, c.buttonSize));
+    }
+    const CDlgCtrlBar::TextPlaces texts = bar.PlaceTexts();
+    EXPECT_FALSE(texts.position.isEmpty());
+    EXPECT_FALSE(texts.speed.isEmpty());
+    if (c.everyText) {
+        EXPECT_FALSE(texts.span.isEmpty());
+        EXPECT_FALSE(texts.clock.isEmpty());
+        // The main window is not maximised: the clock tells the time of day alone.
+        EXPECT_EQ(texts.clockText.toStdString(), "10:59:14");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Widths, CtrlBarNarrow,
+    ::testing::Values(NarrowCase{"row_width_with_the_picture_sheet", 622, 1, 30, true},
+                      NarrowCase{"smallest_main_window", 595, 1, 30, true},
+                      NarrowCase{"smallest_main_window_without_picture_sheet", 595, 0, 30, true},
+                      NarrowCase{"narrower_still", 560, 1, 28, false},
+                      NarrowCase{"narrowest_tried", 520, 1, 26, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CtrlBarTest, EveryButtonSendsItsIdOnce) {
     CDlgCtrlBar bar;

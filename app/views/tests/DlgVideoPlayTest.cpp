@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AppMessageBox.h"
+#include "CxTressloButton.h"
 #include "DamagedFiles.h"
 #include "DlgCtrlBar.h"
 #include "DlgVideo.h"
@@ -396,6 +397,12 @@ TEST_F(VideoView, TheLastEntryEndingStopsWithoutLoop) {
     ASSERT_EQ(m_view->PlayIndex(2), 1);
     EXPECT_TRUE(WaitFor([&] { return !m_view->IsPlayerOpen(); }));
     EXPECT_EQ(m_view->GetCurrentIndex(), 2);
+    // Stopped at the end: the bar reads the whole duration and offers play.
+    const QString position = m_view->GetCtrlBar()->GetPositionText();
+    EXPECT_EQ(position.section(QLatin1Char('/'), 0, 0), position.section(QLatin1Char('/'), 1, 1))
+        << position.toStdString();
+    EXPECT_EQ(m_view->GetCtrlBar()->GetButton(CDlgCtrlBar::IDC_BTN_PLAY)->toolTip(),
+              CLanguage::Instance()->GetString(10006));
     for (int i = 0; i < CDlgVideo::kWindowCount; ++i)
         EXPECT_FALSE(m_view->GetChannelWnd(i)->GetPictureWindow()->IsShowingVideo());
     EXPECT_NE(std::find(m_owner.calls.begin(), m_owner.calls.end(), "clear vehicle"),

@@ -247,24 +247,60 @@ TEST_F(Preview, PageChangeMidRunKeepsOnlyTheNewPagesPictures) {
     EXPECT_EQ(ThumbnailFiles().size(), 8);
 }
 
-TEST_F(Preview, RefusedOrVanishedRecordingsKeepTheirTexts) {
-    // Group 1's file is gone, group 2's is not a recording the engine takes.
-    ASSERT_TRUE(QFile::remove(QString::fromUtf8(m_groups[1].group.paths[0])));
+// Damaged or missing recordings keep their texts and say over their picture that they gave
+// none; a whole one tells the length the engine plays, not the one its list entry carried.
+TEST_F(Preview, RefusedOrVanishedRecordingsKeepTheirTextsAndSayTheyHaveNoPicture) {
+    const auto path = [&](int i) { return QString::fromUtf8(m_groups[i].group.paths[0]); };
+    // Group 1's file is gone, group 2's is not a recording the engine takes, group 3's is cut
+    // inside its header and group 4's is empty.
+    ASSERT_TRUE(QFile::remove(path(1)));
     {
-        QFile damaged(QString::fromUtf8(m_groups[2].group.paths[0]));
+        QFile damaged(path(2));
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
         damaged.write(QByteArray(4096, '\x5a'));
     }
+    ASSERT_TRUE(QFile(path(3)).resize(16));
+    ASSERT_TRUE(QFile(path(4)).resize(0));
+    int playedMs = 0;
+    {
+        CAVPlayer player(CAVPlayer::kNoPrompt);
+        player.SetPluginName(Folder()->key);
+        const uint32_t windows[AV_MAX_GROUP_FILES] = {};
+        ASSERT_EQ(player.Open(m_groups[0].group, m_groups[0].group.channels, windows, 1, 0), 0);
+        playedMs = player.GetDuration();
+        player.Close();
+    }
+    m_groups[0].group.durationMs = 99'000;
     ShowFirstPage();
-    for (int i : {1, 2}) {
-        EXPECT_TRUE(Path(i).isEmpty()) << "group " << i;
+    const QString noPicture = CLanguage::Instance()->GetString(93401);
+    ASSERT_FALSE(noPicture.isEmpty());
+    for (int i : {1, 2, 3, 4}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(Path(i).isEmpty());
         EXPECT_EQ(m_page->Cell(i)->GetIndex(), -1);
         EXPECT_FALSE(m_page->Cell(i)->StartText().isEmpty());
+        EXPECT_EQ(m_page->Cell(i)->PictureNote(), noPicture);
     }
-    EXPECT_EQ(m_page->PicturesMade(), 6);
-    EXPECT_EQ(m_page->ProgressText(), QStringLiteral("6 / 8"));
-    EXPECT_EQ(m_page->Cell(0)->GetIndex(), 0);
-    EXPECT_EQ(ThumbnailFiles().size(), 6) << "no file is left of a failed capture";
+    for (int i : {0, 5, 6, 7}) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(Path(i).isEmpty());
+        EXPECT_TRUE(m_page->Cell(i)->PictureNote().isEmpty());
+    }
+    EXPECT_EQ(m_page->Cell(0)->DurationText(), FormatDurationShort(playedMs / 1000));
+    EXPECT_NE(m_page->Cell(0)->DurationText(), FormatDurationShort(99));
+    EXPECT_EQ(m_page->PicturesMade(), 4);
+    EXPECT_EQ(m_page->ProgressText(), QStringLiteral("4 / 8"));
+    EXPECT_EQ(ThumbnailFiles().size(), 4) << "no file is left of a failed capture";
+    m_page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    EXPECT_FALSE(testsupport::SaveTestShot(m_page.get(), QStringLiteral("preview-page-no-picture"))
+                     .isEmpty());
+
+    // A new page starts without the notes.
+    m_page->Command(CDlgPreview::kNext);
+    ASSERT_TRUE(WaitIdle());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(m_page->Cell(i)->PictureNote().isEmpty()) << "cell " << i;
 }
 
 struct GoCase {

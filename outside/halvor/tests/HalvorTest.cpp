@@ -221,4 +221,28 @@ TEST_F(HalvorTest, AFileWithoutFramesStillReads) {
     EXPECT_TRUE(r.packets.empty());
 }
 
+// The file appears under its name only when finished: before, and for a writer destroyed
+// unfinished, the folder holds nothing; a second writer cannot take a name being written.
+TEST_F(HalvorTest, OnlyAFinishedFileIsUnderItsName) {
+    const std::string path = m_dir.file("whole.asf");
+    uint32_t w = Begin(path, 352, 288);
+    EXPECT_EQ(HALVOR_OK, ASF_WriteFrame(w, m_video, 0, "\0\0\0\1\x65", 5, 1));
+    for (const std::string& name : testsupport::NamesIn(m_dir.path()))
+        EXPECT_EQ(0u, name.find(".part-")) << name;  // only the temporary file
+    uint32_t second = 0;
+    EXPECT_EQ(HALVOR_E_EXISTS, ASF_CreateWriter(&second, path.c_str()));
+    char text[200];
+    ASSERT_EQ(HALVOR_OK, ASF_GetLastErrorText(text, sizeof text));
+    EXPECT_EQ(path + ": File exists", std::string(text));
+    ASSERT_EQ(HALVOR_OK, ASF_EndWriting(w));
+    ASSERT_EQ(HALVOR_OK, ASF_DestroyWriter(w));
+    EXPECT_TRUE(asfprobe::Probe(path).ok);
+
+    const std::string dropped = m_dir.file("dropped.asf");
+    w = Begin(dropped, 352, 288);
+    EXPECT_EQ(HALVOR_OK, ASF_WriteFrame(w, m_video, 0, "\0\0\0\1\x65", 5, 1));
+    ASSERT_EQ(HALVOR_OK, ASF_DestroyWriter(w));
+    EXPECT_EQ(std::vector<std::string>{"whole.asf"}, testsupport::NamesIn(m_dir.path()));
+}
+
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -203,7 +205,7 @@ TEST_F(PlatterioTest, EmptyPartlessAndMissingDisks) {
         WriteImage("partless.img", mkdisk::WriteDisk(mkdisk::PartlessPlan()).bytes);
     EXPECT_EQ(0, Use(partless, &p));
     EXPECT_EQ(PLATTERIO_E_OPEN, Use("", &p));
-    EXPECT_EQ(PLATTERIO_E_NOT_IMAGE, Use(m_dir.file("missing.img"), &p));
+    EXPECT_EQ(PLATTERIO_E_OPEN, Use(m_dir.file("missing.img"), &p));
     EXPECT_EQ(PLATTERIO_E_NOT_IMAGE, Use("/dev/zero", &p));
     std::string text = m_dir.file("notes.txt");
     testsupport::WriteFileText(text, "not a disk");
@@ -274,15 +276,15 @@ TEST_F(PlatterioTest, HostileImagesGiveClearErrorsAndStayUnchanged) {
         {"unit count below the chain", PLATTERIO_E_BOUNDS},
         {"unit without its signature", PLATTERIO_E_DAMAGED},
         {"record count 4294967295", PLATTERIO_E_BOUNDS},
-        {"data length 4294967295", PLATTERIO_E_BOUNDS},
+        {"data length 4294967295", 0},  // that recording is left out, the rest listed
         {"frame length 4294967295", PLATTERIO_E_BOUNDS},
         {"part count 4294967295", PLATTERIO_E_BOUNDS},
-        {"sector count 4294967295", PLATTERIO_E_BOUNDS},
+        {"sector count 4294967295", PLATTERIO_E_TRUNCATED},
         {"name without its end", PLATTERIO_E_DAMAGED},
         {"no signature", PLATTERIO_E_NOT_IMAGE},
         {"frame channel 200", 0},
         {"information frames of 3 bytes", 0},
-        {"cut at 100", PLATTERIO_E_NOT_IMAGE},
+        {"cut at 100", PLATTERIO_E_TRUNCATED},
     };
     for (const mkdisk::HostileImage& h : images) {
         SCOPED_TRACE(h.name);
@@ -404,6 +406,97 @@ TEST_F(PlatterioTest, FormatRefusesWhatIsNotAWritableImage) {
     other.entries[0].serial ^= 1;
     EXPECT_EQ(PLATTERIO_E_PART, DR_FormatMediaPart(&other));
     EXPECT_EQ(bytes, testsupport::ReadFileBytes(image));
+}
+
+}  // namespace
+
+namespace {
+
+std::string LastError() {
+    char text[512] = {};
+    DR_GetLastErrorText(text, sizeof text);
+    return text;
+}
+
+class UnusableImageTest : public ::testing::TestWithParam<mkdisk::UnusableImage> {
+protected:
+    void TearDown() override { DR_SetDiskImage(nullptr); }
+    TempDir m_dir;
+};
+
+// Each way an image can be unusable gives its own result and a reason that names the path
+// and the place of the damage.
+TEST_P(UnusableImageTest, GivesItsOwnResultAndReason) {
+    const mkdisk::UnusableImage& image = GetParam();
+    const std::string path = m_dir.file("disk.img");
+    ASSERT_TRUE(mkdisk::PlaceImage(image, path));
+    DR_SetDiskImage(path.c_str());
+    MediaPartTable table;
+    EXPECT_EQ(image.result, DR_GetMediaPartInfo(&table));
+    const std::string reason = LastError();
+    EXPECT_EQ(0u, reason.find(path)) << reason;
+    EXPECT_NE(std::string::npos, reason.find(image.reason)) << reason;
+    EXPECT_EQ(0u, DR_Search_Init(path.c_str(), 1, 1, 1, 512));
+    EXPECT_EQ(reason, LastError());
+}
+
+std::vector<mkdisk::UnusableImage> Unusable() {
+    std::string error;
+    std::vector<mkdisk::UnusableImage> images = mkdisk::UnusableImages(&error);
+    EXPECT_EQ("", error);
+    return images;
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, UnusableImageTest, ::testing::ValuesIn(Unusable()),
+                         [](const auto& info) { return testsupport::CaseName(info.param.name); });
+
+std::mutex g_notesLock;
+std::string g_notes;
+
+void KeepNote(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::lock_guard<std::mutex> guard(g_notesLock);
+    g_notes += text;
+}
+
+// One record entry whose data length reads 0xFFFFFFFF: that recording is left out and noted,
+// every other one is listed and reads.
+TEST_F(PlatterioTest, ABadRecordEntryIsSkippedAndTheRestListed) {
+    std::string error;
+    std::string path = WriteImage("damaged.img", mkdisk::DamagedRecordImage(&error));
+    ASSERT_EQ("", error);
+    Part p{};
+    ASSERT_EQ(1, Use(path, &p));
+    g_notes.clear();
+    DR_SetNoteCallback(&KeepNote);
+    uint32_t s = DR_Search_Init(path.c_str(), p.v1, p.v2, p.v3, p.v4);
+    ASSERT_NE(0u, s);
+    CCommList<uint32_t> days;
+    EXPECT_EQ(3, DR_GetDateInfo(s, &days));
+    CCommList<RecordItem_t> all;
+    DiskSearchCondition everything{0, 0, 0, 0xFFFFFFFF, 255};
+    ASSERT_EQ(5, DR_Search(s, &everything, &all));
+    CCommList<RecordItem_t> unit;
+    EXPECT_EQ(2, DR_SearchUnit(s, 10000, &unit));
+    DR_Search_Quit(s);
+    DR_SetNoteCallback(nullptr);
+    EXPECT_NE(std::string::npos,
+              g_notes.find("block10000 record 1 skipped: its data (4294967295 bytes at sector "))
+        << g_notes;
+    // The listed ones are those the writer wrote, the second of block 10000 left out.
+    std::vector<RecordItem_t> listed = Items(all);
+    EXPECT_EQ(0u, listed[0].w1);
+    EXPECT_EQ(2u, listed[1].w1);
+    uint32_t rd = DR_Read_Init(path.c_str(), p.v1, p.v2, p.v3, p.v4);
+    for (const RecordItem_t& r : listed) {
+        DiskRecordInfo info;
+        EXPECT_EQ(0, DR_GetInfo(rd, &info, &r));
+    }
+    DR_Read_Quit(rd);
 }
 
 }  // namespace

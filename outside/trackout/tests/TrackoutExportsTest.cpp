@@ -32,6 +32,7 @@ namespace {
 using scriptrec::Fix;
 using scriptrec::Sample;
 using scriptrec::ScriptRecording;
+using testsupport::NamesIn;
 using testsupport::TempDir;
 using trackouttest::ExportRun;
 using trackouttest::RunExport;
@@ -296,14 +297,17 @@ TEST_F(TrackoutExports, OutputFileIsNamedOnceAndReported) {
     EXPECT_EQ(testsupport::FileDigest(path), digest);
 }
 
+// Nothing is under the output's name before the export ended, and an export never started
+// leaves nothing at all.
 TEST_F(TrackoutExports, OutputOfAnExportNeverStartedIsRemoved) {
     const std::string path = WriteDrive("CH01.kvs", 2);
     ExportRun run;
     ASSERT_EQ(run.Open({path}), 0);
     ASSERT_EQ(run.Export(GPSEXPORT_TYPE_GPS_TEXT, m_dir.file("CH01.avi")), 0);
-    EXPECT_TRUE(FileExists(run.Output()));
-    EXPECT_EQ(run.Close(), 0);
+    EXPECT_EQ(run.Output(), m_dir.file("CH01_gps.txt"));
     EXPECT_FALSE(FileExists(run.Output()));
+    EXPECT_EQ(run.Close(), 0);
+    EXPECT_EQ(NamesIn(m_dir.path()), std::vector<std::string>{"CH01.kvs"});
 }
 
 // A stop half-way: the output is complete with what was written, and nothing is called once
@@ -335,7 +339,8 @@ TEST_F(TrackoutExports, StopHalfWayLeavesACompleteFile) {
     }
 }
 
-// A disk that fills: the end callback says the export failed, once.
+// A disk that fills: the end callback says the export failed, once, and nothing is left
+// under the output's name (nor under its temporary one), for every output type.
 TEST_F(TrackoutExports, FullDiskEndsWithFailure) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string path = WriteDrive("long.kvs", 3000);
@@ -352,13 +357,19 @@ TEST_F(TrackoutExports, FullDiskEndsWithFailure) {
         };
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             finish(10);
-        const auto r = RunExport({path}, GPSEXPORT_TYPE_KML, out);
-        if (r.open != 0 || r.exportFile != 0 || !r.ended)
-            finish(11);
-        if (r.ends != std::vector<int>{1})
-            finish(12);
-        if (r.blocks.size() >= 3000)
-            finish(13);  // reading stopped at the failure
+        for (int type : {GPSEXPORT_TYPE_KML, GPSEXPORT_TYPE_GPS_TEXT}) {
+            const auto r = RunExport({path}, type, out);
+            if (r.open != 0 || r.exportFile != 0 || !r.ended)
+                finish(11);
+            if (r.ends != std::vector<int>{1})
+                finish(12);
+            if (r.blocks.size() >= 3000)
+                finish(13);  // reading stopped at the failure
+            if (FileExists(r.output))
+                finish(14);
+            if (NamesIn(m_dir.path()) != std::vector<std::string>{"long.kvs"})
+                finish(15);
+        }
         finish(0);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -174,10 +175,34 @@ TEST_F(XlsxodbcExports, WritesAWorkbookOpenpyxlReads) {
                                       R"([null, null, null])",
                                       R"(["it's", null, "-5"])",
                                   }));
+        // The workbook has the ordinary permissions of a new file.
+        const mode_t mask = umask(0);
+        umask(mask);
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
         std::filesystem::remove(path);
         EXPECT_TRUE(FolderNames().empty());  // nothing of the writing is left beside it
     }
     std::setlocale(LC_NUMERIC, numbers.c_str());
+}
+
+// The workbook follows the umask as every other output does, under each umask tried.
+TEST_F(XlsxodbcExports, WorkbookGetsTheUmasksMode) {
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{002}}) {
+        SCOPED_TRACE(mask);
+        const mode_t before = umask(mask);
+        const std::string path = m_dir.file("mode.xlsx");
+        const XLSXODBC_HANDLE h = Connect(path);
+        ASSERT_NE(h, 0u);
+        ASSERT_EQ(Execute(h, kCreate), 0) << ErrorText(h);
+        ASSERT_EQ(api().disconnect(h), 0) << ErrorText(0);
+        umask(before);
+        struct stat written {};
+        ASSERT_EQ(stat(path.c_str(), &written), 0);
+        EXPECT_EQ(written.st_mode & 0777, 0666 & ~mask);
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(XlsxodbcExports, ExistingFileIsNeverOpened) {

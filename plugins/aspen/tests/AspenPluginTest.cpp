@@ -41,7 +41,7 @@ TEST_F(AspenPluginTest, ExportsTheContractOfTheAviFamily) {
 #define AVFILE_COUNT(name) present += p.name != nullptr;
     AVFILE_EXPORT_NAMES(AVFILE_COUNT)
 #undef AVFILE_COUNT
-    EXPECT_EQ(present, 20);
+    EXPECT_EQ(present, 21);
     EXPECT_EQ(p.AVFILE_SearchAlarmFile, nullptr);
     EXPECT_EQ(p.AVFILE_FEGetVideoDecode, nullptr);
     EXPECT_NE(p.AVFILE_FECopyFile, nullptr);
@@ -56,7 +56,7 @@ TEST_F(AspenPluginTest, ExportsNothingButTheContract) {
     std::string error;
     ASSERT_TRUE(testsupport::ExportedNames(LoadedPlugin::ModulePath("aspen"), &names, &error))
         << error;
-    ASSERT_EQ(names.size(), 20u);
+    ASSERT_EQ(names.size(), 21u);
     for (const std::string& name : names)
         EXPECT_EQ(name.rfind("AVFILE_", 0), 0u) << name;
 }

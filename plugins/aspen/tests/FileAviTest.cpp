@@ -250,19 +250,20 @@ TEST_F(FileAviTest, FramesLargerThanTheBufferAreDeliveredAndReadingGoesOn) {
     EXPECT_EQ(video[3].time, 120000u);
 }
 
-TEST_F(FileAviTest, NoVideoMeansEveryReadAndStepFails) {
+// Nothing to play: the open says so, and every read and step after it fails.
+TEST_F(FileAviTest, NoVideoIsRefusedAtOpen) {
     AviFixture f;
     f.withIndex = false;
     f.AddAudio(1);
     f.AddText(MakeTextPayload("$GPRMC,", false));
     std::string path = Write(f);
     CFileAvi avi;
-    ASSERT_EQ(avi.Open(path.c_str(), 0, nullptr, 0, 0), 0);
+    ASSERT_EQ(avi.Open(path.c_str(), 0, nullptr, 0, 0), 1);
     AVFrameRecord out{}, req{};
     EXPECT_EQ(avi.ReadFrame(&out, &req), 1);
     EXPECT_EQ(avi.BackwardIFrame(&out, &req), 1);
     EXPECT_EQ(avi.ForwardIFrame(&out, &req), 1);
-    EXPECT_EQ(avi.SeekIFrame(0, 0, 0), 0);
+    EXPECT_EQ(avi.SeekIFrame(0, 0, 0), 1);
 }
 
 TEST_F(FileAviTest, OpenRefusesWhatIsNoRecording) {

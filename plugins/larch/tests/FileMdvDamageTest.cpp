@@ -110,8 +110,8 @@ const DamageCase kCases[] = {
     {"cut in the marker", true, TruncateAt(20), Expect::Fails},
     {"cut in the block", true, TruncateAt(100), Expect::Fails},
     {"cut in the index", true, TruncateAt(Entry(2) + 7), Expect::Fails},
-    {"cut at the frames", true, TruncateAt(kFrames), Expect::Opens},
-    {"cut in the first header", true, TruncateAt(kFrames + 10), Expect::Opens},
+    {"cut at the frames", true, TruncateAt(kFrames), Expect::Fails},
+    {"cut in the first header", true, TruncateAt(kFrames + 10), Expect::Fails},
     {"cut in the third payload", true, CutInFrame(2, 40), Expect::Opens},
     {"cut in the last payload", true, [](Bytes* b, const MdvRecording&) { b->pop_back(); },
      Expect::Opens},
@@ -165,7 +165,7 @@ const DamageCase kCases[] = {
          for (const MdvFrameRecord& f : rec.frames)
              std::copy_n("y..y", 4, b->begin() + f.offset);
      },
-     Expect::Opens},
+     Expect::Fails},
     {"frame length huge", true, FrameField(3, 20, 0xFFFFFFFF), Expect::Opens},
     {"frame length beyond the buffer", true, FrameField(3, 20, 600000), Expect::Opens},
     {"frame length zero", true, FrameField(3, 20, 0), Expect::Opens},

@@ -80,7 +80,7 @@ TEST(LarchModule, ExportsEverythingButVideoDecodeAndAlarmSearch) {
 #define AVFILE_PRESENT(name) present += plugin.name != nullptr;
     AVFILE_EXPORT_NAMES(AVFILE_PRESENT)
 #undef AVFILE_PRESENT
-    EXPECT_EQ(present, 20);
+    EXPECT_EQ(present, 21);
     EXPECT_EQ(plugin.AVFILE_FEGetVideoDecode, nullptr);
     EXPECT_EQ(plugin.AVFILE_SearchAlarmFile, nullptr);
     AVFrameRecord frame{}, request{};

@@ -138,6 +138,48 @@ TEST(BirchContainer, NeverClosedRecordingIsRefusedOrIndexedInMemoryWithoutAWrite
     EXPECT_EQ(count, packets.size());
 }
 
+// A closed recording that lost its tail in the middle of a packet: opened for play, it is
+// indexed from the packets up to the last whole one and timed by the last whole video
+// packet, without a write; the header's own index and times are no longer believed.
+TEST(BirchContainer, ClosedRecordingCutInAPacketIsIndexedUpToItsLastWholePacket) {
+    TempDir dir;
+    const std::string path = dir.file("rec.264");
+    const auto packets = WritePlan(path, TwoChannelPlan());
+    const size_t kept = packets.size() / 2;
+    const BirchPacketRecord& cut = packets[kept];
+    std::vector<uint8_t> bytes = testsupport::ReadFileBytes(path);
+    bytes.resize(cut.offset + kPacketHeaderSize + cut.length / 2);
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, bytes));
+    const uint64_t digest = testsupport::FileDigest(path);
+
+    Opened o = OpenRecording(path, RC_BIRCH_MODE_REPAIR);
+    ASSERT_EQ(o.rc, RC_BIRCH_OK);
+    EXPECT_EQ(testsupport::FileDigest(path), digest);
+    const std::vector<BirchPacketRecord> whole(packets.begin(), packets.begin() + kept);
+    const auto indexed = IndexedPackets(whole);
+    ASSERT_EQ(o.hand->index.size(), indexed.size());
+    for (size_t i = 0; i < indexed.size(); ++i)
+        EXPECT_EQ(o.hand->index[i].offset, indexed[i].offset);
+    uint64_t lastVideo = 0;
+    for (const BirchPacketRecord& p : whole) {
+        if (p.type == kKeyFrame || p.type == kFrame)
+            lastVideo = p.time;
+    }
+    EXPECT_EQ(o.info->lastTime, lastVideo);
+
+    std::vector<uint8_t> buffer(kBufferSize);
+    BirchPacketHeader got;
+    size_t count = 0;
+    while (rc_birch_read_frame(o.hand.get(), &got, buffer.data(), kBufferSize) == 0)
+        ++count;
+    EXPECT_EQ(count, kept);
+
+    // Cut before its first whole video packet there is nothing to play.
+    bytes.resize(kDataOffset + kPacketHeaderSize / 2);
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, bytes));
+    EXPECT_EQ(OpenRecording(path, RC_BIRCH_MODE_REPAIR).rc, RC_BIRCH_ERR);
+}
+
 // Key frames of channel 1, main stream, of a 2-channel recording.
 BirchEntryFilter Channel1Main() {
     return [](const BirchPacketHeader& e) {

@@ -37,7 +37,7 @@ TEST_F(LarchBirchPlugin, ExportsEverythingButVideoDecodeAndAlarmSearch) {
 #define AVFILE_PRESENT(name) present += name != nullptr;
     AVFILE_EXPORT_NAMES(AVFILE_PRESENT)
 #undef AVFILE_PRESENT
-    EXPECT_EQ(present, 20);
+    EXPECT_EQ(present, 21);
     EXPECT_EQ(AVFILE_SearchAlarmFile, nullptr);
     EXPECT_EQ(AVFILE_FEGetVideoDecode, nullptr);
     EXPECT_EQ(AVFILE_Initialize(), 0);

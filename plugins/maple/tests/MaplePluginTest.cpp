@@ -60,7 +60,7 @@ TEST_F(MaplePlugin, ExportsAllButVideoDecodeCopyAndAlarmSearch) {
 #define AVFILE_PRESENT(name) present += M().name != nullptr;
     AVFILE_EXPORT_NAMES(AVFILE_PRESENT)
 #undef AVFILE_PRESENT
-    EXPECT_EQ(present, 19);
+    EXPECT_EQ(present, 20);
     EXPECT_EQ(M().AVFILE_FEGetVideoDecode, nullptr);
     EXPECT_EQ(M().AVFILE_FECopyFile, nullptr);
     EXPECT_EQ(M().AVFILE_SearchAlarmFile, nullptr);

@@ -452,6 +452,73 @@ TEST(FileMp4Test, OpenRefusesWhatIsNoPlayableMovie) {
     EXPECT_EQ(file.Open(nullptr, 0, nullptr, 0, 0), 1);
 }
 
+// The number of `video` frames found whole, in order, in `bytes` (each by its last bytes:
+// the reader puts start codes and parameter sets in front of what the file holds).
+size_t WholeFramesIn(const std::vector<uint8_t>& bytes, const std::vector<DeliveredFrame>& video) {
+    auto from = bytes.begin();
+    size_t found = 0;
+    for (const DeliveredFrame& f : video) {
+        const size_t tail = std::min<size_t>(32, f.data.size());
+        auto at =
+            std::search(from, bytes.end(), f.data.end() - static_cast<long>(tail), f.data.end());
+        if (tail == 0 || at == bytes.end())
+            break;
+        from = at + static_cast<long>(tail);
+        ++found;
+    }
+    return found;
+}
+
+// A movie whose movie box comes first and whose samples lost their tail: the samples left
+// whole play, timed to the last of them; without a whole video sample the open fails.
+TEST(FileMp4Test, AMovieBoxFirstFileCutShortPlaysItsWholeSamples) {
+    TempDir dir;
+    Mp4RecordingPlan plan = SmallPlan(VideoCodec::H264, 75);
+    plan.movieBoxFirst = true;
+    const std::string path = dir.file("whole.mp4");
+    WriteRecordingOrFail(path, plan);
+    CFileMp4 whole;
+    ASSERT_EQ(whole.Open(path.c_str(), 0, nullptr, 0, 0), 0);
+    const std::vector<DeliveredFrame> all = VideoOf(ReadAll(&whole));
+    ASSERT_EQ(all.size(), 75u);
+    const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(path);
+    auto mdat = std::search(bytes.begin(), bytes.end(), "mdat", "mdat" + 4);
+    ASSERT_NE(mdat, bytes.end());
+    const size_t samples = static_cast<size_t>(mdat - bytes.begin()) + 4;
+    for (size_t cut : {bytes.size() - 1, samples + (bytes.size() - samples) / 2,
+                       samples + (bytes.size() - samples) / 10 + 1, samples + 3}) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        std::vector<uint8_t> left(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+        const std::string cutPath = dir.file("cut.mp4");
+        ASSERT_TRUE(testsupport::WriteFileBytes(cutPath, left));
+        const size_t expected = WholeFramesIn(left, all);
+        CFileMp4 file;
+        const int opened = file.Open(cutPath.c_str(), 0, nullptr, 0, 0);
+        if (expected == 0) {
+            EXPECT_EQ(opened, 1);
+            continue;
+        }
+        ASSERT_EQ(opened, 0);
+        const std::vector<DeliveredFrame> video = VideoOf(ReadAll(&file));
+        ASSERT_EQ(video.size(), expected);
+        for (size_t i = 0; i < video.size(); ++i) {
+            EXPECT_EQ(video[i].time, all[i].time) << i;
+            EXPECT_EQ(video[i].data, all[i].data) << i;
+        }
+        PlayInfo info{};
+        file.GetFileInfo(&info);
+        const uint64_t last = info.lastFrameTime;
+        EXPECT_GE(last, video.back().time);
+        EXPECT_LE(last, video.back().time + 40000);
+        EXPECT_EQ(int64_t{info.durationMs}, static_cast<int64_t>(last / 1000));
+        // A seek past the cut lands on the last whole key frame.
+        ASSERT_EQ(file.SeekIFrame(3000000, 0, 0), 0);
+        AVFrameRecord out{}, request{};
+        ASSERT_EQ(file.BackwardIFrame(&out, &request), 0);
+        EXPECT_LE(uint64_t{out.time}, video.back().time);
+    }
+}
+
 TEST(FileMp4Test, AnAudioOnlyMovieOpensAndPlaysItsSound) {
     TempDir dir;
     Mp4RecordingPlan plan = SmallPlan();

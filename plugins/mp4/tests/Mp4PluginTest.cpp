@@ -55,7 +55,7 @@ TEST_F(Mp4PluginTest, ExportsTheContractWithVideoCodingAndWithoutWatermarks) {
 #define AVFILE_COUNT(name) present += p.name != nullptr;
     AVFILE_EXPORT_NAMES(AVFILE_COUNT)
 #undef AVFILE_COUNT
-    EXPECT_EQ(present, 21);
+    EXPECT_EQ(present, 22);
     EXPECT_EQ(p.AVFILE_SearchAlarmFile, nullptr);
     ASSERT_NE(p.AVFILE_FEGetVideoDecode, nullptr);
 

@@ -6,7 +6,9 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
+#include <set>
 
 #include "AsfProbe.h"
 #include "DialogFixture.h"
@@ -110,7 +112,9 @@ TEST_F(DialogTest, CommandsWithoutAMediaPartEndAtOnce) {
         m_dlg->OnDetail();
         ASSERT_EQ(3u, m_boxes.size()) << image;
         for (const CMsgBox::Request& r : m_boxes)
-            EXPECT_EQ("No Media Part", r.text);
+            EXPECT_EQ(image.empty() ? "The disk image cannot be opened\nno disk image is named"
+                                    : "No Media Part",
+                      r.text);
         EXPECT_EQ(nullptr, Root());
         EXPECT_TRUE(FilesIn(".", "diskdetail-").empty());
     }
@@ -239,9 +243,7 @@ TEST_F(DialogTest, OutputsThatCannotBeCreatedAreReported) {
     QTest::qWait(50);
     EXPECT_TRUE(HasLine("Log file cannot be created: ./logfile-")) << Lines();
     EXPECT_TRUE(HasLine("Export Failed: ./Bus 12: No such file or directory\n")) << Lines();
-    EXPECT_TRUE(
-        HasLine("T120000000000.asf: 0 frames written, 0 dropped, failed: ./Bus 12: No "
-                "such file or directory\n"))
+    EXPECT_TRUE(HasLine("T120000000000.asf: FAILED: ./Bus 12: No such file or directory\n"))
         << Lines();
 }
 
@@ -429,5 +431,119 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FormatCase>& info) {
         return testsupport::CaseName(info.param.name);
     });
+
+}  // namespace
+
+namespace {
+
+class UnusableImageDialogTest : public DialogTest,
+                                public ::testing::WithParamInterface<mkdisk::UnusableImage> {};
+
+// Every kind of unusable image gets its own message, naming what is wrong and where, in the
+// box and in the information box; nothing is listed.
+TEST_P(UnusableImageDialogTest, SaysWhatIsWrong) {
+    const mkdisk::UnusableImage& image = GetParam();
+    const std::string path = m_dir.file("bad.img");
+    ASSERT_TRUE(mkdisk::PlaceImage(image, path));
+    m_dlg->SetImage(path);
+    m_dlg->OnSearchByTime();
+    ASSERT_EQ(1u, m_boxes.size());
+    const std::string& text = m_boxes[0].text;
+    EXPECT_NE("No Media Part", text);
+    EXPECT_TRUE(m_boxes[0].warning);
+    EXPECT_NE(std::string::npos, text.find(image.reason)) << text;
+    EXPECT_TRUE(HasLine(std::to_string(image.result) + "): " + path)) << Lines();
+    EXPECT_EQ(nullptr, Root());
+}
+
+std::vector<mkdisk::UnusableImage> Unusable() {
+    std::string error;
+    std::vector<mkdisk::UnusableImage> images = mkdisk::UnusableImages(&error);
+    EXPECT_EQ("", error);
+    return images;
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, UnusableImageDialogTest, ::testing::ValuesIn(Unusable()),
+                         [](const auto& info) { return testsupport::CaseName(info.param.name); });
+
+// The messages differ from each other: the operator can tell the cases apart.
+TEST_F(DialogTest, UnusableImagesGetDistinctMessages) {
+    std::set<std::string> texts;
+    int n = 0;
+    for (const mkdisk::UnusableImage& image : Unusable()) {
+        const std::string path = m_dir.file("bad" + std::to_string(n++) + ".img");
+        ASSERT_TRUE(mkdisk::PlaceImage(image, path));
+        m_dlg->SetImage(path);
+        m_boxes.clear();
+        m_dlg->OnSearchByTime();
+        ASSERT_EQ(1u, m_boxes.size());
+        std::string text = m_boxes[0].text;
+        texts.insert(text.replace(text.find(path), path.size(), "IMAGE"));
+    }
+    EXPECT_EQ(Unusable().size(), texts.size());
+}
+
+// A disk with one bad record entry lists its days and its five good recordings; the bad one
+// is left out, and said so in the information box and the log.
+TEST_F(DialogTest, ADamagedDiskShowsWhatItStillHolds) {
+    std::string error;
+    ASSERT_TRUE(testsupport::WriteFileBytes(m_image, mkdisk::DamagedRecordImage(&error)));
+    ASSERT_EQ("", error);
+    m_dlg->OnSearchByTime();
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Strings({"2024-05-02", "2024-05-03", "2040-01-15"}), Texts(Root())) << Lines();
+    EXPECT_TRUE(HasLine("Get 3 Days Record\n"));
+    EXPECT_TRUE(HasLine("block10000 record 1 skipped: its data (4294967295 bytes")) << Lines();
+    m_dlg->OnTreeDoubleClick(Child("2024-05-02"));
+    EXPECT_EQ(2u, Texts(Child("2024-05-02")).size());
+    m_dlg->OnSearchInOrder();
+    m_dlg->OnTreeDoubleClick(Child("block10000"));
+    EXPECT_EQ(Strings({"T081542000300.asf    08:15:42~08:15:44    (00000601 110 1714637742 "
+                       "1714637744 00000000)",
+                       "T081542001200.asf    08:15:42~08:15:44    (00001803 110 1714637742 "
+                       "1714637744 00010004)"}),
+              Texts(Child("block10000")));
+    Strings logs = FilesIn(".", "logfile-");
+    ASSERT_EQ(1u, logs.size());
+    EXPECT_NE(std::string::npos,
+              testsupport::ReadFileText(logs[0]).find("block10000 record 1 skipped: "));
+}
+
+// A recording whose frame is damaged fails: nothing is kept under its name, its item is
+// marked, a box names it with the reason, and the log says it failed instead of finished.
+TEST_F(DialogTest, AFailedExportIsListedAsFailed) {
+    std::string error;
+    std::vector<mkdisk::HostileImage> images = mkdisk::HostileImages(&error);
+    auto it = std::find_if(images.begin(), images.end(), [](const mkdisk::HostileImage& h) {
+        return h.name == "frame length 4294967295";
+    });
+    ASSERT_NE(images.end(), it);
+    ASSERT_TRUE(testsupport::WriteFileBytes(m_image, it->bytes));
+    m_dlg->OnSearchByTime();
+    QTreeWidgetItem* day = Child("2024-05-02");
+    m_dlg->OnTreeDoubleClick(day);
+    day->setCheckState(0, Qt::Checked);
+    day->setExpanded(true);
+    m_dlg->OnExport();
+    ASSERT_TRUE(WaitExport()) << Lines();
+    QTreeWidgetItem* failed = day->child(0);
+    EXPECT_EQ(QColor(0xC0, 0, 0), failed->foreground(0).color());
+    EXPECT_TRUE(failed->toolTip(0).startsWith("Export failed: ./Bus 12/2024-05-02/"));
+    EXPECT_EQ(Qt::NoBrush, day->child(1)->foreground(0).style());
+    ASSERT_EQ(1u, m_boxes.size());
+    EXPECT_EQ("Export Failed", m_boxes[0].caption);
+    EXPECT_EQ(0u, m_boxes[0].text.find("1 of 2 files failed to export; no file was kept for "
+                                       "them:\n\nT081542000300.asf: ./Bus 12/2024-05-02/"
+                                       "T081542000300.asf: the recording is damaged after"))
+        << m_boxes[0].text;
+    EXPECT_TRUE(m_boxes[0].warning);
+    EXPECT_EQ(Strings({"T090000000100.asf"}), FilesIn("Bus 12/2024-05-02"));
+    std::string log = testsupport::ReadFileText(FilesIn(".", "logfile-").at(0));
+    EXPECT_NE(std::string::npos, log.find("ExportOneFile Failed: ./Bus 12/2024-05-02/"
+                                          "T081542000300.asf: the recording is damaged"))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("ExportOneFile Finished\n"));  // the good one
+    EXPECT_TRUE(HasLine("T081542000300.asf: FAILED: ")) << Lines();
+}
 
 }  // namespace

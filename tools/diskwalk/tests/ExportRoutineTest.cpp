@@ -1,8 +1,15 @@
 // The export routine on generated disk images, its files checked by ffprobe and ffmpeg.
 #include <limits.h>
+#include <linux/capability.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <algorithm>
+#include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -10,11 +17,51 @@
 #include "DiskWriter.h"
 #include "DiskwalkText.h"
 #include "ExportRoutine.h"
+#include "OutputFiles.h"
 #include "TestSupport.h"
 
 namespace {
 
 using testsupport::TempDir;
+
+// Every file under a folder (hidden ones and temporary ones included), but the disk image
+// and the logs.
+std::vector<std::string> OutputsUnder(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_regular_file() && name != "disk.img" && name.rfind("logfile-", 0) != 0)
+            out.push_back(e.path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The text of the export's log.
+std::string LogText() {
+    std::string text;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.path().filename().string().rfind("logfile-", 0) == 0)
+            text += testsupport::ReadFileText(e.path().string());
+    return text;
+}
+
+// Runs `work` on a thread that has given up the rights to pass over file permissions, so
+// that a read-only folder refuses it even when the tests run as root.
+void WithoutPermissionOverride(const std::function<void()>& work) {
+    std::thread t([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        if (syscall(SYS_capget, &header, data) == 0) {
+            const uint32_t drop =
+                1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH | 1u << CAP_FOWNER;
+            data[0].effective &= ~drop;
+            syscall(SYS_capset, &header, data);
+        }
+        work();
+    });
+    t.join();
+}
 
 const mkdisk::DiskPlan& Normal() {
     std::string error;
@@ -30,8 +77,10 @@ protected:
         ASSERT_TRUE(getcwd(cwd, sizeof cwd));
         m_cwd = cwd;
         ASSERT_EQ(0, chdir(m_dir.path().c_str()));
+        CDiskLog::Instance().Restart();  // each test's log in its own folder
     }
     void TearDown() override {
+        CDiskLog::Instance().Restart();
         ASSERT_EQ(0, chdir(m_cwd.c_str()));
         DR_SetDiskImage(nullptr);
     }
@@ -228,16 +277,16 @@ TEST_F(ExportRoutineTest, HostileImagesAreReportedAndNothingLeavesTheWorkingFold
         {"frame channel 200", "./Bus 12/2024-05-02/T081542000300.asf", true, 2, ""},
         {"information frames of 3 bytes", "./Bus 12/2024-05-02/T081542000300.asf", true, 3, ""},
         {"recording on channel 100", "", false, 0, "channel 100 has no writer slot"},
-        {"frame length 4294967295", "./Bus 12/2024-05-02/T081542000300.asf", false, -1,
-         "read error -4 after 0 frames"},
-        {"name without its end", "", false, 0, "information cannot be read (-10)"},
+        {"frame length 4294967295", "", false, -1, "the recording is damaged after 1 frame ("},
+        {"name without its end", "", false, 0, "information cannot be read (-10"},
     };
     for (const Expect& e : table) {
         SCOPED_TRACE(e.image);
         auto it = std::find_if(images.begin(), images.end(),
                                [&](const mkdisk::HostileImage& h) { return h.name == e.image; });
         ASSERT_NE(images.end(), it);
-        ASSERT_EQ(0, system("rm -rf ./*"));
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            std::filesystem::remove_all(entry.path());
         UseImage(it->bytes);
         std::vector<ExportItem> items = Recordings();
         ASSERT_FALSE(items.empty());
@@ -249,6 +298,14 @@ TEST_F(ExportRoutineTest, HostileImagesAreReportedAndNothingLeavesTheWorkingFold
             EXPECT_EQ(e.dropped, results[0].dropped);
         }
         EXPECT_NE(std::string::npos, results[0].error.find(e.error)) << results[0].error;
+        // Nothing of a failed file: the files are those of the recordings exported whole,
+        // and no temporary file is left.
+        size_t kept = 0;
+        for (const ExportFileResult& r : results)
+            kept += r.ok ? 1 : 0;
+        EXPECT_EQ(kept, OutputsUnder(".").size()) << testing::PrintToString(OutputsUnder("."));
+        for (const std::string& f : OutputsUnder("."))
+            EXPECT_EQ(std::string::npos, f.find(".part-")) << f;
         if (!e.path.empty()) {
             char real[PATH_MAX];
             ASSERT_TRUE(realpath(e.path.c_str(), real));
@@ -265,6 +322,78 @@ TEST_F(ExportRoutineTest, HostileImagesAreReportedAndNothingLeavesTheWorkingFold
         for (size_t i = 1; i < results.size(); ++i)
             EXPECT_TRUE(results[i].ok) << i << ": " << results[i].error;
     }
+}
+
+// A disk that fills while a file is written: the file fails with the reason, the log says
+// so instead of "Finished", and nothing is left under its name or under a temporary name.
+TEST_F(ExportRoutineTest, AFullDiskFailsTheFileAndLeavesNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    UseImage(mkdisk::WriteDisk(Normal()).bytes);
+    std::vector<ExportItem> items = Recordings();
+    items.resize(2);
+    auto run = [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        const auto finish = [&](int code, const std::string& why = "") {
+            if (code)
+                fprintf(stderr, "%s\n%s\n", why.c_str(), m_lines.c_str());
+            std::error_code ignored;
+            std::filesystem::remove_all(m_dir.path(), ignored);
+            std::exit(code);
+        };
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 16 * 1024;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            finish(10, "setrlimit");
+        std::vector<ExportFileResult> results = Run(items);
+        if (results.size() != 2)
+            finish(11, "results");
+        for (const ExportFileResult& r : results) {
+            if (r.ok || !r.path.empty())
+                finish(12, "a file was kept: " + r.path);
+            if (r.error.find("File too large") == std::string::npos)
+                finish(13, "reason: " + r.error);
+        }
+        if (!OutputsUnder(".").empty())
+            finish(14, "left: " + OutputsUnder(".")[0]);
+        const std::string log = LogText();
+        if (log.find("ExportOneFile Finished") != std::string::npos ||
+            log.find("ExportOneFile Failed: ./Bus 12/2024-05-02/T081542000300.asf: writing "
+                     "failed after") == std::string::npos ||
+            log.find("File too large; no file was kept") == std::string::npos)
+            finish(15, "log: " + log);
+        if (m_lines.find("T081542000300.asf: FAILED: ./Bus 12/2024-05-02/T081542000300.asf: "
+                         "writing failed after") == std::string::npos)
+            finish(16, "summary");
+        finish(0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+
+// A read-only day folder: the file cannot even be started; the failure and its reason are
+// reported and logged, and the folder stays empty.
+TEST_F(ExportRoutineTest, AReadOnlyFolderFailsTheFileAndLeavesNothing) {
+    UseImage(mkdisk::WriteDisk(Normal()).bytes);
+    std::vector<ExportItem> items = Recordings();
+    items.resize(1);
+    ASSERT_EQ(0, system("mkdir -p 'Bus 12/2024-05-02' && chmod 555 'Bus 12/2024-05-02'"));
+    std::vector<ExportFileResult> results;
+    WithoutPermissionOverride([&] { results = Run(items); });
+    ASSERT_EQ(0, chmod("Bus 12/2024-05-02", 0755));
+    ASSERT_EQ(1u, results.size());
+    EXPECT_FALSE(results[0].ok);
+    EXPECT_EQ("", results[0].path);
+    EXPECT_EQ(
+        "./Bus 12/2024-05-02/T081542000300.asf cannot be created: "
+        "./Bus 12/2024-05-02/T081542000300.asf: Permission denied",
+        results[0].error);
+    EXPECT_TRUE(OutputsUnder(".").empty());
+    EXPECT_NE(std::string::npos,
+              LogText().find("ExportOneFile Failed: ./Bus 12/2024-05-02/T081542000300.asf "
+                             "cannot be created: ./Bus 12/2024-05-02/T081542000300.asf: "
+                             "Permission denied\n"))
+        << LogText();
+    EXPECT_EQ(std::string::npos, LogText().find("ExportOneFile Finished"));
+    EXPECT_NE(std::string::npos, m_lines.find("T081542000300.asf: FAILED: ")) << m_lines;
 }
 
 }  // namespace

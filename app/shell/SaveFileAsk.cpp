@@ -1,0 +1,66 @@
+#include "SaveFileAsk.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "AppMessageBox.h"
+#include "Language.h"
+
+QString FilterSuffix(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9_]+)"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString WithConfirmedSuffix(QWidget* parent, const QString& path, const QString& suffix,
+                            const QStringList& accepted, bool onlyWithoutExtension) {
+    if (path.isEmpty() || suffix.isEmpty())
+        return path;
+    if (onlyWithoutExtension && !QFileInfo(path).suffix().isEmpty())
+        return path;
+    for (const QString& known : accepted + QStringList{suffix}) {
+        if (!known.isEmpty() && path.endsWith(QLatin1Char('.') + known, Qt::CaseInsensitive))
+            return path;
+    }
+    const QString full =
+        (path.endsWith(QLatin1Char('.')) ? path : path + QLatin1Char('.')) + suffix;
+    if (!QFileInfo::exists(full))
+        return full;
+    QString question = CLanguage::Instance()->GetString(93004);
+    const qsizetype at = question.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        question.replace(at, 2, full);
+    return AfxMessageBox(question, MB_OKCANCEL | MB_ICONWARNING, parent) == IDOK ? full : QString();
+}
+
+QString AskSaveFileName(QWidget* parent, const SaveFileAsk& ask, QString* selected) {
+    // Qt's own dialog: it adds the default extension before its replace question.
+    QFileDialog dialog(parent, ask.title, ask.folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!ask.filters.isEmpty())
+        dialog.setNameFilters(ask.filters);
+    const QString first = !ask.selectedFilter.isEmpty() ? ask.selectedFilter
+                          : ask.filters.isEmpty()       ? QString()
+                                                        : ask.filters.first();
+    if (!first.isEmpty())
+        dialog.selectNameFilter(first);
+    dialog.setDefaultSuffix(FilterSuffix(first));
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog](const QString& filter) { dialog.setDefaultSuffix(FilterSuffix(filter)); });
+    if (!ask.proposedName.isEmpty())
+        dialog.selectFile(ask.proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    const QString filter = dialog.selectedNameFilter();
+    if (selected)
+        *selected = filter;
+    QStringList accepted;
+    for (const QString& each : ask.filters)
+        accepted << FilterSuffix(each);
+    return WithConfirmedSuffix(parent, dialog.selectedFiles().first(), FilterSuffix(filter),
+                               accepted, ask.otherExtensionsStay);
+}

@@ -1,0 +1,419 @@
+// End to end: the program's own main routine runs in this process on a demo recorder folder
+// (start-up, engine, plug-ins, map library and theme from the build's bin/ folder) and the
+// operator's part is played through the controls alone: mouse clicks on the real widgets and
+// the channel window's own menu. Each test is one start of the program; ctest runs each in a
+// process of its own. Every picture file a view asks for while the program runs must be one
+// the theme manifest lists.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppMessageBox.h"
+#include "ButtonSTEX.h"
+#include "Calendar.h"
+#include "CxTressloButton.h"
+#include "DlgFileType.h"
+#include "DlgPanelFile.h"
+#include "DlgPanelVideo.h"
+#include "DlgPreview.h"
+#include "DlgTop.h"
+#include "DlgVideo.h"
+#include "ImgGdiPlus.h"
+#include "IniFile.h"
+#include "Language.h"
+#include "PathManager.h"
+#include "ProgramHome.h"
+#include "QtTestSupport.h"
+#include "RunProgram.h"
+#include "Setting.h"
+#include "ShownChannels.h"
+#include "TestSupport.h"
+#include "ThemeManifest.h"
+#include "TressloApp.h"
+#include "TressloDlg.h"
+#include "WndCalendar.h"
+#include "WndPreview.h"
+#include "WndVideo.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+constexpr int kWaitMs = 120000;
+
+QString Text(int number) {
+    return CLanguage::Instance()->GetString(number);
+}
+
+CTressloDlg* MainWindow() {
+    CTressloApp* app = CTressloApp::Instance();
+    return app ? dynamic_cast<CTressloDlg*>(app->MainWindow()) : nullptr;
+}
+
+bool Settled(CTressloDlg* dialog) {
+    return !dialog->Search().IsSearching() && !dialog->IsLoadingVisible();
+}
+
+void Shot(QWidget* window, const QString& name) {
+    window->repaint();
+    EXPECT_FALSE(testsupport::SaveTestShot(window, QStringLiteral("operator_") + name).isEmpty());
+}
+
+void Click(QWidget* control, Qt::MouseButton button = Qt::LeftButton) {
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->isVisible());
+    QTest::mouseClick(control, button, {}, control->rect().center());
+}
+
+// Every picture file asked for while the program runs, as paths.
+std::mutex g_loadedLock;
+std::set<QString> g_loaded;
+
+// What the operator's part reports back to the test once the program ended.
+bool g_driven = false;
+
+// The operator's part: runs once the program's event loop runs; closes the program at its
+// end whether it got through or not.
+std::function<bool(CTressloDlg*)> g_drive;
+
+void StartOperator() {
+    QTimer::singleShot(0, [] {
+        CTressloDlg* dialog = MainWindow();
+        g_driven = dialog && g_drive(dialog);
+        if (dialog) {
+            // The title bar's close, answered through the confirmation's seam.
+            if (CCxTressloButton* close = dialog->GetTopBar()->Button(CDlgTop::IDC_BTN_CLOSE);
+                close && close->isVisible())
+                QTest::mouseClick(close, Qt::LeftButton);
+        }
+        QTimer::singleShot(kWaitMs, qApp, [] { QCoreApplication::exit(3); });
+    });
+}
+
+// Waits for the start folder's days, clicks the second one and waits for the preview page's
+// first picture.
+bool ShowSecondDay(CTressloDlg* dialog, const std::string& folder) {
+    if (!QTest::qWaitForWindowExposed(dialog, kWaitMs))
+        return false;
+    const QStringList names = QDir(QString::fromStdString(folder))
+                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    CWndCalendar* calendar = dialog->GetFilePanel()->GetCalendar();
+    const bool found = QTest::qWaitFor(
+        [&] { return Settled(dialog) && int(calendar->GetDates().size()) == names.size(); },
+        kWaitMs);
+    EXPECT_TRUE(found) << "the start folder's days were not listed";
+    if (!found || names.size() < 2)
+        return false;
+    const int day = names.at(1).section(QLatin1Char('-'), 2, 2).toInt();
+    CCalendar* grid = calendar->GetCalendar();
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->DayBox(day).center());
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            return Settled(dialog) && !dialog->Search().GroupsA().empty() &&
+                   dialog->Search().GroupsA().front().group.start.wDay == day;
+        },
+        kWaitMs);
+    EXPECT_TRUE(listed) << "the second day's recordings were not listed";
+    CDlgPreview* preview = dialog->GetPreview();
+    const bool pictured =
+        listed && QTest::qWaitFor([&] { return !preview->GetPreviewPath(0).isEmpty(); }, kWaitMs);
+    EXPECT_TRUE(pictured) << "the preview page made no picture";
+    return pictured;
+}
+
+// A home of the test's own and a demo recorder folder; the program's read-only files are those
+// beside the built program.
+class OperatorEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A home of its own: settings, caches, the instance lock and the hand-over socket.
+        programhome::Use(m_home);
+        m_demo = m_home.file("demo");
+        testsupport::ProgramResult made;
+        ASSERT_TRUE(
+            testsupport::RunProgram({testsupport::BinDir() + "mkrec", "--demo", m_demo}, &made))
+            << made.err;
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        CSetting::Instance()->SetExecutablePath(
+            QString::fromStdString(testsupport::BinDir() + "korvane"));
+        CPathManager::Instance().Load(QString::fromStdString(testsupport::BinDir()));
+        SetMessageBoxHandler([](const QString&, unsigned, QWidget*) { return int(IDOK); });
+        CImgGdiPlus::SetLoadWatcher([](const QString& path) {
+            std::lock_guard<std::mutex> guard(g_loadedLock);
+            g_loaded.insert(path);
+        });
+        g_driven = false;
+    }
+    void TearDown() override {
+        CImgGdiPlus::SetLoadWatcher({});
+        SetMessageBoxHandler({});
+    }
+
+    // Runs the program on the demo folder with `drive` as the operator; its exit code.
+    int Run(std::function<bool(CTressloDlg*)> drive) {
+        g_drive = std::move(drive);
+        qAddPreRoutine(&StartOperator);
+        std::string program = testsupport::BinDir() + "korvane";
+        std::vector<char*> argv{program.data(), m_demo.data(), nullptr};
+        return CTressloApp::Main(2, argv.data());
+    }
+
+    // Every theme picture asked for is one the theme manifest lists, under its exact name.
+    static void ExpectOnlyManifestPictures() {
+        QList<ThemeEntry> entries;
+        QString error;
+        ASSERT_TRUE(ReadThemeManifest(
+            QString::fromStdString(testsupport::SourceDir()) + "app/theme/theme-manifest.txt",
+            &entries, &error))
+            << error.toStdString();
+        std::set<QString> drawn;
+        for (const ThemeEntry& e : entries)
+            if (!e.compiled)
+                drawn.insert(e.name);
+        const QString theme =
+            QDir(QString::fromStdString(testsupport::BinDir() + "Theme")).absolutePath() + "/";
+        std::lock_guard<std::mutex> guard(g_loadedLock);
+        int themePictures = 0;
+        for (const QString& path : g_loaded) {
+            const QString absolute = QFileInfo(path).absoluteFilePath();
+            if (!absolute.startsWith(theme))
+                continue;
+            ++themePictures;
+            const QString name = absolute.mid(theme.size());
+            // The style folder's pictures are listed under Default/.
+            EXPECT_TRUE(drawn.count(name) || drawn.count(QStringLiteral("Default/") + name))
+                << "the theme draws no " << name.toStdString();
+        }
+        EXPECT_GT(themePictures, 40);
+    }
+
+    TempDir m_home;
+    std::string m_demo;
+};
+
+// ---- mirroring through the channel window's menu ------------------------------------------
+
+// Right-clicks the picture of channel window `window` and chooses the menu item `text` with a
+// click on it; false when the menu did not open or had no such item.
+bool ChooseFromWindowMenu(CDlgVideo* video, int window, const QString& text) {
+    bool chosen = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        answer.stop();
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text && action->isEnabled()) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                chosen = true;
+                return;
+            }
+        }
+        menu->close();
+    });
+    answer.start(50);
+    CWndVideo* channel = video->GetChannelWnd(window);
+    QWidget* picture = channel->GetPictureWindow();
+    Click(picture, Qt::RightButton);
+    QTest::qWait(100);
+    answer.stop();
+    return chosen;
+}
+
+// True once every open channel window shows its own channel's picture, each turned left to
+// right exactly when `mirrored` says so for it.
+bool WindowsShow(CDlgVideo* video, const std::vector<bool>& mirrored) {
+    FileGroupCopy shown{};
+    if (!video->GetShownGroup(&shown))
+        return false;
+    for (int i = 0; i < video->GetOpenChannelCount(); ++i) {
+        int tag = -1;
+        const bool turned = i < int(mirrored.size()) && mirrored[size_t(i)];
+        if (shownchannels::ReadFrame(video, i, &tag, turned) < 0 ||
+            tag != (shown.group.channels[i] & 15))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(OperatorEndToEnd, ChannelMenuMirrorsOneChannelThenAll) {
+    const int code = Run([this](CTressloDlg* dialog) {
+        if (!ShowSecondDay(dialog, m_demo))
+            return false;
+        QTest::mouseDClick(dialog->GetPreview()->Cell(0), Qt::LeftButton);
+        CDlgVideo* video = dialog->GetVideoView();
+        const bool playing = QTest::qWaitFor(
+            [&] {
+                return video->IsPlayerOpen() && video->GetOpenChannelCount() == 4 &&
+                       shownchannels::WindowsShowTheirChannels(video);
+            },
+            kWaitMs);
+        EXPECT_TRUE(playing) << "the recording did not play in four windows";
+        if (!playing)
+            return false;
+
+        EXPECT_TRUE(ChooseFromWindowMenu(video, 1, Text(10643)));
+        const bool one = QTest::qWaitFor(
+            [&] {
+                return WindowsShow(video, {false, true, false, false});
+            },
+            kWaitMs);
+        EXPECT_TRUE(one) << "window 2 does not show its picture mirrored, or another does";
+        EXPECT_TRUE(video->IsMirrored(1));
+        Shot(dialog, QStringLiteral("mirror_one"));
+
+        EXPECT_TRUE(ChooseFromWindowMenu(video, 3, Text(10644)));
+        const bool all = QTest::qWaitFor(
+            [&] {
+                return WindowsShow(video, {true, true, true, true});
+            },
+            kWaitMs);
+        EXPECT_TRUE(all) << "not every window shows its picture mirrored";
+        EXPECT_TRUE(video->IsAllMirrored());
+        Shot(dialog, QStringLiteral("mirror_all"));
+
+        // Chosen again, the item turns every picture back.
+        EXPECT_TRUE(ChooseFromWindowMenu(video, 0, Text(10644)));
+        const bool back = QTest::qWaitFor(
+            [&] {
+                return WindowsShow(video, {false, false, false, false});
+            },
+            kWaitMs);
+        EXPECT_TRUE(back) << "the pictures were not turned back";
+        return one && all && back;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(g_driven);
+    ExpectOnlyManifestPictures();
+}
+
+// ---- the preview page follows a filter query without result ---------------------------------
+
+QLabel* PanelLabel(CDlgPreview* preview, const char* name) {
+    return preview->findChild<QLabel*>(QString::fromLatin1(name));
+}
+
+TEST_F(OperatorEndToEnd, QueryWithoutResultEmptiesThePreviewPage) {
+    const int code = Run([this](CTressloDlg* dialog) {
+        if (!ShowSecondDay(dialog, m_demo))
+            return false;
+        CDlgPreview* preview = dialog->GetPreview();
+        QLabel* records = PanelLabel(preview, "static1179");
+        if (!records)
+            return false;
+        const int found = int(dialog->Search().PlayList().size());
+        EXPECT_EQ(records->text(), QString::number(found));
+        // A two-hour period in which no recording of the day starts.
+        std::set<int> hours;
+        for (const FileGroupCopy& g : dialog->Search().PlayList())
+            hours.insert(g.group.start.wHour);
+        int period = -1;
+        for (int k = 0; k < 12 && period < 0; ++k)
+            if (!hours.count(2 * k) && !hours.count(2 * k + 1))
+                period = k;
+        EXPECT_GE(period, 0);
+        if (period < 0)
+            return false;
+
+        // All hours off, the empty period on, then the query button.
+        CDlgFileType* filters = dialog->GetFilePanel()->GetFileType();
+        const std::vector<CButtonSTEX*> hourButtons = filters->GetHourButtons();
+        Click(hourButtons.at(0));
+        Click(hourButtons.at(size_t(period) + 1));
+        CCxTressloButton* query = nullptr;
+        for (CCxTressloButton* button : filters->findChildren<CCxTressloButton*>())
+            if (button->GetDlgCtrlID() == CDlgFileType::IDC_QUERY)
+                query = button;
+        Click(query);
+        const bool emptied = QTest::qWaitFor(
+            [&] { return Settled(dialog) && dialog->Search().PlayList().empty(); }, kWaitMs);
+        EXPECT_TRUE(emptied) << "the query left recordings of other hours listed";
+        QTest::qWait(200);
+        EXPECT_EQ(records->text(), QStringLiteral("0"));
+        EXPECT_EQ(preview->GetPageCount(), 1);
+        EXPECT_EQ(preview->GetPageFieldText(), QStringLiteral("1"));
+        for (int slot = 0; slot < 8; ++slot) {
+            EXPECT_EQ(preview->Cell(slot)->GetIndex(), -1) << "cell " << slot;
+            EXPECT_TRUE(preview->Cell(slot)->KindText().isEmpty()) << "cell " << slot;
+        }
+        // The last page holds nothing either.
+        preview->Command(1163);
+        EXPECT_EQ(preview->Cell(0)->GetIndex(), -1);
+        Shot(dialog, QStringLiteral("query_without_result"));
+        return emptied;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(g_driven);
+    ExpectOnlyManifestPictures();
+}
+
+// ---- the program in Chinese ------------------------------------------------------------------
+
+// True when the font draws the two characters as two different pictures: a font without them
+// draws the same empty box for both.
+bool DrawsDistinctGlyphs(const QFont& font, QChar a, QChar b) {
+    auto draw = [&font](QChar c) {
+        QImage image(40, 40, QImage::Format_Grayscale8);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString(c));
+        return image;
+    };
+    const QImage first = draw(a);
+    const QImage second = draw(b);
+    return first != second && first != draw(QChar(u' '));
+}
+
+TEST_F(OperatorEndToEnd, ChosenChineseShowsTheMainWindowInChinese) {
+    // The language the operator chose before: the second of the seeded list.
+    const QString settings = CSetting::Instance()->GetSettingsFilePath();
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(testsupport::BinDir() + "Player.ini"), settings));
+    QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(IniFile::WriteString(settings.toStdString(), "LANGUAGE", "LANG", "2"));
+
+    const int code = Run([this](CTressloDlg* dialog) {
+        if (!ShowSecondDay(dialog, m_demo))
+            return false;
+        EXPECT_TRUE(CLanguage::Instance()->GetFile().endsWith(QStringLiteral("/chinese")));
+        CCxTressloButton* fileTab = dialog->GetTopBar()->Button(CDlgTop::IDC_BTN_FILE);
+        EXPECT_EQ(fileTab->accessibleName(), QStringLiteral("文件"));
+        QLabel* records = PanelLabel(dialog->GetPreview(), "static1178");
+        EXPECT_NE(records, nullptr);
+        if (records) {
+            EXPECT_EQ(records->text(), QStringLiteral("录像"));
+            EXPECT_TRUE(DrawsDistinctGlyphs(records->font(), u'录', u'像'));
+        }
+        EXPECT_TRUE(DrawsDistinctGlyphs(fileTab->font(), u'文', u'件'));
+        Shot(dialog, QStringLiteral("chinese_main_window"));
+        return true;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(g_driven);
+    ExpectOnlyManifestPictures();
+}
+
+}  // namespace
+
+// The program makes its own application object; this test program has none before.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,375 @@
+// The built program as separate processes under Xvfb, each with a fresh home: closing during
+// a long search, termination signals before and after sound started, an unusable runtime
+// folder, and the association prompt of a fresh home. Windows are found through the X server
+// (the _NET_WM_PID of viewable top-level windows) and driven with events sent to them.
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "RunProgram.h"
+#include "TestSupport.h"
+#include "XWindowDriver.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+constexpr int kWaitMs = 60000;
+
+template <typename Condition>
+bool WaitFor(Condition condition, int ms = kWaitMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!timer.hasExpired(ms)) {
+        if (condition())
+            return true;
+        QThread::msleep(50);
+    }
+    return condition();
+}
+
+// ---- one program run in a home of its own ----------------------------------------------------
+
+QString ReadText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The processes whose environment names `runtime` as their runtime folder.
+std::vector<qint64> ProcessesWithRuntime(const QString& runtime) {
+    std::vector<qint64> found;
+    const QByteArray wanted = "XDG_RUNTIME_DIR=" + runtime.toUtf8();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
+        if (!environ.open(QIODevice::ReadOnly))
+            continue;
+        if (environ.readAll().split('\0').contains(wanted))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+class ProgramRun {
+public:
+    ProgramRun() {
+        for (const char* name : {"config", "data", "state", "cache", "runtime", "work"})
+            QDir().mkpath(Path(name));
+        QFile::setPermissions(Path("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner);
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), Path("config"));
+        m_env.insert(QStringLiteral("XDG_DATA_HOME"), Path("data"));
+        m_env.insert(QStringLiteral("XDG_STATE_HOME"), Path("state"));
+        m_env.insert(QStringLiteral("XDG_CACHE_HOME"), Path("cache"));
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path("runtime"));
+        m_env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        m_env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // A preloaded library would otherwise come before a sanitized program's runtime.
+        const QString asan = m_env.value(QStringLiteral("ASAN_OPTIONS"));
+        m_env.insert(
+            QStringLiteral("ASAN_OPTIONS"),
+            asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
+    }
+    ~ProgramRun() {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(10000);
+        }
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    QString Path(const char* name) const { return QString::fromStdString(m_home.file(name)); }
+    void SetEnv(const QString& name, const QString& value) { m_env.insert(name, value); }
+
+    bool Start(const QStringList& arguments) {
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessEnvironment(m_env);
+        m_process->setWorkingDirectory(Path("work"));
+        m_process->setStandardErrorFile(Path("stderr.txt"));
+        m_process->start(QString::fromStdString(testsupport::BinDir() + "korvane"), arguments);
+        return m_process->waitForStarted(30000);
+    }
+    qint64 Pid() const { return m_process ? m_process->processId() : 0; }
+    QProcess* Process() const { return m_process.get(); }
+
+    // Ended by itself, normally, with exit code 0, within `ms`.
+    ::testing::AssertionResult EndsCleanly(int ms) {
+        if (!m_process->waitForFinished(ms))
+            return ::testing::AssertionFailure() << "still running after " << ms << " ms";
+        if (m_process->exitStatus() != QProcess::NormalExit)
+            return ::testing::AssertionFailure() << "crashed; standard error:\n"
+                                                 << StandardError().toStdString();
+        if (m_process->exitCode() != 0)
+            return ::testing::AssertionFailure() << "exit code " << m_process->exitCode();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Nothing of this run is left: no process with its runtime folder, no core file.
+    ::testing::AssertionResult LeftNothing() const {
+        const std::vector<qint64> left = ProcessesWithRuntime(Path("runtime"));
+        if (!left.empty())
+            return ::testing::AssertionFailure() << "process " << left.front() << " left";
+        const QStringList cores =
+            QDir(Path("work")).entryList({QStringLiteral("core*")}, QDir::Files);
+        if (!cores.isEmpty())
+            return ::testing::AssertionFailure() << "core file " << cores.front().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The settings file of the run (empty when none was written).
+    QString SettingsFile() const {
+        QDirIterator it(Path("config"), {QStringLiteral("Player.ini")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    }
+
+    QString StandardError() const { return ReadText(Path("stderr.txt")); }
+
+private:
+    TempDir m_home;
+    QProcessEnvironment m_env;
+    std::unique_ptr<QProcess> m_process;
+};
+
+// A demo recorder folder made by our writer.
+QString MakeDemo(const TempDir& where) {
+    const std::string folder = where.file("demo");
+    testsupport::ProgramResult made;
+    if (!testsupport::RunProgram({testsupport::BinDir() + "mkrec", "--demo", folder}, &made) ||
+        made.exitCode != 0)
+        return QString();
+    return QString::fromStdString(folder);
+}
+
+// The threads of a process whose names start with `prefix`.
+bool HasThread(qint64 pid, const QString& prefix) {
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (ReadText(tasks + QLatin1Char('/') + task + QStringLiteral("/comm")).startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+qint64 ModifiedNs(const QString& path) {
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+qint64 NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A picture of another process's window in the test-shot folder, through ImageMagick's
+// import (nothing when either is missing).
+void SaveWindowShot(Window window, const QString& name) {
+    const QString folder = qEnvironmentVariable("KORVANE_TEST_SHOTS");
+    if (folder.isEmpty() || !testsupport::ProgramAvailable("import"))
+        return;
+    testsupport::ProgramResult shot;
+    testsupport::RunProgram(
+        {"import", "-window", "0x" + QString::number(window, 16).toStdString(),
+         (folder + QLatin1Char('/') + name + QStringLiteral(".png")).toStdString()},
+        &shot);
+}
+
+class ProcessLife : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!m_x.IsOpen())
+            GTEST_SKIP() << "no X display";
+    }
+    testsupport::XWindowDriver m_x;
+};
+
+// ---- closing during a long search ------------------------------------------------------------
+
+enum class CloseWay { kEscape, kTitleBar };
+
+class CloseDuringSearch : public ProcessLife, public ::testing::WithParamInterface<CloseWay> {};
+
+// A tree a search takes long over: a folder of 366 empty day folders read through a delay of
+// 20 ms for every folder opened, so every plug-in's folder check walks them slowly.
+TEST_P(CloseDuringSearch, EndsTheProcessWithoutCrash) {
+    ProgramRun run;
+    TempDir tree;
+    for (int day = 0; day < 366; ++day) {
+        const QDate date = QDate(2024, 1, 1).addDays(day);
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(tree.file("card/")) +
+                                  date.toString(QStringLiteral("yyyy-MM-dd"))));
+    }
+    const QString card = QString::fromStdString(tree.file("card/"));
+    run.SetEnv(QStringLiteral("LD_PRELOAD"), QStringLiteral(KORVANE_SLOWDIR_LIB));
+    run.SetEnv(QStringLiteral("KORVANE_SLOW_DIR"), card);
+    ASSERT_TRUE(run.Start({card}));
+    const qint64 pid = run.Pid();
+    // The busy window comes up over the main window while the search runs.
+    ASSERT_TRUE(WaitFor([&] { return m_x.WindowsOf(pid).size() >= 2; }))
+        << run.StandardError().toStdString();
+    QThread::msleep(500);
+    const Window main = m_x.MainWindowOf(pid);
+    ASSERT_NE(main, 0u);
+    if (GetParam() == CloseWay::kEscape) {
+        // The first Escape cancels the search (the busy window goes), the second asks to close.
+        m_x.SendKey(main, XK_Escape);
+        ASSERT_TRUE(WaitFor([&] { return m_x.WindowsOf(pid).size() == 1; }, 10000));
+    }
+    const std::vector<Window> before = m_x.WindowsOf(pid);
+    if (GetParam() == CloseWay::kEscape)
+        m_x.SendKey(main, XK_Escape);
+    else
+        m_x.SendClose(main);
+    // The close question is the window that was not there; Return answers OK.
+    Window question = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (Window w : m_x.WindowsOf(pid)) {
+                if (std::find(before.begin(), before.end(), w) == before.end())
+                    question = w;
+            }
+            return question != 0;
+        },
+        10000));
+    QThread::msleep(300);
+    m_x.SendKey(question, XK_Return);
+    EXPECT_TRUE(run.EndsCleanly(30000));
+    EXPECT_TRUE(run.LeftNothing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CloseDuringSearch,
+                         ::testing::Values(CloseWay::kEscape, CloseWay::kTitleBar),
+                         [](const ::testing::TestParamInfo<CloseWay>& info) {
+                             return info.param == CloseWay::kEscape ? "Escape" : "TitleBar";
+                         });
+
+// ---- termination signals ---------------------------------------------------------------------
+
+struct SignalCase {
+    int number;
+    bool afterSound;
+};
+
+class Signals : public ProcessLife, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(Signals, EndTheProgramWithItsSettingsSaved) {
+    ProgramRun run;
+    TempDir work;
+    const QString demo = MakeDemo(work);
+    ASSERT_FALSE(demo.isEmpty());
+    QStringList arguments{demo};
+    if (GetParam().afterSound) {
+        // A recording file opened at start plays, with its sound.
+        QDirIterator it(demo, {QStringLiteral("*.mdv"), QStringLiteral("*.264")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        ASSERT_TRUE(it.hasNext());
+        arguments = {it.next()};
+    }
+    ASSERT_TRUE(run.Start(arguments));
+    const qint64 pid = run.Pid();
+    ASSERT_TRUE(WaitFor([&] { return m_x.MainWindowOf(pid) != 0; }));
+    if (GetParam().afterSound)
+        ASSERT_TRUE(WaitFor([&] { return HasThread(pid, QStringLiteral("SDLAudio")); }))
+            << "sound never started";
+    else
+        QThread::msleep(1500);
+    const qint64 signalled = NowNs();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), GetParam().number), 0);
+    EXPECT_TRUE(run.EndsCleanly(5000));
+    EXPECT_TRUE(run.LeftNothing());
+    const QString settings = run.SettingsFile();
+    ASSERT_FALSE(settings.isEmpty());
+    // The settings written at the end replaced the file after the signal.
+    EXPECT_GE(ModifiedNs(settings), signalled);
+    EXPECT_TRUE(ReadText(settings).contains(QStringLiteral("[CHEAKSTAT]")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Signals,
+                         ::testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGINT, false},
+                                           SignalCase{SIGHUP, false}, SignalCase{SIGTERM, true},
+                                           SignalCase{SIGINT, true}, SignalCase{SIGHUP, true}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                             const char* name = info.param.number == SIGTERM  ? "Term"
+                                                : info.param.number == SIGINT ? "Int"
+                                                                              : "Hup";
+                             return std::string(name) +
+                                    (info.param.afterSound ? "AfterSound" : "BeforeSound");
+                         });
+
+// ---- an unusable runtime folder --------------------------------------------------------------
+
+TEST_F(ProcessLife, RuntimeFolderThatIsAFileStartsWithoutHandOver) {
+    ProgramRun run;
+    TempDir work;
+    const QString notAFolder = QString::fromStdString(work.file("runtime-file"));
+    ASSERT_TRUE(testsupport::WriteFileText(notAFolder.toStdString(), "x"));
+    run.SetEnv(QStringLiteral("XDG_RUNTIME_DIR"), notAFolder);
+    ASSERT_TRUE(run.Start({run.Path("work")}));
+    const qint64 pid = run.Pid();
+    // The main window comes up (no wait for an instance that does not exist).
+    ASSERT_TRUE(WaitFor([&] { return m_x.Area(m_x.MainWindowOf(pid)) > 800L * 600L; }, 30000))
+        << run.StandardError().toStdString();
+    const QString said = run.StandardError();
+    EXPECT_TRUE(said.contains(QStringLiteral("single-instance hand-over is off")))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("does not answer"))) << said.toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    EXPECT_TRUE(run.EndsCleanly(5000));
+}
+
+// ---- the association prompt of a fresh home --------------------------------------------------
+
+TEST_F(ProcessLife, FreshHomeAsksForTheAssociationAtStart) {
+    ProgramRun run;
+    ASSERT_TRUE(run.Start({}));
+    const qint64 pid = run.Pid();
+    // The prompt comes before the main window: the only window of the process.
+    Window prompt = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<Window> windows = m_x.WindowsOf(pid);
+        prompt = windows.size() == 1 ? windows.front() : 0;
+        return prompt != 0;
+    })) << run.StandardError().toStdString();
+    QThread::msleep(500);
+    ASSERT_EQ(m_x.WindowsOf(pid).size(), 1u) << "more than the prompt is showing";
+    EXPECT_LT(m_x.Area(prompt), 800L * 600L);
+    SaveWindowShot(prompt, QStringLiteral("process_association_prompt_at_start"));
+    m_x.SendKey(prompt, XK_Return);
+    // Answered: the main window comes up and the association is in the home's own files.
+    ASSERT_TRUE(WaitFor([&] { return m_x.Area(m_x.MainWindowOf(pid)) > 800L * 600L; }));
+    QDirIterator lists(run.Path("config"), {QStringLiteral("mimeapps.list")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    ASSERT_TRUE(lists.hasNext());
+    EXPECT_TRUE(ReadText(lists.next()).contains(QStringLiteral("korvane")));
+    QDirIterator desktop(run.Path("data"), {QStringLiteral("*.desktop")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    ASSERT_TRUE(desktop.hasNext());
+    EXPECT_TRUE(ReadText(desktop.next()).contains(QStringLiteral("Exec=")));
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    EXPECT_TRUE(run.EndsCleanly(5000));
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// The restart after a change that needs it, from both ways into the configuration dialog (the
+// title bar's system menu and a channel window's menu): the program's own main routine runs
+// in this process on a demo folder, the operator changes the language and confirms, and the
+// program ends at once and starts again as a new process with the folder that was open. That
+// process asks before it closes, as any start does.
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AppMessageBox.h"
+#include "ConfigDlg.h"
+#include "DlgPanelVideo.h"
+#include "DlgTop.h"
+#include "DlgVideo.h"
+#include "IniFile.h"
+#include "Language.h"
+#include "PathManager.h"
+#include "QtTestSupport.h"
+#include "RunProgram.h"
+#include "Setting.h"
+#include "TestSupport.h"
+#include "TressloApp.h"
+#include "TressloDlg.h"
+#include "WndVideo.h"
+#include "XWindowDriver.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+constexpr int kWaitMs = 60000;
+
+enum class Way { kTitleBarMenu, kChannelWindowMenu };
+
+struct Session {
+    Way way = Way::kTitleBarMenu;
+    std::vector<QString> boxes;
+    bool configShown = false;
+    bool changed = false;
+};
+Session g_run;
+
+template <typename Condition>
+bool WaitFor(Condition condition, int ms = kWaitMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!timer.hasExpired(ms)) {
+        if (condition())
+            return true;
+        QThread::msleep(50);
+    }
+    return condition();
+}
+
+// The configuration dialog once it is up: another language, then OK.
+void AnswerConfigDialog() {
+    auto* dialog = qobject_cast<CConfigDlg*>(QApplication::activeModalWidget());
+    if (!dialog) {
+        QTimer::singleShot(50, &AnswerConfigDialog);
+        return;
+    }
+    g_run.configShown = true;
+    testsupport::SaveTestShot(dialog, QStringLiteral("restart_config_dialog"));
+    auto* language = dialog->findChild<QComboBox*>(
+        QStringLiteral("ctl%1").arg(static_cast<int>(CConfigDlg::IDC_COMBO_LANGUAGE)));
+    if (language && language->count() > 1) {
+        language->setCurrentIndex((language->currentIndex() + 1) % language->count());
+        g_run.changed = true;
+    }
+    auto* ok = dialog->findChild<QAbstractButton*>(
+        QStringLiteral("ctl%1").arg(static_cast<int>(CConfigDlg::IDOK)));
+    if (ok)
+        QTest::mouseClick(ok, Qt::LeftButton);
+    else
+        dialog->accept();
+}
+
+// The channel window's menu once it is up: its settings item.
+void ChooseSettingsItem() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+        QTimer::singleShot(50, &ChooseSettingsItem);
+        return;
+    }
+    for (QAction* action : menu->actions()) {
+        if (action->data().toInt() == kCmdSettings) {
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+            return;
+        }
+    }
+    menu->close();
+}
+
+void Drive() {
+    auto* dialog = qobject_cast<CTressloDlg*>(CTressloApp::Instance()->MainWindow());
+    if (!dialog || !QTest::qWaitForWindowExposed(dialog, kWaitMs) ||
+        !QTest::qWaitFor(
+            [&] { return !dialog->IsLoadingVisible() && !dialog->Search().GroupsA().empty(); },
+            kWaitMs)) {
+        QCoreApplication::exit(2);
+        return;
+    }
+    QTimer::singleShot(0, &AnswerConfigDialog);
+    if (g_run.way == Way::kTitleBarMenu) {
+        dialog->GetTopBar()->OnCommand(CDlgTop::ID_MENU_CONFIG);
+    } else {
+        QTimer::singleShot(0, &ChooseSettingsItem);
+        CWndVideo* window = dialog->GetVideoView()->GetChannelWnd(0);
+        QTest::mouseClick(window, Qt::RightButton, {}, window->rect().center());
+    }
+    // The program ends by itself; this only bounds a failure.
+    QTimer::singleShot(kWaitMs, qApp, [] { QCoreApplication::exit(3); });
+}
+
+void StartDriving() {
+    QTimer::singleShot(0, [] { Drive(); });
+}
+
+// The processes running `program` with `argument` as their first argument.
+std::vector<qint64> ProcessesRunning(const QString& program, const QString& argument) {
+    std::vector<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> parts = file.readAll().split('\0');
+        if (parts.size() >= 2 && QFile::decodeName(parts[0]) == program &&
+            QFile::decodeName(parts[1]) == argument)
+            found.push_back(pid);
+    }
+    return found;
+}
+
+class Restart : public ::testing::TestWithParam<Way> {
+protected:
+    void SetUp() override {
+        for (const char* name : {"config", "data", "state", "cache", "runtime"})
+            QDir().mkpath(QString::fromStdString(m_home.file(name)));
+        QFile::setPermissions(
+            QString::fromStdString(m_home.file("runtime")),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        setenv("XDG_CONFIG_HOME", m_home.file("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", m_home.file("data").c_str(), 1);
+        setenv("XDG_STATE_HOME", m_home.file("state").c_str(), 1);
+        setenv("XDG_CACHE_HOME", m_home.file("cache").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", m_home.file("runtime").c_str(), 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        m_demo = m_home.file("demo/");
+        testsupport::ProgramResult made;
+        ASSERT_TRUE(
+            testsupport::RunProgram({testsupport::BinDir() + "mkrec", "--demo", m_demo}, &made))
+            << made.err;
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        // The settings offer a second language (the program keeps English when its file is
+        // missing), so the operator has a change that needs a restart.
+        const std::string settings = m_home.file("config/korvane/player/Player.ini");
+        QDir().mkpath(QString::fromStdString(m_home.file("config/korvane/player")));
+        ASSERT_TRUE(testsupport::WriteFileBytes(
+            settings, testsupport::ReadFileBytes(testsupport::BinDir() + "Player.ini")));
+        ASSERT_TRUE(IniFile::WriteString(settings, "LANGUAGE", "COUNT", "2"));
+        ASSERT_TRUE(IniFile::WriteString(settings, "LANGUAGE", "FILE2", "english"));
+        ASSERT_TRUE(IniFile::WriteString(settings, "LANGUAGE", "NAME12", "English again"));
+        m_program = QFileInfo(QString::fromStdString(testsupport::BinDir() + "korvane"))
+                        .canonicalFilePath();
+        CSetting::Instance()->SetExecutablePath(m_program);
+        CPathManager::Instance().Load(QString::fromStdString(testsupport::BinDir()));
+        SetMessageBoxHandler([](const QString& text, unsigned, QWidget*) {
+            g_run.boxes.push_back(text);
+            return static_cast<int>(IDOK);
+        });
+    }
+    void TearDown() override {
+        SetMessageBoxHandler({});
+        // The restarted program is this test's to end.
+        for (qint64 pid : ProcessesRunning(m_program, QString::fromStdString(m_demo)))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+
+    TempDir m_home;
+    std::string m_demo;
+    QString m_program;
+};
+
+TEST_P(Restart, StartsANewProcessWithTheOpenFolderThatAsksBeforeClosing) {
+    g_run = Session();
+    g_run.way = GetParam();
+    QString restartText;
+    qAddPreRoutine(&StartDriving);
+    std::string name = m_program.toStdString();
+    std::vector<char*> argv{name.data(), m_demo.data(), nullptr};
+    const int code = CTressloApp::Main(2, argv.data());
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(g_run.configShown);
+    ASSERT_TRUE(g_run.changed) << "only one language is installed";
+    // The restart was announced, and no close question was asked for it.
+    ASSERT_EQ(g_run.boxes.size(), 1u);
+
+    // The new process opens the same folder and comes up with its window.
+    std::vector<qint64> started;
+    ASSERT_TRUE(WaitFor([&] {
+        started = ProcessesRunning(m_program, QString::fromStdString(m_demo));
+        return started.size() == 1;
+    }));
+    testsupport::XWindowDriver x;
+    ASSERT_TRUE(x.IsOpen());
+    const qint64 pid = started.front();
+    ASSERT_TRUE(WaitFor([&] { return x.Area(x.MainWindowOf(pid)) > 800L * 600L; }));
+    QThread::msleep(1000);
+    // Its close asks first: the question comes up and the process still runs.
+    const Window main = x.MainWindowOf(pid);
+    const std::vector<Window> before = x.WindowsOf(pid);
+    x.SendClose(main);
+    Window question = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (Window w : x.WindowsOf(pid)) {
+                if (std::find(before.begin(), before.end(), w) == before.end())
+                    question = w;
+            }
+            return question != 0;
+        },
+        20000));
+    EXPECT_TRUE(QDir(QStringLiteral("/proc/%1").arg(pid)).exists());
+    x.SendKey(question, XK_Return);
+    EXPECT_TRUE(
+        WaitFor([&] { return !QDir(QStringLiteral("/proc/%1").arg(pid)).exists(); }, 20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, Restart,
+                         ::testing::Values(Way::kTitleBarMenu, Way::kChannelWindowMenu),
+                         [](const ::testing::TestParamInfo<Way>& info) {
+                             return info.param == Way::kTitleBarMenu ? "TitleBarMenu"
+                                                                     : "ChannelWindowMenu";
+                         });
+
+}  // namespace
+
+// The program makes its own application object; this test program has none before.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// Drives the windows of other processes through the X server of $DISPLAY: finds the viewable
+// top-level windows a process shows (their _NET_WM_PID) and sends them keys and the window
+// manager's close request. Header-only; a test program using it links X11.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <QtGlobal>
+#include <vector>
+
+namespace testsupport {
+
+class XWindowDriver {
+public:
+    XWindowDriver() : m_display(XOpenDisplay(nullptr)) {}
+    ~XWindowDriver() {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    XWindowDriver(const XWindowDriver&) = delete;
+    XWindowDriver& operator=(const XWindowDriver&) = delete;
+    bool IsOpen() const { return m_display != nullptr; }
+
+    // The viewable top-level windows of process `pid`.
+    std::vector<Window> WindowsOf(qint64 pid) {
+        std::vector<Window> found;
+        Window root = DefaultRootWindow(m_display);
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, root, &root, &parent, &children, &count))
+            return found;
+        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(m_display, children[i], &attributes) ||
+                attributes.map_state != IsViewable)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &items, &after, &data) == Success &&
+                data && items == 1 && format == 32 &&
+                static_cast<qint64>(*reinterpret_cast<unsigned long*>(data)) == pid)
+                found.push_back(children[i]);
+            if (data)
+                XFree(data);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    long Area(Window window) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(m_display, window, &attributes))
+            return 0;
+        return static_cast<long>(attributes.width) * attributes.height;
+    }
+
+    // The largest viewable window of the process (the main window), 0 when none.
+    Window MainWindowOf(qint64 pid) {
+        Window best = 0;
+        for (Window w : WindowsOf(pid)) {
+            if (!best || Area(w) > Area(best))
+                best = w;
+        }
+        return best;
+    }
+
+    void SendKey(Window window, KeySym symbol) {
+        XKeyEvent key{};
+        key.display = m_display;
+        key.window = window;
+        key.root = DefaultRootWindow(m_display);
+        key.subwindow = 0;
+        key.time = CurrentTime;
+        key.same_screen = True;
+        key.keycode = XKeysymToKeycode(m_display, symbol);
+        key.type = KeyPress;
+        XSendEvent(m_display, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&key));
+        key.type = KeyRelease;
+        XSendEvent(m_display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&key));
+        XFlush(m_display);
+    }
+
+    // What a window manager's close button sends.
+    void SendClose(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, window, False, NoEventMask, &event);
+        XFlush(m_display);
+    }
+
+private:
+    Display* m_display;
+};
+
+}  // namespace testsupport

@@ -2,13 +2,17 @@
 // side by side and as a ratio (ours / ffmpeg, wall-clock seconds; below 1 is faster), with
 // the output sizes:
 //   - copy: one D1 H.264 channel of two minutes with PCM sound into an AVI file (long enough
-//     that ffmpeg's start-up does not decide the ratio), against
+//     that the conversion's work outweighs its start-up where it can), against
 //     `ffmpeg -i SRC -c copy OUT.avi`;
 //   - re-encode: four D1 channels tiled into one picture and encoded to MPEG-4 at
 //     quantiser 3, against `ffmpeg` with `xstack` and its own MPEG-4 encoder at `-qscale:v 3`
 //     (its default threads), and against the same with the Xvid library (`libxvid`).
 // Each side's start-up, a run of as many frames as our shortest range writes, is taken off
-// (ratio); ratio_whole compares the whole runs. Every side's frames are counted by ffprobe.
+// (ratio) where the work left is clearly more than the start-up, else the label says the
+// work was too small to tell. The whole runs are shown but not compared: ours runs in this
+// process, ffmpeg's include its process's start. The sides run in
+// alternated rounds (BenchRounds.h) and each ratio is the median of the rounds' ratios with
+// its lowest and highest. Every side's frames are counted by ffprobe.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -29,6 +33,7 @@
 #include "AVConvert.h"
 #include "AVFileMgr.h"
 #include "AspenWriter.h"
+#include "BenchRounds.h"
 #include "ClipEncoder.h"
 #include "PathUtil.h"
 
@@ -37,7 +42,7 @@ extern char** environ;
 namespace {
 
 constexpr const char* kAspenKey = "libsorvat_aspen.so";
-constexpr int kRuns = 3;
+constexpr int kRuns = benchrounds::kMinRounds;
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -110,42 +115,31 @@ VideoCount CountVideo(const std::string& path) {
     return count;
 }
 
-// One side's wall-clock seconds: the best whole run and the best start-up run, which stops
+// One side's wall-clock seconds per round: the whole run and the start-up run, which stops
 // after the frames our own shortest range writes (opening and probing the sources, the first
 // pictures, closing).
-// Every pair of runs is kept for the spread.
 struct Seconds {
-    double whole = 1e9;
-    double start = 1e9;
+    std::vector<double> whole, start;
     bool failed = false;
-    std::vector<double> wholeRuns, workRuns;
     void Add(double wholeRun, double startRun) {
         failed = failed || wholeRun < 0 || startRun < 0;
-        whole = std::min(whole, wholeRun);
-        start = std::min(start, startRun);
-        wholeRuns.push_back(wholeRun);
-        // Not positive when the load made the start-up run the longer one.
-        workRuns.push_back(wholeRun - startRun);
+        whole.push_back(wholeRun);
+        start.push_back(startRun);
     }
-    double Work() const { return std::max(whole - start, 1e-6); }
+    // The work of round k, its start-up taken off; 0 when it is not clearly more than the
+    // start-up (at least a fifth of the whole run).
+    double Work(size_t k) const {
+        const double work = whole[k] - start[k];
+        return work >= 0.2 * whole[k] ? work : 0;
+    }
+    double MedianWork() const {
+        std::vector<double> works;
+        for (size_t k = 0; k < whole.size(); ++k)
+            if (Work(k) > 0)
+                works.push_back(Work(k));
+        return works.size() == whole.size() ? benchrounds::Median(works) : 0;
+    }
 };
-
-// The lowest and highest of ours[k] / theirs[k] over the runs made side by side where both
-// are positive, as counters `name`_lo and `name`_hi.
-void ReportSpread(benchmark::State& state, const std::string& name, const std::vector<double>& ours,
-                  const std::vector<double>& theirs) {
-    double lo = 1e9, hi = 0;
-    for (size_t k = 0; k < std::min(ours.size(), theirs.size()); ++k) {
-        if (ours[k] <= 0 || theirs[k] <= 0)
-            continue;
-        lo = std::min(lo, ours[k] / theirs[k]);
-        hi = std::max(hi, ours[k] / theirs[k]);
-    }
-    if (hi > 0) {
-        state.counters[name + "_lo"] = lo;
-        state.counters[name + "_hi"] = hi;
-    }
-}
 
 // An ffmpeg command compared with ours: the counters' prefix, then its output options (the
 // output file last).
@@ -269,18 +263,20 @@ void ReportSide(benchmark::State& state, const std::string& prefix, const Second
         return;
     }
     const VideoCount count = CountVideo(file);
-    state.counters[prefix + "_s"] = seconds.Work();
-    state.counters[prefix + "_start_s"] = seconds.start;
+    if (seconds.MedianWork() > 0)
+        state.counters[prefix + "_s"] = seconds.MedianWork();
+    state.counters[prefix + "_whole_s"] = benchrounds::Median(seconds.whole);
+    state.counters[prefix + "_start_s"] = benchrounds::Median(seconds.start);
     state.counters[prefix + "_bytes"] = static_cast<double>(FileBytes(file));
     state.counters[prefix + "_frames"] = count.frames;
     state.counters[prefix + "_fps"] = count.rate;
 }
 
-// Runs ours and each ffmpeg side kRuns times, alternating, so a change of the machine's load
-// meets all of them; the iteration time is our whole run. The ratios compare the work, each
-// side's start-up taken off (ratio against the first side, ratio_<name> against the others);
-// ratio_whole compares the whole runs with the first side's. Each is the best run over the
-// best run; _lo and _hi give the spread of the runs made side by side.
+// Runs ours and each ffmpeg side kRuns times, ffmpeg first in every other round, so a change
+// of the machine's load meets all of them; the iteration time is our whole run. The ratios
+// compare the work, each side's start-up taken off (ratio against the first side,
+// ratio_<name> against the others), where every round's work is clearly more than its
+// start-up. Each is the median of the rounds' ratios, with _min and _max.
 void Compare(benchmark::State& state, const std::vector<std::string>& sources, int reencode,
              int endMs, const std::vector<FfmpegSide>& sides) {
     const std::string ours = sides.front().outputs.back() + ".ours.avi";
@@ -291,8 +287,23 @@ void Compare(benchmark::State& state, const std::vector<std::string>& sources, i
     Seconds ourSeconds;
     std::vector<Seconds> theirSeconds(sides.size());
     int startFrames = 0;
+    int round = 0;
     for (auto _ : state) {
-        // Our shortest range: a range ends half a second after its end time.
+        if (startFrames == 0) {
+            // Our shortest range (a range ends half a second after its end time) sets the
+            // frames every side's start-up run writes.
+            if (ConvertSeconds(sources, reencode, 0, oursStart) < 0) {
+                state.SkipWithError("conversion failed");
+                return;
+            }
+            startFrames = std::max(1, static_cast<int>(CountVideo(oursStart).frames));
+        }
+        auto runTheirs = [&] {
+            for (size_t i = 0; i < sides.size(); ++i)
+                RunFfmpeg(inputs, sides[i], startFrames, &theirSeconds[i]);
+        };
+        if (round % 2)
+            runTheirs();
         const double s = ConvertSeconds(sources, reencode, 0, oursStart);
         const double w = ConvertSeconds(sources, reencode, endMs, ours);
         if (s < 0 || w < 0) {
@@ -301,25 +312,30 @@ void Compare(benchmark::State& state, const std::vector<std::string>& sources, i
         }
         ourSeconds.Add(w, s);
         state.SetIterationTime(w);
-        if (startFrames == 0)
-            startFrames = std::max(1, static_cast<int>(CountVideo(oursStart).frames));
-        for (size_t i = 0; i < sides.size(); ++i)
-            RunFfmpeg(inputs, sides[i], startFrames, &theirSeconds[i]);
+        if (round % 2 == 0)
+            runTheirs();
+        ++round;
     }
     ReportSide(state, "ours", ourSeconds, ours);
     state.counters["start_frames"] = startFrames;
+    std::string label;
     for (size_t i = 0; i < sides.size(); ++i) {
         ReportSide(state, sides[i].name, theirSeconds[i], sides[i].outputs.back());
         if (theirSeconds[i].failed)
             continue;
-        state.counters[i == 0 ? "ratio" : "ratio_" + sides[i].name] =
-            ourSeconds.Work() / theirSeconds[i].Work();
-        if (i != 0)
-            continue;
-        state.counters["ratio_whole"] = ourSeconds.whole / theirSeconds[i].whole;
-        ReportSpread(state, "ratio", ourSeconds.workRuns, theirSeconds[i].workRuns);
-        ReportSpread(state, "ratio_whole", ourSeconds.wholeRuns, theirSeconds[i].wholeRuns);
+        const std::string name = i == 0 ? "ratio" : "ratio_" + sides[i].name;
+        std::vector<double> work;
+        for (size_t k = 0; k < ourSeconds.whole.size(); ++k) {
+            if (ourSeconds.Work(k) > 0 && theirSeconds[i].Work(k) > 0)
+                work.push_back(ourSeconds.Work(k) / theirSeconds[i].Work(k));
+        }
+        if (work.size() == ourSeconds.whole.size())
+            benchrounds::Report(state, name, work);
+        else
+            label += name + ": the work is too small to tell from the start-up; ";
     }
+    if (!label.empty())
+        state.SetLabel(label);
     unlink(ours.c_str());
     unlink(oursStart.c_str());
 }

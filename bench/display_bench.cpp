@@ -1,6 +1,7 @@
 // Per-frame cost of the display library's frame processor and colour conversions for D1 and
 // 1080p pictures, each measured in the same run as libswscale doing the same job; the
-// counter "ratio" is ours / libswscale (below 1: faster).
+// counter "ratio" is ours / libswscale (below 1: faster), the median of alternated rounds
+// with its lowest and highest.
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -11,6 +12,7 @@ extern "C" {
 #include <functional>
 #include <vector>
 
+#include "BenchRounds.h"
 #include "ColorConvert.h"
 #include "FrameProcessor.h"
 #include "PictureBlit.h"
@@ -44,7 +46,47 @@ double Seconds(const std::function<void()>& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs ours and libswscale's in turn on every iteration and reports both and their ratio.
+// Each iteration is one round: kPerRound pictures through ours and as many through
+// libswscale, the side that goes first turned every round; both warm from a first round that
+// is not counted. The ratio is the median of the rounds' ratios (BenchRounds.h).
+constexpr int kPerRound = 20;
+constexpr int kRounds = 9;
+
+template <typename Ours, typename Theirs>
+void CompareRounds(benchmark::State& state, Ours&& ours, Theirs&& theirs) {
+    auto batch = [](auto& f) {
+        return Seconds([&] {
+            for (int i = 0; i < kPerRound; ++i)
+                f();
+        });
+    };
+    batch(ours);
+    batch(theirs);
+    benchrounds::Rounds rounds;
+    int round = 0;
+    for (auto _ : state) {
+        double our = 0, their = 0;
+        if (round++ % 2) {
+            their = batch(theirs);
+            our = batch(ours);
+        } else {
+            our = batch(ours);
+            their = batch(theirs);
+        }
+        rounds.Add(our, their);
+    }
+    double oursTotal = 0, theirsTotal = 0;
+    for (size_t i = 0; i < rounds.ours.size(); ++i) {
+        oursTotal += rounds.ours[i];
+        theirsTotal += rounds.theirs[i];
+    }
+    const double n = static_cast<double>(rounds.ours.size()) * kPerRound;
+    state.counters["ours_ms"] = oursTotal / n * 1e3;
+    state.counters["swscale_ms"] = theirsTotal / n * 1e3;
+    benchrounds::Report(state, "ratio", rounds.ratios);
+}
+
+// Ours against libswscale converting the whole picture from `in` to `out`.
 void Compare(benchmark::State& state, const std::function<void()>& ours, AVPixelFormat in,
              AVPixelFormat out, const Picture& pic, int outBytesPerPixel) {
     SwsContext* sws =
@@ -55,18 +97,11 @@ void Compare(benchmark::State& state, const std::function<void()>& ours, AVPixel
     uint8_t* dstPlanes[3] = {dst.data(), dst.data() + pic.w * pic.h,
                              dst.data() + pic.w * pic.h * 5 / 4};
     const int dstStride[3] = {pic.w * outBytesPerPixel, pic.w / 2, pic.w / 2};
-    double oursTotal = 0, theirsTotal = 0;
-    for (auto _ : state) {
-        oursTotal += Seconds(ours);
-        theirsTotal +=
-            Seconds([&] { sws_scale(sws, src, srcStride, 0, pic.h, dstPlanes, dstStride); });
+    CompareRounds(state, ours, [&] {
+        sws_scale(sws, src, srcStride, 0, pic.h, dstPlanes, dstStride);
         benchmark::DoNotOptimize(dst.data());
-    }
+    });
     sws_freeContext(sws);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = oursTotal / n * 1e3;
-    state.counters["swscale_ms"] = theirsTotal / n * 1e3;
-    state.counters["ratio"] = theirsTotal > 0 ? oursTotal / theirsTotal : 0;
 }
 
 void BM_ToBgrx(benchmark::State& state) {
@@ -99,22 +134,20 @@ void BM_ShownPicture(benchmark::State& state) {
     const int srcStride[3] = {pic.w, pic.w / 2, pic.w / 2};
     uint8_t* dst[1] = {out.data()};
     const int dstStride[1] = {outW * 4};
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        ours += Seconds([&] {
+    CompareRounds(
+        state,
+        [&] {
             BlitYuvPicture(pic.y.data(), pic.w, pic.u.data(), pic.w / 2, pic.v.data(), pic.w / 2,
                            pic.w, PixelRect{0, 0, pic.w, pic.h}, 0, 0, out.data(), outW * 4,
                            PixelRect{0, 0, outW, outH});
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            sws_scale(sws, src, srcStride, 0, pic.h, dst, dstStride);
+            benchmark::DoNotOptimize(out.data());
         });
-        theirs += Seconds([&] { sws_scale(sws, src, srcStride, 0, pic.h, dst, dstStride); });
-        benchmark::DoNotOptimize(out.data());
-    }
     sws_freeContext(sws);
     YUV2RGB::UseConverters(YUV2RGB::Converters::kAvx512);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = ours / n * 1e3;
-    state.counters["swscale_ms"] = theirs / n * 1e3;
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
 }
 
 void BM_XvidRgb24(benchmark::State& state) {
@@ -199,12 +232,15 @@ void BM_FrameProcessor(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ToBgrx)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShownPicture)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XvidRgb24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SnapshotRgb24)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rgb565)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Uyvy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameProcessor)->ArgsProduct({{0, 1}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToBgrx)->Arg(0)->Arg(1)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShownPicture)->DenseRange(0, 2)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XvidRgb24)->Arg(0)->Arg(1)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotRgb24)->Arg(0)->Arg(1)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rgb565)->Arg(0)->Arg(1)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Uyvy)->Arg(0)->Arg(1)->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameProcessor)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

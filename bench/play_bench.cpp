@@ -2,24 +2,26 @@
 //
 // - PlayFastest: CPU time (user and system, the whole process) per presented picture while
 //   playing at the fastest rate with every frame decoded, against ffmpeg's own decoder on
-//   one thread (`ffmpeg -threads 1 -f h264 -i clip -f null -`) on the same stream, side by
-//   side and as a ratio; `skipped` counts the pictures the player left out to keep up;
+//   one thread (`ffmpeg -threads 1 -f h264 -i clip -f null -`, the clip ten times over, its
+//   start-up, a one-picture run, taken off) on the same stream, in alternated rounds
+//   (BenchRounds.h): `ratio` is the median of the rounds; `shown` of `due` counts the
+//   pictures, and a play that leaves one out fails the run;
 // - RealTimeChannels: how many channels play at normal speed without leaving pictures out;
 // - SeekLatency: from a seek to the first picture shown on every channel.
 //
 // - PlayRealistic: four channels of realistic 720p (moving detail at x264's usual settings,
-//   B-frames, key frames 10 s apart) at three times normal speed with every frame decoded and
-//   shown (the fastest rate at which this machine shows them all; faster, late pictures are
-//   decoded without being shown, so drawing would not be measured), with no
-//   window or drawn into 640x360 (or 176x144) windows: the total CPU of the process (and, when
-//   drawn, of the X server) against four plain libavcodec decodes of the same stream in the
-//   same run (side by side on four threads, as the channels play), as a ratio. Seven plays and
-//   seven rounds of plain decodes alternate; `ratio` is the median of the seven pairs' ratios,
-//   `ratio_min` and `ratio_max` their spread; the seconds and pictures are per play. Without
-//   windows, plain decodes that send each frame at its turn at the same speed, sleeping in
-//   between as the channels do, are measured too (`libavcodec_paced_s`, `ratio_paced`): a
-//   decoder woken for every picture costs more than one that runs without a break, and that
-//   difference is not the player's. The displayer is OpenGL unless KORVANE_SOFTWARE_DISPLAY=1.
+//   B-frames, key frames 10 s apart) played at normal speed, with no window or drawn into
+//   640x360 (or 176x144) windows: the total CPU of the process (and, when drawn, of the X
+//   server) against four plain libavcodec decodes of the same stream in the same run (side by
+//   side on four threads, as the channels play; each decoder opened once and warmed before
+//   anything is timed, flushed between passes), as a ratio. Plays and rounds of plain decodes
+//   alternate (BenchRounds.h); `ratio` is the median of the rounds' ratios with `ratio_min`
+//   and `ratio_max`; the seconds are per play; `shown` of `due` counts the pictures, and a
+//   play that leaves a picture out fails the run. Without windows, plain decodes that send
+//   each frame at its turn, sleeping in between as the channels do, are measured too
+//   (`libavcodec_paced_s`, `ratio_paced`): a decoder woken for every picture costs more than
+//   one that runs without a break, and that difference is not the player's. The displayer is
+//   OpenGL unless KORVANE_SOFTWARE_DISPLAY=1.
 // - PacedDecode: those paced plain decodes with 1 to 32 frames sent per wake (the same pace on
 //   average) against the same decodes run flat out: how much of the cost of decoding on a
 //   timetable a channel wins back by decoding several pictures at a time.
@@ -48,6 +50,8 @@
 
 #include "AVFileMgr.h"
 #include "AspenWriter.h"
+#include "BenchPlainDecoder.h"
+#include "BenchRounds.h"
 #include "BenchXServer.h"
 #include "ClipEncoder.h"
 #include "FileUtil.h"
@@ -55,10 +59,6 @@
 #include "PathUtil.h"
 #include "PlayFixture.h"
 #include "RunProgram.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
 
 namespace {
 
@@ -132,20 +132,13 @@ const Recordings* RecordingsOf(const Resolution& size, std::string* error) {
     return slot.get();
 }
 
-// ffmpeg's CPU seconds per picture on the raw stream (the clip ten times over), its start-up
-// (a one-picture run) taken off; the best of three; negative when ffmpeg is missing or
-// fails. Measured once per stream.
+// ffmpeg's CPU seconds per picture on the raw stream (the clip ten times over) in one round:
+// a whole run less a start-up run (one picture) on the same input; 0 when the work cannot be
+// told from the start-up, negative when ffmpeg is missing or fails.
 double FfmpegSecondsPerPicture(const std::string& raw) {
-    static std::mutex lock;
-    static std::map<std::string, double> measured;
-    std::lock_guard<std::mutex> guard(lock);
-    auto known = measured.find(raw);
-    if (known != measured.end())
-        return known->second;
     auto run = [&](bool onePicture) {
-        std::vector<std::string> argv = {"ffmpeg",   "-nostdin", "-loglevel",    "error",
-                                         "-threads", "1",        "-stream_loop", "9",
-                                         "-f",       "h264",     "-i",           raw};
+        std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-loglevel", "error", "-threads",
+                                         "1",      "-f",       "h264",      "-i",    raw};
         if (onePicture) {
             argv.push_back("-frames:v");
             argv.push_back("1");
@@ -158,15 +151,11 @@ double FfmpegSecondsPerPicture(const std::string& raw) {
             return -1.0;
         return CpuSeconds(RUSAGE_CHILDREN) - before;
     };
-    double whole = 1e9, start = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        whole = std::min(whole, run(false));
-        start = std::min(start, run(true));
-    }
-    const double perPicture =
-        whole < 0 || start < 0 ? -1 : std::max(whole - start, 1e-9) / (10 * kFrames - 1);
-    measured[raw] = perPicture;
-    return perPicture;
+    benchrounds::ProcessWork once;
+    once.Add(run(false), run(true));
+    if (once.whole.front() < 0 || once.start.front() < 0)
+        return -1;
+    return once.Work() / (10 * kFrames - 1);
 }
 
 // A player on the first `channels` files, counting what it shows.
@@ -234,36 +223,54 @@ void BM_PlayFastest(benchmark::State& state, Resolution size) {
     if (!Prepare(state, size, &recordings))
         return;
     double cpu = 0;
-    int64_t pictures = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    int64_t pictures = 0, due = 0;
+    std::string error;
+    // One play to its end: CPU seconds per picture shown.
+    auto ours = [&] {
         Session session(*recordings, channels);
         if (!session.Ok()) {
-            state.SkipWithError("open failed");
-            return;
+            error = "open failed";
+            return -1.0;
         }
         session.Player().SetMinPlayRate(6);  // rate 6 decodes every frame
-        state.ResumeTiming();
         const double before = CpuSeconds(RUSAGE_SELF);
         session.Player().Play();
         session.Player().SetPlayRate(6);
         while (!session.Ended())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        cpu += CpuSeconds(RUSAGE_SELF) - before;
-        pictures += session.Pictures();
-        state.PauseTiming();
+        const double spent = CpuSeconds(RUSAGE_SELF) - before;
         session.Player().Close();
-        state.ResumeTiming();
+        cpu += spent;
+        pictures += session.Pictures();
+        due += int64_t{channels} * kFrames;
+        return session.Pictures() ? spent / static_cast<double>(session.Pictures()) : -1.0;
+    };
+    auto theirs = [&] { return FfmpegSecondsPerPicture(recordings->raw); };
+    benchrounds::Rounds rounds;
+    for (auto _ : state)
+        rounds = benchrounds::Alternate(benchrounds::kMinRounds, ours, theirs);
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
     }
-    const double ours = pictures ? cpu / static_cast<double>(pictures) : 0;
-    const double theirs = FfmpegSecondsPerPicture(recordings->raw);
     state.SetItemsProcessed(pictures);
-    state.counters["ours_us"] = ours * 1e6;
-    state.counters["skipped"] = static_cast<double>(
-        static_cast<int64_t>(state.iterations()) * channels * kFrames - pictures);
-    state.counters["ffmpeg_us"] = theirs > 0 ? theirs * 1e6 : -1;
-    if (theirs > 0)
-        state.counters["ratio"] = ours / theirs;
+    state.counters["shown"] = static_cast<double>(pictures);
+    state.counters["due"] = static_cast<double>(due);
+    if (pictures < due) {
+        state.SkipWithError(
+            ("pictures left out: shown " + std::to_string(pictures) + " of " + std::to_string(due))
+                .c_str());
+        return;
+    }
+    state.counters["ours_us"] = cpu / static_cast<double>(pictures) * 1e6;
+    std::vector<double> theirs_us;
+    for (double t : rounds.theirs)
+        if (t > 0)
+            theirs_us.push_back(t * 1e6);
+    if (!theirs_us.empty())
+        state.counters["ffmpeg_us"] = benchrounds::Median(theirs_us);
+    if (!benchrounds::Report(state, "ratio", rounds.ratios))
+        state.SetLabel("ffmpeg missing, failed, or its work too small to tell from its start-up");
 }
 
 // Plays n channels for two seconds at normal speed; true when no channel left a picture out.
@@ -316,10 +323,9 @@ void BM_SeekLatency(benchmark::State& state, Resolution size) {
     }
 }
 
-// Three times normal speed (the fastest at which every picture is shown), and the time between
-// two pictures of a channel at that speed.
-constexpr int kRealisticRate = 2;
-constexpr std::chrono::microseconds kRealisticPace{1000000 / kFps / 3};
+// Normal speed, and the time between two pictures of a channel at that speed.
+constexpr int kRealisticRate = 0;
+constexpr std::chrono::microseconds kRealisticPace{1000000 / kFps};
 
 // The realistic 720p clip, once per process, and its file in the AVI family.
 struct RealisticRecording {
@@ -361,62 +367,47 @@ const RealisticRecording* Realistic(std::string* error) {
     return made.get();
 }
 
-// Thread CPU seconds of one plain libavcodec decode of the clip (one thread, every picture
-// received, nothing else). With a `pace`, the frames are sent on that timetable, `perWake` of
-// them at a time when the first of them is due, the thread sleeping in between, as a player's
-// channel does; without, as fast as it goes.
-double PlainDecodeSeconds(const VideoClip& clip, std::chrono::microseconds pace, int perWake = 1) {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->thread_count = 1;
-    avcodec_open2(ctx, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    timespec t0{}, t1{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-    auto receive = [&] {
-        while (avcodec_receive_frame(ctx, frame) >= 0)
-            av_frame_unref(frame);
-    };
-    const auto start = std::chrono::steady_clock::now();
-    int sent = 0;
-    for (const AccessUnit& unit : clip.units) {
-        if (pace.count() > 0 && sent % perWake == 0)
-            std::this_thread::sleep_until(start + sent * pace);
-        ++sent;
-        av_new_packet(packet, static_cast<int>(unit.data.size()));
-        std::copy(unit.data.begin(), unit.data.end(), packet->data);
-        avcodec_send_packet(ctx, packet);
-        av_packet_unref(packet);
-        receive();
+// Plain decoders, one per channel, opened once and warmed; each pass runs them side by side
+// on threads of their own, as the player's channels run, and gives their thread CPU seconds
+// added up (negative when a decoder left a picture out).
+class PlainDecoders {
+public:
+    PlainDecoders(const VideoClip& clip, int channels) : m_clip(clip) {
+        for (int c = 0; c < channels; ++c)
+            m_decoders.push_back(std::make_unique<benchdecode::PlainDecoder>(VideoCodec::H264));
+        Pass();
     }
-    avcodec_send_packet(ctx, nullptr);
-    receive();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&ctx);
-    return static_cast<double>(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9;
-}
+    bool Ok() const {
+        for (const auto& d : m_decoders)
+            if (!d->Ok())
+                return false;
+        return true;
+    }
+    double Pass(std::chrono::microseconds pace = {}, int perWake = 1) {
+        const size_t n = m_decoders.size();
+        std::vector<double> seconds(n, 0);
+        std::vector<int64_t> pictures(n, 0);
+        std::vector<std::thread> threads;
+        for (size_t c = 0; c < n; ++c)
+            threads.emplace_back([&, c] {
+                pthread_setname_np(pthread_self(), ("plain " + std::to_string(c)).c_str());
+                seconds[c] = m_decoders[c]->Pass(m_clip, &pictures[c], pace, perWake);
+            });
+        for (std::thread& t : threads)
+            t.join();
+        double total = 0;
+        for (size_t c = 0; c < n; ++c) {
+            if (pictures[c] != static_cast<int64_t>(m_clip.units.size()))
+                return -1;
+            total += seconds[c];
+        }
+        return total;
+    }
 
-// The plain decodes side by side, one per channel, as the player's channels run: their thread
-// CPU seconds added up.
-double PlainDecodesSeconds(const VideoClip& clip, int channels, std::chrono::microseconds pace = {},
-                           int perWake = 1) {
-    std::vector<double> seconds(static_cast<size_t>(channels), 0);
-    std::vector<std::thread> decoders;
-    for (int c = 0; c < channels; ++c)
-        decoders.emplace_back([&seconds, &clip, c, pace, perWake] {
-            pthread_setname_np(pthread_self(), ("plain " + std::to_string(c)).c_str());
-            seconds[c] = PlainDecodeSeconds(clip, pace, perWake);
-        });
-    for (std::thread& decoder : decoders)
-        decoder.join();
-    double total = 0;
-    for (double s : seconds)
-        total += s;
-    return total;
-}
+private:
+    const VideoClip& m_clip;
+    std::vector<std::unique_ptr<benchdecode::PlainDecoder>> m_decoders;
+};
 
 // The player's end, waited for without waking the measured process in between.
 class EndWait {
@@ -475,7 +466,6 @@ bool PlayOnce(const RealisticRecording& rec, int channels, int windowWidth, int 
         return false;
     }
     player.SetEndCallBack(&end, &EndWait::OnEnd);
-    player.SetMinPlayRate(6);  // every frame decoded at any rate
     const double before = CpuSeconds(RUSAGE_SELF);
     const double serverBefore = windowWidth > 0 ? benchxserver::XServerCpuSeconds() : 0;
     player.Play();
@@ -493,17 +483,6 @@ bool PlayOnce(const RealisticRecording& rec, int channels, int windowWidth, int 
     return true;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Plays and plain decodes alternate, each pair in turned order to the one before, so that a
-// change in the machine's load between them weighs on both sides alike; the ratio reported
-// is the median of the pairs' ratios, with the lowest and highest beside it.
-constexpr int kRealisticPairs = 7;
-
 void BM_PlayRealistic(benchmark::State& state) {
     const int windowWidth = static_cast<int>(state.range(0));
     const int windowHeight = static_cast<int>(state.range(1));
@@ -519,59 +498,70 @@ void BM_PlayRealistic(benchmark::State& state) {
         state.SkipWithError(loaded ? error.c_str() : "the AVI-family plug-in is not built");
         return;
     }
-    double cpu = 0, server = 0, plain = 0, paced = 0;
-    uint64_t shown = 0, skipped = 0;
-    std::vector<double> ratios, pacedRatios;
-    for (auto _ : state) {
-        for (int pair = 0; pair < kRealisticPairs; ++pair) {
-            PlayCost cost;
-            double decodes = 0;
-            if (pair % 2)
-                decodes = PlainDecodesSeconds(*rec->clip, kChannels);
-            if (!PlayOnce(*rec, kChannels, windowWidth, windowHeight, &cost, &error)) {
-                state.SkipWithError(error.c_str());
-                return;
-            }
-            if (pair % 2 == 0)
-                decodes = PlainDecodesSeconds(*rec->clip, kChannels);
-            cpu += cost.cpu;
-            server += cost.server;
-            shown += cost.shown;
-            skipped += cost.skipped;
-            plain += decodes;
-            ratios.push_back(decodes > 0 ? (cost.cpu + cost.server) / decodes : -1);
-            if (windowWidth == 0) {
-                const double onTime = PlainDecodesSeconds(*rec->clip, kChannels, kRealisticPace);
-                paced += onTime;
-                pacedRatios.push_back(onTime > 0 ? cost.cpu / onTime : -1);
-            }
-        }
+    PlainDecoders plain(*rec->clip, kChannels);
+    if (!plain.Ok()) {
+        state.SkipWithError("libavcodec cannot open its decoder");
+        return;
     }
-    const double runs = static_cast<double>(ratios.size());
+    double cpu = 0, server = 0, decodes = 0, paced = 0;
+    uint64_t shown = 0, due = 0, skipped = 0;
+    bool failed = false;
+    std::vector<double> pacedRatios;
+    auto ours = [&] {
+        PlayCost cost;
+        if (failed || !PlayOnce(*rec, kChannels, windowWidth, windowHeight, &cost, &error)) {
+            failed = true;
+            return -1.0;
+        }
+        cpu += cost.cpu;
+        server += cost.server;
+        shown += cost.shown;
+        skipped += cost.skipped;
+        due += kChannels * rec->clip->units.size();
+        if (windowWidth == 0) {
+            const double onTime = plain.Pass(kRealisticPace);
+            paced += onTime;
+            if (onTime > 0)
+                pacedRatios.push_back(cost.cpu / onTime);
+        }
+        return cost.cpu + cost.server;
+    };
+    auto theirs = [&] {
+        const double s = plain.Pass();
+        decodes += s;
+        return s;
+    };
+    benchrounds::Rounds rounds;
+    for (auto _ : state)
+        rounds = benchrounds::Alternate(benchrounds::kMinRounds, ours, theirs);
+    if (failed) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const double runs = static_cast<double>(rounds.ours.size());
+    state.counters["shown"] = static_cast<double>(shown);
+    state.counters["due"] = static_cast<double>(due);
+    state.counters["skipped"] = static_cast<double>(skipped);
+    if (shown < due) {
+        state.SkipWithError(
+            ("pictures left out: shown " + std::to_string(shown) + " of " + std::to_string(due))
+                .c_str());
+        return;
+    }
     state.counters["cpu_s"] = cpu / runs;
     state.counters["x_server_s"] = server / runs;
-    state.counters["libavcodec_s"] = plain / runs;
-    state.counters["ratio"] = Median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-    state.counters["shown"] = static_cast<double>(shown) / runs;
+    state.counters["libavcodec_s"] = decodes / runs;
+    benchrounds::Report(state, "ratio", rounds.ratios);
     if (!pacedRatios.empty()) {
         state.counters["libavcodec_paced_s"] = paced / runs;
-        state.counters["ratio_paced"] = Median(pacedRatios);
+        state.counters["ratio_paced"] = benchrounds::Median(pacedRatios);
     }
-    // Played to the end, every picture falls due once: shown of due says how many of them
-    // the operator saw.
-    const double due = static_cast<double>(kChannels * rec->clip->units.size());
-    state.counters["decoded"] = due;
-    state.counters["due"] = due;
-    state.counters["shown_of_due"] = due > 0 ? static_cast<double>(shown) / runs / due : 0;
-    state.counters["skipped"] = static_cast<double>(skipped) / runs;
 }
 
 // What decoding on a timetable costs, and how much of it sending several frames per wake wins
-// back: the four plain decodes of the realistic clip at three times speed, `range(0)` frames
-// sent each time the thread wakes (the same pictures a second on average), against the same
-// decodes run flat out, alternating as above. `ratio` is paced over flat out.
+// back: the four plain decodes of the realistic clip at normal speed, `range(0)` frames sent
+// each time the thread wakes (the same pictures a second on average), against the same
+// decodes run flat out, in alternated rounds. `ratio` is paced over flat out.
 void BM_PacedDecode(benchmark::State& state) {
     const int perWake = static_cast<int>(state.range(0));
     constexpr int kChannels = 4;
@@ -581,27 +571,25 @@ void BM_PacedDecode(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    double flat = 0, paced = 0;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        for (int pair = 0; pair < kRealisticPairs; ++pair) {
-            double onTime = 0, flatOut = 0;
-            if (pair % 2)
-                flatOut = PlainDecodesSeconds(*rec->clip, kChannels);
-            onTime = PlainDecodesSeconds(*rec->clip, kChannels, kRealisticPace, perWake);
-            if (pair % 2 == 0)
-                flatOut = PlainDecodesSeconds(*rec->clip, kChannels);
-            flat += flatOut;
-            paced += onTime;
-            ratios.push_back(flatOut > 0 ? onTime / flatOut : -1);
-        }
+    PlainDecoders plain(*rec->clip, kChannels);
+    if (!plain.Ok()) {
+        state.SkipWithError("libavcodec cannot open its decoder");
+        return;
     }
-    const double runs = static_cast<double>(ratios.size());
+    benchrounds::Rounds rounds;
+    for (auto _ : state)
+        rounds = benchrounds::Alternate(
+            benchrounds::kMinRounds, [&] { return plain.Pass(kRealisticPace, perWake); },
+            [&] { return plain.Pass(); });
+    const double runs = static_cast<double>(rounds.ours.size());
+    double flat = 0, paced = 0;
+    for (size_t i = 0; i < rounds.ours.size(); ++i) {
+        paced += rounds.ours[i];
+        flat += rounds.theirs[i];
+    }
     state.counters["libavcodec_s"] = flat / runs;
     state.counters["libavcodec_paced_s"] = paced / runs;
-    state.counters["ratio"] = Median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    benchrounds::Report(state, "ratio", rounds.ratios);
 }
 
 BENCHMARK(BM_PacedDecode)
@@ -628,7 +616,7 @@ const Resolution k1080p{1920, 1080};
     BENCHMARK_CAPTURE(bm, 720p, k720p)->__VA_ARGS__; \
     BENCHMARK_CAPTURE(bm, 1080p, k1080p)->__VA_ARGS__
 
-PLAY_SIZES(BM_PlayFastest, Arg(1)->Arg(4)->Arg(9)->Arg(10)->Iterations(2)->UseRealTime()->Unit(
+PLAY_SIZES(BM_PlayFastest, Arg(1)->Arg(4)->Arg(9)->Arg(10)->Iterations(1)->UseRealTime()->Unit(
                                benchmark::kMillisecond));
 PLAY_SIZES(BM_RealTimeChannels, Iterations(1)->UseRealTime()->Unit(benchmark::kSecond));
 PLAY_SIZES(BM_SeekLatency,

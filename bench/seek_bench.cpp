@@ -1,8 +1,12 @@
 // Seek latency on a 1080p H.264 stream as a camera writes it (B-frames, key frames 10 s
 // apart), in MP4: from AVPLAY's seek during paused play to the picture at the target shown,
 // against ffmpeg's accurate seek to the same time (`ffmpeg -ss T -i clip -frames:v 1 -f null
-// -`, which also decodes from the key frame before T), side by side in one run and as a
-// ratio. Targets lie 0.5 s, 5.5 s and 9.5 s after the key frame at 0.
+// -`, which also decodes from the key frame before T), its start-up (the same command at time
+// 0, which opens the file and decodes the key frame) taken off. The sides alternate over
+// rounds (BenchRounds.h), the engine's picture moved back to the start between them; `ratio`
+// is the median of the rounds' ratios with its lowest and highest, or the label says that
+// ffmpeg's work was too small to tell from its start-up. Targets lie 0.5 s, 5.5 s and 9.5 s
+// after the key frame at 0.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "AVFileMgr.h"
+#include "BenchRounds.h"
 #include "ClipEncoder.h"
 #include "Mp4Writer.h"
 #include "MulPlay.h"
@@ -51,14 +56,18 @@ const std::string& ClipPath() {
     return path;
 }
 
+// Wall-clock seconds of ffmpeg's accurate seek to `targetMs` and the picture there decoded;
+// negative when ffmpeg fails.
 double FfmpegSeekSeconds(const std::string& file, int targetMs) {
     const auto begin = std::chrono::steady_clock::now();
     testsupport::ProgramResult r;
     char at[32];
     std::snprintf(at, sizeof at, "%.3f", targetMs / 1000.0);
-    testsupport::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-ss", at, "-i",
-                             file, "-frames:v", "1", "-f", "null", "-"},
-                            &r);
+    if (!testsupport::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-ss", at,
+                                  "-i", file, "-frames:v", "1", "-f", "null", "-"},
+                                 &r) ||
+        r.exitCode != 0)
+        return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
 }
 
@@ -88,31 +97,44 @@ void BM_SeekToTarget(benchmark::State& state) {
     }
     player.Play();
     player.Pause(1);
-    double engine = 0;
-    int seeks = 0;
-    for (auto _ : state) {
+    // One seek of ours: from the first picture to the target, timed until the picture at the
+    // target is shown (the seek returns then).
+    auto ours = [&] {
+        player.SetPlayTime(0);
         const auto begin = std::chrono::steady_clock::now();
-        // Returns once the picture at the target is shown.
         player.SetPlayTime(targetMs);
-        engine += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        ++seeks;
-    }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    };
+    std::vector<double> ffmpegWhole, ffmpegStart;
+    auto theirs = [&] {
+        benchrounds::ProcessWork once;
+        once.Add(FfmpegSeekSeconds(file, targetMs), FfmpegSeekSeconds(file, 0));
+        ffmpegWhole.push_back(once.whole.front());
+        ffmpegStart.push_back(once.start.front());
+        return once.Work();
+    };
+    ours();  // both warm
+    theirs();
+    ffmpegWhole.clear();
+    ffmpegStart.clear();
+    benchrounds::Rounds rounds;
+    for (auto _ : state)
+        rounds = benchrounds::Alternate(benchrounds::kMinRounds, ours, theirs);
     player.Close();
-    double ffmpeg = 0;
-    for (int i = 0; i < 3; ++i)
-        ffmpeg += FfmpegSeekSeconds(file, targetMs) / 3;
-    state.counters["engine_ms"] = engine / seeks * 1000;
-    state.counters["ffmpeg_ms"] = ffmpeg * 1000;
-    state.counters["ratio"] = engine / seeks / ffmpeg;
+    state.counters["engine_ms"] = benchrounds::Median(rounds.ours) * 1000;
+    state.counters["ffmpeg_ms"] = benchrounds::Median(ffmpegWhole) * 1000;
+    state.counters["ffmpeg_start_ms"] = benchrounds::Median(ffmpegStart) * 1000;
+    if (!benchrounds::Report(state, "ratio", rounds.ratios))
+        state.SetLabel("ffmpeg's seek work is too small to tell from its start-up");
 }
+
+}  // namespace
 
 BENCHMARK(BM_SeekToTarget)
     ->Arg(500)
     ->Arg(5500)
     ->Arg(9500)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-
-}  // namespace
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

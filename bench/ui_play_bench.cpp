@@ -7,7 +7,8 @@
 //   interface into N bare native windows of the sizes the video view gave its channel windows,
 //   with the same sound. Over the same stretch of play the whole process's CPU (user and
 //   system) is measured in each, after the first seconds; the counters are percents of one core
-//   (program_cpu_pct, engine_cpu_pct) and the program's CPU over the engine's (ui_ratio).
+//   (program_cpu_pct, engine_cpu_pct) and the program's CPU over the engine's (ui_ratio), the
+//   median of alternated rounds with its lowest and highest.
 //
 // The trees (mkrec, cedar format: one file per channel, a moment's files grouped by the search;
 // one recording of 40 s at 704x576 and 25 pictures a second) go to /dev/shm when it exists
@@ -29,6 +30,7 @@
 
 #include "AVPlay.h"
 #include "BenchProgram.h"
+#include "BenchRounds.h"
 #include "BenchTrees.h"
 #include "DlgPreview.h"
 #include "DlgVideo.h"
@@ -181,22 +183,38 @@ void ProgramAgainstEngine(benchmark::State& state) {
     }
     benchprogram::LoadProgramFiles();
     AVPLAY_Initialize();
+    // Rounds of the program's play and the engine's alone, the engine first in every other
+    // round (never the first); the engine plays the recording into windows of the places the
+    // program's latest play gave its channels.
+    std::vector<double> programPct, enginePct, ratios;
+    ProgramRun previous;
+    int round = 0;
     for (auto _ : state) {
-        const ProgramRun program = PlayInTheProgram(tree, channels);
-        if (!program.error.empty()) {
-            state.SkipWithError(program.error.c_str());
-            break;
-        }
         std::string error;
-        const double engine = PlayInTheEngine(program.played, program.windows, &error);
+        double engine = 0;
+        const bool engineFirst = round++ % 2 == 1;
+        if (engineFirst)
+            engine = PlayInTheEngine(previous.played, previous.windows, &error);
+        const ProgramRun program = error.empty() ? PlayInTheProgram(tree, channels) : ProgramRun{};
+        if (error.empty() && !program.error.empty())
+            error = program.error;
+        if (error.empty() && !engineFirst)
+            engine = PlayInTheEngine(program.played, program.windows, &error);
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             break;
         }
+        previous = program;
         state.SetIterationTime(2 * (kSettleMs + kMeasureMs) / 1000.0);
-        state.counters["program_cpu_pct"] = program.cpuPercent;
-        state.counters["engine_cpu_pct"] = engine;
-        state.counters["ui_ratio"] = engine > 0 ? program.cpuPercent / engine : 0;
+        programPct.push_back(program.cpuPercent);
+        enginePct.push_back(engine);
+        if (engine > 0)
+            ratios.push_back(program.cpuPercent / engine);
+    }
+    if (!ratios.empty()) {
+        state.counters["program_cpu_pct"] = benchrounds::Median(programPct);
+        state.counters["engine_cpu_pct"] = benchrounds::Median(enginePct);
+        benchrounds::Report(state, "ui_ratio", ratios);
     }
     AVPLAY_UnInitialize();
     std::error_code ignored;
@@ -211,7 +229,7 @@ BENCHMARK(ProgramAgainstEngine)
     ->Arg(9)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
-    ->Iterations(1);
+    ->Iterations(benchrounds::kMinRounds);
 
 int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY")) {

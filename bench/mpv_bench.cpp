@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "AVFileMgr.h"
+#include "BenchPlay.h"
 #include "BenchRounds.h"
 #include "BenchXServer.h"
 #include "Mp4Writer.h"
@@ -48,12 +49,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 constexpr const char* kMp4Key = "libsorvat_mp4.so";
 
-double CpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    auto seconds = [](const timeval& tv) { return tv.tv_sec + tv.tv_usec * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using benchplay::CpuSeconds;
 
 // The four files, written once per process and removed at exit.
 struct Files {
@@ -95,25 +91,7 @@ const Files* FilesOnce(std::string* error) {
     return made.get();
 }
 
-// The player's end, waited for without waking the measured process in between.
-class EndWait {
-public:
-    static void OnEnd(int32_t, void* user) {
-        auto* self = static_cast<EndWait*>(user);
-        std::lock_guard<std::mutex> guard(self->m_lock);
-        self->m_ended = true;
-        self->m_changed.notify_all();
-    }
-    void Wait() {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [this] { return m_ended; });
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_ended = false;
-};
+using benchplay::EndWait;
 
 // One play of ours to its end: the process's and the X server's CPU seconds; the pictures
 // shown are added to `shown`. Negative when the files or windows cannot be opened.

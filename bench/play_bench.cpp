@@ -51,6 +51,7 @@
 #include "AVFileMgr.h"
 #include "AspenWriter.h"
 #include "BenchPlainDecoder.h"
+#include "BenchPlay.h"
 #include "BenchRounds.h"
 #include "BenchXServer.h"
 #include "ClipEncoder.h"
@@ -71,12 +72,7 @@ struct Resolution {
     int width, height;
 };
 
-double CpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    auto seconds = [](const timeval& tv) { return tv.tv_sec + tv.tv_usec * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+using benchplay::CpuSeconds;
 
 // Ten channel files of one clip and the clip as a raw stream, made once per size.
 struct Recordings {
@@ -409,25 +405,7 @@ private:
     std::vector<std::unique_ptr<benchdecode::PlainDecoder>> m_decoders;
 };
 
-// The player's end, waited for without waking the measured process in between.
-class EndWait {
-public:
-    static void OnEnd(int32_t, void* user) {
-        auto* self = static_cast<EndWait*>(user);
-        std::lock_guard<std::mutex> guard(self->m_lock);
-        self->m_ended = true;
-        self->m_changed.notify_all();
-    }
-    void Wait() {
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_changed.wait(lock, [this] { return m_ended; });
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_ended = false;
-};
+using benchplay::EndWait;
 
 // One play of the four channels to their end: the process's and the X server's CPU seconds
 // and the pictures shown; false when the player cannot open the file or windows.

@@ -13,7 +13,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -273,10 +272,7 @@ FileGroupCopy Shown() {
 }
 
 QByteArray Digest(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    return programtest::FileDigest(path);
 }
 
 // Right click in channel window `window` and choose the item of `command`.
@@ -1221,11 +1217,9 @@ void RunTable() {
         }
         g_rig->result = RUN_ALL_TESTS();
         g_rig->finished = true;
-        if (Main()) {
+        if (Main())
             g_rig->answers = {IDOK};
-            QTest::mouseClick(Top(CDlgTop::IDC_BTN_CLOSE), Qt::LeftButton);
-        }
-        QTimer::singleShot(kWaitMs, qApp, [] { QCoreApplication::exit(3); });
+        programtest::CloseProgram(Main(), kWaitMs);
     });
 }
 
@@ -1289,9 +1283,7 @@ int main(int argc, char** argv) {
         }
     });
     qAddPreRoutine(&RunTable);
-    std::string program = testsupport::BinDir() + "korvane";
-    std::vector<char*> args{program.data(), rig.recorder.data(), nullptr};
-    const int code = CTressloApp::Main(2, args.data());
+    const int code = programtest::RunMainRoutine(rig.recorder);
     {
         std::lock_guard<std::mutex> hold(lock);
         rig.finished = true;

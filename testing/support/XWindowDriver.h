@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <QtGlobal>
+#include <algorithm>
 #include <vector>
 
 namespace testsupport {
@@ -54,6 +55,17 @@ public:
         if (children)
             XFree(children);
         return found;
+    }
+
+    // A viewable window of the process that is not among `before` (the last such), 0 when
+    // none: the window a key or a close request just brought up.
+    Window NewWindowOf(qint64 pid, const std::vector<Window>& before) {
+        Window added = 0;
+        for (Window w : WindowsOf(pid)) {
+            if (std::find(before.begin(), before.end(), w) == before.end())
+                added = w;
+        }
+        return added;
     }
 
     long Area(Window window) {

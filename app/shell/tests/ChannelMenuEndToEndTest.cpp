@@ -10,30 +10,23 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "AppMessageBox.h"
 #include "Calendar.h"
 #include "ChannelCopyJob.h"
-#include "CxTressloButton.h"
 #include "DlgPanelFile.h"
 #include "DlgPreview.h"
-#include "DlgTop.h"
 #include "DlgVideo.h"
-#include "Language.h"
-#include "PathManager.h"
 #include "QtTestSupport.h"
-#include "RunProgram.h"
+#include "RunningProgram.h"
 #include "Setting.h"
 #include "TestSupport.h"
 #include "TressloApp.h"
@@ -48,31 +41,12 @@ using testsupport::TempDir;
 
 constexpr int kWaitMs = 120000;
 
-// The path of every file under the folder, and the SHA-256 of its bytes.
-using Digests = std::map<QString, QByteArray>;
-
-Digests TreeDigests(const QString& folder) {
-    Digests digests;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            digests[path] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-    }
-    return digests;
-}
-
-QByteArray FileDigest(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly)
-               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
-               : QByteArray();
-}
-
-QString Text(int number) {
-    return CLanguage::Instance()->GetString(number);
-}
+using programtest::Digests;
+using programtest::FileDigest;
+using programtest::MainWindow;
+using programtest::Settled;
+using programtest::Text;
+using programtest::TreeDigests;
 
 // What the run saw, kept for the checks after the program ended.
 struct Session {
@@ -83,15 +57,6 @@ struct Session {
     bool driven = false;
 };
 Session g_run;
-
-CTressloDlg* MainWindow() {
-    CTressloApp* app = CTressloApp::Instance();
-    return app ? dynamic_cast<CTressloDlg*>(app->MainWindow()) : nullptr;
-}
-
-bool Settled(CTressloDlg* dialog) {
-    return !dialog->Search().IsSearching() && !dialog->IsLoadingVisible();
-}
 
 class Operator {
 public:
@@ -251,16 +216,7 @@ private:
         return FileDigest(target) == FileDigest(source);
     }
 
-    void Close() {
-        if (!dialog_) {
-            QCoreApplication::exit(2);
-            return;
-        }
-        CCxTressloButton* close = dialog_->GetTopBar()->Button(CDlgTop::IDC_BTN_CLOSE);
-        if (close && close->isVisible())
-            QTest::mouseClick(close, Qt::LeftButton);
-        QTimer::singleShot(kWaitMs, qApp, [] { QCoreApplication::exit(3); });
-    }
+    void Close() { programtest::CloseProgram(dialog_, kWaitMs); }
 
     CTressloDlg* dialog_ = nullptr;
     CDlgVideo* video_ = nullptr;
@@ -284,35 +240,19 @@ void PrintTo(const CardFormat& f, std::ostream* os) {
 class ChannelMenu : public testing::TestWithParam<CardFormat> {
 protected:
     void SetUp() override {
-        for (const char* name : {"config", "data", "state", "cache", "runtime"})
-            QDir().mkpath(QString::fromStdString(m_home.file(name)));
-        QFile::setPermissions(
-            QString::fromStdString(m_home.file("runtime")),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        setenv("XDG_CONFIG_HOME", m_home.file("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", m_home.file("data").c_str(), 1);
-        setenv("XDG_STATE_HOME", m_home.file("state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", m_home.file("cache").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", m_home.file("runtime").c_str(), 1);
+        programtest::UseHome(m_home.path());
         g_run = Session();
         g_run.home = m_home.path();
         g_run.card = m_home.file("card");
         g_run.channels = GetParam().channels;
-        testsupport::ProgramResult made;
-        ASSERT_TRUE(testsupport::RunProgram(
-            {testsupport::BinDir() + "mkrec", "--format", GetParam().name, "--days", "1",
-             "--channels", std::to_string(GetParam().channels), "--recordings", "3", "--alarms",
-             "0", "--length", "2", "--size", "176x144", "--no-gps", "--out", g_run.card},
-            &made))
-            << made.err;
-        ASSERT_EQ(made.exitCode, 0) << made.err;
-        CSetting::Instance()->SetExecutablePath(
-            QString::fromStdString(testsupport::BinDir() + "korvane"));
-        CPathManager::Instance().Load(QString::fromStdString(testsupport::BinDir()));
-        SetMessageBoxHandler([](const QString& text, unsigned, QWidget*) {
-            g_run.boxes.push_back(text);
-            return static_cast<int>(IDOK);
-        });
+        std::string error;
+        ASSERT_TRUE(programtest::MakeTree(
+            {"--format", GetParam().name, "--days", "1", "--channels",
+             std::to_string(GetParam().channels), "--recordings", "3", "--alarms", "0", "--length",
+             "2", "--size", "176x144", "--no-gps", "--out", g_run.card},
+            &error))
+            << error;
+        programtest::KeepMessageBoxes(&g_run.boxes);
     }
     void TearDown() override { SetMessageBoxHandler({}); }
 
@@ -321,9 +261,7 @@ protected:
 
 TEST_P(ChannelMenu, DeleteAndCopyActOnTheFileOfTheWindowChosen) {
     qAddPreRoutine(&StartOperator);
-    std::string program = testsupport::BinDir() + "korvane";
-    std::vector<char*> argv{program.data(), g_run.card.data(), nullptr};
-    const int code = CTressloApp::Main(2, argv.data());
+    const int code = programtest::RunMainRoutine(g_run.card);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(g_run.driven);
 }

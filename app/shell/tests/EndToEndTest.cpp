@@ -75,10 +75,8 @@ Session g_run;
 
 // The window as the X server shows it once its last changes are painted.
 void Shot(QWidget* window, const char* stage) {
-    window->repaint();
-    EXPECT_FALSE(
-        testsupport::SaveTestShot(window, QStringLiteral("end_to_end_%1").arg(QLatin1String(stage)))
-            .isEmpty());
+    programtest::SaveTestShotOfWindow(window,
+                                      QStringLiteral("end_to_end_%1").arg(QLatin1String(stage)));
 }
 
 // The operator's session, run from the program's event loop. Each stage returns false when
@@ -264,17 +262,7 @@ private:
     }
 
     // The title bar's close button, answered through the confirmation.
-    void Close() {
-        if (!dialog_) {
-            QCoreApplication::exit(2);
-            return;
-        }
-        CCxTressloButton* close = dialog_->GetTopBar()->Button(CDlgTop::IDC_BTN_CLOSE);
-        if (close && close->isVisible())
-            QTest::mouseClick(close, Qt::LeftButton);
-        // Whatever happened before, the program ends.
-        QTimer::singleShot(kWaitMs, qApp, [] { QCoreApplication::exit(3); });
-    }
+    void Close() { programtest::CloseProgram(dialog_, kWaitMs); }
 
     CTressloDlg* dialog_ = nullptr;
     CDlgVideo* video_ = nullptr;
@@ -300,10 +288,7 @@ protected:
         ASSERT_TRUE(programtest::MakeTree({"--demo", g_run.demo}, &error)) << error;
         g_run.folders = DayFolders(g_run.demo);
         ASSERT_EQ(g_run.folders.size(), 2u);
-        SetMessageBoxHandler([](const QString& text, unsigned, QWidget*) {
-            g_run.boxes.push_back(text);
-            return static_cast<int>(IDOK);
-        });
+        programtest::KeepMessageBoxes(&g_run.boxes);
     }
     void TearDown() override { SetMessageBoxHandler({}); }
 
@@ -312,9 +297,7 @@ protected:
 
 TEST_F(EndToEnd, DemoFolderFromStartToClose) {
     qAddPreRoutine(&StartOperator);
-    std::string program = testsupport::BinDir() + "korvane";
-    std::vector<char*> argv{program.data(), g_run.demo.data(), nullptr};
-    const int code = CTressloApp::Main(2, argv.data());
+    const int code = programtest::RunMainRoutine(g_run.demo);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(g_run.driven);
     // The boxes were the conversion's end and the close confirmation.
@@ -371,13 +354,11 @@ protected:
         EndToEnd::SetUp();
         m_app = std::make_unique<QCoreApplication>(m_argc, m_argv);
         m_other = m_home.file("other");
-        testsupport::ProgramResult made;
-        ASSERT_TRUE(testsupport::RunProgram(
-            {testsupport::BinDir() + "mkrec", "--format", "maple", "--days", "1", "--recordings",
-             "1", "--alarms", "0", "--length", "2", "--out", m_other},
-            &made))
-            << made.err;
-        ASSERT_EQ(made.exitCode, 0) << made.err;
+        std::string error;
+        ASSERT_TRUE(programtest::MakeTree({"--format", "maple", "--days", "1", "--recordings", "1",
+                                           "--alarms", "0", "--length", "2", "--out", m_other},
+                                          &error))
+            << error;
         m_started = QDateTime::currentDateTime();
     }
     void TearDown() override {

@@ -20,14 +20,9 @@
 #include <vector>
 
 #include "AppMessageBox.h"
-#include "CxTressloButton.h"
-#include "DlgTop.h"
 #include "DlgVideo.h"
-#include "Language.h"
-#include "PathManager.h"
 #include "QtTestSupport.h"
-#include "RunProgram.h"
-#include "Setting.h"
+#include "RunningProgram.h"
 #include "TestSupport.h"
 #include "TressloApp.h"
 #include "TressloDlg.h"
@@ -52,14 +47,8 @@ struct Session {
 };
 Session g_run;
 
-QString Text(int number) {
-    return CLanguage::Instance()->GetString(number);
-}
-
-CTressloDlg* MainWindow() {
-    CTressloApp* app = CTressloApp::Instance();
-    return app ? dynamic_cast<CTressloDlg*>(app->MainWindow()) : nullptr;
-}
+using programtest::MainWindow;
+using programtest::Text;
 
 class Operator {
 public:
@@ -81,9 +70,7 @@ public:
     }
 
 private:
-    bool Settled() const {
-        return !dialog_->Search().IsSearching() && !dialog_->IsLoadingVisible();
-    }
+    bool Settled() const { return programtest::Settled(dialog_); }
 
     // The recording named at start-up is searched with its folder, which lists the folder's
     // other recordings and not the cut one: the program says so.
@@ -119,16 +106,7 @@ private:
         return told;
     }
 
-    void Close() {
-        if (!dialog_) {
-            QCoreApplication::exit(2);
-            return;
-        }
-        CCxTressloButton* close = dialog_->GetTopBar()->Button(CDlgTop::IDC_BTN_CLOSE);
-        if (close && close->isVisible())
-            QTest::mouseClick(close, Qt::LeftButton);
-        QTimer::singleShot(kWaitMs, qApp, [] { QCoreApplication::exit(3); });
-    }
+    void Close() { programtest::CloseProgram(dialog_, kWaitMs); }
 
     CTressloDlg* dialog_ = nullptr;
     QTimer watch_;
@@ -149,35 +127,17 @@ bool CutFile(const std::string& path, qint64 size) {
 class OpenFailure : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"config", "data", "state", "cache", "runtime"})
-            QDir().mkpath(QString::fromStdString(m_home.file(name)));
-        QFile::setPermissions(
-            QString::fromStdString(m_home.file("runtime")),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        setenv("XDG_CONFIG_HOME", m_home.file("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", m_home.file("data").c_str(), 1);
-        setenv("XDG_STATE_HOME", m_home.file("state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", m_home.file("cache").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", m_home.file("runtime").c_str(), 1);
+        programtest::UseHome(m_home.path());
         g_run = Session();
         const std::string demo = m_home.file("demo");
-        testsupport::ProgramResult made;
-        ASSERT_TRUE(
-            testsupport::RunProgram({testsupport::BinDir() + "mkrec", "--demo", demo}, &made))
-            << made.err;
-        ASSERT_EQ(made.exitCode, 0) << made.err;
+        std::string error;
+        ASSERT_TRUE(programtest::MakeTree({"--demo", demo}, &error)) << error;
         // The first recording of each day: one cut inside its header, one left empty.
         g_run.cut = demo + "/2024-05-14/R20240514-080000N0025-0F.264";
         g_run.empty = demo + "/2024-05-15/R20240515-080000N0025-0F.264";
         ASSERT_TRUE(CutFile(g_run.cut, kCutInHeader));
         ASSERT_TRUE(CutFile(g_run.empty, 0));
-        CSetting::Instance()->SetExecutablePath(
-            QString::fromStdString(testsupport::BinDir() + "korvane"));
-        CPathManager::Instance().Load(QString::fromStdString(testsupport::BinDir()));
-        SetMessageBoxHandler([](const QString& text, unsigned, QWidget*) {
-            g_run.boxes.push_back(text);
-            return static_cast<int>(IDOK);
-        });
+        programtest::KeepMessageBoxes(&g_run.boxes);
     }
     void TearDown() override { SetMessageBoxHandler({}); }
 
@@ -186,9 +146,7 @@ protected:
 
 TEST_F(OpenFailure, CutAndEmptyRecordingsSayNothingPlayableAndNothingPlays) {
     qAddPreRoutine(&StartOperator);
-    std::string program = testsupport::BinDir() + "korvane";
-    std::vector<char*> argv{program.data(), g_run.cut.data(), nullptr};
-    const int code = CTressloApp::Main(2, argv.data());
+    const int code = programtest::RunMainRoutine(g_run.cut);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(g_run.driven);
     EXPECT_FALSE(g_run.everOpened) << "a player opened";

@@ -36,9 +36,8 @@
 #include "IniFile.h"
 #include "Language.h"
 #include "PathManager.h"
-#include "ProgramHome.h"
 #include "QtTestSupport.h"
-#include "RunProgram.h"
+#include "RunningProgram.h"
 #include "Setting.h"
 #include "ShownChannels.h"
 #include "TestSupport.h"
@@ -55,22 +54,12 @@ using testsupport::TempDir;
 
 constexpr int kWaitMs = 120000;
 
-QString Text(int number) {
-    return CLanguage::Instance()->GetString(number);
-}
-
-CTressloDlg* MainWindow() {
-    CTressloApp* app = CTressloApp::Instance();
-    return app ? dynamic_cast<CTressloDlg*>(app->MainWindow()) : nullptr;
-}
-
-bool Settled(CTressloDlg* dialog) {
-    return !dialog->Search().IsSearching() && !dialog->IsLoadingVisible();
-}
+using programtest::MainWindow;
+using programtest::Settled;
+using programtest::Text;
 
 void Shot(QWidget* window, const QString& name) {
-    window->repaint();
-    EXPECT_FALSE(testsupport::SaveTestShot(window, QStringLiteral("operator_") + name).isEmpty());
+    programtest::SaveTestShotOfWindow(window, QStringLiteral("operator_") + name);
 }
 
 void Click(QWidget* control, Qt::MouseButton button = Qt::LeftButton) {
@@ -94,13 +83,8 @@ void StartOperator() {
     QTimer::singleShot(0, [] {
         CTressloDlg* dialog = MainWindow();
         g_driven = dialog && g_drive(dialog);
-        if (dialog) {
-            // The title bar's close, answered through the confirmation's seam.
-            if (CCxTressloButton* close = dialog->GetTopBar()->Button(CDlgTop::IDC_BTN_CLOSE);
-                close && close->isVisible())
-                QTest::mouseClick(close, Qt::LeftButton);
-        }
-        QTimer::singleShot(kWaitMs, qApp, [] { QCoreApplication::exit(3); });
+        // The title bar's close, answered through the confirmation's seam.
+        programtest::CloseProgram(dialog, kWaitMs);
     });
 }
 
@@ -141,17 +125,11 @@ class OperatorEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         // A home of its own: settings, caches, the instance lock and the hand-over socket.
-        programhome::Use(m_home);
+        programtest::UseHome(m_home.path());
         m_demo = m_home.file("demo");
-        testsupport::ProgramResult made;
-        ASSERT_TRUE(
-            testsupport::RunProgram({testsupport::BinDir() + "mkrec", "--demo", m_demo}, &made))
-            << made.err;
-        ASSERT_EQ(made.exitCode, 0) << made.err;
-        CSetting::Instance()->SetExecutablePath(
-            QString::fromStdString(testsupport::BinDir() + "korvane"));
-        CPathManager::Instance().Load(QString::fromStdString(testsupport::BinDir()));
-        SetMessageBoxHandler([](const QString&, unsigned, QWidget*) { return int(IDOK); });
+        std::string error;
+        ASSERT_TRUE(programtest::MakeTree({"--demo", m_demo}, &error)) << error;
+        programtest::KeepMessageBoxes(nullptr);
         CImgGdiPlus::SetLoadWatcher([](const QString& path) {
             std::lock_guard<std::mutex> guard(g_loadedLock);
             g_loaded.insert(path);
@@ -167,9 +145,7 @@ protected:
     int Run(std::function<bool(CTressloDlg*)> drive) {
         g_drive = std::move(drive);
         qAddPreRoutine(&StartOperator);
-        std::string program = testsupport::BinDir() + "korvane";
-        std::vector<char*> argv{program.data(), m_demo.data(), nullptr};
-        return CTressloApp::Main(2, argv.data());
+        return programtest::RunMainRoutine(m_demo);
     }
 
     // Every theme picture asked for is one the theme manifest lists, under its exact name.

@@ -10,17 +10,16 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
-#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ProcessWatch.h"
 #include "RunProgram.h"
 #include "TestSupport.h"
 #include "XWindowDriver.h"
@@ -31,17 +30,7 @@ using testsupport::TempDir;
 
 constexpr int kWaitMs = 60000;
 
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = kWaitMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!timer.hasExpired(ms)) {
-        if (condition())
-            return true;
-        QThread::msleep(50);
-    }
-    return condition();
-}
+using testsupport::WaitFor;
 
 // ---- one program run in a home of its own ----------------------------------------------------
 
@@ -52,20 +41,9 @@ QString ReadText(const QString& path) {
 
 // The processes whose environment names `runtime` as their runtime folder.
 std::vector<qint64> ProcessesWithRuntime(const QString& runtime) {
-    std::vector<qint64> found;
     const QByteArray wanted = "XDG_RUNTIME_DIR=" + runtime.toUtf8();
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
-        if (!environ.open(QIODevice::ReadOnly))
-            continue;
-        if (environ.readAll().split('\0').contains(wanted))
-            found.push_back(pid);
-    }
-    return found;
+    return testsupport::ProcessesWhose(
+        "environ", [&](const QList<QByteArray>& parts) { return parts.contains(wanted); });
 }
 
 class ProgramRun {
@@ -245,15 +223,7 @@ TEST_P(CloseDuringSearch, EndsTheProcessWithoutCrash) {
         m_x.SendClose(main);
     // The close question is the window that was not there; Return answers OK.
     Window question = 0;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            for (Window w : m_x.WindowsOf(pid)) {
-                if (std::find(before.begin(), before.end(), w) == before.end())
-                    question = w;
-            }
-            return question != 0;
-        },
-        10000));
+    ASSERT_TRUE(WaitFor([&] { return (question = m_x.NewWindowOf(pid, before)) != 0; }, 10000));
     QThread::msleep(300);
     m_x.SendKey(question, XK_Return);
     EXPECT_TRUE(run.EndsCleanly(30000));

@@ -12,13 +12,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,9 +27,9 @@
 #include "DlgVideo.h"
 #include "IniFile.h"
 #include "Language.h"
-#include "PathManager.h"
+#include "ProcessWatch.h"
 #include "QtTestSupport.h"
-#include "RunProgram.h"
+#include "RunningProgram.h"
 #include "Setting.h"
 #include "TestSupport.h"
 #include "TressloApp.h"
@@ -55,17 +53,7 @@ struct Session {
 };
 Session g_run;
 
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = kWaitMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!timer.hasExpired(ms)) {
-        if (condition())
-            return true;
-        QThread::msleep(50);
-    }
-    return condition();
-}
+using testsupport::WaitFor;
 
 // The configuration dialog once it is up: another language, then OK.
 void AnswerConfigDialog() {
@@ -108,7 +96,7 @@ void ChooseSettingsItem() {
 }
 
 void Drive() {
-    auto* dialog = qobject_cast<CTressloDlg*>(CTressloApp::Instance()->MainWindow());
+    CTressloDlg* dialog = programtest::MainWindow();
     if (!dialog || !QTest::qWaitForWindowExposed(dialog, kWaitMs) ||
         !QTest::qWaitFor(
             [&] { return !dialog->IsLoadingVisible() && !dialog->Search().GroupsA().empty(); },
@@ -134,43 +122,20 @@ void StartDriving() {
 
 // The processes running `program` with `argument` as their first argument.
 std::vector<qint64> ProcessesRunning(const QString& program, const QString& argument) {
-    std::vector<qint64> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile file(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> parts = file.readAll().split('\0');
-        if (parts.size() >= 2 && QFile::decodeName(parts[0]) == program &&
-            QFile::decodeName(parts[1]) == argument)
-            found.push_back(pid);
-    }
-    return found;
+    return testsupport::ProcessesWhose("cmdline", [&](const QList<QByteArray>& parts) {
+        return parts.size() >= 2 && QFile::decodeName(parts[0]) == program &&
+               QFile::decodeName(parts[1]) == argument;
+    });
 }
 
 class Restart : public ::testing::TestWithParam<Way> {
 protected:
     void SetUp() override {
-        for (const char* name : {"config", "data", "state", "cache", "runtime"})
-            QDir().mkpath(QString::fromStdString(m_home.file(name)));
-        QFile::setPermissions(
-            QString::fromStdString(m_home.file("runtime")),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        setenv("XDG_CONFIG_HOME", m_home.file("config").c_str(), 1);
-        setenv("XDG_DATA_HOME", m_home.file("data").c_str(), 1);
-        setenv("XDG_STATE_HOME", m_home.file("state").c_str(), 1);
-        setenv("XDG_CACHE_HOME", m_home.file("cache").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", m_home.file("runtime").c_str(), 1);
+        programtest::UseHome(m_home.path());
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         m_demo = m_home.file("demo/");
-        testsupport::ProgramResult made;
-        ASSERT_TRUE(
-            testsupport::RunProgram({testsupport::BinDir() + "mkrec", "--demo", m_demo}, &made))
-            << made.err;
-        ASSERT_EQ(made.exitCode, 0) << made.err;
+        std::string error;
+        ASSERT_TRUE(programtest::MakeTree({"--demo", m_demo}, &error)) << error;
         // The settings offer a second language (the program keeps English when its file is
         // missing), so the operator has a change that needs a restart.
         const std::string settings = m_home.file("config/korvane/player/Player.ini");
@@ -182,12 +147,9 @@ protected:
         ASSERT_TRUE(IniFile::WriteString(settings, "LANGUAGE", "NAME12", "English again"));
         m_program = QFileInfo(QString::fromStdString(testsupport::BinDir() + "korvane"))
                         .canonicalFilePath();
+        // The restart starts the program it finds under this name.
         CSetting::Instance()->SetExecutablePath(m_program);
-        CPathManager::Instance().Load(QString::fromStdString(testsupport::BinDir()));
-        SetMessageBoxHandler([](const QString& text, unsigned, QWidget*) {
-            g_run.boxes.push_back(text);
-            return static_cast<int>(IDOK);
-        });
+        programtest::KeepMessageBoxes(&g_run.boxes);
     }
     void TearDown() override {
         SetMessageBoxHandler({});
@@ -206,9 +168,7 @@ TEST_P(Restart, StartsANewProcessWithTheOpenFolderThatAsksBeforeClosing) {
     g_run.way = GetParam();
     QString restartText;
     qAddPreRoutine(&StartDriving);
-    std::string name = m_program.toStdString();
-    std::vector<char*> argv{name.data(), m_demo.data(), nullptr};
-    const int code = CTressloApp::Main(2, argv.data());
+    const int code = programtest::RunMainRoutine(m_demo, m_program.toStdString());
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(g_run.configShown);
     ASSERT_TRUE(g_run.changed) << "only one language is installed";
@@ -231,15 +191,7 @@ TEST_P(Restart, StartsANewProcessWithTheOpenFolderThatAsksBeforeClosing) {
     const std::vector<Window> before = x.WindowsOf(pid);
     x.SendClose(main);
     Window question = 0;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            for (Window w : x.WindowsOf(pid)) {
-                if (std::find(before.begin(), before.end(), w) == before.end())
-                    question = w;
-            }
-            return question != 0;
-        },
-        20000));
+    ASSERT_TRUE(WaitFor([&] { return (question = x.NewWindowOf(pid, before)) != 0; }, 20000));
     EXPECT_TRUE(QDir(QStringLiteral("/proc/%1").arg(pid)).exists());
     x.SendKey(question, XK_Return);
     EXPECT_TRUE(

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,6 +18,9 @@
 #include <QTest>
 #include <cstdlib>
 
+#include "AppMessageBox.h"
+#include "CxTressloButton.h"
+#include "DlgTop.h"
 #include "Language.h"
 #include "PathManager.h"
 #include "QtTestSupport.h"
@@ -51,6 +56,52 @@ void UseHome(const std::string& home) {
     CSetting::Instance()->SetExecutablePath(
         QString::fromStdString(testsupport::BinDir() + "korvane"));
     CPathManager::Instance().Load(QString::fromStdString(testsupport::BinDir()));
+}
+
+int RunMainRoutine(std::string argument, std::string program) {
+    if (program.empty())
+        program = testsupport::BinDir() + "korvane";
+    std::vector<char*> argv{program.data(), argument.data(), nullptr};
+    return CTressloApp::Main(2, argv.data());
+}
+
+void KeepMessageBoxes(std::vector<QString>* boxes) {
+    SetMessageBoxHandler([boxes](const QString& text, unsigned, QWidget*) {
+        if (boxes)
+            boxes->push_back(text);
+        return static_cast<int>(IDOK);
+    });
+}
+
+void CloseProgram(CTressloDlg* dialog, int waitMs) {
+    if (!dialog) {
+        QCoreApplication::exit(2);
+        return;
+    }
+    CCxTressloButton* close = dialog->GetTopBar()->Button(CDlgTop::IDC_BTN_CLOSE);
+    if (close && close->isVisible())
+        QTest::mouseClick(close, Qt::LeftButton);
+    // Whatever happened before, the program ends.
+    QTimer::singleShot(waitMs, qApp, [] { QCoreApplication::exit(3); });
+}
+
+QByteArray FileDigest(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+               : QByteArray();
+}
+
+Digests TreeDigests(const QString& folder) {
+    Digests digests;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            digests[path] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+    return digests;
 }
 
 bool MakeTree(const std::vector<std::string>& arguments, std::string* error) {
@@ -103,6 +154,11 @@ void SaveTestShotOfScreen(const QString& name) {
     QDir().mkpath(QFileInfo(QDir(testsupport::TestShotFolder()).filePath(name)).absolutePath());
     EXPECT_FALSE(testsupport::SaveTestShot(screen->grabWindow(0).toImage(), name).isEmpty())
         << name.toStdString();
+}
+
+void SaveTestShotOfWindow(QWidget* window, const QString& name) {
+    window->repaint();
+    EXPECT_FALSE(testsupport::SaveTestShot(window, name).isEmpty()) << name.toStdString();
 }
 
 void Click(QWidget* control) {

@@ -6,11 +6,13 @@
 // loops (each answered by a timer, since the opening call only returns once it is closed).
 
 #include <QApplication>
+#include <QByteArray>
 #include <QString>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,25 @@ constexpr int kWaitMs = 60000;
 // Points every XDG folder at `home` (made when missing) and the program's read-only files at
 // the built program in bin/.
 void UseHome(const std::string& home);
+
+// Runs the program's own main routine in this process on `argument` (a folder or a
+// recording), as `program` (the built program when empty); its exit code.
+int RunMainRoutine(std::string argument, std::string program = std::string());
+
+// Answers every message box OK, keeping its text in `boxes` (nothing kept when null).
+void KeepMessageBoxes(std::vector<QString>* boxes);
+
+// Closes the program through its title bar's close button (the confirmation goes through the
+// message-box seam); ends the event loop with 3 should it still run after `waitMs`, and at
+// once with 2 when there is no main window.
+void CloseProgram(CTressloDlg* dialog, int waitMs = kWaitMs);
+
+// The SHA-256 of a file's bytes, empty when it cannot be read.
+QByteArray FileDigest(const QString& path);
+
+// The path of every file under a folder, and the SHA-256 of its bytes.
+using Digests = std::map<QString, QByteArray>;
+Digests TreeDigests(const QString& folder);
 
 // Runs mkrec with `arguments`; false (with its error output in `error`) when it failed.
 bool MakeTree(const std::vector<std::string>& arguments, std::string* error);
@@ -50,6 +71,10 @@ bool Settled(CTressloDlg* dialog);
 // Writes the whole screen, as the X server shows it now, to build/test-shots/<name>.png
 // (`name` may hold a folder).
 void SaveTestShotOfScreen(const QString& name);
+
+// Writes a shown window, once its last changes are painted, to build/test-shots/<name>.png;
+// a failure to write it fails the test.
+void SaveTestShotOfWindow(QWidget* window, const QString& name);
 
 // A left click in the middle of a shown control.
 void Click(QWidget* control);

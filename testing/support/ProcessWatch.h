@@ -1,0 +1,50 @@
+#pragma once
+
+// Watches other processes from a test that has no event loop running: waits on a condition
+// by polling, and finds processes through /proc.
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QThread>
+#include <functional>
+#include <vector>
+
+namespace testsupport {
+
+// True once `condition` holds, polled every 50 ms for at most `ms`.
+template <typename Condition>
+bool WaitFor(Condition condition, int ms = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!timer.hasExpired(ms)) {
+        if (condition())
+            return true;
+        QThread::msleep(50);
+    }
+    return condition();
+}
+
+// The processes whose /proc/<pid>/<file> (a list of texts ended by NUL, as cmdline and
+// environ are) satisfies `match`.
+inline std::vector<qint64> ProcessesWhose(
+    const char* file, const std::function<bool(const QList<QByteArray>& parts)>& match) {
+    std::vector<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile text(QStringLiteral("/proc/%1/%2").arg(entry, QLatin1String(file)));
+        if (!text.open(QIODevice::ReadOnly))
+            continue;
+        if (match(text.readAll().split('\0')))
+            found.push_back(pid);
+    }
+    return found;
+}
+
+}  // namespace testsupport

@@ -171,12 +171,24 @@ FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
     : m_path(std::move(path)), m_shot(std::move(shot)) {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
         auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (m_answered) {
+            // Only the dialog answered is answered again, when it is still open two seconds
+            // later (a click that came while it was still reading its folder); once it is
+            // gone, this answer is done.
+            if (!m_dialog) {
+                m_timer.stop();
+                return;
+            }
+            if (files != m_dialog || !m_dialog->isVisible() || m_sinceAnswer.elapsed() < 2000)
+                return;
+        }
         auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         if (!name || !name->isVisible())
             return;
-        m_timer.stop();
-        if (!m_shot.isEmpty())
+        if (!m_shot.isEmpty() && !m_answered)
             testsupport::SaveTestShot(files, m_shot);
+        m_dialog = files;
+        m_sinceAnswer.start();
         // A plain name, and no completer: its list could open as the folder is read and take
         // the Return key meant for the dialog.
         name->setCompleter(nullptr);

@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QPointer>
 #include <QString>
 #include <QTest>
 #include <QTimer>
@@ -138,6 +141,8 @@ private:
     QString m_path;
     QString m_shot;
     QTimer m_timer;
+    QPointer<QFileDialog> m_dialog;  // the dialog answered
+    QElapsedTimer m_sinceAnswer;
     bool m_answered = false;
 };
 

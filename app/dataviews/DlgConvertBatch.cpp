@@ -11,7 +11,6 @@
 #include "AppMessageBox.h"
 #include "CxTextButton.h"
 #include "DlgConvert.h"
-#include "DlgCtrlBar.h"
 #include "GpsExportPlan.h"
 #include "Language.h"
 #include "TextConvert.h"

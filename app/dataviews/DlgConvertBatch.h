@@ -13,11 +13,11 @@
 
 #include "AVFileRecords.h"
 #include "AVPlay.h"
+#include "ClipMarks.h"
 #include "DlgPopupBase.h"
 
 class CCxTextButton;
 class CDlgConvert;
-class CDlgCtrlBar;
 class IConvertEngine;
 class QLabel;
 class QTableView;
@@ -69,7 +69,7 @@ public:
     ~CDlgConvertBatch() override;
 
     // The control bar whose clip marks mirror the entries (null: none).
-    void SetCtrlBar(CDlgCtrlBar* bar) { m_ctrlBar = bar; }
+    void SetCtrlBar(IClipMarks* bar) { m_ctrlBar = bar; }
     // The name block of the plug-in that reads the entries' recordings.
     void SetPluginKey(const char* key);
 
@@ -118,7 +118,7 @@ private:
     CCxTextButton* m_btnStart;
     CCxTextButton* m_btnShow;
     std::unique_ptr<CDlgConvert> m_convert;
-    CDlgCtrlBar* m_ctrlBar = nullptr;
+    IClipMarks* m_ctrlBar = nullptr;
     char m_key[AVPLAY_KEY_SIZE] = {};
     QTimer m_timer;
     bool m_running = false;

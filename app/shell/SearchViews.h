@@ -3,7 +3,8 @@
 // What the folder search needs of the engine and of the main window's panels, one small
 // interface each, so that the search runs before every panel exists and tests can fake each.
 // A panel that is not there (null) is skipped. Everything but ISearchEngine and
-// IPreviewPage::ThumbnailWorker is called on the UI thread only.
+// IPreviewPage::ThumbnailWorker is called on the UI thread only. The preview pages' interface
+// is the views' own (PreviewPage.h), since the pages implement it.
 
 #include <QString>
 #include <cstdint>
@@ -12,9 +13,8 @@
 
 #include "AVFileApi.h"
 #include "AVFileRecords.h"
+#include "PreviewPage.h"
 #include "ShellFunctions.h"
-
-class CEvent;
 
 // The engine's checks and searches (AVPLAY_CheckFileName ... AVPLAY_SearchEvent). Called on
 // the search worker (CheckFileName on the UI thread); must be safe to call from any thread.
@@ -53,8 +53,6 @@ public:
                         AVFILE_SearchEventCallBack callback) override;
     void SetCancel(AVFILE_SearchCancelCallBack check, void* user) override;
 };
-
-using FileGroupList = std::vector<FileGroupCopy>;
 
 // The file-type panel's filter strip.
 class IFileTypePanel {
@@ -98,18 +96,6 @@ public:
     virtual void PlayFile(const QString& path) = 0;
     // The play-list index playing, -1 when none.
     virtual int GetPlayIndex() const = 0;
-};
-
-// The file panel's preview pages.
-class IPreviewPage {
-public:
-    virtual ~IPreviewPage() = default;
-    virtual void StopWorker() = 0;
-    virtual void ResetThumbnails() = 0;
-    virtual void SetFileGroups(const FileGroupList& list) = 0;
-    // The thumbnails of the current page; runs on the thumbnail worker, returns early once
-    // `stop` is set. Touches no widget.
-    virtual void ThumbnailWorker(CEvent* stop) = 0;
 };
 
 // The video panel: its picker and its map window.

@@ -20,7 +20,6 @@
 #include "AVPlay.h"
 #include "AppMessageBox.h"
 #include "Cartolo.h"
-#include "DlgMsgTip.h"
 #include "DlgRelation.h"
 #include "GMap.h"
 #include "GlobalFont.h"
@@ -92,11 +91,7 @@ CTressloApp* CTressloApp::Instance() {
 // ---- message boxes -------------------------------------------------------------------------
 
 int CTressloApp::DoMessageBox(const QString& prompt, unsigned type, unsigned, QWidget* owner) {
-    if (MessageBoxHandler handler = CurrentMessageBoxHandler())
-        return handler(prompt, type, owner);
-    CDlgMsgTip box(type, owner);
-    box.SetText(prompt, QString());
-    return box.exec();
+    return ShowMessageBox(prompt, type, owner);
 }
 
 // ---- hand-over -----------------------------------------------------------------------------

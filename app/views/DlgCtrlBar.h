@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AVFileRecords.h"
+#include "ClipMarks.h"
 #include "SystemTime.h"
 
 class CCxTressloButton;
@@ -44,7 +45,7 @@ struct ClipMark {
     QRect endMark;
 };
 
-class CDlgCtrlBar : public QWidget {
+class CDlgCtrlBar : public QWidget, public IClipMarks {
     Q_OBJECT
 public:
     // Button ids.
@@ -117,9 +118,10 @@ public:
     void SetPlayTime(int seconds);
     void RefreshSpeed();
     void RefreshClipMarks();
-    void AddClipMark(int start, int end);
-    void RemoveClipMark(int index);
-    void ClearClipMarks();
+    // IClipMarks
+    void AddClipMark(int start, int end) override;
+    void RemoveClipMark(int index) override;
+    void ClearClipMarks() override;
 
     CStaticProgress* GetProgress() const { return m_progress; }
     CStaticProgress* GetVolumeSlider() const { return m_volume; }

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "ArrangeWindow.h"
+#include "PreviewPage.h"
 #include "PrivateMessages.h"
-#include "SearchViews.h"
 #include "ShellFunctions.h"
 #include "ThumbnailWorker.h"
 

@@ -1,13 +1,13 @@
 #include "WndVideo.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
 
-#include "ConfigDlg.h"
 #include "Language.h"
 #include "PrivateMessages.h"
 #include "Setting.h"
@@ -358,14 +358,9 @@ void CWndVideo::PostFileCommand(int message, int command, int slot) {
 }
 
 void CWndVideo::RunSettingsFromMenu() {
-    int result = 0;
-    if (m_settingsRunner) {
-        result = m_settingsRunner(this);
-    } else {
-        CConfigDlg dialog(m_owner, m_mainWindow);
-        result = dialog.exec();
-    }
-    if (result == QDialog::Accepted)
+    if (!m_settingsRunner)
+        return;
+    if (m_settingsRunner(this) == QDialog::Accepted)
         PostMessageTo(kReceiverMainDialog, WM_OPEN_SETTINGS);
 }
 

@@ -92,7 +92,7 @@ public:
     // The main window, set by the main dialog; the mirror items need it.
     void SetMainWindow(QWidget* window) { m_mainWindow = window; }
     // How the menu's settings item runs the configuration dialog (the main window's way,
-    // with its found recordings); the dialog's result. Without one the dialog runs here.
+    // with its found recordings); the dialog's result. Without one the item does nothing.
     using SettingsRunner = std::function<int(QWidget* parent)>;
     void SetSettingsRunner(SettingsRunner runner) { m_settingsRunner = std::move(runner); }
 

@@ -10,12 +10,12 @@
 #include <QTextEdit>
 #include <cstring>
 
-#include "../../views/tests/ViewTestSettings.h"
 #include "Cartolo.h"
 #include "DlgGetPicture.h"
 #include "DlgPrintNotes.h"
 #include "PathManager.h"
 #include "QtTestSupport.h"
+#include "ViewTestSettings.h"
 #include "WndImg.h"
 
 namespace {

@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "../../views/tests/ViewTestSettings.h"
 #include "AVPlayer.h"
 #include "AppMessageBox.h"
 #include "Cartolo.h"
@@ -41,6 +40,7 @@
 #include "Setting.h"
 #include "ShellFunctions.h"
 #include "TestSupport.h"
+#include "ViewTestSettings.h"
 #include "WndImg.h"
 
 namespace {

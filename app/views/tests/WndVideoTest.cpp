@@ -359,11 +359,16 @@ TEST_F(ChannelWindow, CommandsReachTheViewSettingsAndMainWindow) {
     EXPECT_EQ(posted[0].message, WM_OPEN_SETTINGS);
 }
 
-// The menu's settings item runs the configuration dialog; only its OK tells the main dialog.
+// The menu's settings item runs the configuration dialog the main window gives it; only its
+// OK tells the main dialog.
 TEST_F(ChannelWindow, TheSettingsItemRunsTheConfigurationDialog) {
     std::vector<int> posted;
     CMessageReceiver main([&posted](CMessageEvent& m) { posted.push_back(m.Message()); },
                           kReceiverMainDialog);
+    m_window->SetSettingsRunner([this](QWidget*) {
+        CConfigDlg dialog(&m_owner);
+        return dialog.exec();
+    });
     for (bool ok : {false, true}) {
         bool shown = false;
         QTimer::singleShot(0, [&shown, ok] {

@@ -2,8 +2,8 @@
 
 // The program's message box as its windows call it, AfxMessageBox(text, type): the type's low
 // four bits choose the buttons; the result is the button chosen. Every box goes through
-// CTressloApp::DoMessageBox, which shows the program's own skinned box (CDlgMsgTip); tests
-// answer it through SetMessageBoxHandler.
+// ShowMessageBox (which CTressloApp::DoMessageBox calls too): it shows the program's own
+// skinned box (CDlgMsgTip); tests answer it through SetMessageBoxHandler.
 
 #include <QString>
 #include <functional>
@@ -26,6 +26,10 @@ using MessageBoxHandler = std::function<int(const QString& text, unsigned type, 
 void SetMessageBoxHandler(MessageBoxHandler handler);
 // The handler set, empty when none is.
 MessageBoxHandler CurrentMessageBoxHandler();
+
+// The program's own box (CDlgMsgTip) with no caption, run modally, or the answer of the
+// handler set. `parent` only places the box.
+int ShowMessageBox(const QString& text, unsigned type, QWidget* parent = nullptr);
 
 // Shows the box modally on the UI thread; IDCANCEL on any other thread.
 int AfxMessageBox(const QString& text, unsigned type = MB_OK, QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 
 #include "DlgConvert.h"
 #include "DlgConvertBatch.h"
+#include "DlgCtrlBar.h"
 #include "DlgGetPicture.h"
 #include "GPSExport.h"
 

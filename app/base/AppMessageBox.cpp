@@ -4,9 +4,9 @@
 #include <QThread>
 #include <mutex>
 
+#include "DlgMsgTip.h"
 #include "Language.h"
 #include "LogWriter.h"
-#include "TressloApp.h"
 
 namespace {
 
@@ -25,13 +25,21 @@ MessageBoxHandler CurrentMessageBoxHandler() {
     return g_handler;
 }
 
+int ShowMessageBox(const QString& text, unsigned type, QWidget* parent) {
+    if (MessageBoxHandler handler = CurrentMessageBoxHandler())
+        return handler(text, type, parent);
+    CDlgMsgTip box(type, parent);
+    box.SetText(text, QString());
+    return box.exec();
+}
+
 int AfxMessageBox(const QString& text, unsigned type, QWidget* parent) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         KLOG(2, "message box asked for off the UI thread: %s", text.toUtf8().constData());
         return IDCANCEL;
     }
-    return CTressloApp::DoMessageBox(text, type, 0, parent);
+    return ShowMessageBox(text, type, parent);
 }
 
 int AfxMessageBox(int languageNumber, unsigned type, QWidget* parent) {

@@ -10,6 +10,9 @@
 // saved file is one the outside tools accept (identify for pictures; a copy holds the
 // recording's file byte for byte and ffprobe reads it).
 //
+// A conversion started by hand in the batch's own dialog and the batch's Start pressed meanwhile
+// are tried too: the batch refuses, and every entry it calls converted has a whole file.
+//
 // The full file system is a small tmpfs in a mount namespace of the test's own when it can be
 // mounted; where it cannot (a container), the rows limit the size of the files the process
 // may write instead, so that every write past a few bytes fails as on a full disk.
@@ -22,10 +25,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -38,6 +44,8 @@
 #include "ChannelCopyJob.h"
 #include "CxTextButton.h"
 #include "CxTressloButton.h"
+#include "DlgConvert.h"
+#include "DlgConvertBatch.h"
 #include "DlgCtrlBar.h"
 #include "DlgGetPicture.h"
 #include "DlgPanelFile.h"
@@ -46,6 +54,7 @@
 #include "DlgVideo.h"
 #include "PermissionOverride.h"
 #include "RunningProgram.h"
+#include "Setting.h"
 #include "TestSupport.h"
 #include "TressloApp.h"
 #include "TressloDlg.h"
@@ -57,6 +66,7 @@
 
 namespace {
 
+using programtest::Click;
 using programtest::FileDialogAnswer;
 using programtest::kWaitMs;
 using programtest::Text;
@@ -463,6 +473,133 @@ INSTANTIATE_TEST_SUITE_P(Operator, SaveTable, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<SaveRow>& info) {
                              return RowName(info.param);
                          });
+
+// ---- a hand conversion and the batch ----------------------------------------------------------
+
+// The AVI files under the output folder.
+QStringList AviFiles() {
+    QStringList files;
+    QDirIterator it(CSetting::Instance()->GetOutputPath(false), {QStringLiteral("*.avi")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+// The seconds ffprobe reads in a file with a video stream, 0 when it reads none.
+double WholeSeconds(const QString& file) {
+    const QString seen = programtest::ToolOutput(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+         QStringLiteral("v"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=codec_type:format=duration"), QStringLiteral("-of"),
+         QStringLiteral("default=noprint_wrappers=1"), file});
+    if (!seen.contains(QStringLiteral("codec_type=video")))
+        return 0;
+    const qsizetype at = seen.indexOf(QStringLiteral("duration="));
+    return at < 0 ? 0 : seen.mid(at + 9).section(QLatin1Char('\n'), 0, 0).toDouble();
+}
+
+QString EntryState(CDlgConvertBatch* batch, int row) {
+    return batch->Model()->data(batch->Model()->index(row, 1)).toString();
+}
+
+// Two clips of the playing recording, marked at twice its speed, and the conversion button,
+// which then opens the batch.
+CDlgConvertBatch* BatchOfTwoClips() {
+    EnsurePaused();
+    Click(Bar(CDlgCtrlBar::IDC_BTN_FAST));
+    Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+    for (int clip = 0; clip < 2; ++clip) {
+        for (int mark = 0; mark < 2; ++mark) {
+            const int at = Video()->GetPlayer().GetPlayTime();
+            EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > at + 6000; }));
+            Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
+        }
+    }
+    Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+    EXPECT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
+    Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
+    CDlgConvertBatch* batch = nullptr;
+    EXPECT_TRUE(
+        Wait([&] { return (batch = programtest::ShownWindow<CDlgConvertBatch>()) != nullptr; }));
+    if (batch) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(batch, kWaitMs));
+    }
+    return batch;
+}
+
+// The operator converts an entry by hand in the batch's own dialog and presses the batch's
+// Start meanwhile: it is refused with its message and the hand conversion runs to its end.
+// The batch then converts its entries, and every entry it calls converted has a whole file;
+// a batch entry whose conversion the operator stops is not called converted.
+TEST(Conversion, HandAndBatchInterleaved) {
+    ASSERT_NE(Main(), nullptr);
+    CDlgConvertBatch* batch = BatchOfTwoClips();
+    ASSERT_NE(batch, nullptr);
+    ASSERT_EQ(batch->GetCount(), 2);
+    CDlgConvert* convert = batch->ConvertDialog();
+    QTableView* list = batch->List();
+    // A double click: the first press and release, then the second press.
+    const QPoint entry = list->visualRect(batch->Model()->index(0, 2)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, entry);
+    ASSERT_TRUE(Wait([&] { return convert->isVisible(); }));
+    const QStringList before = AviFiles();
+    const size_t boxes = g_rig->boxes.size();
+    // The two presses come one after the other, as the operator's would within the run.
+    Click(convert->StartButton());
+    ASSERT_TRUE(convert->IsConverting()) << "the hand conversion did not start";
+    Click(batch->StartButton());
+    EXPECT_FALSE(batch->IsRunning());
+    ASSERT_GT(g_rig->boxes.size(), boxes);
+    EXPECT_EQ(g_rig->boxes[boxes], Text(CDlgConvertBatch::kTextHandConversionRuns));
+    ASSERT_TRUE(Wait([&] { return !convert->IsConverting(); }));
+    EXPECT_TRUE(convert->LastRunWhole());
+    const QStringList byHand = AviFiles();
+    EXPECT_GT(byHand.size(), before.size()) << "the hand conversion wrote nothing";
+    for (const QString& file : byHand)
+        EXPECT_GT(WholeSeconds(file), 1.0) << file.toStdString();
+    EXPECT_NE(EntryState(batch, 0), CDlgConvertBatch::StateText(CDlgConvertBatch::kConverted))
+        << "a hand conversion made a batch entry converted";
+    QTest::qWait(500);  // the list and buttons repainted
+    programtest::SaveTestShotOfScreen(QStringLiteral("save-table/Conversion_HandEnded"));
+
+    // The batch on its own.
+    QTest::qWait(kQuietMs);
+    for (int row = 0; row < batch->GetCount(); ++row)
+        batch->SetChecked(row, true);
+    Click(batch->StartButton());
+    EXPECT_TRUE(batch->IsRunning());
+    ASSERT_TRUE(Wait([&] { return !batch->IsRunning() && !convert->IsConverting(); }));
+    for (int row = 0; row < batch->GetCount(); ++row)
+        EXPECT_EQ(EntryState(batch, row), CDlgConvertBatch::StateText(CDlgConvertBatch::kConverted))
+            << "entry " << row;
+    const QStringList afterBatch = AviFiles();
+    EXPECT_GT(afterBatch.size(), byHand.size());
+    for (const QString& file : afterBatch)
+        EXPECT_GT(WholeSeconds(file), 1.0) << file.toStdString();
+    QTest::qWait(500);  // the list and buttons repainted
+    programtest::SaveTestShotOfScreen(QStringLiteral("save-table/Conversion_BatchEnded"));
+
+    // A run the operator stops in the dialog is not converted.
+    QTest::qWait(kQuietMs);
+    batch->SetChecked(0, true);
+    Click(batch->StartButton());
+    ASSERT_TRUE(convert->IsConverting());
+    ASSERT_TRUE(convert->isVisible());
+    Click(convert->StartButton());  // its Stop while it converts
+    ASSERT_TRUE(Wait([&] { return !batch->IsRunning() && !convert->IsConverting(); }));
+    EXPECT_EQ(EntryState(batch, 0), CDlgConvertBatch::StateText(CDlgConvertBatch::kFailed));
+    EXPECT_FALSE(convert->LastRunWhole());
+    QTest::qWait(500);  // the list and buttons repainted
+    programtest::SaveTestShotOfScreen(QStringLiteral("save-table/Conversion_Stopped"));
+    for (int i = 0; i < 5 && QApplication::activeModalWidget(); ++i)
+        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+    for (QWidget* window : {static_cast<QWidget*>(convert), static_cast<QWidget*>(batch)})
+        window->close();
+}
 
 // ---- start and end ----------------------------------------------------------------------------
 

@@ -457,11 +457,9 @@ void FilePanelRows(std::vector<Row>* rows) {
                          EXPECT_TRUE(Wait([] { return ListsDay(g_rig->days.at(0)); }));
                          EXPECT_EQ(Listed().size(), size_t(kPerDay));
                      }});
-    // Today ticking Alarm alone lists the plain recordings too: with no alarm type chosen the
-    // query filters nothing.
     rows->push_back(
-        {"DISABLED_Filter_AlarmKind",
-         "with only alarm recordings ticked, the query lists the alarms alone", [] {
+        {"Filter_AlarmKind", "with only alarm recordings ticked, the query lists the alarms alone",
+         [] {
              PickDay(g_rig->days.at(0));
              Click(FilterControl(CDlgFileType::IDC_KIND_PLAIN));
              Click(FilterControl(CDlgFileType::IDC_QUERY));

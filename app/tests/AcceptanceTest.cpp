@@ -1007,9 +1007,7 @@ QString SettingLine(const char* key) {
 }
 
 void DialogRows(std::vector<Row>* rows) {
-    // Not yet passing: after the loop-play box is clicked and the dialog is accepted, the
-    // settings file still holds the old value; the cause is not yet found.
-    rows->push_back({"DISABLED_Config_LoopPlay_NoRestart",
+    rows->push_back({"Config_LoopPlay_NoRestart",
                      "a change that needs no restart is saved at once, with no question", [] {
                          const int before = CSetting::Instance()->IsLoopPlay();
                          const size_t boxes = g_rig->boxes.size();

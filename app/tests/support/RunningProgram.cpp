@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,11 +16,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <cstdlib>
 
 #include "AppMessageBox.h"
 #include "CxTressloButton.h"
+#include "DlgFileType.h"
+#include "DlgPanelFile.h"
 #include "DlgTop.h"
 #include "Language.h"
 #include "PathManager.h"
@@ -144,7 +149,11 @@ CTressloDlg* MainWindow() {
 }
 
 bool Settled(CTressloDlg* dialog) {
-    return !dialog->Search().IsSearching() && !dialog->IsLoadingVisible();
+    // The file panel's filters are off from a query or search until its list is shown.
+    const QWidget* query =
+        dialog->GetFilePanel()->GetFileType()->GetControl(CDlgFileType::IDC_QUERY);
+    return !dialog->Search().IsSearching() && !dialog->IsLoadingVisible() &&
+           (!query || query->isEnabled());
 }
 
 void SaveTestShotOfScreen(const QString& name) {
@@ -164,7 +173,15 @@ void SaveTestShotOfWindow(QWidget* window, const QString& name) {
 void Click(QWidget* control) {
     ASSERT_NE(control, nullptr);
     ASSERT_TRUE(control->isVisible());
-    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    QPoint at = control->rect().center();
+    // A check box takes clicks on its box and its text only, and a layout may make it wider
+    // than both: the operator clicks the box.
+    if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(check);
+        at = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check).center();
+    }
+    QTest::mouseClick(control, Qt::LeftButton, {}, at);
 }
 
 FileDialogAnswer::FileDialogAnswer(QString path, QString shot)

@@ -68,7 +68,7 @@ QString Text(int number);
 // The running main window, null before the program made it.
 CTressloDlg* MainWindow();
 
-// True once no search runs and the busy window is gone.
+// True once no search runs, the busy window is gone and the file panel's filters are on.
 bool Settled(CTressloDlg* dialog);
 
 // Writes the whole screen, as the X server shows it now, to build/test-shots/<name>.png
@@ -79,7 +79,7 @@ void SaveTestShotOfScreen(const QString& name);
 // a failure to write it fails the test.
 void SaveTestShotOfWindow(QWidget* window, const QString& name);
 
-// A left click in the middle of a shown control.
+// A left click in the middle of a shown control (of a check box: in its box).
 void Click(QWidget* control);
 
 // The shown top-level window of type W, null for none.

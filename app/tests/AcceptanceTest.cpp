@@ -253,6 +253,21 @@ void EnsureRunning() {
     ASSERT_TRUE(Wait([] { return !Video()->GetPlayer().IsPaused(); }));
 }
 
+// Recording `index` plays in nine windows, paused, as the operator holds it before acting on one
+// of its files: play cannot move on to the next recording while a dialog of the action is open.
+void HoldRecording(int index) {
+    for (int tries = 0; tries < 3; ++tries) {
+        EnsurePlaying(index);
+        if (!Video()->GetPlayer().IsPaused())
+            Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+        ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
+        // Play may have reached the next recording just before the pause.
+        if (Video()->GetCurrentIndex() == index && Video()->IsPlayerOpen())
+            return;
+    }
+    FAIL() << "recording " << index << " could not be held";
+}
+
 bool Advances() {
     const int before = Video()->GetPlayer().GetPlayTime();
     return Wait([&] { return Video()->GetPlayer().GetPlayTime() > before + 200; }, 5000);
@@ -889,18 +904,17 @@ void ChannelMenuRows(std::vector<Row>* rows) {
                              EXPECT_TRUE(Video()->GetChannelWnd(w)->isVisible());
                              Click(Bar(CDlgCtrlBar::IDC_BTN_WND9));
                          }});
-        // Left out of the run: at times the copy's file dialog is still open when play has moved
-        // on to the next two-second recording, and the row fails; the channel menu's copy is
-        // driven by the channel-menu end-to-end test on longer recordings.
         rows->push_back(
-            {"DISABLED_ChannelMenu_SaveCopy_Window" + n,
+            {"ChannelMenu_SaveCopy_Window" + n,
              "the window's channel file of the playing recording is copied where the operator said",
              [w] {
-                 EnsurePlaying(w % kPerDay);
+                 HoldRecording(w % kPerDay);
                  const FileGroupCopy shown = Shown();
                  const QString copy =
                      QDir(QString::fromStdString(g_rig->out))
                          .filePath(QStringLiteral("window_copy_%1.bin").arg(w + 1));
+                 // A copy of a run before (the row repeated) is not the one to compare.
+                 QFile::remove(copy);
                  FileDialogAnswer answer(copy);
                  const size_t boxes = g_rig->boxes.size();
                  EXPECT_TRUE(ChooseInWindow(w, kCmdCopyFirst + w));
@@ -914,7 +928,7 @@ void ChannelMenuRows(std::vector<Row>* rows) {
                          "recording alone is gone",
                          [w] {
                              // Each window deletes from a recording of its own of the first day.
-                             EnsurePlaying(w % kPerDay);
+                             HoldRecording(w % kPerDay);
                              const FileGroupCopy shown = Shown();
                              const QString path = PathOf(shown.group, w);
                              ASSERT_TRUE(QFile::exists(path));
@@ -1162,6 +1176,8 @@ protected:
             if (!open || m_since.elapsed() < kStuckMs)
                 return;
             ADD_FAILURE() << "a " << open->metaObject()->className() << " stayed open";
+            programtest::SaveTestShotOfScreen(
+                QStringLiteral("acceptance/%1_stuck").arg(QString::fromStdString(GetParam().name)));
             open->close();
         });
         m_guard.start(500);

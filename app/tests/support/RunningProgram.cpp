@@ -202,6 +202,15 @@ FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
         auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         if (!name || !name->isVisible())
             return;
+        // The operator types into the name field once it has the keys. Typed elsewhere, the
+        // dialog takes each folder of the path the name passes through as chosen, and its Save
+        // then opens the first of them instead of saving.
+        if (!name->hasFocus()) {
+            files->activateWindow();
+            QTest::mouseClick(name, Qt::LeftButton, {},
+                              QPoint(name->width() - 4, name->height() / 2));
+            return;
+        }
         if (!m_shot.isEmpty() && !m_answered)
             testsupport::SaveTestShot(files, m_shot);
         m_dialog = files;

@@ -9,6 +9,8 @@
 // after every row goes to build/test-shots/acceptance/.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <QAction>
 #include <QApplication>
@@ -98,6 +100,9 @@ struct Rig {
     std::deque<int> answers;  // the answers to the next message boxes (OK when empty)
     int result = 1;
     std::atomic<bool> finished{false};
+    // The table's mount table is its own (a private mount namespace), so a row may mount a
+    // drive that nothing outside the table sees; false without the right to make one.
+    bool ownMounts = false;
 };
 Rig* g_rig = nullptr;
 
@@ -518,6 +523,56 @@ void FilePanelRows(std::vector<Row>* rows) {
                          Click(FilterControl(CDlgFileType::IDC_QUERY));
                          EXPECT_TRUE(Wait([&] { return Listed().size() == all.size(); }));
                      }});
+    // No control refreshes the drive row: it follows the mount table. The row mounts a drive
+    // where the program looks for them and takes it away again.
+    rows->push_back(
+        {"Filter_DriveRefresh",
+         "a drive mounted shows in the folder row, is searched when chosen, and leaves the row "
+         "when unmounted",
+         [] {
+             if (!g_rig->ownMounts)
+                 GTEST_SKIP()
+                     << "mounting a drive needs a mount namespace of the table's own (root)";
+             ShowFilePanel();
+             const QString card = QStringLiteral("/media/CARD");
+             // A memory file system over /media (never a drive itself) holds the mount point.
+             ASSERT_EQ(mount("korvane-test", "/media", "tmpfs", 0, nullptr), 0);
+             ASSERT_TRUE(QDir().mkpath(card));
+             ASSERT_EQ(mount(g_rig->other.c_str(), "/media/CARD", nullptr, MS_BIND, nullptr), 0);
+             const auto driveIndex = [&] {
+                 const auto& drives = Filter()->GetDrives();
+                 for (size_t i = 0; i < drives.size(); ++i) {
+                     if (drives[i].path == card)
+                         return static_cast<int>(i);
+                 }
+                 return -1;
+             };
+             EXPECT_TRUE(Wait([&] { return driveIndex() >= 0; }))
+                 << "the mounted drive did not show";
+             if (driveIndex() >= 0) {
+                 QWidget* button = FilterControl(CDlgFileType::IDC_FOLDER_FIRST + driveIndex());
+                 ASSERT_TRUE(Wait([&] { return button && button->isVisible(); }));
+                 QTest::qWait(300);
+                 programtest::SaveTestShotOfScreen("acceptance/Filter_DriveRefresh_mounted");
+                 Click(FilterControl(CDlgFileType::IDC_FOLDER_FIRST + driveIndex()));
+                 const auto days = programtest::DayFolders(g_rig->other);
+                 CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+                 EXPECT_TRUE(Wait([&] {
+                     return programtest::Settled(Main()) && calendar->GetDates() == days;
+                 })) << "the chosen drive was not searched";
+             }
+             EXPECT_EQ(umount2("/media/CARD", MNT_DETACH), 0);
+             EXPECT_TRUE(Wait([&] { return driveIndex() < 0; })) << "the drive stayed in the row";
+             EXPECT_EQ(umount2("/media", MNT_DETACH), 0);
+             // Back to the first tree, through the browse button.
+             FileDialogAnswer back(QString::fromStdString(g_rig->recorder));
+             Click(FilterControl(CDlgFileType::IDC_BROWSE));
+             EXPECT_TRUE(back.Wait(kRowWaitMs));
+             CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+             EXPECT_TRUE(Wait([&] {
+                 return programtest::Settled(Main()) && calendar->GetDates() == g_rig->days;
+             }));
+         }});
     rows->push_back({"Filter_Browse", "the folder the operator chooses is searched and listed", [] {
                          ShowFilePanel();
                          FileDialogAnswer answer(QString::fromStdString(g_rig->other));
@@ -1253,6 +1308,9 @@ int main(int argc, char** argv) {
     rig.out = home.file("out");
     QDir().mkpath(QString::fromStdString(rig.out));
     programtest::UseHome(rig.home);
+    // Before any thread starts: the mounts of the drive row are the table's alone.
+    rig.ownMounts = unshare(CLONE_NEWNS) == 0 &&
+                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     // Nine channels, one file each, fourteen recordings of 20 s a day on three days across a new
     // year (twelve plain and two alarm ones, so the preview has two pages), and one more day a
     // month later with a recording every five hours from midnight.

@@ -1050,6 +1050,36 @@ void KeyRows(std::vector<Row>* rows) {
              EXPECT_TRUE(Wait([] { return !Main()->IsFullScreen(); }));
              EXPECT_TRUE(Main()->isVisible());
          }});
+    rows->push_back(
+        {"Key_EscapeOnMenu", "Escape on an open channel-window menu closes the menu alone", [] {
+             EnsurePlaying();
+             const size_t boxes = g_rig->boxes.size();
+             // The menu runs in a nested event loop: the key is typed from a timer once it shows,
+             // through the window system as the operator's key comes.
+             bool typed = false;
+             QTimer poll;
+             QObject::connect(&poll, &QTimer::timeout, [&] {
+                 QWidget* menu = QApplication::activePopupWidget();
+                 if (!menu || !menu->windowHandle())
+                     return;
+                 poll.stop();
+                 programtest::SaveTestShotOfScreen("acceptance/Key_EscapeOnMenu_open");
+                 QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+                 typed = true;
+             });
+             poll.start(50);
+             CWndVideo* wnd = Video()->GetChannelWnd(0);
+             QWidget* target = wnd->GetPictureWindow() && wnd->GetPictureWindow()->isVisible()
+                                   ? static_cast<QWidget*>(wnd->GetPictureWindow())
+                                   : wnd;
+             QTest::mouseClick(target, Qt::RightButton, {}, target->rect().center());
+             EXPECT_TRUE(Wait([&] { return typed && !QApplication::activePopupWidget(); }, 10000));
+             QTest::qWait(kQuietMs);
+             EXPECT_EQ(g_rig->boxes.size(), boxes)
+                 << "asked: " << g_rig->boxes.back().toStdString();
+             EXPECT_TRUE(Main()->isVisible());
+             EXPECT_TRUE(Video()->IsPlayerOpen());
+         }});
     rows->push_back({"Key_Enter", "Enter neither closes the window nor changes play", [] {
                          EnsureRunning();
                          const int index = Video()->GetCurrentIndex();

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
@@ -481,6 +482,10 @@ void FilePanelRows(std::vector<Row>* rows) {
         {"Filter_AlarmKind", "with only alarm recordings ticked, the query lists the alarms alone",
          [] {
              PickDay(g_rig->days.at(0));
+             // The row is labelled with the recording's kind.
+             auto* label = qobject_cast<QLabel*>(FilterControl(CDlgFileType::IDC_STATIC_ALARM));
+             ASSERT_NE(label, nullptr);
+             EXPECT_EQ(label->text(), Text(10154));
              Click(FilterControl(CDlgFileType::IDC_KIND_PLAIN));
              Click(FilterControl(CDlgFileType::IDC_QUERY));
              const bool alarms = Wait([] {
@@ -906,6 +911,9 @@ void ControlBarRows(std::vector<Row>* rows) {
                  Wait([&] { return (batch = ShownWindow<CDlgConvertBatch>()) != nullptr; }));
              EXPECT_TRUE(QTest::qWaitForWindowExposed(batch, 10000));
              programtest::SaveTestShotOfScreen("acceptance/CtrlBar_ClipMarks_batch");
+             // The button that starts the run and the one that shows the conversion dialog say
+             // which is which.
+             EXPECT_NE(batch->StartButton()->GetText(), batch->ShowConvertButton()->GetText());
              const QDir output(CSetting::Instance()->GetOutputPath(false));
              const QStringList before = output.entryList({QStringLiteral("*.avi")}, QDir::Files);
              const size_t boxes = g_rig->boxes.size();

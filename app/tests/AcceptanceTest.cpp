@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -329,6 +330,15 @@ void Dismiss(QWidget* dialog) {
         return;
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000));
+}
+
+// The window belongs to the main window's (the X server's WM_TRANSIENT_FOR), so that a window
+// manager keeps it above the main window.
+void ExpectOwnedByMain(QWidget* window) {
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), Main()->windowHandle())
+        << window->metaObject()->className() << " opens as a window of its own";
 }
 
 // ---- the rows ---------------------------------------------------------------------------------
@@ -791,6 +801,8 @@ void ControlBarRows(std::vector<Row>* rows) {
              FileDialogAnswer answer(target);
              Click(Bar(CDlgCtrlBar::IDC_BTN_CAPTURE));
              EXPECT_TRUE(answer.Wait(kRowWaitMs));
+             EXPECT_EQ(answer.Owner(), Main()->windowHandle())
+                 << "the save dialog opens as a window of its own";
              EXPECT_TRUE(Wait([&] { return QFileInfo(target).size() > 0; }));
              Wait(
                  [&] {
@@ -878,6 +890,7 @@ void ControlBarRows(std::vector<Row>* rows) {
              CDlgConvert* convert = nullptr;
              ASSERT_TRUE(Wait([&] { return (convert = ShownWindow<CDlgConvert>()) != nullptr; }));
              EXPECT_EQ(convert->CheckedRows().size(), size_t(kChannels));
+             ExpectOwnedByMain(convert);
              programtest::SaveTestShotOfScreen("acceptance/CtrlBar_Convert_dialog");
              const QDir output(CSetting::Instance()->GetOutputPath(false));
              const int before = output.entryList({QStringLiteral("*.avi")}, QDir::Files).size();
@@ -910,6 +923,7 @@ void ControlBarRows(std::vector<Row>* rows) {
              ASSERT_TRUE(
                  Wait([&] { return (batch = ShownWindow<CDlgConvertBatch>()) != nullptr; }));
              EXPECT_TRUE(QTest::qWaitForWindowExposed(batch, 10000));
+             ExpectOwnedByMain(batch);
              programtest::SaveTestShotOfScreen("acceptance/CtrlBar_ClipMarks_batch");
              // The button that starts the run and the one that shows the conversion dialog say
              // which is which.
@@ -1164,6 +1178,7 @@ void DialogRows(std::vector<Row>* rows) {
              CGPSExport* exporter = nullptr;
              ASSERT_TRUE(Wait([&] { return (exporter = ShownWindow<CGPSExport>()) != nullptr; }));
              EXPECT_TRUE(QTest::qWaitForWindowExposed(exporter, 10000));
+             ExpectOwnedByMain(exporter);
              programtest::SaveTestShotOfScreen("acceptance/GpsExport_Dialog_open");
              Click(exporter->StartButton());
              EXPECT_TRUE(Wait(

@@ -214,6 +214,8 @@ FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
         if (!m_shot.isEmpty() && !m_answered)
             testsupport::SaveTestShot(files, m_shot);
         m_dialog = files;
+        if (files->windowHandle())
+            m_owner = files->windowHandle()->transientParent();
         m_sinceAnswer.start();
         // A plain name, and no completer: its list could open as the folder is read and take
         // the Return key meant for the dialog.

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <map>
 #include <string>
@@ -136,6 +137,8 @@ public:
     // True once the dialog was answered (waits at most `ms`).
     bool Wait(int ms = kWaitMs);
     bool Answered() const { return m_answered; }
+    // The window the answered dialog belonged to (its transient parent), null for none.
+    QWindow* Owner() const { return m_owner; }
 
 private:
     QString m_path;
@@ -144,6 +147,7 @@ private:
     QPointer<QFileDialog> m_dialog;  // the dialog answered
     QElapsedTimer m_sinceAnswer;
     bool m_answered = false;
+    QPointer<QWindow> m_owner;
 };
 
 // Chooses an item of the next menu the program opens: the first item whose text holds

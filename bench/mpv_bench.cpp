@@ -211,14 +211,8 @@ void BM_PlayAgainstMpv(benchmark::State& state, const std::string& vo) {
         rounds = benchrounds::Alternate(benchrounds::kMinRounds, our, their);
     const double runs = static_cast<double>(rounds.ours.size());
     const uint64_t due = static_cast<uint64_t>(runs) * kChannels * kFrames;
-    state.counters["shown"] = static_cast<double>(shown);
-    state.counters["due"] = static_cast<double>(due);
-    if (shown < due) {
-        state.SkipWithError(
-            ("pictures left out: shown " + std::to_string(shown) + " of " + std::to_string(due))
-                .c_str());
+    if (!benchplay::AllShown(state, shown, due))
         return;
-    }
     state.counters["ours_s"] = ours / runs;
     state.counters["mpv_s"] = mpvWhole / runs;
     state.counters["mpv_start_s"] = mpvStart / runs;

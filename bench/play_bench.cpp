@@ -250,14 +250,8 @@ void BM_PlayFastest(benchmark::State& state, Resolution size) {
         return;
     }
     state.SetItemsProcessed(pictures);
-    state.counters["shown"] = static_cast<double>(pictures);
-    state.counters["due"] = static_cast<double>(due);
-    if (pictures < due) {
-        state.SkipWithError(
-            ("pictures left out: shown " + std::to_string(pictures) + " of " + std::to_string(due))
-                .c_str());
+    if (!benchplay::AllShown(state, pictures, due))
         return;
-    }
     state.counters["ours_us"] = cpu / static_cast<double>(pictures) * 1e6;
     std::vector<double> theirs_us;
     for (double t : rounds.theirs)
@@ -517,15 +511,9 @@ void BM_PlayRealistic(benchmark::State& state) {
         return;
     }
     const double runs = static_cast<double>(rounds.ours.size());
-    state.counters["shown"] = static_cast<double>(shown);
-    state.counters["due"] = static_cast<double>(due);
     state.counters["skipped"] = static_cast<double>(skipped);
-    if (shown < due) {
-        state.SkipWithError(
-            ("pictures left out: shown " + std::to_string(shown) + " of " + std::to_string(due))
-                .c_str());
+    if (!benchplay::AllShown(state, shown, due))
         return;
-    }
     state.counters["cpu_s"] = cpu / runs;
     state.counters["x_server_s"] = server / runs;
     state.counters["libavcodec_s"] = decodes / runs;

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int kWidth = 620;
-constexpr int kHeight = 430;
+constexpr int kHeight = 462;
 constexpr int kLabelX = 16;
 constexpr int kLabelWidth = 104;
 constexpr int kFieldX = 124;
@@ -33,6 +33,7 @@ constexpr int kRightX = 320;
 constexpr int kRightFieldX = 420;
 constexpr int kRowHeight = 24;
 constexpr int kButtonWidth = 88;
+constexpr int kNoteLineHeight = 18;
 
 }  // namespace
 
@@ -117,13 +118,19 @@ CDlgExportBase::CDlgExportBase(const Texts& texts, const std::vector<Column>& co
     m_last->setGeometry(kFieldX, 352, fieldWidth, kRowHeight);
     m_controls[IDC_EDIT_LAST] = m_last;
     m_btnShowLast = button(IDC_BTN_SHOW_LAST, 11058, kWidth - kButtonWidth - 16, 351);
+    // Its own line under the file name, two lines high, so that the note of a file that is
+    // not whole is read whole however long the name is.
+    m_lastNote = AddLabel(IDC_STATIC_LAST_NOTE, 0,
+                          QRect(kFieldX, 378, kWidth - kFieldX - 16, 2 * kNoteLineHeight));
+    m_lastNote->setWordWrap(true);
+    m_lastNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
-    m_progress->setGeometry(kFieldX, 390, fieldWidth, 20);
+    m_progress->setGeometry(kFieldX, 422, fieldWidth, 20);
     m_controls[IDC_PROGRESS] = m_progress;
-    m_btnStart = button(IDC_BTN_START, texts.start, kWidth - kButtonWidth - 16, 388);
+    m_btnStart = button(IDC_BTN_START, texts.start, kWidth - kButtonWidth - 16, 420);
 
     for (const auto& [id, control] : m_controls)
         control->setObjectName(QStringLiteral("ctrl%1").arg(id));
@@ -153,13 +160,14 @@ QString CDlgExportBase::LastOutput() const {
 }
 
 void CDlgExportBase::SetLastOutput(const QString& path, const QString& note) {
-    // The note comes first, where the narrow field shows it.
+    // The file's name in the field, the note on its own line under it.
     m_lastPath = path;
     const QString shown =
-        note.isEmpty() || path.isEmpty() ? path : QStringLiteral("(%1)  %2").arg(note, path);
-    m_last->setText(shown);
-    m_last->setToolTip(shown);
+        note.isEmpty() || path.isEmpty() ? QString() : QStringLiteral("(%1)").arg(note);
+    m_last->setText(path);
+    m_last->setToolTip(shown.isEmpty() ? path : path + QLatin1Char('\n') + shown);
     m_last->setCursorPosition(0);
+    m_lastNote->setText(shown);
 }
 
 int CDlgExportBase::Message(int number, unsigned type) {

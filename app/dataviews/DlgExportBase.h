@@ -56,6 +56,7 @@ public:
         IDC_CHECK_ALL_IN_ONE = 1035,
         IDC_STATIC_MODE = 1037,
         IDC_STATIC_LAST = 1038,
+        IDC_STATIC_LAST_NOTE = 1041,  // what the last output holds, when it is not whole
     };
 
     // The language numbers that differ between the dialogs.
@@ -150,6 +151,7 @@ private:
     QCheckBox* m_allInOne;
     QLineEdit* m_folder;
     QLineEdit* m_last;
+    QLabel* m_lastNote;
     QString m_lastPath;
     QProgressBar* m_progress;
     CCxTextButton* m_btnBrowse;

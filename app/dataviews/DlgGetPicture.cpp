@@ -49,6 +49,8 @@ QString RunSaveDialog(QWidget* parent, const QString& proposed, const QString& f
         return SaveDialog()(parent, proposed, filters, selected);
     // The dialog asks before replacing a file, the name checked with its extension.
     SaveFileAsk ask;
+    // In the output folder, where captures and the program's other outputs go.
+    ask.folder = CSetting::Instance()->GetOutputPath(true);
     ask.proposedName = proposed;
     ask.otherExtensionsStay = true;  // refused with a message, never saved under another name
     ask.filters = filters.split(QStringLiteral(";;"));

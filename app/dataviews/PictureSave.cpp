@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include "FileUtil.h"
 #include "LogWriter.h"
 
 QString SafeFileNamePart(const QString& text) {
@@ -63,8 +63,15 @@ PictureSaveResult SavePictureCopy(const QString& base, QString path, const QStri
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
         return PictureSaveResult::kFailed;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    if (bytes.isEmpty()) {
+        KLOG(2, "picture sheet: %s is empty", qPrintable(source));
+        return PictureSaveResult::kFailed;
+    }
+    // Written whole to a temporary file and synced before the rename: a write buffered in
+    // memory that a full disk refuses at its end is still seen as a failure.
+    const FileReplace written = ReplaceRegularFile(QFile::encodeName(path).toStdString(),
+                                                   bytes.constData(), size_t(bytes.size()));
+    if (written != FileReplace::kWritten) {
         KLOG(2, "picture sheet: %s cannot be written", qPrintable(path));
         return PictureSaveResult::kFailed;
     }

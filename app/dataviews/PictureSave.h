@@ -21,8 +21,9 @@ enum class PictureSaveResult {
 
 // Copies `base` + ".jpg" or `base` + ".bmp" to `path`, by the path's extension (any case); a
 // path without one gets the extension of `selectedFilter` ("JPG File (*.jpg)" or
-// "BMP File(*.bmp)"). The copy is written to a temporary file beside `path` and renamed over
-// it, so a failure leaves what was there; it is never written onto the source itself.
+// "BMP File(*.bmp)"). The copy is written to a temporary file beside `path`, synced and
+// renamed over it, so a failure (a full disk included) leaves what was there and nothing
+// new; it is never written onto the source itself, and an empty source is a failure.
 // `savedPath` gets the path written.
 PictureSaveResult SavePictureCopy(const QString& base, QString path, const QString& selectedFilter,
                                   QString* savedPath = nullptr);

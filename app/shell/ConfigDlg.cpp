@@ -387,19 +387,21 @@ void CConfigDlg::accept() {
 
     const int typeBefore = setting->GetMapType();
     setting->SetWatermark(Check(IDC_CHECK_WATERMARK)->isChecked() ? 1 : 0);
-    using ShownSetter = bool (CSetting::*)(int);
-    using PosSetter = bool (CSetting::*)(int, int, int);
-    static const ShownSetter kShown[4] = {&CSetting::SetIoAlarmOsd, &CSetting::SetAccOsd,
-                                          &CSetting::SetDriverOsd, &CSetting::SetLicenseNumOsd};
-    static const PosSetter kPos[4] = {&CSetting::SetIoAlarmOsdPos, &CSetting::SetAccOsdPos,
-                                      &CSetting::SetDriverOsdPos, &CSetting::SetLicenseNumOsdPos};
-    for (int i = 0; i < 4; ++i) {
-        (setting->*kShown[i])(Check(kOsdRows[i].check)->isChecked() ? 1 : 0);
+    // The rows in the order of the settings' OSD items: alarm, ACC, driver, plate. The
+    // setters are called by name (no table of member pointers, which the undefined-behaviour
+    // checker of g++ 12 misreads as an index out of bounds).
+    const auto store = [&](int i, bool (CSetting::*shown)(int),
+                           bool (CSetting::*pos)(int, int, int)) {
+        (setting->*shown)(Check(kOsdRows[i].check)->isChecked() ? 1 : 0);
         // A stored position no entry offers stays as it is.
         const int shownPosition = Combo(kOsdRows[i].position)->currentIndex();
         const int position = shownPosition >= 0 ? shownPosition : setting->GetOsdItem(i).position;
-        (setting->*kPos[i])(left[i], top[i], position);
-    }
+        (setting->*pos)(left[i], top[i], position);
+    };
+    store(CSetting::kOsdIoAlarm, &CSetting::SetIoAlarmOsd, &CSetting::SetIoAlarmOsdPos);
+    store(CSetting::kOsdAcc, &CSetting::SetAccOsd, &CSetting::SetAccOsdPos);
+    store(CSetting::kOsdDriver, &CSetting::SetDriverOsd, &CSetting::SetDriverOsdPos);
+    store(CSetting::kOsdLicenseNum, &CSetting::SetLicenseNumOsd, &CSetting::SetLicenseNumOsdPos);
     setting->SetShowMap(Check(IDC_CHECK_HIDE_MAP)->isChecked() ? 0 : 1);
     setting->SetShowCurve(Check(IDC_CHECK_HIDE_STATUS)->isChecked() ? 0 : 1);
     setting->SetShowBar(Check(IDC_CHECK_SHOW_BAR)->isChecked() ? 1 : 0);

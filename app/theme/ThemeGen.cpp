@@ -108,7 +108,9 @@ QImage Flatten(const ThemeEntry& e, const QImage& drawn) {
 
 void WriteBytes(const ThemeEntry& e, const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // flush() reports a full disk, which commit() does not.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit())
         Fail(&e, QStringLiteral("cannot write %1").arg(path));
 }
 

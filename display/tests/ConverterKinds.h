@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "YUV2RGB.h"
@@ -20,8 +21,8 @@ protected:
 inline const auto kConverterKinds = ::testing::Values(
     YUV2RGB::Converters::kPlain, YUV2RGB::Converters::kAvx2, YUV2RGB::Converters::kAvx512);
 
-inline std::string ConverterKindName(const ::testing::TestParamInfo<YUV2RGB::Converters>& info) {
-    switch (info.param) {
+inline std::string KindName(YUV2RGB::Converters kind) {
+    switch (kind) {
         case YUV2RGB::Converters::kAvx2:
             return "Avx2";
         case YUV2RGB::Converters::kAvx512:
@@ -29,4 +30,13 @@ inline std::string ConverterKindName(const ::testing::TestParamInfo<YUV2RGB::Con
         default:
             return "Plain";
     }
+}
+
+inline std::string ConverterKindName(const ::testing::TestParamInfo<YUV2RGB::Converters>& info) {
+    return KindName(info.param);
+}
+
+// Test listings show the kind by name.
+inline void PrintTo(YUV2RGB::Converters kind, std::ostream* out) {
+    *out << KindName(kind);
 }

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -156,6 +157,11 @@ protected:
     }
     QString LastOutputShown() const {
         return static_cast<QLineEdit*>(m_dialog->Control(CDlgExportBase::IDC_EDIT_LAST))->text();
+    }
+    // The note under the last file's name.
+    QString LastOutputNote() const {
+        return static_cast<QLabel*>(m_dialog->Control(CDlgExportBase::IDC_STATIC_LAST_NOTE))
+            ->text();
     }
     // The engine reports; the dialog gets it through its message queue.
     void Report(int state, int value) {
@@ -358,9 +364,9 @@ TEST_F(ConvertDialog, AHandRunAfterABatchRunReportsAgain) {
     EXPECT_EQ(m_boxes, std::vector<QString>{Text(11081)});
 }
 
-// A stopped file stays the last output, saying it was stopped and how much it holds; a whole
-// one is shown plain.
-TEST_F(ConvertDialog, AStoppedFileSaysSoBesideItsName) {
+// A stopped file stays the last output, with a note under its name saying it was stopped and
+// how much it holds; a whole one is shown plain.
+TEST_F(ConvertDialog, AStoppedFileSaysSoUnderItsName) {
     ShowRecording(1);
     Start();
     const QString path = m_dialog->LastOutput();
@@ -371,7 +377,8 @@ TEST_F(ConvertDialog, AStoppedFileSaysSoBesideItsName) {
     EXPECT_EQ(m_dialog->LastOutput(), path);
     QString note = Text(CDlgConvert::kTextStoppedHolds);
     note.replace("%s", "00:00:04 / 00:00:10, 0 bytes");
-    EXPECT_EQ(LastOutputShown(), "(" + note + ")  " + path);
+    EXPECT_EQ(LastOutputShown(), path);
+    EXPECT_EQ(LastOutputNote(), "(" + note + ")");
     EXPECT_FALSE(m_dialog->LastRunWhole());
     EXPECT_TRUE(m_boxes.empty());
     m_dialog->show();
@@ -380,6 +387,7 @@ TEST_F(ConvertDialog, AStoppedFileSaysSoBesideItsName) {
     Start();
     Report(1, 10000);
     EXPECT_EQ(LastOutputShown(), m_dialog->LastOutput());
+    EXPECT_EQ(LastOutputNote(), "");
     EXPECT_TRUE(m_dialog->LastRunWhole());
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -275,6 +278,27 @@ TEST_F(Association, AnUnwritableHomeChangesNothing) {
 
     m_home.Set("XDG_DATA_HOME", blocker + "/data");
     EXPECT_EQ(AssociateExtension(QStringLiteral(".grec"), m_exe), AssociationResult::kWriteFailed);
+}
+
+// A disk that fills while the files are written: the association fails and leaves no file
+// cut short, neither the first one written nor the ones after it.
+TEST_F(Association, AFullDiskChangesNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 64;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            std::exit(10);
+        if (AssociateExtension(QStringLiteral(".grec"), m_exe) != AssociationResult::kWriteFailed)
+            std::exit(11);
+        for (const QString& f : {DesktopFilePath(), MimePackagePath(), MimeAppsListPath(),
+                                 QString::fromStdString(m_home.Data() + "korvane/korvane.png")})
+            if (QFile::exists(f))
+                std::exit(12);
+        std::exit(0);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Association, AFailingMimeDatabaseUpdateChangesNothing) {

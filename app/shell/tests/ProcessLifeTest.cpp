@@ -188,6 +188,15 @@ protected:
 
 enum class CloseWay { kEscape, kTitleBar };
 
+std::string CloseWayName(CloseWay way) {
+    return way == CloseWay::kEscape ? "Escape" : "TitleBar";
+}
+
+// Test listings show the way by name.
+void PrintTo(CloseWay way, std::ostream* out) {
+    *out << CloseWayName(way);
+}
+
 class CloseDuringSearch : public ProcessLife, public ::testing::WithParamInterface<CloseWay> {};
 
 // A tree a search takes long over: a folder of 366 empty day folders read through a delay of
@@ -233,7 +242,7 @@ TEST_P(CloseDuringSearch, EndsTheProcessWithoutCrash) {
 INSTANTIATE_TEST_SUITE_P(Ways, CloseDuringSearch,
                          ::testing::Values(CloseWay::kEscape, CloseWay::kTitleBar),
                          [](const ::testing::TestParamInfo<CloseWay>& info) {
-                             return info.param == CloseWay::kEscape ? "Escape" : "TitleBar";
+                             return CloseWayName(info.param);
                          });
 
 // ---- termination signals ---------------------------------------------------------------------
@@ -242,6 +251,16 @@ struct SignalCase {
     int number;
     bool afterSound;
 };
+
+std::string SignalCaseName(const SignalCase& c) {
+    const char* name = c.number == SIGTERM ? "Term" : c.number == SIGINT ? "Int" : "Hup";
+    return std::string(name) + (c.afterSound ? "AfterSound" : "BeforeSound");
+}
+
+// Test listings show the case by name.
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << SignalCaseName(c);
+}
 
 class Signals : public ProcessLife, public ::testing::WithParamInterface<SignalCase> {};
 
@@ -282,11 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Signals,
                                            SignalCase{SIGHUP, false}, SignalCase{SIGTERM, true},
                                            SignalCase{SIGINT, true}, SignalCase{SIGHUP, true}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) {
-                             const char* name = info.param.number == SIGTERM  ? "Term"
-                                                : info.param.number == SIGINT ? "Int"
-                                                                              : "Hup";
-                             return std::string(name) +
-                                    (info.param.afterSound ? "AfterSound" : "BeforeSound");
+                             return SignalCaseName(info.param);
                          });
 
 // ---- an unusable runtime folder --------------------------------------------------------------

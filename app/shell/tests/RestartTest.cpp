@@ -45,6 +45,15 @@ constexpr int kWaitMs = 60000;
 
 enum class Way { kTitleBarMenu, kChannelWindowMenu };
 
+std::string WayName(Way way) {
+    return way == Way::kTitleBarMenu ? "TitleBarMenu" : "ChannelWindowMenu";
+}
+
+// Test listings show the way by name.
+void PrintTo(Way way, std::ostream* out) {
+    *out << WayName(way);
+}
+
 struct Session {
     Way way = Way::kTitleBarMenu;
     std::vector<QString> boxes;
@@ -201,8 +210,7 @@ TEST_P(Restart, StartsANewProcessWithTheOpenFolderThatAsksBeforeClosing) {
 INSTANTIATE_TEST_SUITE_P(Menus, Restart,
                          ::testing::Values(Way::kTitleBarMenu, Way::kChannelWindowMenu),
                          [](const ::testing::TestParamInfo<Way>& info) {
-                             return info.param == Way::kTitleBarMenu ? "TitleBarMenu"
-                                                                     : "ChannelWindowMenu";
+                             return WayName(info.param);
                          });
 
 }  // namespace

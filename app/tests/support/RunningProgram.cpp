@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -194,6 +196,13 @@ FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
             // gone, this answer is done.
             if (!m_dialog) {
                 m_timer.stop();
+                m_questionTimer.stop();
+                return;
+            }
+            if (m_refused) {
+                // The operator said no to replacing the file: the dialog is cancelled.
+                if (files == m_dialog && m_dialog->isVisible())
+                    m_dialog->reject();
                 return;
             }
             if (files != m_dialog || !m_dialog->isVisible() || m_sinceAnswer.elapsed() < 2000)
@@ -217,11 +226,25 @@ FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
         if (files->windowHandle())
             m_owner = files->windowHandle()->transientParent();
         m_sinceAnswer.start();
+        if (!m_filter.isEmpty())
+            PickFilter(files);
         // A plain name, and no completer: its list could open as the folder is read and take
         // the Return key meant for the dialog.
         name->setCompleter(nullptr);
         name->selectAll();
-        QTest::keyClicks(name, m_path);
+        // A save dialog is moved to the file's folder first and given the name alone, as the
+        // operator does: a whole path typed over a folder that holds a file of the same name
+        // can be taken for that file while the dialog still reads its folder.
+        const QFileInfo typed(m_path);
+        if (files->acceptMode() == QFileDialog::AcceptSave && typed.isAbsolute() &&
+            QDir(files->directory()).canonicalPath() !=
+                QDir(typed.absolutePath()).canonicalPath()) {
+            files->setDirectory(typed.absolutePath());
+            name->selectAll();
+            QTest::keyClicks(name, typed.fileName());
+        } else {
+            QTest::keyClicks(name, m_path);
+        }
         m_answered = true;
         // The dialog's own Save (or Choose) button takes the typed name.
         auto* buttons = files->findChild<QDialogButtonBox*>();
@@ -237,9 +260,38 @@ FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
             QTest::keyClick(name, Qt::Key_Return);
     });
     m_timer.start(kPollMs);
+    QObject::connect(&m_questionTimer, &QTimer::timeout, [this] { AnswerQuestion(); });
+    m_questionTimer.start(kPollMs);
 }
 
 FileDialogAnswer::~FileDialogAnswer() = default;
+
+void FileDialogAnswer::PickFilter(QFileDialog* files) {
+    auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    const int wanted = types ? types->findText(m_filter) : -1;
+    EXPECT_GE(wanted, 0) << "the dialog offers no type " << m_filter.toStdString();
+    if (wanted < 0)
+        return;
+    // With the keyboard, as the operator does: the dialog takes the type as chosen.
+    types->setFocus();
+    for (int i = 0; i < types->count() && types->currentIndex() != wanted; ++i)
+        QTest::keyClick(types, types->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+}
+
+void FileDialogAnswer::AnswerQuestion() {
+    if (!m_answered || !m_dialog)
+        return;
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+        return;
+    QAbstractButton* button = box->button(m_replace ? QMessageBox::Yes : QMessageBox::No);
+    if (!button)
+        return;
+    ++m_questions;
+    m_refused = !m_replace;
+    m_sinceAnswer.start();
+    button->click();
+}
 
 bool FileDialogAnswer::Wait(int ms) {
     return QTest::qWaitFor([this] { return m_answered; }, ms);

@@ -134,6 +134,13 @@ public:
     ~FileDialogAnswer();
     FileDialogAnswer(const FileDialogAnswer&) = delete;
     FileDialogAnswer& operator=(const FileDialogAnswer&) = delete;
+    // The file type the operator picks in the dialog's type list before typing the name.
+    void ChooseFilter(const QString& filter) { m_filter = filter; }
+    // The answer to the dialog's own question whether to replace an existing file (yes when
+    // not set); after a no, the operator cancels the dialog.
+    void AnswerReplace(bool yes) { m_replace = yes; }
+    // The dialog's replace questions answered so far.
+    int Questions() const { return m_questions; }
     // True once the dialog was answered (waits at most `ms`).
     bool Wait(int ms = kWaitMs);
     bool Answered() const { return m_answered; }
@@ -141,9 +148,19 @@ public:
     QWindow* Owner() const { return m_owner; }
 
 private:
+    void PickFilter(QFileDialog* files);
+    void AnswerQuestion();
+
     QString m_path;
     QString m_shot;
+    QString m_filter;
+    bool m_replace = true;
+    int m_questions = 0;
+    bool m_refused = false;  // a replace question was answered no
     QTimer m_timer;
+    // The question opens while the name's Return is handled by m_timer: a timer of its own
+    // answers it.
+    QTimer m_questionTimer;
     QPointer<QFileDialog> m_dialog;  // the dialog answered
     QElapsedTimer m_sinceAnswer;
     bool m_answered = false;

@@ -1,15 +1,12 @@
 // The export routine on generated disk images, its files checked by ffprobe and ffmpeg.
 #include <limits.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -18,11 +15,13 @@
 #include "DiskwalkText.h"
 #include "ExportRoutine.h"
 #include "OutputFiles.h"
+#include "PermissionOverride.h"
 #include "TestSupport.h"
 
 namespace {
 
 using testsupport::TempDir;
+using testsupport::WithoutPermissionOverride;
 
 // Every file under a folder (hidden ones and temporary ones included), but the disk image
 // and the logs.
@@ -44,23 +43,6 @@ std::string LogText() {
         if (e.path().filename().string().rfind("logfile-", 0) == 0)
             text += testsupport::ReadFileText(e.path().string());
     return text;
-}
-
-// Runs `work` on a thread that has given up the rights to pass over file permissions, so
-// that a read-only folder refuses it even when the tests run as root.
-void WithoutPermissionOverride(const std::function<void()>& work) {
-    std::thread t([&] {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2] = {};
-        if (syscall(SYS_capget, &header, data) == 0) {
-            const uint32_t drop =
-                1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH | 1u << CAP_FOWNER;
-            data[0].effective &= ~drop;
-            syscall(SYS_capset, &header, data);
-        }
-        work();
-    });
-    t.join();
 }
 
 const mkdisk::DiskPlan& Normal() {

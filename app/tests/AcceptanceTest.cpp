@@ -18,17 +18,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -57,6 +61,7 @@
 #include "DlgVideo.h"
 #include "GPSExport.h"
 #include "PrintWnd.h"
+#include "ProcessWatch.h"
 #include "QtTestSupport.h"
 #include "RunningProgram.h"
 #include "Setting.h"
@@ -69,6 +74,7 @@
 #include "WndPreview.h"
 #include "WndVideo.h"
 #include "WndView.h"
+#include "XWindowDriver.h"
 
 namespace {
 
@@ -105,6 +111,9 @@ struct Rig {
     // The table's mount table is its own (a private mount namespace), so a row may mount a
     // drive that nothing outside the table sees; false without the right to make one.
     bool ownMounts = false;
+    // Set by the language row: the program closed to start again with `language`.
+    bool restarting = false;
+    QString language;
 };
 Rig* g_rig = nullptr;
 
@@ -1147,30 +1156,6 @@ void DialogRows(std::vector<Row>* rows) {
                          EXPECT_EQ(g_rig->boxes.size(), boxes);
                          EXPECT_TRUE(Main()->isVisible());
                      }});
-    // Left out of this run: the change restarts the program at once, which would end the run;
-    // the restart itself is driven by the restart tests, each in a program of its own.
-    rows->push_back(
-        {"DISABLED_Config_Language_Restart",
-         "another language is saved and the operator is told it takes effect on restart", [] {
-             const size_t boxes = g_rig->boxes.size();
-             const QString before = SettingLine("LANGUAGE");
-             programtest::WhenShown<CConfigDlg> open([](CConfigDlg* dialog) {
-                 auto* combo =
-                     qobject_cast<QComboBox*>(dialog->Control(CConfigDlg::IDC_COMBO_LANGUAGE));
-                 ASSERT_NE(combo, nullptr);
-                 ASSERT_GE(combo->count(), 2);
-                 combo->setFocus();
-                 QTest::keyClick(combo, combo->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
-                 Click(dialog->Control(CConfigDlg::IDOK));
-             });
-             EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));
-             EXPECT_TRUE(open.Wait(kRowWaitMs));
-             EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }, 10000));
-             if (g_rig->boxes.size() > boxes) {
-                 EXPECT_EQ(g_rig->boxes.at(boxes), Text(10606));
-             }
-             EXPECT_NE(SettingLine("LANGUAGE"), before);
-         }});
     rows->push_back(
         {"GpsExport_Dialog", "the GPS export of the playing recording writes its file", [] {
              EnsurePlaying();
@@ -1254,6 +1239,39 @@ void DialogRows(std::vector<Row>* rows) {
          }});
 }
 
+// The last row: another language restarts the program, which ends this run. The main window
+// closes here; the new process it starts is looked for once the program's routine has ended
+// (RestartedProgramCameUp).
+void RestartRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Config_Language_Restart",
+         "another language is saved, the operator is told it takes effect on restart, and the "
+         "program closes to start again",
+         [] {
+             const size_t boxes = g_rig->boxes.size();
+             const QString before = SettingLine("LANG");
+             programtest::WhenShown<CConfigDlg> open([](CConfigDlg* dialog) {
+                 auto* combo =
+                     qobject_cast<QComboBox*>(dialog->Control(CConfigDlg::IDC_COMBO_LANGUAGE));
+                 ASSERT_NE(combo, nullptr);
+                 ASSERT_GE(combo->count(), 2);
+                 combo->setFocus();
+                 QTest::keyClick(combo, combo->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+                 Click(dialog->Control(CConfigDlg::IDOK));
+             });
+             EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));
+             EXPECT_TRUE(open.Wait(kRowWaitMs));
+             EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }, 10000));
+             if (g_rig->boxes.size() > boxes) {
+                 EXPECT_EQ(g_rig->boxes.at(boxes), Text(10606));
+             }
+             g_rig->language = SettingLine("LANG");
+             EXPECT_NE(g_rig->language, before);
+             g_rig->restarting = true;
+             EXPECT_TRUE(Wait([] { return !Main() || !Main()->isVisible(); }));
+         }});
+}
+
 std::vector<Row> Rows() {
     std::vector<Row> rows;
     TopBarRows(&rows);
@@ -1263,6 +1281,7 @@ std::vector<Row> Rows() {
     ChannelMenuRows(&rows);
     KeyRows(&rows);
     DialogRows(&rows);
+    RestartRows(&rows);
     return rows;
 }
 
@@ -1328,6 +1347,66 @@ INSTANTIATE_TEST_SUITE_P(Operator, Acceptance, ::testing::ValuesIn(Rows()),
 
 // ---- start and end ----------------------------------------------------------------------------
 
+// After the language row: the program started again as a process of its own on the same
+// folder, with the language the row chose in its settings, and shows its main window. The
+// process is this run's to end.
+bool RestartedProgramCameUp() {
+    const QString program =
+        QFileInfo(QString::fromStdString(testsupport::BinDir() + "korvane")).canonicalFilePath();
+    // It is started on the folder open at the end of the table.
+    std::vector<qint64> started;
+    QString folder;
+    const bool found = testsupport::WaitFor(
+        [&] {
+            started = testsupport::ProcessesWhose("cmdline", [&](const QList<QByteArray>& parts) {
+                if (parts.size() < 2 || QFile::decodeName(parts[0]) != program)
+                    return false;
+                folder = QFile::decodeName(parts[1]);
+                return true;
+            });
+            return started.size() == 1;
+        },
+        kWaitMs);
+    if (!found) {
+        fprintf(stderr, "Config_Language_Restart: the program did not start again\n");
+        return false;
+    }
+    if (!folder.startsWith(QString::fromStdString(g_rig->home))) {
+        fprintf(stderr, "Config_Language_Restart: the program started again on %s\n",
+                qPrintable(folder));
+        ::kill(static_cast<pid_t>(started.front()), SIGKILL);
+        return false;
+    }
+    testsupport::XWindowDriver x;
+    const bool shown =
+        x.IsOpen() &&
+        testsupport::WaitFor([&] { return x.Area(x.MainWindowOf(started.front())) > 800L * 600L; },
+                             kWaitMs);
+    if (shown) {
+        // Let it paint, then keep the screen as the operator sees the program come back.
+        QThread::msleep(1500);
+        const char* shots = std::getenv("KORVANE_TEST_SHOTS");
+        if (shots)
+            std::system(("import -window root '" + std::string(shots) +
+                         "/acceptance/Config_Language_Restart_started.png' 2>/dev/null")
+                            .c_str());
+    }
+    ::kill(static_cast<pid_t>(started.front()), SIGKILL);
+    if (!shown) {
+        fprintf(stderr, "Config_Language_Restart: the started program showed no main window\n");
+        return false;
+    }
+    // The settings the program left for the new process hold the chosen language.
+    const QString language = SettingLine("LANG");
+    CSetting::Release();
+    if (language != g_rig->language) {
+        fprintf(stderr, "Config_Language_Restart: the settings say %s after the restart, not %s\n",
+                qPrintable(language), qPrintable(g_rig->language));
+        return false;
+    }
+    return true;
+}
+
 // Runs the table once the program's window shows the start tree, then closes the program with
 // its close button, answered yes.
 void RunTable() {
@@ -1340,6 +1419,9 @@ void RunTable() {
         }
         g_rig->result = RUN_ALL_TESTS();
         g_rig->finished = true;
+        // The language row closed the program to start again; otherwise it is closed here.
+        if (g_rig->restarting && (!Main() || !Main()->isVisible()))
+            return;
         if (Main())
             g_rig->answers = {IDOK};
         programtest::CloseProgram(Main(), kWaitMs);
@@ -1417,6 +1499,8 @@ int main(int argc, char** argv) {
     done.notify_all();
     watchdog.join();
     SetMessageBoxHandler({});
+    if (rig.restarting && !RestartedProgramCameUp())
+        return 5;
     if (rig.result != 0)
         return rig.result;
     if (code != 0)

@@ -125,7 +125,9 @@ void CreateDlgConvert(std::unique_ptr<CDlgConvert>* dialog, QWidget* parent, boo
         return;
     *dialog = std::make_unique<CDlgConvert>(parent, engine);
     if (centre && parent) {
-        const QRect area = parent->geometry();
+        // The dialog is a window of its own: its place is in screen coordinates, and the
+        // parent may be a widget inside the main window.
+        const QRect area(parent->mapToGlobal(QPoint(0, 0)), parent->size());
         (*dialog)->move(area.center() - QPoint((*dialog)->width() / 2, (*dialog)->height() / 2));
     }
     if (show)

@@ -90,6 +90,7 @@ public:
     QTableView* List() const { return m_view; }
     QAbstractItemModel* Model() const;
     CCxTextButton* StartButton() const { return m_btnStart; }
+    CCxTextButton* ShowConvertButton() const { return m_btnShow; }
     bool IsChecked(int row) const;
     void SetChecked(int row, bool checked);
     // The text of a state in the list.

@@ -843,6 +843,9 @@ void CFolderSearch::RefreshList(int flag) {
     ShowBusy(true);
     StopWorkers();
     const int alarmType = m_views.fileType ? m_views.fileType->GetAlarmType() : -1;
+    // The alarm kind alone with every alarm type chosen reads back as type -1, which on its
+    // own means no filter: the panel's alarm filter says the alarms alone are wanted.
+    const bool alarmOnly = m_views.fileType && m_views.fileType->IsAlarmFilter();
     const int hourMask = flag == 0 && m_views.fileType ? m_views.fileType->GetHourMask() : -1;
     SYSTEMTIME dayStart{};
     dayStart.wYear = static_cast<uint16_t>(m_year);
@@ -853,7 +856,7 @@ void CFolderSearch::RefreshList(int flag) {
     FileGroupList list;
     {
         std::lock_guard<std::mutex> guard(m_state->lock);
-        FilterGroups(m_state->a, &list, start, end, alarmType, hourMask);
+        FilterGroups(m_state->a, &list, start, end, alarmType, hourMask, alarmOnly);
     }
     m_playList = std::move(list);
     ShowPlayList();
@@ -1007,11 +1010,12 @@ void CFolderSearch::OnCalendarSelect() {
 // ---- lists and filters ---------------------------------------------------------------------
 
 void CFolderSearch::FilterGroups(const FileGroupList& source, FileGroupList* target,
-                                 int64_t dayStart, int64_t dayEnd, int alarmType, int hourMask) {
+                                 int64_t dayStart, int64_t dayEnd, int alarmType, int hourMask,
+                                 bool alarmOnly) {
     if (!target)
         return;
     const bool byTime = dayStart != 0 && dayEnd != 0;
-    const bool byAlarm = alarmType != -1;
+    const bool byAlarm = alarmType != -1 || alarmOnly;
     const bool byHour = hourMask != -1;
     if (!byTime && !byAlarm && !byHour) {
         *target = source;

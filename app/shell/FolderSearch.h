@@ -91,9 +91,10 @@ public:
     // Groups of `source` whose start time (seconds) lies in [dayStart, dayEnd] (when both
     // are given, not 0), whose start hour's bit is set in the hour mask (unless -1) and whose
     // event flag matches the alarm type (unless -1: type 0 wants flag 0, any other a shared
-    // bit). No filter: a copy.
+    // bit). With `alarmOnly` (the alarm kind alone is chosen) the type -1 stands for every
+    // alarm type and keeps each group with an event flag. No filter: a copy.
     static void FilterGroups(const FileGroupList& source, FileGroupList* target, int64_t dayStart,
-                             int64_t dayEnd, int alarmType, int hourMask);
+                             int64_t dayEnd, int alarmType, int hourMask, bool alarmOnly);
     // The folder of a day: from the reported days (a day without folder gets "YYYY-MM-DD"),
     // else from the derived days; empty when neither has it.
     QString GetDayFolder(int year, int month, int day);

@@ -314,7 +314,8 @@ int CTressloApp::Run() {
 CTressloApp::KeyDecision CTressloApp::DecideKey(int key, Qt::KeyboardModifiers modifiers,
                                                 const KeyContext& context) {
     using R = KeyRule;
-    if (!context.hasMainWindow)
+    // An open menu has every key: Escape closes the menu alone, the arrows move in it.
+    if (!context.hasMainWindow || context.popupOpen)
         return {};
     if (key == Qt::Key_Escape)
         return context.modalOpen ? KeyDecision{} : KeyDecision{R::kEscape};
@@ -389,6 +390,7 @@ bool CTressloApp::eventFilter(QObject* watched, QEvent* event) {
                         (m_mainWindow && !m_mainWindow->isEnabled());
     context.editableFocus = IsEditableWidget(focus);
     context.videoPanelShown = m_hooks && m_hooks->IsVideoPanelShown();
+    context.popupOpen = QApplication::activePopupWidget() != nullptr;
     const KeyDecision decision = DecideKey(key->key(), key->modifiers(), context);
     switch (decision.rule) {
         case KeyRule::kPass:

@@ -9,6 +9,8 @@
 // after every row goes to build/test-shots/acceptance/.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
 #include <QAction>
 #include <QApplication>
@@ -16,15 +18,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -53,6 +61,7 @@
 #include "DlgVideo.h"
 #include "GPSExport.h"
 #include "PrintWnd.h"
+#include "ProcessWatch.h"
 #include "QtTestSupport.h"
 #include "RunningProgram.h"
 #include "Setting.h"
@@ -65,6 +74,7 @@
 #include "WndPreview.h"
 #include "WndVideo.h"
 #include "WndView.h"
+#include "XWindowDriver.h"
 
 namespace {
 
@@ -98,6 +108,12 @@ struct Rig {
     std::deque<int> answers;  // the answers to the next message boxes (OK when empty)
     int result = 1;
     std::atomic<bool> finished{false};
+    // The table's mount table is its own (a private mount namespace), so a row may mount a
+    // drive that nothing outside the table sees; false without the right to make one.
+    bool ownMounts = false;
+    // Set by the language row: the program closed to start again with `language`.
+    bool restarting = false;
+    QString language;
 };
 Rig* g_rig = nullptr;
 
@@ -253,6 +269,21 @@ void EnsureRunning() {
     ASSERT_TRUE(Wait([] { return !Video()->GetPlayer().IsPaused(); }));
 }
 
+// Recording `index` plays in nine windows, paused, as the operator holds it before acting on one
+// of its files: play cannot move on to the next recording while a dialog of the action is open.
+void HoldRecording(int index) {
+    for (int tries = 0; tries < 3; ++tries) {
+        EnsurePlaying(index);
+        if (!Video()->GetPlayer().IsPaused())
+            Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+        ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
+        // Play may have reached the next recording just before the pause.
+        if (Video()->GetCurrentIndex() == index && Video()->IsPlayerOpen())
+            return;
+    }
+    FAIL() << "recording " << index << " could not be held";
+}
+
 bool Advances() {
     const int before = Video()->GetPlayer().GetPlayTime();
     return Wait([&] { return Video()->GetPlayer().GetPlayTime() > before + 200; }, 5000);
@@ -308,6 +339,15 @@ void Dismiss(QWidget* dialog) {
         return;
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000));
+}
+
+// The window belongs to the main window's (the X server's WM_TRANSIENT_FOR), so that a window
+// manager keeps it above the main window.
+void ExpectOwnedByMain(QWidget* window) {
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), Main()->windowHandle())
+        << window->metaObject()->className() << " opens as a window of its own";
 }
 
 // ---- the rows ---------------------------------------------------------------------------------
@@ -457,12 +497,14 @@ void FilePanelRows(std::vector<Row>* rows) {
                          EXPECT_TRUE(Wait([] { return ListsDay(g_rig->days.at(0)); }));
                          EXPECT_EQ(Listed().size(), size_t(kPerDay));
                      }});
-    // Today ticking Alarm alone lists the plain recordings too: with no alarm type chosen the
-    // query filters nothing.
     rows->push_back(
-        {"DISABLED_Filter_AlarmKind",
-         "with only alarm recordings ticked, the query lists the alarms alone", [] {
+        {"Filter_AlarmKind", "with only alarm recordings ticked, the query lists the alarms alone",
+         [] {
              PickDay(g_rig->days.at(0));
+             // The row is labelled with the recording's kind.
+             auto* label = qobject_cast<QLabel*>(FilterControl(CDlgFileType::IDC_STATIC_ALARM));
+             ASSERT_NE(label, nullptr);
+             EXPECT_EQ(label->text(), Text(10154));
              Click(FilterControl(CDlgFileType::IDC_KIND_PLAIN));
              Click(FilterControl(CDlgFileType::IDC_QUERY));
              const bool alarms = Wait([] {
@@ -505,6 +547,56 @@ void FilePanelRows(std::vector<Row>* rows) {
                          Click(FilterControl(CDlgFileType::IDC_QUERY));
                          EXPECT_TRUE(Wait([&] { return Listed().size() == all.size(); }));
                      }});
+    // No control refreshes the drive row: it follows the mount table. The row mounts a drive
+    // where the program looks for them and takes it away again.
+    rows->push_back(
+        {"Filter_DriveRefresh",
+         "a drive mounted shows in the folder row, is searched when chosen, and leaves the row "
+         "when unmounted",
+         [] {
+             if (!g_rig->ownMounts)
+                 GTEST_SKIP()
+                     << "mounting a drive needs a mount namespace of the table's own (root)";
+             ShowFilePanel();
+             const QString card = QStringLiteral("/media/CARD");
+             // A memory file system over /media (never a drive itself) holds the mount point.
+             ASSERT_EQ(mount("korvane-test", "/media", "tmpfs", 0, nullptr), 0);
+             ASSERT_TRUE(QDir().mkpath(card));
+             ASSERT_EQ(mount(g_rig->other.c_str(), "/media/CARD", nullptr, MS_BIND, nullptr), 0);
+             const auto driveIndex = [&] {
+                 const auto& drives = Filter()->GetDrives();
+                 for (size_t i = 0; i < drives.size(); ++i) {
+                     if (drives[i].path == card)
+                         return static_cast<int>(i);
+                 }
+                 return -1;
+             };
+             EXPECT_TRUE(Wait([&] { return driveIndex() >= 0; }))
+                 << "the mounted drive did not show";
+             if (driveIndex() >= 0) {
+                 QWidget* button = FilterControl(CDlgFileType::IDC_FOLDER_FIRST + driveIndex());
+                 ASSERT_TRUE(Wait([&] { return button && button->isVisible(); }));
+                 QTest::qWait(300);
+                 programtest::SaveTestShotOfScreen("acceptance/Filter_DriveRefresh_mounted");
+                 Click(FilterControl(CDlgFileType::IDC_FOLDER_FIRST + driveIndex()));
+                 const auto days = programtest::DayFolders(g_rig->other);
+                 CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+                 EXPECT_TRUE(Wait([&] {
+                     return programtest::Settled(Main()) && calendar->GetDates() == days;
+                 })) << "the chosen drive was not searched";
+             }
+             EXPECT_EQ(umount2("/media/CARD", MNT_DETACH), 0);
+             EXPECT_TRUE(Wait([&] { return driveIndex() < 0; })) << "the drive stayed in the row";
+             EXPECT_EQ(umount2("/media", MNT_DETACH), 0);
+             // Back to the first tree, through the browse button.
+             FileDialogAnswer back(QString::fromStdString(g_rig->recorder));
+             Click(FilterControl(CDlgFileType::IDC_BROWSE));
+             EXPECT_TRUE(back.Wait(kRowWaitMs));
+             CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+             EXPECT_TRUE(Wait([&] {
+                 return programtest::Settled(Main()) && calendar->GetDates() == g_rig->days;
+             }));
+         }});
     rows->push_back({"Filter_Browse", "the folder the operator chooses is searched and listed", [] {
                          ShowFilePanel();
                          FileDialogAnswer answer(QString::fromStdString(g_rig->other));
@@ -718,6 +810,8 @@ void ControlBarRows(std::vector<Row>* rows) {
              FileDialogAnswer answer(target);
              Click(Bar(CDlgCtrlBar::IDC_BTN_CAPTURE));
              EXPECT_TRUE(answer.Wait(kRowWaitMs));
+             EXPECT_EQ(answer.Owner(), Main()->windowHandle())
+                 << "the save dialog opens as a window of its own";
              EXPECT_TRUE(Wait([&] { return QFileInfo(target).size() > 0; }));
              Wait(
                  [&] {
@@ -805,6 +899,7 @@ void ControlBarRows(std::vector<Row>* rows) {
              CDlgConvert* convert = nullptr;
              ASSERT_TRUE(Wait([&] { return (convert = ShownWindow<CDlgConvert>()) != nullptr; }));
              EXPECT_EQ(convert->CheckedRows().size(), size_t(kChannels));
+             ExpectOwnedByMain(convert);
              programtest::SaveTestShotOfScreen("acceptance/CtrlBar_Convert_dialog");
              const QDir output(CSetting::Instance()->GetOutputPath(false));
              const int before = output.entryList({QStringLiteral("*.avi")}, QDir::Files).size();
@@ -837,7 +932,11 @@ void ControlBarRows(std::vector<Row>* rows) {
              ASSERT_TRUE(
                  Wait([&] { return (batch = ShownWindow<CDlgConvertBatch>()) != nullptr; }));
              EXPECT_TRUE(QTest::qWaitForWindowExposed(batch, 10000));
+             ExpectOwnedByMain(batch);
              programtest::SaveTestShotOfScreen("acceptance/CtrlBar_ClipMarks_batch");
+             // The button that starts the run and the one that shows the conversion dialog say
+             // which is which.
+             EXPECT_NE(batch->StartButton()->GetText(), batch->ShowConvertButton()->GetText());
              const QDir output(CSetting::Instance()->GetOutputPath(false));
              const QStringList before = output.entryList({QStringLiteral("*.avi")}, QDir::Files);
              const size_t boxes = g_rig->boxes.size();
@@ -891,18 +990,17 @@ void ChannelMenuRows(std::vector<Row>* rows) {
                              EXPECT_TRUE(Video()->GetChannelWnd(w)->isVisible());
                              Click(Bar(CDlgCtrlBar::IDC_BTN_WND9));
                          }});
-        // Left out of the run: at times the copy's file dialog is still open when play has moved
-        // on to the next two-second recording, and the row fails; the channel menu's copy is
-        // driven by the channel-menu end-to-end test on longer recordings.
         rows->push_back(
-            {"DISABLED_ChannelMenu_SaveCopy_Window" + n,
+            {"ChannelMenu_SaveCopy_Window" + n,
              "the window's channel file of the playing recording is copied where the operator said",
              [w] {
-                 EnsurePlaying(w % kPerDay);
+                 HoldRecording(w % kPerDay);
                  const FileGroupCopy shown = Shown();
                  const QString copy =
                      QDir(QString::fromStdString(g_rig->out))
                          .filePath(QStringLiteral("window_copy_%1.bin").arg(w + 1));
+                 // A copy of a run before (the row repeated) is not the one to compare.
+                 QFile::remove(copy);
                  FileDialogAnswer answer(copy);
                  const size_t boxes = g_rig->boxes.size();
                  EXPECT_TRUE(ChooseInWindow(w, kCmdCopyFirst + w));
@@ -916,7 +1014,7 @@ void ChannelMenuRows(std::vector<Row>* rows) {
                          "recording alone is gone",
                          [w] {
                              // Each window deletes from a recording of its own of the first day.
-                             EnsurePlaying(w % kPerDay);
+                             HoldRecording(w % kPerDay);
                              const FileGroupCopy shown = Shown();
                              const QString path = PathOf(shown.group, w);
                              ASSERT_TRUE(QFile::exists(path));
@@ -983,6 +1081,36 @@ void KeyRows(std::vector<Row>* rows) {
              EXPECT_TRUE(Wait([] { return !Main()->IsFullScreen(); }));
              EXPECT_TRUE(Main()->isVisible());
          }});
+    rows->push_back(
+        {"Key_EscapeOnMenu", "Escape on an open channel-window menu closes the menu alone", [] {
+             EnsurePlaying();
+             const size_t boxes = g_rig->boxes.size();
+             // The menu runs in a nested event loop: the key is typed from a timer once it shows,
+             // through the window system as the operator's key comes.
+             bool typed = false;
+             QTimer poll;
+             QObject::connect(&poll, &QTimer::timeout, [&] {
+                 QWidget* menu = QApplication::activePopupWidget();
+                 if (!menu || !menu->windowHandle())
+                     return;
+                 poll.stop();
+                 programtest::SaveTestShotOfScreen("acceptance/Key_EscapeOnMenu_open");
+                 QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+                 typed = true;
+             });
+             poll.start(50);
+             CWndVideo* wnd = Video()->GetChannelWnd(0);
+             QWidget* target = wnd->GetPictureWindow() && wnd->GetPictureWindow()->isVisible()
+                                   ? static_cast<QWidget*>(wnd->GetPictureWindow())
+                                   : wnd;
+             QTest::mouseClick(target, Qt::RightButton, {}, target->rect().center());
+             EXPECT_TRUE(Wait([&] { return typed && !QApplication::activePopupWidget(); }, 10000));
+             QTest::qWait(kQuietMs);
+             EXPECT_EQ(g_rig->boxes.size(), boxes)
+                 << "asked: " << g_rig->boxes.back().toStdString();
+             EXPECT_TRUE(Main()->isVisible());
+             EXPECT_TRUE(Video()->IsPlayerOpen());
+         }});
     rows->push_back({"Key_Enter", "Enter neither closes the window nor changes play", [] {
                          EnsureRunning();
                          const int index = Video()->GetCurrentIndex();
@@ -1009,9 +1137,7 @@ QString SettingLine(const char* key) {
 }
 
 void DialogRows(std::vector<Row>* rows) {
-    // Not yet passing: after the loop-play box is clicked and the dialog is accepted, the
-    // settings file still holds the old value; the cause is not yet found.
-    rows->push_back({"DISABLED_Config_LoopPlay_NoRestart",
+    rows->push_back({"Config_LoopPlay_NoRestart",
                      "a change that needs no restart is saved at once, with no question", [] {
                          const int before = CSetting::Instance()->IsLoopPlay();
                          const size_t boxes = g_rig->boxes.size();
@@ -1030,30 +1156,6 @@ void DialogRows(std::vector<Row>* rows) {
                          EXPECT_EQ(g_rig->boxes.size(), boxes);
                          EXPECT_TRUE(Main()->isVisible());
                      }});
-    // Left out of this run: the change restarts the program at once, which would end the run;
-    // the restart itself is driven by the restart tests, each in a program of its own.
-    rows->push_back(
-        {"DISABLED_Config_Language_Restart",
-         "another language is saved and the operator is told it takes effect on restart", [] {
-             const size_t boxes = g_rig->boxes.size();
-             const QString before = SettingLine("LANGUAGE");
-             programtest::WhenShown<CConfigDlg> open([](CConfigDlg* dialog) {
-                 auto* combo =
-                     qobject_cast<QComboBox*>(dialog->Control(CConfigDlg::IDC_COMBO_LANGUAGE));
-                 ASSERT_NE(combo, nullptr);
-                 ASSERT_GE(combo->count(), 2);
-                 combo->setFocus();
-                 QTest::keyClick(combo, combo->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
-                 Click(dialog->Control(CConfigDlg::IDOK));
-             });
-             EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));
-             EXPECT_TRUE(open.Wait(kRowWaitMs));
-             EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }, 10000));
-             if (g_rig->boxes.size() > boxes) {
-                 EXPECT_EQ(g_rig->boxes.at(boxes), Text(10606));
-             }
-             EXPECT_NE(SettingLine("LANGUAGE"), before);
-         }});
     rows->push_back(
         {"GpsExport_Dialog", "the GPS export of the playing recording writes its file", [] {
              EnsurePlaying();
@@ -1061,6 +1163,7 @@ void DialogRows(std::vector<Row>* rows) {
              CGPSExport* exporter = nullptr;
              ASSERT_TRUE(Wait([&] { return (exporter = ShownWindow<CGPSExport>()) != nullptr; }));
              EXPECT_TRUE(QTest::qWaitForWindowExposed(exporter, 10000));
+             ExpectOwnedByMain(exporter);
              programtest::SaveTestShotOfScreen("acceptance/GpsExport_Dialog_open");
              Click(exporter->StartButton());
              EXPECT_TRUE(Wait(
@@ -1136,6 +1239,39 @@ void DialogRows(std::vector<Row>* rows) {
          }});
 }
 
+// The last row: another language restarts the program, which ends this run. The main window
+// closes here; the new process it starts is looked for once the program's routine has ended
+// (RestartedProgramCameUp).
+void RestartRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Config_Language_Restart",
+         "another language is saved, the operator is told it takes effect on restart, and the "
+         "program closes to start again",
+         [] {
+             const size_t boxes = g_rig->boxes.size();
+             const QString before = SettingLine("LANG");
+             programtest::WhenShown<CConfigDlg> open([](CConfigDlg* dialog) {
+                 auto* combo =
+                     qobject_cast<QComboBox*>(dialog->Control(CConfigDlg::IDC_COMBO_LANGUAGE));
+                 ASSERT_NE(combo, nullptr);
+                 ASSERT_GE(combo->count(), 2);
+                 combo->setFocus();
+                 QTest::keyClick(combo, combo->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+                 Click(dialog->Control(CConfigDlg::IDOK));
+             });
+             EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));
+             EXPECT_TRUE(open.Wait(kRowWaitMs));
+             EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }, 10000));
+             if (g_rig->boxes.size() > boxes) {
+                 EXPECT_EQ(g_rig->boxes.at(boxes), Text(10606));
+             }
+             g_rig->language = SettingLine("LANG");
+             EXPECT_NE(g_rig->language, before);
+             g_rig->restarting = true;
+             EXPECT_TRUE(Wait([] { return !Main() || !Main()->isVisible(); }));
+         }});
+}
+
 std::vector<Row> Rows() {
     std::vector<Row> rows;
     TopBarRows(&rows);
@@ -1145,6 +1281,7 @@ std::vector<Row> Rows() {
     ChannelMenuRows(&rows);
     KeyRows(&rows);
     DialogRows(&rows);
+    RestartRows(&rows);
     return rows;
 }
 
@@ -1166,6 +1303,8 @@ protected:
             if (!open || m_since.elapsed() < kStuckMs)
                 return;
             ADD_FAILURE() << "a " << open->metaObject()->className() << " stayed open";
+            programtest::SaveTestShotOfScreen(
+                QStringLiteral("acceptance/%1_stuck").arg(QString::fromStdString(GetParam().name)));
             open->close();
         });
         m_guard.start(500);
@@ -1208,6 +1347,66 @@ INSTANTIATE_TEST_SUITE_P(Operator, Acceptance, ::testing::ValuesIn(Rows()),
 
 // ---- start and end ----------------------------------------------------------------------------
 
+// After the language row: the program started again as a process of its own on the same
+// folder, with the language the row chose in its settings, and shows its main window. The
+// process is this run's to end.
+bool RestartedProgramCameUp() {
+    const QString program =
+        QFileInfo(QString::fromStdString(testsupport::BinDir() + "korvane")).canonicalFilePath();
+    // It is started on the folder open at the end of the table.
+    std::vector<qint64> started;
+    QString folder;
+    const bool found = testsupport::WaitFor(
+        [&] {
+            started = testsupport::ProcessesWhose("cmdline", [&](const QList<QByteArray>& parts) {
+                if (parts.size() < 2 || QFile::decodeName(parts[0]) != program)
+                    return false;
+                folder = QFile::decodeName(parts[1]);
+                return true;
+            });
+            return started.size() == 1;
+        },
+        kWaitMs);
+    if (!found) {
+        fprintf(stderr, "Config_Language_Restart: the program did not start again\n");
+        return false;
+    }
+    if (!folder.startsWith(QString::fromStdString(g_rig->home))) {
+        fprintf(stderr, "Config_Language_Restart: the program started again on %s\n",
+                qPrintable(folder));
+        ::kill(static_cast<pid_t>(started.front()), SIGKILL);
+        return false;
+    }
+    testsupport::XWindowDriver x;
+    const bool shown =
+        x.IsOpen() &&
+        testsupport::WaitFor([&] { return x.Area(x.MainWindowOf(started.front())) > 800L * 600L; },
+                             kWaitMs);
+    if (shown) {
+        // Let it paint, then keep the screen as the operator sees the program come back.
+        QThread::msleep(1500);
+        const char* shots = std::getenv("KORVANE_TEST_SHOTS");
+        if (shots)
+            std::system(("import -window root '" + std::string(shots) +
+                         "/acceptance/Config_Language_Restart_started.png' 2>/dev/null")
+                            .c_str());
+    }
+    ::kill(static_cast<pid_t>(started.front()), SIGKILL);
+    if (!shown) {
+        fprintf(stderr, "Config_Language_Restart: the started program showed no main window\n");
+        return false;
+    }
+    // The settings the program left for the new process hold the chosen language.
+    const QString language = SettingLine("LANG");
+    CSetting::Release();
+    if (language != g_rig->language) {
+        fprintf(stderr, "Config_Language_Restart: the settings say %s after the restart, not %s\n",
+                qPrintable(language), qPrintable(g_rig->language));
+        return false;
+    }
+    return true;
+}
+
 // Runs the table once the program's window shows the start tree, then closes the program with
 // its close button, answered yes.
 void RunTable() {
@@ -1220,6 +1419,9 @@ void RunTable() {
         }
         g_rig->result = RUN_ALL_TESTS();
         g_rig->finished = true;
+        // The language row closed the program to start again; otherwise it is closed here.
+        if (g_rig->restarting && (!Main() || !Main()->isVisible()))
+            return;
         if (Main())
             g_rig->answers = {IDOK};
         programtest::CloseProgram(Main(), kWaitMs);
@@ -1241,6 +1443,9 @@ int main(int argc, char** argv) {
     rig.out = home.file("out");
     QDir().mkpath(QString::fromStdString(rig.out));
     programtest::UseHome(rig.home);
+    // Before any thread starts: the mounts of the drive row are the table's alone.
+    rig.ownMounts = unshare(CLONE_NEWNS) == 0 &&
+                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     // Nine channels, one file each, fourteen recordings of 20 s a day on three days across a new
     // year (twelve plain and two alarm ones, so the preview has two pages), and one more day a
     // month later with a recording every five hours from midnight.
@@ -1294,6 +1499,8 @@ int main(int argc, char** argv) {
     done.notify_all();
     watchdog.join();
     SetMessageBoxHandler({});
+    if (rig.restarting && !RestartedProgramCameUp())
+        return 5;
     if (rig.result != 0)
         return rig.result;
     if (code != 0)

@@ -219,7 +219,8 @@ void CDlgFileType::BuildControls() {
 
     m_timeLabel->setText(Text(11184));
     m_folderLabel->setText(Text(11182));
-    m_alarmLabel->setText(Text(10660));
+    // The kind row is labelled as the preview cells label a recording's kind.
+    m_alarmLabel->setText(Text(10154));
 
     delete m_queryButton;
     m_queryButton = new CCxTressloButton(this, IDC_QUERY);

@@ -586,4 +586,26 @@ TEST_F(ConvertBatch, DoubleClickShowsTheEntryInTheDialog) {
     EXPECT_EQ(dialog->List()->topLevelItem(0)->text(2), "/card/clip1.avi");
 }
 
+// The batch belongs to the video view, a widget inside the main window: the attached
+// conversion dialog opens centred over the view on the screen, not at the view's place
+// within its window taken as a place on the screen.
+TEST_F(ConvertDialog, TheBatchsDialogOpensOverItsView) {
+    QWidget window;
+    window.setGeometry(300, 200, 1200, 800);
+    QWidget view(&window);
+    view.setGeometry(400, 300, 600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CDlgConvertBatch batch(&view, &m_engine);
+    batch.AddItem(Recording(0), 0, 5);
+    batch.OnListDoubleClick(0);
+    CDlgConvert* dialog = batch.ConvertDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    const QPoint viewCentre = view.mapToGlobal(view.rect().center());
+    const QPoint dialogCentre = dialog->geometry().center();
+    EXPECT_LE((dialogCentre - viewCentre).manhattanLength(), 4)
+        << "dialog centre " << dialogCentre.x() << "," << dialogCentre.y() << ", view centre "
+        << viewCentre.x() << "," << viewCentre.y();
+}
+
 }  // namespace

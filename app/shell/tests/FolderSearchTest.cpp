@@ -168,11 +168,14 @@ std::vector<char> EventRecord(SYSTEMTIME t, int32_t type) {
 class FakeFileType : public IFileTypePanel {
 public:
     void EnableControls(bool enable) override { enabled = enable; }
-    bool IsAlarmFilter() const override { return alarmType != -1; }
+    bool IsAlarmFilter() const override { return alarmFilter; }
     int GetAlarmType() const override { return alarmType; }
     int GetHourMask() const override { return hourMask; }
     void RefreshLayout(const std::map<int, QString>& l) override { labels = l; }
     bool enabled = true;
+    // The file-type panel reports the alarm kind alone with every alarm type chosen as the
+    // alarm filter on and the type -1.
+    bool alarmFilter = false;
     int alarmType = -1;
     int hourMask = -1;
     std::map<int, QString> labels;
@@ -577,6 +580,7 @@ TEST_F(FolderSearchTest, EscapeCancelsARunningSearch) {
 }
 
 TEST_F(FolderSearchTest, AlarmFilterIsReadBeforeTheWorkerStarts) {
+    m_fileType.alarmFilter = true;
     m_fileType.alarmType = 4;
     m_engine->folders["/a/"].groups = {Group("/a/x.264", Time(2026, 12, 1), 4)};
     m_search->StartSearch(QStringLiteral("/a/"), true);
@@ -584,6 +588,61 @@ TEST_F(FolderSearchTest, AlarmFilterIsReadBeforeTheWorkerStarts) {
     const auto calls = m_engine->Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "alarm 4"), calls.end());
 }
+
+// The query lists what the kind row asks for: the alarm kind alone with every alarm type
+// chosen lists the alarm recordings alone, the plain kind alone the plain ones, every kind all.
+struct KindCase {
+    const char* name;
+    bool alarmFilter;
+    int alarmType;
+    std::vector<std::string> listed;
+};
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class QueryByKind : public FolderSearchTest, public testing::WithParamInterface<KindCase> {};
+
+TEST_P(QueryByKind, ListsTheChosenKinds) {
+    auto& card = m_engine->folders["/card/"];
+    card.days = {Day(2026, 12, 1, "/card/2026-12-01/")};
+    card.groups = {Group("/card/2026-12-01/plain.264", Time(2026, 12, 1, 8)),
+                   Group("/card/2026-12-01/alarm1.264", Time(2026, 12, 1, 9), 1),
+                   Group("/card/2026-12-01/alarm6.264", Time(2026, 12, 1, 10), 6)};
+    m_search->StartSearch(QStringLiteral("/card"), true);
+    ASSERT_TRUE(SearchSettled());
+    ASSERT_EQ(m_video.list.size(), 3u);
+
+    m_fileType.alarmFilter = GetParam().alarmFilter;
+    m_fileType.alarmType = GetParam().alarmType;
+    m_search->RefreshList(0);
+    ASSERT_TRUE(SearchSettled());
+    std::vector<std::string> listed;
+    for (const auto& g : m_video.list)
+        listed.push_back(FirstPath(g));
+    EXPECT_EQ(listed, GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, QueryByKind,
+    testing::Values(
+        KindCase{"alarm kind alone, every type",
+                 true,
+                 -1,
+                 {"/card/2026-12-01/alarm1.264", "/card/2026-12-01/alarm6.264"}},
+        // A chosen type keeps bit 0, the alarms without a type.
+        KindCase{"alarm kind alone, type 2",
+                 true,
+                 1 | (1 << 2),
+                 {"/card/2026-12-01/alarm1.264", "/card/2026-12-01/alarm6.264"}},
+        KindCase{"alarm kind alone, type 3", true, 1 | (1 << 3), {"/card/2026-12-01/alarm1.264"}},
+        KindCase{"plain kind alone", false, 0, {"/card/2026-12-01/plain.264"}},
+        KindCase{"every kind",
+                 false,
+                 -1,
+                 {"/card/2026-12-01/plain.264", "/card/2026-12-01/alarm1.264",
+                  "/card/2026-12-01/alarm6.264"}}),
+    [](const auto& info) { return testsupport::CaseName(info.param.name); });
 
 // ---- every list view follows the search result -----------------------------------------------
 
@@ -786,6 +845,7 @@ struct FilterCase {
     int alarmType;
     int hourMask;
     std::vector<std::string> expected;
+    bool alarmOnly = false;
 };
 
 void PrintTo(const FilterCase& c, std::ostream* os) {
@@ -807,7 +867,7 @@ TEST_P(FilterGroupsTable, Keeps) {
     const int64_t start = SystemTimeToTime64(Time(2026, 12, 1, 0, 0, 0), false);
     FileGroupList target = {Copy(Group("stale", Time(2020, 1, 1)))};
     CFolderSearch::FilterGroups(source, &target, c.byDay ? start : 0, c.byDay ? start + 86399 : 0,
-                                c.alarmType, c.hourMask);
+                                c.alarmType, c.hourMask, c.alarmOnly);
     std::vector<std::string> kept;
     for (const auto& g : target)
         kept.push_back(FirstPath(g));
@@ -832,6 +892,8 @@ const FilterCase kFilterCases[] = {
     {"hour_bits_9_and_23", true, -1, (1 << 9) | (1 << 23), {"day_09_alarm1", "day_23_end"}},
     {"hour_mask_without_day", false, -1, 1 << 0, {"day_00_plain", "next_day_00"}},
     {"alarm_and_hour_together", true, 6, 1 << 9, {}},
+    {"alarm_only_every_type_keeps_alarms", true, -1, -1, {"day_09_alarm1", "day_13_alarm6"}, true},
+    {"alarm_only_type_4_shares_a_bit_with_6", true, 4, -1, {"day_13_alarm6"}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Filters, FilterGroupsTable, ::testing::ValuesIn(kFilterCases),

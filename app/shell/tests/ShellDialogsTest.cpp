@@ -8,6 +8,7 @@
 #include <QMovie>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
@@ -337,6 +338,9 @@ TEST_F(ShellDialogs, BusyWindowShowsTurnsAndCounts) {
     EXPECT_TRUE(loading.IsShown());
     EXPECT_EQ(loading.Movie()->state(), QMovie::Running);
     EXPECT_EQ(loading.frameGeometry().center(), owner.frameGeometry().center());
+    // It belongs to its owner's window, so it stays above it.
+    ASSERT_NE(loading.windowHandle(), nullptr);
+    EXPECT_EQ(loading.windowHandle()->transientParent(), owner.windowHandle());
     loading.SetFoundCount(12);
     EXPECT_TRUE(loading.ShownText().startsWith(loading.GetText()));
     EXPECT_TRUE(loading.ShownText().contains(QStringLiteral("12")));

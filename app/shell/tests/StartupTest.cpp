@@ -109,6 +109,7 @@ constexpr CTressloApp::KeyContext kModal{true, true, false, true};
 constexpr CTressloApp::KeyContext kEditing{true, false, true, true};
 constexpr CTressloApp::KeyContext kVideoShown{true, false, false, true};
 constexpr CTressloApp::KeyContext kNoWindow{false, false, false, false};
+constexpr CTressloApp::KeyContext kMenuOpen{true, false, false, true, true};
 
 const KeyCase kKeyCases[] = {
     {"space_plays_or_pauses", Qt::Key_Space, {}, kPlain, Rule::kCommand, 1115},
@@ -141,6 +142,10 @@ const KeyCase kKeyCases[] = {
     {"editing_f1_swallowed", Qt::Key_F1, {}, kEditing, Rule::kSwallow, 0},
     {"editing_f11_full_screen", Qt::Key_F11, {}, kEditing, Rule::kFullScreen, 0},
     {"no_main_window_passes", Qt::Key_Space, {}, kNoWindow, Rule::kPass, 0},
+    {"menu_escape_closes_the_menu", Qt::Key_Escape, {}, kMenuOpen, Rule::kPass, 0},
+    {"menu_down_moves_in_the_menu", Qt::Key_Down, {}, kMenuOpen, Rule::kPass, 0},
+    {"menu_space_to_the_menu", Qt::Key_Space, {}, kMenuOpen, Rule::kPass, 0},
+    {"menu_f11_to_the_menu", Qt::Key_F11, {}, kMenuOpen, Rule::kPass, 0},
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {

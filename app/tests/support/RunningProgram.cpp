@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
@@ -17,11 +18,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <cstdlib>
 
 #include "AppMessageBox.h"
 #include "CxTressloButton.h"
+#include "DlgFileType.h"
+#include "DlgPanelFile.h"
 #include "DlgTop.h"
 #include "Language.h"
 #include "PathManager.h"
@@ -146,7 +151,11 @@ CTressloDlg* MainWindow() {
 }
 
 bool Settled(CTressloDlg* dialog) {
-    return !dialog->Search().IsSearching() && !dialog->IsLoadingVisible();
+    // The file panel's filters are off from a query or search until its list is shown.
+    const QWidget* query =
+        dialog->GetFilePanel()->GetFileType()->GetControl(CDlgFileType::IDC_QUERY);
+    return !dialog->Search().IsSearching() && !dialog->IsLoadingVisible() &&
+           (!query || query->isEnabled());
 }
 
 void SaveTestShotOfScreen(const QString& name) {
@@ -166,7 +175,15 @@ void SaveTestShotOfWindow(QWidget* window, const QString& name) {
 void Click(QWidget* control) {
     ASSERT_NE(control, nullptr);
     ASSERT_TRUE(control->isVisible());
-    QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+    QPoint at = control->rect().center();
+    // A check box takes clicks on its box and its text only, and a layout may make it wider
+    // than both: the operator clicks the box.
+    if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(check);
+        at = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check).center();
+    }
+    QTest::mouseClick(control, Qt::LeftButton, {}, at);
 }
 
 FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
@@ -194,9 +211,20 @@ FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
         auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         if (!name || !name->isVisible())
             return;
+        // The operator types into the name field once it has the keys. Typed elsewhere, the
+        // dialog takes each folder of the path the name passes through as chosen, and its Save
+        // then opens the first of them instead of saving.
+        if (!name->hasFocus()) {
+            files->activateWindow();
+            QTest::mouseClick(name, Qt::LeftButton, {},
+                              QPoint(name->width() - 4, name->height() / 2));
+            return;
+        }
         if (!m_shot.isEmpty() && !m_answered)
             testsupport::SaveTestShot(files, m_shot);
         m_dialog = files;
+        if (files->windowHandle())
+            m_owner = files->windowHandle()->transientParent();
         m_sinceAnswer.start();
         if (!m_filter.isEmpty())
             PickFilter(files);

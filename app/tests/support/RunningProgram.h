@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <map>
 #include <string>
@@ -68,7 +69,7 @@ QString Text(int number);
 // The running main window, null before the program made it.
 CTressloDlg* MainWindow();
 
-// True once no search runs and the busy window is gone.
+// True once no search runs, the busy window is gone and the file panel's filters are on.
 bool Settled(CTressloDlg* dialog);
 
 // Writes the whole screen, as the X server shows it now, to build/test-shots/<name>.png
@@ -79,7 +80,7 @@ void SaveTestShotOfScreen(const QString& name);
 // a failure to write it fails the test.
 void SaveTestShotOfWindow(QWidget* window, const QString& name);
 
-// A left click in the middle of a shown control.
+// A left click in the middle of a shown control (of a check box: in its box).
 void Click(QWidget* control);
 
 // The shown top-level window of type W, null for none.
@@ -143,6 +144,8 @@ public:
     // True once the dialog was answered (waits at most `ms`).
     bool Wait(int ms = kWaitMs);
     bool Answered() const { return m_answered; }
+    // The window the answered dialog belonged to (its transient parent), null for none.
+    QWindow* Owner() const { return m_owner; }
 
 private:
     void PickFilter(QFileDialog* files);
@@ -161,6 +164,7 @@ private:
     QPointer<QFileDialog> m_dialog;  // the dialog answered
     QElapsedTimer m_sinceAnswer;
     bool m_answered = false;
+    QPointer<QWindow> m_owner;
 };
 
 // Chooses an item of the next menu the program opens: the first item whose text holds

@@ -206,8 +206,9 @@ TEST_P(CtrlBarNarrow, KeepsEveryButtonAndTextApart) {
         SCOPED_TRACE(id);
         const CCxTressloButton* button = bar.GetButton(id);
         EXPECT_TRUE(button->isVisible());
-        if (id != CDlgCtrlBar::IDC_BTN_SOUND)
+        if (id != CDlgCtrlBar::IDC_BTN_SOUND) {
             EXPECT_EQ(button->size(), QSize(c.buttonSize, c.buttonSize));
+        }
     }
     const CDlgCtrlBar::TextPlaces texts = bar.PlaceTexts();
     EXPECT_FALSE(texts.position.isEmpty());

@@ -9,7 +9,6 @@
 #include <QMimeDatabase>
 #include <QPixmap>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -17,6 +16,7 @@
 #include <map>
 #include <vector>
 
+#include "FileUtil.h"
 #include "IniFile.h"
 #include "Language.h"
 #include "LogWriter.h"
@@ -76,16 +76,10 @@ bool HasControlCharacter(const QString& text) {
 bool WriteWhole(const QString& path, const QByteArray& bytes) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // A full disk refuses only the buffered bytes, which commit() does not report: they are
-    // flushed and checked first.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Through a synced temporary file and a rename: a full disk is seen as a failure, and the
+    // file is never left cut short.
+    return WriteWholeFile(QFile::encodeName(path).toStdString(), bytes.constData(),
+                          static_cast<size_t>(bytes.size()));
 }
 
 // A file as it was before a change, to put back when a later step fails.

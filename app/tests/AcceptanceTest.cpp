@@ -1325,6 +1325,9 @@ protected:
             QTest::qWait(100);
         }
         g_rig->answers.clear();
+        // The windows a row closed leave their pixels until the program repaints what they
+        // covered (a paused video within its 500 ms redraw): the screen is kept after that.
+        QTest::qWait(600);
         const std::string name = GetParam().name;
         programtest::SaveTestShotOfScreen(
             QStringLiteral("acceptance/%1").arg(QString::fromStdString(name)));

@@ -1,0 +1,554 @@
+// The acceptance tables' shared part: the rig, the ways the rows bring the program to a state,
+// the run of a table's rows as one parameterised test inside the program's event loop, and
+// main(), which writes the trees, starts the program and ends it.
+
+#include "AcceptanceTable.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPrinter>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AboutDlg.h"
+#include "AppMessageBox.h"
+#include "Calendar.h"
+#include "ConfigDlg.h"
+#include "CxTextButton.h"
+#include "CxTressloButton.h"
+#include "DlgConvert.h"
+#include "DlgConvertBatch.h"
+#include "DlgCtrlBar.h"
+#include "DlgFileType.h"
+#include "DlgGetPicture.h"
+#include "DlgPanelFile.h"
+#include "DlgPanelVideo.h"
+#include "DlgPreview.h"
+#include "DlgPrintNotes.h"
+#include "DlgStautsWndSetup.h"
+#include "DlgTop.h"
+#include "DlgUserMgr.h"
+#include "DlgVideo.h"
+#include "GPSExport.h"
+#include "PrintWnd.h"
+#include "ProcessWatch.h"
+#include "QtTestSupport.h"
+#include "RunningProgram.h"
+#include "Setting.h"
+#include "StaticProgress.h"
+#include "TestSupport.h"
+#include "TressloApp.h"
+#include "TressloDlg.h"
+#include "WndCalendar.h"
+#include "WndImg.h"
+#include "WndPreview.h"
+#include "WndVideo.h"
+#include "WndView.h"
+#include "XWindowDriver.h"
+
+namespace acceptance {
+
+Rig* g_rig = nullptr;
+
+CTressloDlg* Main() {
+    return programtest::MainWindow();
+}
+CDlgVideo* Video() {
+    return Main()->GetVideoView();
+}
+CCxTressloButton* Bar(int id) {
+    return Video()->GetCtrlBar()->GetButton(id);
+}
+CCxTressloButton* Top(int id) {
+    return Main()->GetTopBar()->Button(id);
+}
+CDlgFileType* Filter() {
+    return Main()->GetFilePanel()->GetFileType();
+}
+QWidget* FilterControl(int id) {
+    return Filter()->GetControl(id);
+}
+
+QString PathOf(const FileGroupRecord& group, int slot) {
+    return QString::fromUtf8(group.paths[slot]);
+}
+
+bool Wait(const std::function<bool()>& done, int ms) {
+    return QTest::qWaitFor(done, ms);
+}
+
+// The key as the operator types it: to the widget that has the focus.
+void Key(Qt::Key key) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : Main(), key);
+}
+
+// The recordings the file panel lists (the day's, through the filters).
+std::vector<FileGroupCopy> Listed() {
+    return Main()->Search().PlayList();
+}
+
+// ---- bringing the program to a state through its controls -------------------------------------
+
+void ShowFilePanel() {
+    if (!Main()->GetFilePanel()->isVisible())
+        Click(Top(CDlgTop::IDC_BTN_FILE));
+    ASSERT_TRUE(Wait([] { return Main()->GetFilePanel()->isVisible(); }));
+    // The panel's controls are off while a search runs.
+    ASSERT_TRUE(Wait([] { return programtest::Settled(Main()); }));
+}
+
+bool ListsDay(const DateEntry& day) {
+    if (!programtest::Settled(Main()))
+        return false;
+    const auto groups = Listed();
+    if (groups.empty())
+        return false;
+    for (const FileGroupCopy& g : groups)
+        if (g.group.start.wYear != day.year || g.group.start.wMonth != day.month ||
+            g.group.start.wDay != day.day)
+            return false;
+    return true;
+}
+
+// The calendar's year and month cells are clicked until the grid shows the day's month, then
+// the day itself.
+void PickDay(const DateEntry& day) {
+    ShowFilePanel();
+    CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+    CCalendar* grid = calendar->GetCalendar();
+    for (const YearCell& year : calendar->GetYearCells()) {
+        if (year.year != day.year)
+            continue;
+        if (grid->GetYear() != day.year)
+            QTest::mouseClick(calendar, Qt::LeftButton, {}, year.cell.center());
+    }
+    for (const YearCell& year : calendar->GetYearCells()) {
+        if (year.year != day.year)
+            continue;
+        for (const MonthCell& month : year.months) {
+            if (month.month == day.month && grid->GetMonth() != day.month)
+                QTest::mouseClick(calendar, Qt::LeftButton, {}, month.cell.center());
+        }
+    }
+    ASSERT_TRUE(Wait([&] { return grid->GetYear() == day.year && grid->GetMonth() == day.month; }))
+        << "the calendar did not move to " << day.year << "-" << day.month;
+    if (ListsDay(day))
+        return;
+    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->DayBox(day.day).center());
+    ASSERT_TRUE(Wait([&] { return ListsDay(day); })) << "day " << day.day << " was not listed";
+}
+
+CCxTressloButton* PreviewButton(int id) {
+    for (auto* button : Main()->GetPreview()->findChildren<CCxTressloButton*>()) {
+        if (button->GetDlgCtrlID() == id)
+            return button;
+    }
+    return nullptr;
+}
+
+// A press of `button` (a double click with `twice`) in the middle of preview cell `cell`,
+// delivered to the picture there as the mouse's would be.
+void PressCell(int cell, Qt::MouseButton button, bool twice) {
+    CWndPreview* cellWindow = Main()->GetPreview()->Cell(cell);
+    const QPoint middle = cellWindow->rect().center();
+    QWidget* target = cellWindow->childAt(middle) ? cellWindow->childAt(middle) : cellWindow;
+    const QPoint at = target->mapFrom(cellWindow, middle);
+    QCursor::setPos(target->mapToGlobal(at));
+    if (twice)
+        QTest::mouseDClick(target, button, {}, at);
+    else
+        QTest::mouseClick(target, button, {}, at);
+}
+
+// The first day is listed, its preview page holding `index` is shown, and the cell is double
+// clicked: the recording plays.
+void Play(int index) {
+    PickDay(g_rig->days.at(0));
+    CDlgPreview* preview = Main()->GetPreview();
+    const int page = index / CDlgPreview::kPerPage + 1;
+    for (int tries = 0; tries < 4 && preview->GetCurrentPage() != page; ++tries) {
+        Click(PreviewButton(preview->GetCurrentPage() < page ? CDlgPreview::kNext
+                                                             : CDlgPreview::kPrevious));
+        Wait([&] { return preview->GetCurrentPage() == page; }, 5000);
+    }
+    ASSERT_EQ(preview->GetCurrentPage(), page);
+    // The operator double-clicks once the page's pictures are there.
+    Wait([&] { return !preview->IsBusy(); });
+    PressCell(index % CDlgPreview::kPerPage, Qt::LeftButton, true);
+    ASSERT_TRUE(Wait([&] {
+        return Main()->GetVideoPanel()->isVisible() && Video()->IsPlayerOpen() &&
+               Video()->GetCurrentIndex() == index;
+    })) << "recording "
+        << index << " did not open";
+}
+
+// A recording plays in the video panel, nine windows shown: any one when `index` is -1.
+void EnsurePlaying(int index) {
+    const bool open = Main()->GetVideoPanel()->isVisible() && Video()->IsPlayerOpen() &&
+                      Video()->GetOpenChannelCount() == kChannels;
+    if (!open || (index >= 0 && Video()->GetCurrentIndex() != index))
+        Play(index < 0 ? kAnyRecording : index);
+    if (Video()->GetLayout().VisibleCount() != kWindows)
+        Click(Bar(CDlgCtrlBar::IDC_BTN_WND9));
+    ASSERT_TRUE(Wait([] { return Video()->GetLayout().VisibleCount() == kWindows; }));
+}
+
+// Play goes on (unpaused) at normal speed.
+void EnsureRunning() {
+    EnsurePlaying();
+    if (Video()->GetPlayer().IsPaused())
+        Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+    ASSERT_TRUE(Wait([] { return !Video()->GetPlayer().IsPaused(); }));
+}
+
+// Recording `index` plays in nine windows, paused, as the operator holds it before acting on one
+// of its files: play cannot move on to the next recording while a dialog of the action is open.
+void HoldRecording(int index) {
+    for (int tries = 0; tries < 3; ++tries) {
+        EnsurePlaying(index);
+        if (!Video()->GetPlayer().IsPaused())
+            Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+        ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
+        // Play may have reached the next recording just before the pause.
+        if (Video()->GetCurrentIndex() == index && Video()->IsPlayerOpen())
+            return;
+    }
+    FAIL() << "recording " << index << " could not be held";
+}
+
+bool Advances() {
+    const int before = Video()->GetPlayer().GetPlayTime();
+    return Wait([&] { return Video()->GetPlayer().GetPlayTime() > before + 200; }, 5000);
+}
+
+bool Halted() {
+    QTest::qWait(300);
+    const int before = Video()->GetPlayer().GetPlayTime();
+    QTest::qWait(700);
+    return Video()->GetPlayer().GetPlayTime() == before;
+}
+
+FileGroupCopy Shown() {
+    FileGroupCopy shown{};
+    EXPECT_TRUE(Video()->GetShownGroup(&shown));
+    return shown;
+}
+
+QByteArray Digest(const QString& path) {
+    return programtest::FileDigest(path);
+}
+
+// Right click in channel window `window` and choose the item of `command`.
+bool ChooseInWindow(int window, int command, QStringList* items) {
+    CWndVideo* wnd = Video()->GetChannelWnd(window);
+    EXPECT_NE(wnd, nullptr);
+    if (!wnd)
+        return false;
+    MenuChoice choice(QString(), command);
+    QWidget* target = wnd->GetPictureWindow() && wnd->GetPictureWindow()->isVisible()
+                          ? static_cast<QWidget*>(wnd->GetPictureWindow())
+                          : wnd;
+    QTest::mouseClick(target, Qt::RightButton, {}, target->rect().center());
+    EXPECT_TRUE(choice.Wait(kRowWaitMs)) << "no menu opened in window " << window + 1;
+    if (items)
+        *items = choice.Items();
+    return choice.Chosen();
+}
+
+// Clicks the system menu button and chooses the item of `command`.
+bool ChooseInSystemMenu(int command, QStringList* items) {
+    MenuChoice choice(QString(), command);
+    Click(Top(CDlgTop::IDC_BTN_CONFIG));
+    EXPECT_TRUE(choice.Wait(kRowWaitMs)) << "the system menu did not open";
+    if (items)
+        *items = choice.Items();
+    return choice.Chosen();
+}
+
+// Closes a dialog as the operator does, with Escape.
+void Dismiss(QWidget* dialog) {
+    if (!dialog || !dialog->isVisible())
+        return;
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000));
+}
+
+// The window belongs to the main window's (the X server's WM_TRANSIENT_FOR), so that a window
+// manager keeps it above the main window.
+void ExpectOwnedByMain(QWidget* window) {
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), Main()->windowHandle())
+        << window->metaObject()->className() << " opens as a window of its own";
+}
+
+// The settings file's line `key=value` of the running program.
+QString SettingLine(const char* key) {
+    QFile file(CSetting::Instance()->GetSettingsFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.trimmed().startsWith(QByteArray(key) + '='))
+            return QString::fromUtf8(line.trimmed());
+    }
+    return {};
+}
+
+}  // namespace acceptance
+
+using namespace acceptance;
+
+namespace {
+
+class Acceptance : public ::testing::TestWithParam<Row> {
+protected:
+    // A dialog or menu the program runs in a nested event loop holds every wait of the row
+    // until it closes: one left open for kStuckMs fails the row and is closed.
+    static constexpr int kStuckMs = 30000;
+    void SetUp() override {
+        QObject::connect(&m_guard, &QTimer::timeout, [this] {
+            QWidget* open = QApplication::activePopupWidget();
+            if (!open)
+                open = QApplication::activeModalWidget();
+            if (open != m_open) {
+                m_open = open;
+                m_since.start();
+                return;
+            }
+            if (!open || m_since.elapsed() < kStuckMs)
+                return;
+            ADD_FAILURE() << "a " << open->metaObject()->className() << " stayed open";
+            programtest::SaveTestShotOfScreen(
+                QStringLiteral("acceptance/%1_stuck").arg(QString::fromStdString(GetParam().name)));
+            open->close();
+        });
+        m_guard.start(500);
+    }
+    void TearDown() override {
+        m_guard.stop();
+        // Whatever the row left open (a failed row may leave a dialog) is closed as the
+        // operator would, so the next row starts on the main window.
+        for (int i = 0; i < 5; ++i) {
+            QWidget* modal = QApplication::activeModalWidget();
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!modal && !popup)
+                break;
+            if (popup)
+                QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(-20, -20));
+            else
+                QTest::keyClick(modal, Qt::Key_Escape);
+            QTest::qWait(100);
+        }
+        g_rig->answers.clear();
+        // The windows a row closed leave their pixels until the program repaints what they
+        // covered (a paused video within its 500 ms redraw): the screen is kept after that.
+        QTest::qWait(600);
+        const std::string name = GetParam().name;
+        programtest::SaveTestShotOfScreen(
+            QStringLiteral("acceptance/%1").arg(QString::fromStdString(name)));
+    }
+
+private:
+    QTimer m_guard;
+    QWidget* m_open = nullptr;
+    QElapsedTimer m_since;
+};
+
+TEST_P(Acceptance, Row) {
+    ASSERT_NE(Main(), nullptr) << "the program made no main window";
+    SCOPED_TRACE(GetParam().effect);
+    GetParam().act();
+}
+
+INSTANTIATE_TEST_SUITE_P(Operator, Acceptance, ::testing::ValuesIn(TableRows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// ---- start and end ----------------------------------------------------------------------------
+
+// After the language row: the program started again as a process of its own on the same
+// folder, with the language the row chose in its settings, and shows its main window. The
+// process is this run's to end.
+bool RestartedProgramCameUp() {
+    const QString program =
+        QFileInfo(QString::fromStdString(testsupport::BinDir() + "korvane")).canonicalFilePath();
+    // It is started on the folder open at the end of the table.
+    std::vector<qint64> started;
+    QString folder;
+    const bool found = testsupport::WaitFor(
+        [&] {
+            started = testsupport::ProcessesWhose("cmdline", [&](const QList<QByteArray>& parts) {
+                if (parts.size() < 2 || QFile::decodeName(parts[0]) != program)
+                    return false;
+                folder = QFile::decodeName(parts[1]);
+                return true;
+            });
+            return started.size() == 1;
+        },
+        kWaitMs);
+    if (!found) {
+        fprintf(stderr, "Config_Language_Restart: the program did not start again\n");
+        return false;
+    }
+    if (!folder.startsWith(QString::fromStdString(g_rig->home))) {
+        fprintf(stderr, "Config_Language_Restart: the program started again on %s\n",
+                qPrintable(folder));
+        ::kill(static_cast<pid_t>(started.front()), SIGKILL);
+        return false;
+    }
+    testsupport::XWindowDriver x;
+    const bool shown =
+        x.IsOpen() &&
+        testsupport::WaitFor([&] { return x.Area(x.MainWindowOf(started.front())) > 800L * 600L; },
+                             kWaitMs);
+    if (shown) {
+        // Let it paint, then keep the screen as the operator sees the program come back.
+        QThread::msleep(1500);
+        const char* shots = std::getenv("KORVANE_TEST_SHOTS");
+        if (shots)
+            std::system(("import -window root '" + std::string(shots) +
+                         "/acceptance/Config_Language_Restart_started.png' 2>/dev/null")
+                            .c_str());
+    }
+    ::kill(static_cast<pid_t>(started.front()), SIGKILL);
+    if (!shown) {
+        fprintf(stderr, "Config_Language_Restart: the started program showed no main window\n");
+        return false;
+    }
+    // The settings the program left for the new process hold the chosen language.
+    const QString language = SettingLine("LANG");
+    CSetting::Release();
+    if (language != g_rig->language) {
+        fprintf(stderr, "Config_Language_Restart: the settings say %s after the restart, not %s\n",
+                qPrintable(language), qPrintable(g_rig->language));
+        return false;
+    }
+    return true;
+}
+
+// Runs the table once the program's window shows the start tree, then closes the program with
+// its close button, answered yes.
+void RunTable() {
+    QTimer::singleShot(0, [] {
+        CTressloDlg* main = Main();
+        if (main) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(main, kWaitMs));
+            CWndCalendar* calendar = main->GetFilePanel()->GetCalendar();
+            Wait([&] { return programtest::Settled(main) && calendar->GetDates() == g_rig->days; });
+        }
+        g_rig->result = RUN_ALL_TESTS();
+        g_rig->finished = true;
+        // The language row closed the program to start again; otherwise it is closed here.
+        if (g_rig->restarting && (!Main() || !Main()->isVisible()))
+            return;
+        if (Main())
+            g_rig->answers = {IDOK};
+        programtest::CloseProgram(Main(), kWaitMs);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    testsupport::TempDir home;
+    Rig rig;
+    g_rig = &rig;
+    rig.home = home.path();
+    rig.recorder = home.file("recorder");
+    rig.other = home.file("other");
+    rig.out = home.file("out");
+    QDir().mkpath(QString::fromStdString(rig.out));
+    programtest::UseHome(rig.home);
+    // Before any thread starts: the mounts of the drive row are the table's alone.
+    rig.ownMounts = unshare(CLONE_NEWNS) == 0 &&
+                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    // Nine channels, one file each, fourteen recordings of 20 s a day on three days across a new
+    // year (twelve plain and two alarm ones, so the preview has two pages), and one more day a
+    // month later with a recording every five hours from midnight.
+    std::string error;
+    const std::vector<std::string> common{"--format", "cedar", "--channels",     "9",
+                                          "--length", "20",    "--alarm-length", "20",
+                                          "--fps",    "10",    "--out",          rig.recorder};
+    std::vector<std::string> first = common;
+    first.insert(first.end(), {"--days", "3", "--first-day", "2024-12-30", "--recordings", "12",
+                               "--alarms", "2"});
+    std::vector<std::string> later = common;
+    later.insert(later.end(),
+                 {"--days", "1", "--first-day", "2025-02-03", "--every", "300", "--alarms", "0"});
+    if (!programtest::MakeTree(first, &error) || !programtest::MakeTree(later, &error) ||
+        !programtest::MakeTree(
+            {"--format", "cedar", "--days", "1", "--first-day", "2023-06-01", "--recordings", "2",
+             "--alarms", "0", "--length", "4", "--out", rig.other},
+            &error)) {
+        fprintf(stderr, "mkrec failed: %s\n", error.c_str());
+        return 1;
+    }
+    rig.days = programtest::DayFolders(rig.recorder);
+    SetMessageBoxHandler([](const QString& text, unsigned, QWidget*) {
+        g_rig->boxes.push_back(text);
+        // The program ends only when a row (or the end of the table) says so.
+        if (g_rig->answers.empty())
+            return static_cast<int>(text == Text(11113) ? IDCANCEL : IDOK);
+        const int answer = g_rig->answers.front();
+        g_rig->answers.pop_front();
+        return answer;
+    });
+    // Nothing in the table may hang the run: past the limit the process ends with a message.
+    std::mutex lock;
+    std::condition_variable done;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!done.wait_for(hold, std::chrono::seconds(540), [&] { return rig.finished.load(); })) {
+            const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+            fprintf(stderr, "the acceptance table did not end in time (at %s)\n",
+                    test ? test->name() : "start-up");
+            fflush(stderr);
+            _exit(4);
+        }
+    });
+    qAddPreRoutine(&RunTable);
+    const int code = programtest::RunMainRoutine(rig.recorder);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        rig.finished = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    SetMessageBoxHandler({});
+    if (rig.restarting && !RestartedProgramCameUp())
+        return 5;
+    if (rig.result != 0)
+        return rig.result;
+    if (code != 0)
+        fprintf(stderr, "the program ended with %d\n", code);
+    return code;
+}

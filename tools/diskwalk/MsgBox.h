@@ -11,9 +11,11 @@ class QWidget;
 // usual message-box values.
 class CMsgBox {
 public:
-    enum Buttons { kOk = 0, kOkCancel = 1, kYesNo = 4 };
-    // The icon bits of a box type: a failure or a warning.
-    enum Icon { kIconWarning = 0x30 };
+    // A box type is its buttons, or-ed with its icon bits (a failure or a warning).
+    static constexpr int kOk = 0;
+    static constexpr int kOkCancel = 1;
+    static constexpr int kYesNo = 4;
+    static constexpr int kIconWarning = 0x30;
     enum Answer { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
     struct Request {

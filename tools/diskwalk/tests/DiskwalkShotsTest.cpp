@@ -117,9 +117,11 @@ TEST_F(DialogTest, UnusableImageMessage) {
 TEST_F(DialogTest, FailedExport) {
     std::string error;
     std::vector<mkdisk::HostileImage> images = mkdisk::HostileImages(&error);
-    for (const mkdisk::HostileImage& h : images)
-        if (h.name == "frame length 4294967295")
+    for (const mkdisk::HostileImage& h : images) {
+        if (h.name == "frame length 4294967295") {
             ASSERT_TRUE(testsupport::WriteFileBytes(m_image, h.bytes));
+        }
+    }
     m_dlg->OnSearchByTime();
     QTreeWidgetItem* day = Child("2024-05-02");
     m_dlg->OnTreeDoubleClick(day);

@@ -27,6 +27,7 @@ namespace {
 
 struct Run {
     bool driven = false;
+    bool exportEnded = false;
     std::vector<CMsgBox::Request> boxes;
     std::vector<std::string> days;
     std::vector<std::string> records;
@@ -72,7 +73,7 @@ void Drive() {
         g_run.records.push_back(day->child(i)->text(0).toStdString());
     day->setCheckState(0, Qt::Checked);
     QTest::mouseClick(Button(dlg, CDiskwalkDlg::IDC_EXPORT), Qt::LeftButton);
-    QTest::qWaitFor([dlg] { return !dlg->IsExporting(); }, 120000);
+    g_run.exportEnded = QTest::qWaitFor([dlg] { return !dlg->IsExporting(); }, 120000);
     if (day->childCount() > 0)
         g_run.failedColour = day->child(0)->foreground(0).color();
     g_run.lines = dlg->Information()->toPlainText().toStdString();
@@ -90,9 +91,11 @@ TEST(DiskwalkStartup, ADamagedDiskIsListedAndItsFailedExportLeavesNothing) {
     std::vector<mkdisk::HostileImage> images = mkdisk::HostileImages(&error);
     ASSERT_EQ("", error);
     std::string image = dir.file("disk.img");
-    for (const mkdisk::HostileImage& h : images)
-        if (h.name == "frame length 4294967295")
+    for (const mkdisk::HostileImage& h : images) {
+        if (h.name == "frame length 4294967295") {
             ASSERT_TRUE(testsupport::WriteFileBytes(image, h.bytes));
+        }
+    }
     char cwd[PATH_MAX];
     ASSERT_TRUE(getcwd(cwd, sizeof cwd));
     ASSERT_EQ(0, chdir(dir.path().c_str()));
@@ -108,6 +111,7 @@ TEST(DiskwalkStartup, ADamagedDiskIsListedAndItsFailedExportLeavesNothing) {
     CMsgBox::SetAnswerer(nullptr);
 
     EXPECT_TRUE(g_run.driven);
+    EXPECT_TRUE(g_run.exportEnded) << "the export did not end";
     EXPECT_EQ((std::vector<std::string>{"2024-05-02", "2024-05-03"}), g_run.days);
     ASSERT_EQ(2u, g_run.records.size()) << g_run.lines;
     ASSERT_EQ(1u, g_run.boxes.size()) << g_run.lines;

@@ -197,6 +197,20 @@ bool ShowsWindowAgain(const QImage& screen) {
            AllPicturesShown(screen);
 }
 
+// How loud the sound device plays once `change` (a click, a key) is done.
+int LevelAfter(const std::function<void()>& change) {
+    const qint64 mark = SoundMark();
+    change();
+    return SoundLevelSince(mark);
+}
+
+// A click on the volume slider at `fraction` of its width.
+void ClickVolume(double fraction) {
+    CStaticProgress* volume = Video()->GetCtrlBar()->GetVolumeSlider();
+    QTest::mouseClick(volume, Qt::LeftButton, {},
+                      QPoint(int(volume->width() * fraction), volume->height() / 2));
+}
+
 // The rate the engine plays at is `step`'s (within a fifth), measured against the wall clock.
 void ExpectPlaysAt(int step) {
     const AVPlayRate rate = AVPLAY_RateOf(step);
@@ -426,16 +440,9 @@ void ControlBarRows(std::vector<Row>* rows) {
          "louder than a quarter in",
          [] {
              EnsureRunning();
-             CStaticProgress* volume = Video()->GetCtrlBar()->GetVolumeSlider();
-             qint64 mark = SoundMark();
-             QTest::mouseClick(volume, Qt::LeftButton, {},
-                               QPoint(volume->width() / 4, volume->height() / 2));
-             const int low = SoundLevelSince(mark);
+             const int low = LevelAfter([] { ClickVolume(0.25); });
              EXPECT_GT(low, 0) << "the sound device got no sound";
-             mark = SoundMark();
-             QTest::mouseClick(volume, Qt::LeftButton, {},
-                               QPoint(volume->width() * 9 / 10, volume->height() / 2));
-             const int high = SoundLevelSince(mark);
+             const int high = LevelAfter([] { ClickVolume(0.9); });
              // Nine tenths against a quarter: well over twice as loud.
              EXPECT_GT(high, low * 2) << "a quarter " << low << ", nine tenths " << high;
          }});
@@ -620,20 +627,12 @@ void KeyRows(std::vector<Row>* rows) {
                      }});
     rows->push_back({"Key_UpDown", "Up makes the sound device play louder, Down softer", [] {
                          EnsureRunning();
-                         CStaticProgress* volume = Video()->GetCtrlBar()->GetVolumeSlider();
-                         qint64 mark = SoundMark();
-                         QTest::mouseClick(volume, Qt::LeftButton, {},
-                                           QPoint(volume->width() / 2, volume->height() / 2));
-                         const int level = SoundLevelSince(mark);
+                         const int level = LevelAfter([] { ClickVolume(0.5); });
                          EXPECT_GT(level, 0) << "the sound device got no sound";
-                         mark = SoundMark();
-                         Key(Qt::Key_Up);
-                         const int raised = SoundLevelSince(mark);
+                         const int raised = LevelAfter([] { Key(Qt::Key_Up); });
                          // A step is a tenth of the slider: from the middle, a fifth louder.
                          EXPECT_GT(raised, level * 11 / 10) << "from " << level;
-                         mark = SoundMark();
-                         Key(Qt::Key_Down);
-                         const int lowered = SoundLevelSince(mark);
+                         const int lowered = LevelAfter([] { Key(Qt::Key_Down); });
                          EXPECT_LT(lowered, raised * 10 / 11) << "from " << raised;
                      }});
     rows->push_back(

@@ -38,6 +38,8 @@ public:
 
     // The text and the title's caption; call before the box is shown.
     void SetText(const QString& text, const QString& caption);
+    // The text as it was given.
+    const QString& GetText() const { return m_text; }
 
     int GetStyle() const { return m_style; }
     int GetLongestLine() const { return m_longestLine; }

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,12 +16,15 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPrinter>
+#include <QRegion>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "AVPlayRates.h"
 #include "AboutDlg.h"
 #include "AcceptanceTable.h"
 #include "AppMessageBox.h"
@@ -74,15 +79,154 @@ using namespace acceptance;
 
 namespace {
 
+// Mirroring and zoom show at the next picture the window draws: a paused window draws its
+// last picture again every half second.
+constexpr int kRedrawWaitMs = 10000;
+// A little longer than the paused window's redraw.
+constexpr int kRedrawMs = 600;
+
+// Every visible window's test picture can be read on the screen.
+bool AllPicturesShown(const QImage& screen) {
+    for (int w = 0; w < kWindows; ++w) {
+        if (Video()->GetChannelWnd(w)->isVisible() && ReadMarks(PictureIn(screen, w)).frame < 0)
+            return false;
+    }
+    return true;
+}
+
+// Play in nine windows, paused, with every window's picture on the screen: pictures that stand
+// still, for the rows that compare them. The screen of that moment.
+QImage HoldPictures() {
+    EnsureRunning();
+    Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+    EXPECT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
+    // A picture due as play halted may still come: the pictures stand once two looks, a
+    // redraw apart, find the same ones.
+    QImage screen;
+    EXPECT_TRUE(Wait([&] {
+        const QImage first = ScreenNow();
+        if (!AllPicturesShown(first))
+            return false;
+        QTest::qWait(kRedrawMs);
+        screen = ScreenNow();
+        for (int w = 0; w < kWindows; ++w) {
+            if (ReadMarks(PictureIn(first, w)).frame != ReadMarks(PictureIn(screen, w)).frame)
+                return false;
+        }
+        return true;
+    })) << "the windows show no still test pictures";
+    return screen;
+}
+
+// The tag of each window's picture on the screen (-1 where none can be read).
+std::array<int, kWindows> TagsShown(const QImage& screen) {
+    std::array<int, kWindows> tags{};
+    for (int w = 0; w < kWindows; ++w)
+        tags[size_t(w)] = ReadMarks(PictureIn(screen, w)).tag;
+    return tags;
+}
+
+// The windows `mirrored` show the mirror image of their picture in `before`, every other
+// window the picture itself.
+bool MirroredAlone(const QImage& screen, const QImage& before, const std::vector<int>& mirrored) {
+    for (int w = 0; w < kWindows; ++w) {
+        const QImage reference = PictureIn(before, w);
+        const QImage shown = PictureIn(screen, w);
+        const bool flipped = std::find(mirrored.begin(), mirrored.end(), w) != mirrored.end();
+        if (flipped ? !IsMirrorImage(shown, reference)
+                    : ReadMarks(shown).frame != ReadMarks(reference).frame)
+            return false;
+    }
+    return true;
+}
+
+// The part of the screen the visible channel windows' pictures cover (0 to 1).
+double PicturesCover(const QImage& screen) {
+    QRegion covered;
+    for (int w = 0; w < kWindows; ++w) {
+        CWndView* picture = Video()->GetChannelWnd(w)->GetPictureWindow();
+        if (picture->isVisible())
+            covered += QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size()) & screen.rect();
+    }
+    long area = 0;
+    for (const QRect& r : covered)
+        area += long(r.width()) * r.height();
+    return area / double(screen.width() * screen.height());
+}
+
+// The screen shows the windows `shown` alone, each over its share of the video area without
+// overlapping another, each with the picture it showed before (`tags`, read in nine windows).
+bool ShowsLayout(const QImage& screen, const std::vector<int>& shown,
+                 const std::array<int, kWindows>& tags) {
+    const double share = Video()->width() * double(Video()->height() - CDlgVideo::kCtrlBarSpace) /
+                         double(shown.size());
+    std::vector<QRect> places;
+    for (int w = 0; w < kWindows; ++w) {
+        const bool wanted = std::find(shown.begin(), shown.end(), w) != shown.end();
+        CWndVideo* wnd = Video()->GetChannelWnd(w);
+        if (wnd->isVisible() != wanted)
+            return false;
+        if (!wanted)
+            continue;
+        CWndView* picture = wnd->GetPictureWindow();
+        const QRect place(picture->mapToGlobal(QPoint(0, 0)), picture->size());
+        const double area = double(place.width()) * place.height();
+        if (area < share * 0.6 || area > share * 1.05)
+            return false;
+        for (const QRect& other : places) {
+            if (other.intersects(place))
+                return false;
+        }
+        places.push_back(place);
+        if (ReadMarks(PictureIn(screen, w)).tag != tags[size_t(w)])
+            return false;
+    }
+    return true;
+}
+
+// Full screen: the pictures, each readable, cover most of the screen (the control bar the
+// rest), the window's top bar gone.
+bool CoversScreen(const QImage& screen) {
+    return PicturesCover(screen) > 0.8 && AllPicturesShown(screen) &&
+           !Main()->GetTopBar()->isVisible();
+}
+
+// The window again: its top bar painted on the screen as it paints itself, the pictures inside it.
+bool ShowsWindowAgain(const QImage& screen) {
+    return Painted(screen, Main()->GetTopBar()) && PicturesCover(screen) < 0.6 &&
+           AllPicturesShown(screen);
+}
+
+// How loud the sound device plays once `change` (a click, a key) is done.
+int LevelAfter(const std::function<void()>& change) {
+    const qint64 mark = SoundMark();
+    change();
+    return SoundLevelSince(mark);
+}
+
+// A click on the volume slider at `fraction` of its width.
+void ClickVolume(double fraction) {
+    CStaticProgress* volume = Video()->GetCtrlBar()->GetVolumeSlider();
+    QTest::mouseClick(volume, Qt::LeftButton, {},
+                      QPoint(int(volume->width() * fraction), volume->height() / 2));
+}
+
+// The rate the engine plays at is `step`'s (within a fifth), measured against the wall clock.
+void ExpectPlaysAt(int step) {
+    const AVPlayRate rate = AVPLAY_RateOf(step);
+    const double wanted = double(rate.numerator) / double(rate.denominator);
+    const double measured = MeasuredRate();
+    EXPECT_GT(measured, wanted * 0.8) << "step " << step;
+    EXPECT_LT(measured, wanted * 1.25) << "step " << step;
+}
+
 void ControlBarRows(std::vector<Row>* rows) {
     rows->push_back({"CtrlBar_Pause", "play halts, and the same button goes on", [] {
                          EnsureRunning();
                          EXPECT_TRUE(Advances());
                          Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
-                         EXPECT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
                          EXPECT_TRUE(Halted());
                          Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
-                         EXPECT_TRUE(Wait([] { return !Video()->GetPlayer().IsPaused(); }));
                          EXPECT_TRUE(Advances());
                      }});
     rows->push_back({"CtrlBar_Stop", "the recording closes and the windows go dark", [] {
@@ -101,39 +245,57 @@ void ControlBarRows(std::vector<Row>* rows) {
                          EXPECT_EQ(Video()->GetCurrentIndex(), index);
                          EXPECT_TRUE(Advances());
                      }});
-    rows->push_back({"CtrlBar_FasterSlower", "faster raises the play rate, slower lowers it", [] {
+    rows->push_back(
+        {"CtrlBar_FasterSlower",
+         "faster plays twice as fast against the clock on the wall, slower at half speed", [] {
+             EnsureRunning();
+             EnsureNormalSpeed();
+             ExpectPlaysAt(0);
+             const QString text = Video()->GetCtrlBar()->GetSpeedText();
+             Click(Bar(CDlgCtrlBar::IDC_BTN_FAST));
+             ExpectPlaysAt(1);
+             EXPECT_NE(Video()->GetCtrlBar()->GetSpeedText(), text);
+             Click(Bar(CDlgCtrlBar::IDC_BTN_SLOW));
+             Click(Bar(CDlgCtrlBar::IDC_BTN_SLOW));
+             ExpectPlaysAt(-1);
+             Click(Bar(CDlgCtrlBar::IDC_BTN_FAST));
+             ExpectPlaysAt(0);
+         }});
+    rows->push_back({"CtrlBar_NextFrame", "play halts, and each click shows the next picture", [] {
                          EnsureRunning();
-                         const int rate = Video()->GetPlayRate();
-                         const QString text = Video()->GetCtrlBar()->GetSpeedText();
-                         Click(Bar(CDlgCtrlBar::IDC_BTN_FAST));
-                         EXPECT_TRUE(Wait([&] { return Video()->GetPlayRate() == rate + 1; }));
-                         EXPECT_NE(Video()->GetCtrlBar()->GetSpeedText(), text);
-                         Click(Bar(CDlgCtrlBar::IDC_BTN_SLOW));
-                         Click(Bar(CDlgCtrlBar::IDC_BTN_SLOW));
-                         EXPECT_TRUE(Wait([&] { return Video()->GetPlayRate() == rate - 1; }));
-                         Click(Bar(CDlgCtrlBar::IDC_BTN_FAST));
-                         EXPECT_TRUE(Wait([&] { return Video()->GetPlayRate() == rate; }));
+                         const int window = Video()->GetSelectedWindow();
+                         Click(Bar(CDlgCtrlBar::IDC_BTN_NEXT_FRAME));
+                         EXPECT_TRUE(Halted());
+                         int before = -1;
+                         ASSERT_TRUE(Wait([&] {
+                             return (before = ReadMarks(PictureIn(ScreenNow(), window)).frame) >= 0;
+                         }));
+                         Click(Bar(CDlgCtrlBar::IDC_BTN_NEXT_FRAME));
+                         EXPECT_TRUE(WaitForScreen(
+                             "CtrlBar_NextFrame_next",
+                             [&](const QImage& screen) {
+                                 return ReadMarks(PictureIn(screen, window)).frame == before + 1;
+                             }))
+                             << "from picture " << before;
                      }});
     rows->push_back(
-        {"CtrlBar_NextFrame", "play pauses and moves one frame on", [] {
+        {"CtrlBar_PreviousFrame", "each click shows the picture before", [] {
              EnsureRunning();
+             const int window = Video()->GetSelectedWindow();
+             // Away from the recording's first picture, then held there.
+             ASSERT_TRUE(Wait([] { return Video()->GetPlayer().GetPlayTime() > 1000; }));
              Click(Bar(CDlgCtrlBar::IDC_BTN_NEXT_FRAME));
-             EXPECT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
-             QTest::qWait(300);
-             const int before = Video()->GetPlayer().GetPlayTime();
-             Click(Bar(CDlgCtrlBar::IDC_BTN_NEXT_FRAME));
-             EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > before; }, 10000));
-         }});
-    rows->push_back(
-        {"CtrlBar_PreviousFrame", "play pauses and moves one frame back", [] {
-             EnsureRunning();
-             QTest::qWait(1000);
-             Click(Bar(CDlgCtrlBar::IDC_BTN_NEXT_FRAME));
-             ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
-             QTest::qWait(300);
-             const int before = Video()->GetPlayer().GetPlayTime();
+             EXPECT_TRUE(Halted());
+             int before = -1;
+             ASSERT_TRUE(Wait(
+                 [&] { return (before = ReadMarks(PictureIn(ScreenNow(), window)).frame) > 0; }));
              Click(Bar(CDlgCtrlBar::IDC_BTN_PRIOR_FRAME));
-             EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() < before; }, 10000));
+             EXPECT_TRUE(WaitForScreen("CtrlBar_PreviousFrame_before",
+                                       [&](const QImage& screen) {
+                                           return ReadMarks(PictureIn(screen, window)).frame ==
+                                                  before - 1;
+                                       }))
+                 << "from picture " << before;
          }});
     rows->push_back(
         {"CtrlBar_NextPreviousRecording",
@@ -151,61 +313,104 @@ void ControlBarRows(std::vector<Row>* rows) {
          }});
     rows->push_back(
         {"CtrlBar_Capture",
-         "the selected window's picture is saved as a JPEG where the operator said", [] {
+         "the selected window's picture is saved as a JPEG where the operator said, a file "
+         "there replaced only once the operator said yes",
+         [] {
              // The operator pauses on the picture to keep.
-             EnsureRunning();
-             Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
-             ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
+             const QImage screen = HoldPictures();
+             const int window = Video()->GetSelectedWindow();
+             const PictureMarks shown = ReadMarks(PictureIn(screen, window));
              const QString target =
                  QDir(QString::fromStdString(g_rig->out)).filePath(QStringLiteral("capture.jpg"));
+             const QByteArray before("a file the operator keeps");
+             {
+                 QFile old(target);
+                 ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                 ASSERT_EQ(old.write(before), before.size());
+             }
+             // Asked whether to replace it, the operator first says no: the file stays.
+             {
+                 FileDialogAnswer refused(target);
+                 refused.AnswerReplace(false);
+                 Click(Bar(CDlgCtrlBar::IDC_BTN_CAPTURE));
+                 EXPECT_TRUE(refused.Wait(kRowWaitMs));
+                 EXPECT_TRUE(Wait([&] { return !QApplication::activeModalWidget(); }));
+                 EXPECT_EQ(refused.Questions(), 1) << "the dialog did not ask before replacing";
+                 QTest::qWait(kQuietMs);
+                 EXPECT_EQ(Digest(target),
+                           QCryptographicHash::hash(before, QCryptographicHash::Sha256));
+             }
              FileDialogAnswer answer(target);
              Click(Bar(CDlgCtrlBar::IDC_BTN_CAPTURE));
              EXPECT_TRUE(answer.Wait(kRowWaitMs));
              EXPECT_EQ(answer.Owner(), Main()->windowHandle())
                  << "the save dialog opens as a window of its own";
-             EXPECT_TRUE(Wait([&] { return QFileInfo(target).size() > 0; }));
-             Wait(
-                 [&] {
-                     return !programtest::ToolOutput(QStringLiteral("identify"), {target})
-                                 .isEmpty();
-                 },
-                 5000);
+             EXPECT_TRUE(Wait([&] { return answer.Questions() == 1; }))
+                 << "the dialog did not ask before replacing";
+             // The program writes a whole file under a temporary name and renames it.
+             const QByteArray kept = QCryptographicHash::hash(before, QCryptographicHash::Sha256);
+             EXPECT_TRUE(Wait([&] { return Digest(target) != kept; })) << "the file stayed";
              EXPECT_EQ(programtest::ToolOutput(
                            QStringLiteral("identify"),
                            {QStringLiteral("-format"), QStringLiteral("%m %wx%h"), target}),
                        QStringLiteral("JPEG 352x288"));
+             // The picture saved is the one the window showed.
+             const PictureMarks saved = ReadMarks(QImage(target));
+             EXPECT_EQ(saved.tag, shown.tag);
+             EXPECT_EQ(saved.frame, shown.frame);
          }});
-    rows->push_back({"CtrlBar_Windows149", "one, four and nine windows are shown", [] {
-                         EnsurePlaying();
-                         Click(Bar(CDlgCtrlBar::IDC_BTN_WND1));
-                         EXPECT_TRUE(Wait([] { return Video()->GetLayout().VisibleCount() == 1; }));
-                         programtest::SaveTestShotOfScreen("acceptance/CtrlBar_Windows149_one");
-                         Click(Bar(CDlgCtrlBar::IDC_BTN_WND4));
-                         EXPECT_TRUE(Wait([] { return Video()->GetLayout().VisibleCount() == 4; }));
-                         programtest::SaveTestShotOfScreen("acceptance/CtrlBar_Windows149_four");
-                         Click(Bar(CDlgCtrlBar::IDC_BTN_WND9));
-                         EXPECT_TRUE(Wait([] { return Video()->GetLayout().VisibleCount() == 9; }));
+    rows->push_back(
+        {"CtrlBar_Windows149",
+         "one window shows the selected channel's picture over the whole video area, four "
+         "windows the first four channels' in its quarters, nine all nine",
+         [] {
+             const std::array<int, kWindows> tags = TagsShown(HoldPictures());
+             const int selected = Video()->GetSelectedWindow();
+             Click(Bar(CDlgCtrlBar::IDC_BTN_WND1));
+             EXPECT_TRUE(WaitForScreen("CtrlBar_Windows149_one", [&](const QImage& screen) {
+                 return ShowsLayout(screen, {selected}, tags);
+             }));
+             Click(Bar(CDlgCtrlBar::IDC_BTN_WND4));
+             EXPECT_TRUE(WaitForScreen("CtrlBar_Windows149_four", [&](const QImage& screen) {
+                 return ShowsLayout(screen, {0, 1, 2, 3}, tags);
+             }));
+             Click(Bar(CDlgCtrlBar::IDC_BTN_WND9));
+             EXPECT_TRUE(WaitForScreen("CtrlBar_Windows149_nine", [&](const QImage& screen) {
+                 return ShowsLayout(screen, {0, 1, 2, 3, 4, 5, 6, 7, 8}, tags);
+             }));
+         }});
+    rows->push_back({"CtrlBar_FullScreen",
+                     "the video's pictures cover the whole screen; Escape brings the window back",
+                     [] {
+                         HoldPictures();
+                         Click(Bar(CDlgCtrlBar::IDC_BTN_FULLSCREEN));
+                         EXPECT_TRUE(WaitForScreen("CtrlBar_FullScreen_on", CoversScreen));
+                         Key(Qt::Key_Escape);
+                         EXPECT_TRUE(WaitForScreen("CtrlBar_FullScreen_off", ShowsWindowAgain));
                      }});
     rows->push_back(
-        {"CtrlBar_FullScreen", "the video fills the screen; Escape brings the window back", [] {
-             EnsurePlaying();
-             Click(Bar(CDlgCtrlBar::IDC_BTN_FULLSCREEN));
-             EXPECT_TRUE(Wait([] { return Main()->IsFullScreen(); }));
-             programtest::SaveTestShotOfScreen("acceptance/CtrlBar_FullScreen_on");
-             Key(Qt::Key_Escape);
-             EXPECT_TRUE(Wait([] { return !Main()->IsFullScreen(); }));
+        {"CtrlBar_ZoomInOut",
+         "zoom in enlarges the selected window's picture a fifth, zoom out undoes it", [] {
+             const QImage screen = HoldPictures();
+             const int window = Video()->GetSelectedWindow();
+             const double before = RampSlope(PictureIn(screen, window));
+             ASSERT_GT(before, 0.1) << "no test picture in window " << window + 1;
+             // The picture's features grow by the zoom factor: its ramp rises more slowly.
+             const auto enlarged = [&](const QImage& shown) {
+                 const double factor = before / std::max(0.01, RampSlope(PictureIn(shown, window)));
+                 return factor > 1.1 && factor < 1.35;
+             };
+             Click(Bar(CDlgCtrlBar::IDC_BTN_MAGNIFY));
+             EXPECT_TRUE(WaitForScreen("CtrlBar_ZoomInOut_in", enlarged, kRedrawWaitMs));
+             Click(Bar(CDlgCtrlBar::IDC_BTN_SHRINK));
+             EXPECT_TRUE(WaitForScreen(
+                 "CtrlBar_ZoomInOut_out",
+                 [&](const QImage& shown) {
+                     const double now = RampSlope(PictureIn(shown, window));
+                     return std::abs(now - before) < before * 0.05;
+                 },
+                 kRedrawWaitMs));
          }});
-    rows->push_back({"CtrlBar_ZoomInOut",
-                     "zoom in enlarges the selected window's picture, zoom out undoes it", [] {
-                         EnsurePlaying();
-                         CWndVideo* wnd = Video()->GetChannelWnd(Video()->GetSelectedWindow());
-                         const int level = wnd->GetZoomLevel();
-                         Click(Bar(CDlgCtrlBar::IDC_BTN_MAGNIFY));
-                         EXPECT_TRUE(Wait([&] { return wnd->GetZoomLevel() == level + 1; }));
-                         programtest::SaveTestShotOfScreen("acceptance/CtrlBar_ZoomInOut_in");
-                         Click(Bar(CDlgCtrlBar::IDC_BTN_SHRINK));
-                         EXPECT_TRUE(Wait([&] { return wnd->GetZoomLevel() == level; }));
-                     }});
     rows->push_back(
         {"CtrlBar_ProgressDrag", "dragging the thumb moves play to where it is let go", [] {
              EnsureRunning();
@@ -230,17 +435,16 @@ void ControlBarRows(std::vector<Row>* rows) {
              Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
          }});
     rows->push_back(
-        {"CtrlBar_VolumeSlider", "a click on the volume slider sets the sound volume there", [] {
-             EnsurePlaying();
-             CStaticProgress* volume = Video()->GetCtrlBar()->GetVolumeSlider();
-             QTest::mouseClick(volume, Qt::LeftButton, {},
-                               QPoint(volume->width() / 4, volume->height() / 2));
-             const int low = Video()->GetPlayer().GetVolume();
-             QTest::mouseClick(volume, Qt::LeftButton, {},
-                               QPoint(volume->width() * 9 / 10, volume->height() / 2));
-             EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetVolume() > low; }, 10000))
-                 << "volume " << Video()->GetPlayer().GetVolume();
-             EXPECT_GT(volume->GetPos(), 0);
+        {"CtrlBar_VolumeSlider",
+         "a click on the volume slider sets how loud the sound device plays: far right is "
+         "louder than a quarter in",
+         [] {
+             EnsureRunning();
+             const int low = LevelAfter([] { ClickVolume(0.25); });
+             EXPECT_GT(low, 0) << "the sound device got no sound";
+             const int high = LevelAfter([] { ClickVolume(0.9); });
+             // Nine tenths against a quarter: well over twice as loud.
+             EXPECT_GT(high, low * 2) << "a quarter " << low << ", nine tenths " << high;
          }});
     rows->push_back(
         {"CtrlBar_Convert",
@@ -251,7 +455,9 @@ void ControlBarRows(std::vector<Row>* rows) {
              ASSERT_TRUE(Wait([&] { return (convert = ShownWindow<CDlgConvert>()) != nullptr; }));
              EXPECT_EQ(convert->CheckedRows().size(), size_t(kChannels));
              ExpectOwnedByMain(convert);
-             programtest::SaveTestShotOfScreen("acceptance/CtrlBar_Convert_dialog");
+             EXPECT_TRUE(WaitForScreen("CtrlBar_Convert_dialog", [&](const QImage& screen) {
+                 return Painted(screen, convert);
+             }));
              const QDir output(CSetting::Instance()->GetOutputPath(false));
              const int before = output.entryList({QStringLiteral("*.avi")}, QDir::Files).size();
              const size_t boxes = g_rig->boxes.size();
@@ -268,23 +474,31 @@ void ControlBarRows(std::vector<Row>* rows) {
         {"CtrlBar_ClipMarks_BatchConversion",
          "two marks make a clip of the playing recording, and the batch converts it", [] {
              EnsureRunning();
+             // The clip is marked within one recording: from early enough in it.
+             ASSERT_TRUE(Wait([] {
+                 const int at = Video()->GetPlayer().GetPlayTime();
+                 return at > 0 && at < Video()->GetPlayer().GetDuration() - 6000;
+             }));
              const size_t marks = Video()->GetCtrlBar()->GetClipMarks().size();
              Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
              EXPECT_TRUE(Wait([] { return Video()->GetClipStart() >= 0; }));
              const int start = Video()->GetPlayer().GetPlayTime();
-             ASSERT_TRUE(
-                 Wait([&] { return Video()->GetPlayer().GetPlayTime() > start + 1500; }, 10000));
+             ASSERT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > start + 1500; }));
              Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
              EXPECT_TRUE(
                  Wait([&] { return Video()->GetCtrlBar()->GetClipMarks().size() == marks + 1; }));
-             programtest::SaveTestShotOfScreen("acceptance/CtrlBar_ClipMarks_marked");
+             EXPECT_TRUE(WaitForScreen("CtrlBar_ClipMarks_marked", [](const QImage& screen) {
+                 return Painted(screen, Video()->GetCtrlBar()->GetProgress());
+             }));
              Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
              CDlgConvertBatch* batch = nullptr;
              ASSERT_TRUE(
                  Wait([&] { return (batch = ShownWindow<CDlgConvertBatch>()) != nullptr; }));
              EXPECT_TRUE(QTest::qWaitForWindowExposed(batch, 10000));
              ExpectOwnedByMain(batch);
-             programtest::SaveTestShotOfScreen("acceptance/CtrlBar_ClipMarks_batch");
+             EXPECT_TRUE(WaitForScreen("CtrlBar_ClipMarks_batch", [&](const QImage& screen) {
+                 return Painted(screen, batch);
+             }));
              // The button that starts the run and the one that shows the conversion dialog say
              // which is which.
              EXPECT_NE(batch->StartButton()->GetText(), batch->ShowConvertButton()->GetText());
@@ -304,27 +518,39 @@ void ChannelMenuRows(std::vector<Row>* rows) {
         const std::string n = std::to_string(w + 1);
         rows->push_back(
             {"ChannelMenu_MirrorOne_Window" + n,
-             "the window's picture is mirrored, and the item undoes it", [w] {
-                 EnsurePlaying();
-                 const bool before = Video()->IsMirrored(w);
+             "the window's picture turns into its mirror image at the next picture drawn, the "
+             "others stay as they were, and the item undoes it",
+             [w, n] {
+                 const QImage before = HoldPictures();
                  EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorChannel));
-                 EXPECT_TRUE(Wait([&] { return Video()->IsMirrored(w) != before; }, 5000));
-                 for (int other = 0; other < kWindows; ++other) {
-                     if (other != w) {
-                         EXPECT_FALSE(Video()->IsMirrored(other)) << other;
-                     }
-                 }
+                 EXPECT_TRUE(WaitForScreen(
+                     QStringLiteral("ChannelMenu_MirrorOne_Window%1_mirrored")
+                         .arg(QString::fromStdString(n)),
+                     [&](const QImage& screen) { return MirroredAlone(screen, before, {w}); },
+                     kRedrawWaitMs))
+                     << "window " << n << " does not show the mirror image";
                  EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorChannel));
-                 EXPECT_TRUE(Wait([&] { return Video()->IsMirrored(w) == before; }, 5000));
+                 EXPECT_TRUE(
+                     Wait([&] { return MirroredAlone(ScreenNow(), before, {}); }, kRedrawWaitMs))
+                     << "window " << n << " stays mirrored";
              }});
-        rows->push_back({"ChannelMenu_MirrorAll_Window" + n,
-                         "every window's picture is mirrored, and the item undoes it", [w] {
-                             EnsurePlaying();
-                             EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorAll));
-                             EXPECT_TRUE(Wait([] { return Video()->IsAllMirrored(); }, 5000));
-                             EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorAll));
-                             EXPECT_TRUE(Wait([] { return !Video()->IsAllMirrored(); }, 5000));
-                         }});
+        rows->push_back(
+            {"ChannelMenu_MirrorAll_Window" + n,
+             "every window's picture turns into its mirror image, and the item undoes it", [w, n] {
+                 const QImage before = HoldPictures();
+                 EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorAll));
+                 EXPECT_TRUE(WaitForScreen(
+                     QStringLiteral("ChannelMenu_MirrorAll_Window%1_mirrored")
+                         .arg(QString::fromStdString(n)),
+                     [&](const QImage& screen) {
+                         return MirroredAlone(screen, before, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+                     },
+                     kRedrawWaitMs));
+                 EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorAll));
+                 EXPECT_TRUE(
+                     Wait([&] { return MirroredAlone(ScreenNow(), before, {}); }, kRedrawWaitMs))
+                     << "the pictures stay mirrored";
+             }});
         rows->push_back({"ChannelMenu_Settings_Window" + n, "the configuration dialog opens", [w] {
                              EnsurePlaying();
                              programtest::WhenShown<CConfigDlg> open(
@@ -384,35 +610,31 @@ void ChannelMenuRows(std::vector<Row>* rows) {
 }
 
 void KeyRows(std::vector<Row>* rows) {
-    rows->push_back({"Key_Space", "Space pauses play and goes on again", [] {
+    rows->push_back({"Key_Space", "Space halts the play clock and sets it going again", [] {
                          EnsureRunning();
                          Key(Qt::Key_Space);
-                         EXPECT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
+                         EXPECT_TRUE(Halted());
                          Key(Qt::Key_Space);
-                         EXPECT_TRUE(Wait([] { return !Video()->GetPlayer().IsPaused(); }));
+                         EXPECT_TRUE(Advances());
                      }});
-    rows->push_back({"Key_RightLeft", "Right plays faster, Left slower", [] {
+    rows->push_back({"Key_RightLeft", "Right plays twice as fast, Left at normal speed again", [] {
                          EnsureRunning();
-                         const int rate = Video()->GetPlayRate();
+                         EnsureNormalSpeed();
                          Key(Qt::Key_Right);
-                         EXPECT_TRUE(Wait([&] { return Video()->GetPlayRate() == rate + 1; }));
+                         ExpectPlaysAt(1);
                          Key(Qt::Key_Left);
-                         EXPECT_TRUE(Wait([&] { return Video()->GetPlayRate() == rate; }));
+                         ExpectPlaysAt(0);
                      }});
-    rows->push_back(
-        {"Key_UpDown", "Up raises the volume, Down lowers it", [] {
-             EnsureRunning();
-             CStaticProgress* volume = Video()->GetCtrlBar()->GetVolumeSlider();
-             QTest::mouseClick(volume, Qt::LeftButton, {},
-                               QPoint(volume->width() / 2, volume->height() / 2));
-             const int level = Video()->GetPlayer().GetVolume();
-             Key(Qt::Key_Up);
-             EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetVolume() > level; }));
-             // The keys move in steps of their own: Down goes below where Up left it.
-             const int raised = Video()->GetPlayer().GetVolume();
-             Key(Qt::Key_Down);
-             EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetVolume() < raised; }));
-         }});
+    rows->push_back({"Key_UpDown", "Up makes the sound device play louder, Down softer", [] {
+                         EnsureRunning();
+                         const int level = LevelAfter([] { ClickVolume(0.5); });
+                         EXPECT_GT(level, 0) << "the sound device got no sound";
+                         const int raised = LevelAfter([] { Key(Qt::Key_Up); });
+                         // A step is a tenth of the slider: from the middle, a fifth louder.
+                         EXPECT_GT(raised, level * 11 / 10) << "from " << level;
+                         const int lowered = LevelAfter([] { Key(Qt::Key_Down); });
+                         EXPECT_LT(lowered, raised * 10 / 11) << "from " << raised;
+                     }});
     rows->push_back(
         {"Key_PageDownPageUp", "PageDown plays the next recording, PageUp the one before", [] {
              EnsurePlaying(6);
@@ -424,13 +646,13 @@ void KeyRows(std::vector<Row>* rows) {
                  Wait([] { return Video()->GetCurrentIndex() == 6 && Video()->IsPlayerOpen(); }));
          }});
     rows->push_back(
-        {"Key_F11Escape", "F11 fills the screen with the video, Escape brings the window back", [] {
-             EnsurePlaying();
+        {"Key_F11Escape",
+         "F11 covers the screen with the video's pictures, Escape brings the window back", [] {
+             HoldPictures();
              Key(Qt::Key_F11);
-             EXPECT_TRUE(Wait([] { return Main()->IsFullScreen(); }));
+             EXPECT_TRUE(WaitForScreen("Key_F11Escape_on", CoversScreen));
              Key(Qt::Key_Escape);
-             EXPECT_TRUE(Wait([] { return !Main()->IsFullScreen(); }));
-             EXPECT_TRUE(Main()->isVisible());
+             EXPECT_TRUE(WaitForScreen("Key_F11Escape_off", ShowsWindowAgain));
          }});
     rows->push_back(
         {"Key_EscapeOnMenu", "Escape on an open channel-window menu closes the menu alone", [] {
@@ -445,7 +667,9 @@ void KeyRows(std::vector<Row>* rows) {
                  if (!menu || !menu->windowHandle())
                      return;
                  poll.stop();
-                 programtest::SaveTestShotOfScreen("acceptance/Key_EscapeOnMenu_open");
+                 EXPECT_TRUE(WaitForScreen("Key_EscapeOnMenu_open", [&](const QImage& screen) {
+                     return Painted(screen, menu);
+                 }));
                  QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
                  typed = true;
              });

@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -94,7 +95,10 @@ void TopBarRows(std::vector<Row>* rows) {
         {"SystemMenu_Configuration", "the configuration dialog opens over the window", [] {
              programtest::WhenShown<CConfigDlg> open([](CConfigDlg* dialog) {
                  EXPECT_TRUE(dialog->isActiveWindow());
-                 programtest::SaveTestShotOfScreen("acceptance/SystemMenu_Configuration_open");
+                 EXPECT_TRUE(
+                     WaitForScreen("SystemMenu_Configuration_open",
+                                   [&](const QImage& screen) { return Painted(screen, dialog); }))
+                     << "the dialog is not on the screen";
                  Dismiss(dialog);
              });
              EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));
@@ -106,20 +110,27 @@ void TopBarRows(std::vector<Row>* rows) {
              CDlgStautsWndSetup* setup = nullptr;
              EXPECT_TRUE(
                  Wait([&] { return (setup = ShownWindow<CDlgStautsWndSetup>()) != nullptr; }));
-             programtest::SaveTestShotOfScreen("acceptance/SystemMenu_StatusWindowSetup_open");
-             // Escape would reach the main window, which closes on it: the setup's own button.
              ASSERT_NE(setup, nullptr);
+             EXPECT_TRUE(WaitForScreen(
+                 "SystemMenu_StatusWindowSetup_open",
+                 [&](const QImage& screen) { return Viewable(setup) && Painted(screen, setup); }))
+                 << "the setup is not on the screen";
+             // Escape would reach the main window, which closes on it: the setup's own button.
              Click(setup->OkButton());
-             EXPECT_TRUE(Wait([&] { return !setup->isVisible(); }));
+             EXPECT_TRUE(Wait([&] { return !Viewable(setup); })) << "the setup stays on the screen";
          }});
-    rows->push_back({"SystemMenu_About", "the about box opens", [] {
-                         programtest::WhenShown<CAboutDlg> open([](CAboutDlg* about) {
-                             programtest::SaveTestShotOfScreen("acceptance/SystemMenu_About_open");
-                             Dismiss(about);
-                         });
-                         EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_ABOUT));
-                         EXPECT_TRUE(open.Wait(kRowWaitMs));
-                     }});
+    rows->push_back(
+        {"SystemMenu_About", "the about box opens", [] {
+             programtest::WhenShown<CAboutDlg> open([](CAboutDlg* about) {
+                 EXPECT_TRUE(WaitForScreen("SystemMenu_About_open", [&](const QImage& screen) {
+                     return Viewable(about) && Painted(screen, about);
+                 })) << "the about box is not on the screen";
+                 Dismiss(about);
+                 EXPECT_FALSE(Viewable(about));
+             });
+             EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_ABOUT));
+             EXPECT_TRUE(open.Wait(kRowWaitMs));
+         }});
     // Unreachable on purpose: user management is an administrator's item, and with no log-in
     // the operator is never an administrator, so the menu does not offer it.
     rows->push_back({"SystemMenu_UserManagement_Unreachable",
@@ -130,25 +141,31 @@ void TopBarRows(std::vector<Row>* rows) {
                          EXPECT_EQ(items.size(), 3);
                      }});
     rows->push_back({"TopBar_Minimise", "the window is minimised", [] {
+                         // Without a window manager nothing on the X server changes: the
+                         // window's state is all there is to read.
                          Click(Top(CDlgTop::IDC_BTN_MIN));
-                         EXPECT_TRUE(Wait([] { return Main()->isMinimized(); }, 10000));
+                         EXPECT_TRUE(Wait([] { return Main()->isMinimized(); }));
                          Main()->showMaximized();
                          ASSERT_TRUE(Wait([] { return !Main()->isMinimized(); }, 10000));
                          EXPECT_TRUE(QTest::qWaitForWindowExposed(Main(), 10000));
                      }});
-    // Without a window manager a restored window keeps the size it had, so only the restore
-    // half is driven; the row then fills the screen again itself.
+    // Without a window manager a restored window keeps the size it had: the window's state and
+    // the button's picture on the screen are the effect there; the row then fills the screen
+    // again itself.
     rows->push_back(
-        {"TopBar_Restore", "the window leaves the whole screen and the button shows so", [] {
-             const QString filling = Main()->GetTopBar()->RepositionPicture();
+        {"TopBar_Restore",
+         "the window leaves the maximised state, and the button shows the other picture", [] {
+             const QImage filling = AreaOf(ScreenNow(), Top(CDlgTop::IDC_BTN_REPOSITION));
              Click(Top(CDlgTop::IDC_BTN_REPOSITION));
-             EXPECT_TRUE(Wait([] { return !(Main()->windowState() & Qt::WindowMaximized); }, 10000))
-                 << "the window still fills the screen";
-             EXPECT_NE(Main()->GetTopBar()->RepositionPicture(), filling);
-             programtest::SaveTestShotOfScreen("acceptance/TopBar_Restore_restored");
+             EXPECT_TRUE(Wait([] { return !(Main()->windowState() & Qt::WindowMaximized); }))
+                 << "the window is still maximised";
+             // The button shows the other picture.
+             EXPECT_TRUE(WaitForScreen("TopBar_Restore_restored", [&](const QImage& shown) {
+                 return Painted(shown, Top(CDlgTop::IDC_BTN_REPOSITION)) &&
+                        AreaOf(shown, Top(CDlgTop::IDC_BTN_REPOSITION)) != filling;
+             }));
              Main()->showMaximized();
-             EXPECT_TRUE(
-                 Wait([] { return (Main()->windowState() & Qt::WindowMaximized) != 0; }, 10000));
+             EXPECT_TRUE(Wait([] { return (Main()->windowState() & Qt::WindowMaximized) != 0; }));
          }});
     rows->push_back({"TopBar_Close_Cancelled",
                      "the close button asks first; answered Cancel, the program goes on", [] {
@@ -228,37 +245,41 @@ void FilePanelRows(std::vector<Row>* rows) {
                                     [](const FileGroupCopy& g) { return g.group.eventFlag != 0; });
              });
              EXPECT_TRUE(alarms) << "listed " << Listed().size();
-             programtest::SaveTestShotOfScreen("acceptance/Filter_AlarmKind_alarms");
+             EXPECT_TRUE(WaitForScreen("Filter_AlarmKind_alarms", [](const QImage& screen) {
+                 return Painted(screen, Main()->GetFilePanel());
+             }));
              Click(FilterControl(CDlgFileType::IDC_KIND_PLAIN));
              Click(FilterControl(CDlgFileType::IDC_QUERY));
              EXPECT_TRUE(Wait(
                  [] { return ListsDay(g_rig->days.at(0)) && Listed().size() == size_t(kPerDay); }));
          }});
-    rows->push_back({"Filter_HourButton",
-                     "a click on an hour button leaves that hour out of the next query", [] {
-                         // The later day holds a recording every five hours from midnight.
-                         PickDay(g_rig->days.at(3));
-                         const auto all = Listed();
-                         ASSERT_GE(all.size(), 3u);
-                         const int hour = all.at(1).group.start.wHour;
-                         // Each button stands for two hours.
-                         Click(FilterControl(CDlgFileType::IDC_HOUR_FIRST + hour / 2));
-                         Click(FilterControl(CDlgFileType::IDC_QUERY));
-                         const auto outside = [&](const FileGroupCopy& g) {
-                             return g.group.start.wHour / 2 != hour / 2;
-                         };
-                         EXPECT_TRUE(Wait([&] {
-                             const auto groups = Listed();
-                             return programtest::Settled(Main()) &&
-                                    groups.size() == all.size() - 1 &&
-                                    std::all_of(groups.begin(), groups.end(), outside);
-                         })) << "listed "
-                             << Listed().size();
-                         programtest::SaveTestShotOfScreen("acceptance/Filter_HourButton_hour");
-                         Click(FilterControl(CDlgFileType::IDC_ALL_HOURS));
-                         Click(FilterControl(CDlgFileType::IDC_QUERY));
-                         EXPECT_TRUE(Wait([&] { return Listed().size() == all.size(); }));
-                     }});
+    rows->push_back(
+        {"Filter_HourButton", "a click on an hour button leaves that hour out of the next query",
+         [] {
+             // The later day holds a recording every five hours from midnight.
+             PickDay(g_rig->days.at(3));
+             const auto all = Listed();
+             ASSERT_GE(all.size(), 3u);
+             const int hour = all.at(1).group.start.wHour;
+             // Each button stands for two hours.
+             Click(FilterControl(CDlgFileType::IDC_HOUR_FIRST + hour / 2));
+             Click(FilterControl(CDlgFileType::IDC_QUERY));
+             const auto outside = [&](const FileGroupCopy& g) {
+                 return g.group.start.wHour / 2 != hour / 2;
+             };
+             EXPECT_TRUE(Wait([&] {
+                 const auto groups = Listed();
+                 return programtest::Settled(Main()) && groups.size() == all.size() - 1 &&
+                        std::all_of(groups.begin(), groups.end(), outside);
+             })) << "listed "
+                 << Listed().size();
+             EXPECT_TRUE(WaitForScreen("Filter_HourButton_hour", [](const QImage& screen) {
+                 return Painted(screen, Main()->GetFilePanel());
+             }));
+             Click(FilterControl(CDlgFileType::IDC_ALL_HOURS));
+             Click(FilterControl(CDlgFileType::IDC_QUERY));
+             EXPECT_TRUE(Wait([&] { return Listed().size() == all.size(); }));
+         }});
     // No control refreshes the drive row: it follows the mount table. The row mounts a drive
     // where the program looks for them and takes it away again.
     rows->push_back(
@@ -288,8 +309,9 @@ void FilePanelRows(std::vector<Row>* rows) {
              if (driveIndex() >= 0) {
                  QWidget* button = FilterControl(CDlgFileType::IDC_FOLDER_FIRST + driveIndex());
                  ASSERT_TRUE(Wait([&] { return button && button->isVisible(); }));
-                 QTest::qWait(300);
-                 programtest::SaveTestShotOfScreen("acceptance/Filter_DriveRefresh_mounted");
+                 EXPECT_TRUE(
+                     WaitForScreen("Filter_DriveRefresh_mounted",
+                                   [&](const QImage& screen) { return Painted(screen, button); }));
                  Click(FilterControl(CDlgFileType::IDC_FOLDER_FIRST + driveIndex()));
                  const auto days = programtest::DayFolders(g_rig->other);
                  CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
@@ -319,7 +341,9 @@ void FilePanelRows(std::vector<Row>* rows) {
                          EXPECT_TRUE(Wait([&] {
                              return programtest::Settled(Main()) && calendar->GetDates() == days;
                          }));
-                         programtest::SaveTestShotOfScreen("acceptance/Filter_Browse_other");
+                         EXPECT_TRUE(WaitForScreen("Filter_Browse_other", [](const QImage& screen) {
+                             return Painted(screen, Main()->GetFilePanel());
+                         }));
                          // Back to the first tree, the same way.
                          FileDialogAnswer back(QString::fromStdString(g_rig->recorder));
                          Click(FilterControl(CDlgFileType::IDC_BROWSE));
@@ -329,20 +353,22 @@ void FilePanelRows(std::vector<Row>* rows) {
                                     calendar->GetDates() == g_rig->days;
                          }));
                      }});
-    rows->push_back({"Preview_PageButtons",
-                     "next page shows the day's last recordings, previous the first", [] {
-                         PickDay(g_rig->days.at(0));
-                         CDlgPreview* preview = Main()->GetPreview();
-                         EXPECT_EQ(preview->GetPageCount(), 2);
-                         Click(PreviewButton(CDlgPreview::kNext));
-                         EXPECT_TRUE(Wait([&] { return preview->GetCurrentPage() == 2; }));
-                         EXPECT_TRUE(
-                             Wait([&] { return !preview->GetPreviewPath(kPerDay - 1).isEmpty(); }));
-                         EXPECT_TRUE(preview->Cell(0)->isVisible());
-                         programtest::SaveTestShotOfScreen("acceptance/Preview_PageButtons_second");
-                         Click(PreviewButton(CDlgPreview::kPrevious));
-                         EXPECT_TRUE(Wait([&] { return preview->GetCurrentPage() == 1; }));
-                     }});
+    rows->push_back(
+        {"Preview_PageButtons", "next page shows the day's last recordings, previous the first",
+         [] {
+             PickDay(g_rig->days.at(0));
+             CDlgPreview* preview = Main()->GetPreview();
+             EXPECT_EQ(preview->GetPageCount(), 2);
+             Click(PreviewButton(CDlgPreview::kNext));
+             EXPECT_TRUE(Wait([&] { return preview->GetCurrentPage() == 2; }));
+             EXPECT_TRUE(Wait([&] { return !preview->GetPreviewPath(kPerDay - 1).isEmpty(); }));
+             EXPECT_TRUE(preview->Cell(0)->isVisible());
+             EXPECT_TRUE(WaitForScreen("Preview_PageButtons_second", [](const QImage& screen) {
+                 return Painted(screen, Main()->GetPreview());
+             }));
+             Click(PreviewButton(CDlgPreview::kPrevious));
+             EXPECT_TRUE(Wait([&] { return preview->GetCurrentPage() == 1; }));
+         }});
     rows->push_back(
         {"Preview_DoubleClick", "a double click plays the recording of that cell", [] {
              PickDay(g_rig->days.at(0));
@@ -463,13 +489,17 @@ void DialogRows(std::vector<Row>* rows) {
              ASSERT_TRUE(Wait([&] { return (exporter = ShownWindow<CGPSExport>()) != nullptr; }));
              EXPECT_TRUE(QTest::qWaitForWindowExposed(exporter, 10000));
              ExpectOwnedByMain(exporter);
-             programtest::SaveTestShotOfScreen("acceptance/GpsExport_Dialog_open");
+             EXPECT_TRUE(WaitForScreen("GpsExport_Dialog_open", [&](const QImage& screen) {
+                 return Painted(screen, exporter);
+             }));
              Click(exporter->StartButton());
              EXPECT_TRUE(Wait(
                  [&] { return !exporter->IsExporting() && !exporter->LastOutput().isEmpty(); }));
              EXPECT_GT(QFileInfo(exporter->LastOutput()).size(), 0)
                  << exporter->LastOutput().toStdString();
-             programtest::SaveTestShotOfScreen("acceptance/GpsExport_Dialog_done");
+             EXPECT_TRUE(WaitForScreen("GpsExport_Dialog_done", [&](const QImage& screen) {
+                 return Painted(screen, exporter);
+             })) << "the dialog's end is not on the screen";
              Dismiss(exporter);
          }});
     rows->push_back(
@@ -480,6 +510,15 @@ void DialogRows(std::vector<Row>* rows) {
                  QDir(QString::fromStdString(g_rig->out)).filePath(QStringLiteral("sheet.pdf"));
              const QString saved = QDir(QString::fromStdString(g_rig->out))
                                        .filePath(QStringLiteral("sheet_picture.jpg"));
+             // The pictures' tags as the windows show them; the sheet holds them in this order.
+             std::array<int, kWindows> tags{};
+             EXPECT_TRUE(Wait([&] {
+                 const QImage screen = ScreenNow();
+                 for (int w = 0; w < kWindows; ++w)
+                     tags[size_t(w)] = ReadMarks(PictureIn(screen, w)).tag;
+                 return tags[0] >= 0 && tags[1] >= 0;
+             }));
+             ASSERT_NE(tags[0], tags[1]);
              CPrintWnd::SetPrintDialogHandler([pdf](QPrinter* printer, QWidget*) {
                  printer->setOutputFormat(QPrinter::PdfFormat);
                  printer->setOutputFileName(pdf);
@@ -487,15 +526,20 @@ void DialogRows(std::vector<Row>* rows) {
              });
              programtest::WhenShown<CDlgGetPicture> open([&](CDlgGetPicture* sheet) {
                  EXPECT_GE(sheet->GetPictureCount(), 1);
-                 programtest::SaveTestShotOfScreen("acceptance/PictureSheet_open");
+                 EXPECT_TRUE(WaitForScreen("PictureSheet_open", [&](const QImage& screen) {
+                     return Painted(screen, sheet);
+                 }));
                  ASSERT_NE(sheet->Notes(), nullptr);
                  EXPECT_TRUE(Wait([&] { return sheet->Notes()->isVisible(); }, 10000));
-                 QTest::mouseClick(sheet->PictureWindow(0), Qt::LeftButton);
-                 EXPECT_TRUE(Wait([&] { return sheet->GetChosen() == 0; }, 5000));
+                 // The second picture is chosen with a click; Save writes that one.
+                 ASSERT_GE(sheet->GetPictureCount(), 2);
+                 QTest::mouseClick(sheet->PictureWindow(1), Qt::LeftButton);
                  FileDialogAnswer answer(saved);
                  Click(sheet->Notes()->SaveButton());
-                 EXPECT_TRUE(answer.Wait(10000));
-                 EXPECT_TRUE(Wait([&] { return QFileInfo(saved).size() > 0; }, 10000));
+                 EXPECT_TRUE(answer.Wait(kRowWaitMs));
+                 EXPECT_TRUE(Wait([&] { return QFileInfo(saved).size() > 0; }));
+                 EXPECT_EQ(ReadMarks(QImage(saved)).tag, tags[1])
+                     << "the picture saved is not the second window's (" << tags[1] << ")";
                  Click(sheet->Notes()->PrintButton());
                  EXPECT_TRUE(Wait([&] {
                      return QFileInfo(pdf).size() > 0 && !sheet->PrintWindow()->IsPrinting();

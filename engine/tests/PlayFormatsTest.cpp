@@ -176,19 +176,20 @@ TEST_P(PlayFormats, NormalPlayShowsEveryPictureAndStopsAtTheEnd) {
     }
     EXPECT_EQ(PlayTime(), duration);
     const std::vector<int> frames = m_log.Frames();
-    if (frames != expected && std::stod(LoadAverage()) > std::thread::hardware_concurrency()) {
-        // More work than processors: the channel really fell behind, which is not what this
-        // test is about.
-        std::cout << "[ LOADED   ] " << frames.size() << " of " << kFrames
-                  << " pictures shown; load average at each try:" << loads << "\n";
-    } else {
-        EXPECT_EQ(frames, expected) << "load average at each try:" << loads;
-    }
     // It stays there, and the end is reported once.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(PlayTime(), duration);
     EXPECT_EQ(m_ends.load(), 1);
     EXPECT_EQ(AVPLAY_Stop(m_handle), AVPLAY_OK);
+    if (frames != expected && std::stod(LoadAverage()) > std::thread::hardware_concurrency()) {
+        // More work than processors: the channel really fell behind, and whether every
+        // picture shows could not be seen on this machine now.
+        GTEST_SKIP() << frames.size() << " of " << kFrames
+                     << " pictures shown on a machine with more work than processors; load "
+                        "average at each try:"
+                     << loads;
+    }
+    EXPECT_EQ(frames, expected) << "load average at each try:" << loads;
 }
 
 // Stepped on to the middle of the second group of pictures and back to the first picture:

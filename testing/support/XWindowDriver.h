@@ -23,6 +23,8 @@ public:
     XWindowDriver(const XWindowDriver&) = delete;
     XWindowDriver& operator=(const XWindowDriver&) = delete;
     bool IsOpen() const { return m_display != nullptr; }
+    // The connection, for the Xlib calls a test makes itself.
+    ::Display* Connection() const { return m_display; }
 
     // The viewable top-level windows of process `pid`.
     std::vector<Window> WindowsOf(qint64 pid) {

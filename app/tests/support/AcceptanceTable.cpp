@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
@@ -36,6 +37,8 @@
 #include <thread>
 #include <vector>
 
+#include "AVPlayRates.h"
+
 #include "AboutDlg.h"
 #include "AppMessageBox.h"
 #include "Calendar.h"
@@ -47,6 +50,7 @@
 #include "DlgCtrlBar.h"
 #include "DlgFileType.h"
 #include "DlgGetPicture.h"
+#include "DlgMsgTip.h"
 #include "DlgPanelFile.h"
 #include "DlgPanelVideo.h"
 #include "DlgPreview.h"
@@ -296,6 +300,12 @@ bool ChooseInSystemMenu(int command, QStringList* items) {
 void Dismiss(QWidget* dialog) {
     if (!dialog || !dialog->isVisible())
         return;
+    // The operator's keys go to the active window: one that lost it (to the main window, once
+    // a message box closed) is made active first, as a click on it does.
+    if (!dialog->isActiveWindow()) {
+        dialog->activateWindow();
+        EXPECT_TRUE(Wait([&] { return dialog->isActiveWindow(); }, 10000));
+    }
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000));
 }
@@ -321,11 +331,237 @@ QString SettingLine(const char* key) {
     return {};
 }
 
+// ---- what the operator meets: the screen, the engine's clock, the sound ------------------------
+
+QImage ScreenNow() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32)
+                  : QImage();
+}
+
+QImage AreaOf(const QImage& screen, const QWidget* widget) {
+    if (!widget || !widget->isVisible())
+        return {};
+    const QRect area = QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()) & screen.rect();
+    return area.isEmpty() ? QImage() : screen.copy(area);
+}
+
+QImage PictureIn(const QImage& screen, int window) {
+    CWndVideo* wnd = Video()->GetChannelWnd(window);
+    return wnd ? AreaOf(screen, wnd->GetPictureWindow()) : QImage();
+}
+
+namespace {
+
+// The test pictures are made at this size and stretched to their windows.
+constexpr int kPictureWidth = 352;
+constexpr int kPictureHeight = 288;
+// The cell row of the test picture (testing/clips/SyntheticPicture.h).
+constexpr int kCell = 8;
+constexpr int kCellOrigin = 4;
+constexpr int kNumberBits = 16;
+constexpr int kTagBits = 4;
+
+// The mean grey of the pixels within `radius` of a point.
+int GreyAround(const QImage& image, int x, int y, int radius) {
+    int sum = 0;
+    int count = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const QPoint at(x + dx, y + dy);
+            if (!image.rect().contains(at))
+                continue;
+            sum += qGray(image.pixel(at));
+            ++count;
+        }
+    return count ? sum / count : -1;
+}
+
+}  // namespace
+
+PictureMarks ReadMarks(const QImage& picture) {
+    const double sx = picture.width() / double(kPictureWidth);
+    const double sy = picture.height() / double(kPictureHeight);
+    if (picture.isNull() || sx < 0.5 || sy < 0.5)
+        return {};
+    int bits[kNumberBits + kTagBits];
+    for (int i = 0; i < kNumberBits + kTagBits; ++i) {
+        const double cx = kCellOrigin + i * kCell + kCell / 2.0;
+        const double cy = kCellOrigin + kCell / 2.0;
+        const int grey = GreyAround(picture, int(cx * sx), int(cy * sy),
+                                    std::max(0, int(std::min(sx, sy) * 2) - 1));
+        if (grey >= 0 && grey < 90)
+            bits[i] = 0;
+        else if (grey > 160)
+            bits[i] = 1;
+        else
+            return {};
+    }
+    PictureMarks marks;
+    marks.frame = 0;
+    marks.tag = 0;
+    for (int i = 0; i < kNumberBits; ++i)
+        marks.frame = (marks.frame << 1) | bits[i];
+    for (int i = 0; i < kTagBits; ++i)
+        marks.tag = (marks.tag << 1) | bits[kNumberBits + i];
+    return marks;
+}
+
+double RampSlope(const QImage& picture) {
+    if (picture.width() < 40 || picture.height() < 20)
+        return 0;
+    // Spans of a tenth of the width along rows from a tenth to nine tenths down: most hold the
+    // ramp alone; those across its wrap, the moving block or the cells are outvoted.
+    const int span = std::max(8, picture.width() / 10);
+    std::vector<int> rises;
+    for (int y = picture.height() / 10; y < picture.height() * 9 / 10; y += 4)
+        for (int x = 0; x + span < picture.width(); x += 3)
+            rises.push_back(qGreen(picture.pixel(x + span, y)) - qGreen(picture.pixel(x, y)));
+    if (rises.empty())
+        return 0;
+    std::nth_element(rises.begin(), rises.begin() + long(rises.size() / 2), rises.end());
+    return rises[rises.size() / 2] / double(span);
+}
+
+bool IsMirrorImage(const QImage& shown, const QImage& reference) {
+    if (shown.isNull() || shown.size() != reference.size())
+        return false;
+    constexpr int kColumns = 16;
+    constexpr int kRows = 12;
+    const int w = shown.width() / kColumns;
+    const int h = shown.height() / kRows;
+    if (w < 2 || h < 2)
+        return false;
+    const auto mean = [&](const QImage& image, int column, int row, bool flipped) {
+        long sum = 0;
+        for (int y = row * h; y < (row + 1) * h; ++y)
+            for (int x = column * w; x < (column + 1) * w; ++x)
+                sum += qGray(image.pixel(flipped ? image.width() - 1 - x : x, y));
+        return sum / double(w * h);
+    };
+    double difference = 0;
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column)
+            difference +=
+                std::abs(mean(shown, column, row, false) - mean(reference, column, row, true));
+    return difference / (kRows * kColumns) < 8;
+}
+
+double ShownShare(const QImage& screen, QWidget* widget) {
+    if (!widget || !widget->isVisible())
+        return 0;
+    const QImage own = widget->grab().toImage().convertToFormat(screen.format());
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    long same = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            const QPoint on(at.x() + x, at.y() + y);
+            same += screen.rect().contains(on) && screen.pixel(on) == own.pixel(x, y);
+        }
+    return own.isNull() ? 0 : same / double(own.width() * own.height());
+}
+
+bool Painted(const QImage& screen, QWidget* widget) {
+    return ShownShare(screen, widget) > 0.9;
+}
+
+bool Viewable(QWidget* window, QRect* place) {
+    testsupport::XWindowDriver x;
+    XWindowAttributes attributes{};
+    if (!x.IsOpen() || !window || !window->windowHandle() ||
+        !XGetWindowAttributes(x.Connection(), window->winId(), &attributes))
+        return false;
+    if (place)
+        *place = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+    return attributes.map_state == IsViewable;
+}
+
+bool WaitForScreen(const QString& shot, const std::function<bool(const QImage&)>& shows, int ms) {
+    QElapsedTimer waited;
+    waited.start();
+    QImage screen = ScreenNow();
+    bool seen = shows(screen);
+    while (!seen && waited.elapsed() < ms) {
+        QTest::qWait(100);
+        screen = ScreenNow();
+        seen = shows(screen);
+    }
+    QDir().mkpath(QDir(testsupport::TestShotFolder()).filePath(QStringLiteral("acceptance")));
+    EXPECT_FALSE(
+        testsupport::SaveTestShot(screen, QStringLiteral("acceptance/%1").arg(shot)).isEmpty());
+    return seen;
+}
+
+double MeasuredRate() {
+    // A stretch of two seconds of the wall clock, within one recording and with the clock
+    // running (it stands while the channels get ready after a change of speed).
+    constexpr int kStretchMs = 2000;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!Advances())
+            continue;
+        const CAVPlayer& player = Video()->GetPlayer();
+        const uint32_t open = Video()->GetOpenSerial();
+        QElapsedTimer wall;
+        const int from = player.GetPlayTime();
+        wall.start();
+        QTest::qWait(kStretchMs);
+        const int to = player.GetPlayTime();
+        const qint64 elapsed = wall.elapsed();
+        if (Video()->GetOpenSerial() != open || to >= player.GetDuration() || to <= from)
+            continue;
+        return (to - from) / double(elapsed);
+    }
+    return 0;
+}
+
+void EnsureNormalSpeed() {
+    for (int i = 0; i < 2 * AVPLAY_MAX_RATE_STEP && Video()->GetPlayRate() != 0; ++i)
+        Click(Bar(Video()->GetPlayRate() > 0 ? CDlgCtrlBar::IDC_BTN_SLOW
+                                             : CDlgCtrlBar::IDC_BTN_FAST));
+    ASSERT_EQ(Video()->GetPlayRate(), 0);
+}
+
+qint64 SoundMark() {
+    return QFileInfo(QString::fromStdString(g_rig->sound)).size();
+}
+
+int SoundLevelSince(qint64 mark) {
+    // What the device got before the change (and the sound file's own buffer) is left out.
+    constexpr qint64 kSkip = 4096;
+    constexpr qint64 kNeeded = 8192;
+    const QString path = QString::fromStdString(g_rig->sound);
+    qint64 from = mark + kSkip;
+    const bool came = Wait([&] {
+        const qint64 size = QFileInfo(path).size();
+        // A recording opened since: the device started a new file.
+        if (size + kSkip < from)
+            from = kSkip;
+        return size >= from + kNeeded;
+    });
+    if (!came)
+        return -1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from & ~qint64(1)))
+        return -1;
+    const QByteArray bytes = file.read(kNeeded);
+    int peak = 0;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
+        const int sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                                (static_cast<uint8_t>(bytes[i + 1]) << 8));
+        peak = std::max(peak, std::abs(sample));
+    }
+    return peak;
+}
+
 }  // namespace acceptance
 
 using namespace acceptance;
 
 namespace {
+
+// The exit code of a table that passed but for rows that skipped themselves (ctest's
+// SKIP_RETURN_CODE of the tables).
+constexpr int kTableSkipped = 77;
 
 class Acceptance : public ::testing::TestWithParam<Row> {
 protected:
@@ -389,6 +625,107 @@ TEST_P(Acceptance, Row) {
 
 INSTANTIATE_TEST_SUITE_P(Operator, Acceptance, ::testing::ValuesIn(TableRows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+// ---- message boxes ----------------------------------------------------------------------------
+
+// The row that runs now, as its screenshots are named; "end" after the table.
+QString CurrentRowName() {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (!test)
+        return QStringLiteral("end");
+    const QString name = QString::fromUtf8(test->name());
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Answers the program's message boxes as the operator does: each box the program shows is
+// looked at once it is on the screen and painted (its screenshot kept), then its button is
+// clicked (or its key typed) for the next queued answer. The box runs in a nested event loop,
+// so it is found by a timer of the program's own thread.
+class BoxAnswerer : public QObject {
+public:
+    explicit BoxAnswerer(QObject* parent) : QObject(parent) {
+        connect(&m_poll, &QTimer::timeout, this, [this] { Poll(); });
+        m_poll.start(50);
+    }
+
+private:
+    void Poll() {
+        CDlgMsgTip* box = ShownWindow<CDlgMsgTip>();
+        if (!box || m_busy) {
+            m_box = nullptr;
+            return;
+        }
+        // One round after the box shows exposed: it has painted by then.
+        if (box != m_box) {
+            m_box = box;
+            m_exposedRounds = 0;
+            return;
+        }
+        if (!box->windowHandle() || !box->windowHandle()->isExposed() || ++m_exposedRounds < 2)
+            return;
+        m_busy = true;
+        Answer(box);
+        m_busy = false;
+        m_box = nullptr;
+    }
+
+    void Answer(CDlgMsgTip* box) {
+        const QString text = box->GetText();
+        const QString row = CurrentRowName();
+        m_shots = row == m_row ? m_shots + 1 : 1;
+        m_row = row;
+        box->repaint();
+        programtest::SaveTestShotOfScreen(
+            QStringLiteral("acceptance/%1_box%2").arg(row).arg(m_shots));
+        int answer = static_cast<int>(text == Text(11113) ? IDCANCEL : IDOK);
+        if (!g_rig->answers.empty()) {
+            answer = g_rig->answers.front();
+            g_rig->answers.pop_front();
+        }
+        // The box's text counts as shown once it is answered, as the operator reads it first.
+        g_rig->boxes.push_back(text);
+        if (answer == kPressEnter) {
+            QTest::keyClick(box, Qt::Key_Return);
+            return;
+        }
+        if (answer == kPressEscape) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        QWidget* button = ButtonOf(box, answer);
+        if (!button || !button->isVisible()) {
+            ADD_FAILURE() << "the box \"" << text.toStdString() << "\" has no button for answer "
+                          << answer;
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+
+    // The button that gives `answer` in the box's style (OK and Yes are the same button).
+    static QWidget* ButtonOf(CDlgMsgTip* box, int answer) {
+        const bool yesNo = box->GetStyle() == 3 || box->GetStyle() == 4;
+        switch (answer) {
+            case IDOK:
+                return yesNo ? nullptr : box->OkButton();
+            case IDYES:
+                return yesNo ? box->OkButton() : nullptr;
+            case IDNO:
+                return box->NoButton();
+            case IDCANCEL:
+                return box->CancelButton();
+            default:
+                return nullptr;
+        }
+    }
+
+    QTimer m_poll;
+    QPointer<CDlgMsgTip> m_box;
+    int m_exposedRounds = 0;
+    bool m_busy = false;
+    QString m_row;
+    int m_shots = 0;
+};
 
 // ---- start and end ----------------------------------------------------------------------------
 
@@ -455,6 +792,8 @@ bool RestartedProgramCameUp() {
 // Runs the table once the program's window shows the start tree, then closes the program with
 // its close button, answered yes.
 void RunTable() {
+    // Lives as long as the program's application object.
+    new BoxAnswerer(qApp);
     QTimer::singleShot(0, [] {
         CTressloDlg* main = Main();
         if (main) {
@@ -486,6 +825,10 @@ int main(int argc, char** argv) {
     rig.recorder = home.file("recorder");
     rig.other = home.file("other");
     rig.out = home.file("out");
+    // The sound device writes what it receives to a file, where the rows read its loudness.
+    rig.sound = home.file("sound.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", rig.sound.c_str(), 1);
     QDir().mkpath(QString::fromStdString(rig.out));
     programtest::UseHome(rig.home);
     // Before any thread starts: the mounts of the drive row are the table's alone.
@@ -513,15 +856,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     rig.days = programtest::DayFolders(rig.recorder);
-    SetMessageBoxHandler([](const QString& text, unsigned, QWidget*) {
-        g_rig->boxes.push_back(text);
-        // The program ends only when a row (or the end of the table) says so.
-        if (g_rig->answers.empty())
-            return static_cast<int>(text == Text(11113) ? IDCANCEL : IDOK);
-        const int answer = g_rig->answers.front();
-        g_rig->answers.pop_front();
-        return answer;
-    });
     // Nothing in the table may hang the run: past the limit the process ends with a message.
     std::mutex lock;
     std::condition_variable done;
@@ -543,12 +877,20 @@ int main(int argc, char** argv) {
     }
     done.notify_all();
     watchdog.join();
-    SetMessageBoxHandler({});
     if (rig.restarting && !RestartedProgramCameUp())
         return 5;
     if (rig.result != 0)
         return rig.result;
-    if (code != 0)
+    if (code != 0) {
         fprintf(stderr, "the program ended with %d\n", code);
-    return code;
+        return code;
+    }
+    // A row that could not run here makes the table count as skipped, not passed; a failure
+    // (above) wins over a skip.
+    const int skipped = testing::UnitTest::GetInstance()->skipped_test_count();
+    if (skipped > 0) {
+        fprintf(stderr, "%d row(s) of the table skipped, the others passed\n", skipped);
+        return kTableSkipped;
+    }
+    return 0;
 }

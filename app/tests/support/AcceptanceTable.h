@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QString>
 #include <atomic>
 #include <deque>
@@ -54,12 +55,21 @@ constexpr int kAlarms = 2;
 // channel windows' delete rows take one channel each of the first nine).
 constexpr int kAnyRecording = 12;
 
-// What the rows share: the trees and the message boxes the program showed.
+// Answers a row may queue besides the buttons' results (IDOK, IDCANCEL, IDYES, IDNO, each
+// clicked on its button): the box's keys.
+constexpr int kPressEnter = 1001;   // Enter: the default button (OK or Yes)
+constexpr int kPressEscape = 1002;  // Escape: Cancel, No or OK by the box's style
+
+// What the rows share: the trees and the message boxes the program showed. Every message box
+// is the program's own, shown on the screen; once it is painted a screenshot of it is kept
+// (acceptance/<row>_box<n>.png), it is answered by a click on the button of the next queued
+// answer (OK when none is queued, Cancel for the close question) and its text joins `boxes`.
 struct Rig {
     std::string home;
     std::string recorder;  // the tree the program starts on (9 channels)
     std::string other;     // a second tree, chosen with the browse button
     std::string out;       // where the operator saves copies and pictures
+    std::string sound;     // what the sound device received (the disk driver's file)
     std::vector<DateEntry> days;
     std::vector<QString> boxes;
     std::deque<int> answers;  // the answers to the next message boxes (OK when empty)
@@ -140,6 +150,52 @@ void Dismiss(QWidget* dialog);
 void ExpectOwnedByMain(QWidget* window);
 // The settings file's line `key=value` of the running program.
 QString SettingLine(const char* key);
+
+// ---- what the operator meets: the screen, the engine's clock, the sound ------------------------
+
+// The screen as the X server shows it now, the pictures the display library draws into the
+// channel windows included.
+QImage ScreenNow();
+// The part of a screen image where `widget` lies.
+QImage AreaOf(const QImage& screen, const QWidget* widget);
+// Channel window `window`'s picture (its picture window's area) in a screen image.
+QImage PictureIn(const QImage& screen, int window);
+// The test picture's frame number and tag (the channel it was made for) read from its row of
+// black and white cells as a picture window shows it, stretched to the window; -1 each when
+// the cells cannot be read (no picture, mirrored, enlarged).
+struct PictureMarks {
+    int frame = -1;
+    int tag = -1;
+};
+PictureMarks ReadMarks(const QImage& picture);
+// How fast the test picture's background brightens to the right, in grey levels per pixel of
+// the screen: positive as recorded, negative mirrored, smaller the more it is enlarged.
+double RampSlope(const QImage& picture);
+// True when `shown` is the mirror image (left to right) of `reference`, compared in coarse
+// blocks so that a pixel's rounding does not count.
+bool IsMirrorImage(const QImage& shown, const QImage& reference);
+// How much of `widget`'s own rendering the screen shows where the widget lies (0 to 1).
+double ShownShare(const QImage& screen, QWidget* widget);
+// The widget is on the screen as it paints itself now: its last change is painted.
+bool Painted(const QImage& screen, QWidget* widget);
+// The X server shows the window (mapped and viewable); its place there in `place`.
+bool Viewable(QWidget* window, QRect* place = nullptr);
+// Waits until the screen shows what `shows` looks for, and keeps that very screen as
+// acceptance/<shot>.png (the last one looked at when it never did); false on time-out.
+bool WaitForScreen(const QString& shot, const std::function<bool(const QImage&)>& shows,
+                   int ms = kRowWaitMs);
+
+// The rate the engine plays at: its play clock's advance against the wall clock over a stretch
+// of play within one recording (0 when play did not run long enough to tell).
+double MeasuredRate();
+// Play at normal speed, set with the speed buttons.
+void EnsureNormalSpeed();
+
+// The loudness the sound output hands the sound device now: the largest sample of what the
+// device received since `mark` (a SoundMark() taken before the change), once enough of it is
+// there; -1 when none came within the wait.
+qint64 SoundMark();
+int SoundLevelSince(qint64 mark);
 
 }  // namespace acceptance
 

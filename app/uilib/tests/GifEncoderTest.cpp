@@ -66,7 +66,7 @@ TEST_P(GifRoundTrip, ReadsBackPixelForPixel) {
     }
 
     if (!testsupport::ProgramAvailable("identify"))
-        return;
+        GTEST_SKIP() << "ImageMagick's identify is not installed: the file was not read by it";
     testsupport::TempDir dir;
     ASSERT_TRUE(testsupport::WriteFileBytes(dir.file("a.gif"),
                                             std::vector<uint8_t>(gif.begin(), gif.end())));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DebugTrace.h"
+#include "LogWriter.h"
 
 namespace {
 
@@ -27,6 +28,14 @@ bool StartSdlAudio() {
         started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     }
     return started;
+}
+
+// A machine without a sound device plays without sound; the log says so once, not at every
+// recording.
+void LogNoSoundOnce(const char* step) {
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true))
+        KLOG(2, "no sound output (%s: %s): sound is skipped", step, SDL_GetError());
 }
 
 }  // namespace
@@ -192,6 +201,7 @@ CWaveOutPlayer::PlayResult CWaveOutPlayer::Play() {
 
     if (!StartSdlAudio()) {
         DebugTrace("audio start failed: %s", SDL_GetError());
+        LogNoSoundOnce("audio start failed");
         for (auto& b : s.buffers)
             std::vector<uint8_t>().swap(b);
         return kStartFailed;
@@ -212,6 +222,7 @@ CWaveOutPlayer::PlayResult CWaveOutPlayer::Play() {
     m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m_device == 0) {
         DebugTrace("audio device open failed: %s", SDL_GetError());
+        LogNoSoundOnce("audio device open failed");
         for (auto& b : s.buffers)
             std::vector<uint8_t>().swap(b);
         return kStartFailed;

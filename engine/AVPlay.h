@@ -73,8 +73,8 @@ static_assert(sizeof(GpsTextRecord) == 432, "GpsTextRecord is 432 bytes");
 typedef void (*AVPLAY_EndCallBack)(int32_t value, void* user);
 /* Each information block whose time is later than the last one delivered (so once, in time
  * order, until the next seek). Runs on a channel thread, or on the caller's thread during
- * AVPLAY_ReadInfoFrame, AVPLAY_SetPlayTime, AVPLAY_PlayFirstFrame and AVPLAY_PlayOneFrame,
- * under the player's callback lock; the data are valid during the call only. */
+ * AVPLAY_ReadInfoFrame, AVPLAY_SetPlayTime, AVPLAY_PlayFirstFrame, AVPLAY_PlayOneFrame and
+ * AVPLAY_Pause, under the player's callback lock; the data are valid during the call only. */
 typedef void (*AVPLAY_BFrameCallBack)(int32_t channel, const FrameInfoBlock* data, int32_t length,
                                       uint32_t timeLow, uint32_t timeHigh, void* user);
 /* Each decoded picture, as the engine's packed copy (pitches width and width / 2), on the
@@ -153,14 +153,17 @@ AVPLAY_API int32_t AVPLAY_CloseFile(AVPLAY_HANDLE handle);
 AVPLAY_API int32_t AVPLAY_Play(AVPLAY_HANDLE handle);
 /* Stops the channel threads and the sound; the position is kept. */
 AVPLAY_API int32_t AVPLAY_Stop(AVPLAY_HANDLE handle);
+/* Pausing shows at once what is due at the stopped clock: from its return on, the pictures on
+ * the screen stay as they are until play goes on. */
 AVPLAY_API int32_t AVPLAY_Pause(AVPLAY_HANDLE handle, int32_t pause);
 /* The paused flag; 0 for an unknown handle. */
 AVPLAY_API int32_t AVPLAY_IsPause(AVPLAY_HANDLE handle);
 /* 1 when the value is 0, else 0; nothing else. */
 AVPLAY_API int32_t AVPLAY_PlayOneByOne(int32_t value);
-/* Pauses and shows one more frame on every channel (backward: the previous key frame);
- * AVPLAY_Pause(handle, 0) goes on playing. 0 when some channel showed a frame, 1 when none
- * could. */
+/* Pauses and shows on every channel the picture after the one shown (keyOnly: the next key
+ * frame); backward, the picture right before the one shown (keyOnly: the key frame before
+ * it). AVPLAY_Pause(handle, 0) goes on playing. 0 when some channel showed a frame, 1 when
+ * none could. */
 AVPLAY_API int32_t AVPLAY_PlayOneFrame(AVPLAY_HANDLE handle, int32_t backward, int32_t keyOnly);
 AVPLAY_API int32_t AVPLAY_PlayFirstFrame(AVPLAY_HANDLE handle);
 AVPLAY_API int32_t AVPLAY_SetPlayRate(AVPLAY_HANDLE handle, int32_t rate);
@@ -214,14 +217,18 @@ AVPLAY_API int32_t AVPLAY_SetOffsetStart(AVPLAY_HANDLE handle, int32_t channel, 
                                          int32_t x, int32_t y);
 AVPLAY_API int32_t AVPLAY_SetOffsetEnd(AVPLAY_HANDLE handle, int32_t channel, int32_t x, int32_t y);
 AVPLAY_API int32_t AVPLAY_SplitScreen(AVPLAY_HANDLE handle, int32_t channel, int32_t value);
-/* Every channel's display callback (AVShow.h: runs on the channel thread). */
+/* Every channel's display callback (AVShow.h): runs on the thread that presents the picture,
+ * the channel thread or the caller's during a seek, a step, the first frame or a pause. */
 AVPLAY_API int32_t AVPLAY_SetDisplayCallBack(AVPLAY_HANDLE handle, void* user,
                                              DWDisplayCB callback);
-/* The channel's last picture as a 24-bit BMP or a JPEG file: 0 written, 1 not. */
+/* The picture the channel shows as a 24-bit BMP or a JPEG file: 0 written, 1 not. A picture
+ * of more than 8 bits, more chroma than 4:2:0 or other colours than BT.601 studio range is
+ * converted from the decoder's own picture, as FFmpeg converts it. */
 AVPLAY_API int32_t AVPLAY_CaptureBMP(AVPLAY_HANDLE handle, int32_t channel, const char* path);
 AVPLAY_API int32_t AVPLAY_CaptureJPEG(AVPLAY_HANDLE handle, int32_t channel, const char* path);
 
-/* Sound: one channel at a time. */
+/* Sound: one channel at a time. Without a sound device the sound is skipped (the display
+ * library's log says so once) and play goes on and ends as without sound. */
 AVPLAY_API int32_t AVPLAY_PlaySound(AVPLAY_HANDLE handle, int32_t channel);
 AVPLAY_API int32_t AVPLAY_StopSound(AVPLAY_HANDLE handle);
 AVPLAY_API int32_t AVPLAY_SetVolume(AVPLAY_HANDLE handle, int32_t volume);

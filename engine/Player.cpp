@@ -17,6 +17,7 @@
 #include "VoiceFrames.h"
 
 std::atomic<int> CPlayer::s_waterMarkDisplay{0};
+std::atomic<CPlayer::TurnHook> CPlayer::s_turnHook{nullptr};
 
 namespace {
 
@@ -36,6 +37,8 @@ constexpr int kMaxRoundsPerTurn = 16;
 constexpr int kMaxQueued = 200;
 // Key-frame steps back tried before giving up on finding an earlier one.
 constexpr int kMaxBackSteps = 64;
+// Turns a pause takes at most to show what is due at the stopped clock.
+constexpr int kMaxPauseTurns = 8;
 // Time one turn may spend decoding late pictures without showing them.
 constexpr uint32_t kCatchUpBudgetMs = 40;
 // In forward play a channel decodes its next pictures a few at a time, once the ones decoded
@@ -197,7 +200,7 @@ void CPlayer::CreateDecoders(int videoCoding) {
 int CPlayer::Close() {
     Stop();
     // Whatever sound ran (also without play) is stopped before its decoder goes away.
-    m_wave.Stop();
+    StopWave();
     m_wave.SetDecoder(nullptr);
     CCallerLock lock(this);
     {
@@ -256,7 +259,7 @@ int CPlayer::Stop() {
     CCallerLock lock(this);
     const bool sound = m_soundOn.exchange(0) != 0;
     if (sound)
-        m_wave.Stop();
+        StopWave();
     return ran || sound ? 0 : 1;
 }
 
@@ -267,6 +270,8 @@ uint32_t CPlayer::ThreadProc(void* user) {
 uint32_t CPlayer::ThreadMain() {
     m_lastActivity.store(Now());
     while (!m_thread.m_hStopEvent.Wait(10)) {
+        if (const TurnHook hook = s_turnHook.load())
+            hook(m_index);
         {
             CAutoLock lock(&m_lock);
             Step();
@@ -282,7 +287,7 @@ uint32_t CPlayer::ThreadMain() {
     return 0;
 }
 
-void CPlayer::Step() {
+void CPlayer::Step(bool ahead) {
     CMulPlay* owner = m_owner;
     if (!owner || owner->IsHold() || !m_file)
         return;
@@ -379,7 +384,7 @@ void CPlayer::Step() {
         if (frameMode == 1 || !IsBehind(clock))
             break;
     }
-    if (frameMode != 1 && !keyOnly && m_video && m_video->PendingPictures() == 0)
+    if (ahead && frameMode != 1 && !keyOnly && m_video && m_video->PendingPictures() == 0)
         DecodeAhead();
     if (wait != 0)
         m_readyWait.store(IsReadyAt(clock, keyOnly, frameMode) ? wait : 0);
@@ -1099,7 +1104,14 @@ void CPlayer::PlayWave() {
         return;
     // Sound older than the clock is not played late.
     m_audioRing.DropUntil(owner->Clock());
-    m_wave.Play();
+    // Without a sound device the output does not start: the sound is skipped, and the channel
+    // plays and ends as one without sound.
+    m_wavePlaying.store(m_wave.Play() == 0);
+}
+
+void CPlayer::StopWave() {
+    m_wave.Stop();
+    m_wavePlaying.store(false);
 }
 
 int CPlayer::SoundOn() {
@@ -1115,7 +1127,7 @@ int CPlayer::SoundOff() {
     CCallerLock lock(this);
     if (!m_soundOn.load())
         return 1;
-    m_wave.Stop();
+    StopWave();
     m_soundOn.store(0);
     return 0;
 }
@@ -1126,7 +1138,7 @@ void CPlayer::ApplyRate() {
     if (!m_soundOn.load() || !owner)
         return;
     if (owner->RateCode() != 0)
-        m_wave.Stop();
+        StopWave();
     else
         PlayWave();
 }
@@ -1135,6 +1147,19 @@ void CPlayer::Pause(int pause) {
     CCallerLock lock(this);
     if (m_soundOn.load())
         m_wave.Pause(pause);
+    if (pause && m_thread.IsStarted())
+        ShowDueAtPause();
+}
+
+void CPlayer::ShowDueAtPause() {
+    // The channel thread would show these at its next turns, after the pause: the screen
+    // would change under a capture taken right after pausing.
+    for (int turn = 0; turn < kMaxPauseTurns; ++turn) {
+        const uint64_t shown = m_picturesShown.load();
+        Step(false);
+        if (m_picturesShown.load() == shown)
+            break;
+    }
 }
 
 void CPlayer::ReopenSound(int sampleRate, int channels) {
@@ -1147,7 +1172,7 @@ void CPlayer::ReopenSound(int sampleRate, int channels) {
     wave.bitsPerSample = 16;
     wave.blockAlign = static_cast<uint16_t>(channels * 2);
     wave.avgBytesPerSec = wave.samplesPerSec * wave.blockAlign;
-    m_wave.Stop();
+    StopWave();
     m_waveFormat = wave;
     m_wave.SetWaveFormat(&m_waveFormat, m_waveFrameBytes);
     {
@@ -1245,7 +1270,7 @@ bool CPlayer::IsDone() {
     const uint32_t last = m_lastActivity.load();
     const bool idle = IsTickElapsed(&last, kNoPictureDoneMs);
     CMulPlay* owner = m_owner;
-    if (m_soundOn.load() && owner && owner->RateCode() == 0 && m_audioRing.Count() > 0 && !idle)
+    if (m_wavePlaying.load() && owner && owner->RateCode() == 0 && m_audioRing.Count() > 0 && !idle)
         return false;  // not everything heard yet
     if (m_hasShown.load())
         return true;

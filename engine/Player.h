@@ -130,6 +130,11 @@ public:
     CDraw& GetDraw() { return m_draw; }
 
     int SetVolume(int volume);
+    // Tests: called by every channel thread before each of its turns, outside the channel
+    // lock, with the channel's index, so a test can hold a channel between the decoding of a
+    // picture and its presentation. Null: none.
+    using TurnHook = void (*)(int channel);
+    static void SetTurnHookForTesting(TurnHook hook) { s_turnHook.store(hook); }
     // 1 written, 0 not.
     int CaptureBMP(const char* path);
     int CaptureJPEG(const char* path);
@@ -163,8 +168,12 @@ private:
     // stop, or a picture that falls due meanwhile.
     void DecodeAhead();
     uint32_t ThreadMain();
-    // One turn of the channel thread, under the channel lock.
-    void Step();
+    // One turn of the channel thread, under the channel lock; `ahead`: the next pictures are
+    // decoded ahead at its end.
+    void Step(bool ahead = true);
+    // Paused: shows what is due at the stopped clock now, on the caller's thread, so the
+    // picture on the screen stays as it is once the pause is in force.
+    void ShowDueAtPause();
     void CreateDecoders(int videoCoding);
     static void DecodeEntry(unsigned char* y, int yPitch, unsigned char* u, unsigned char* v,
                             int uvPitch, int width, int height, uint32_t timeLow, uint32_t timeHigh,
@@ -238,7 +247,10 @@ private:
     void ClearQueueMarks();
 
     void ReopenSound(int sampleRate, int channels);
+    // Starts the sound output at normal speed; one that cannot start (no sound device) leaves
+    // the sound unheard.
     void PlayWave();
+    void StopWave();
     uint32_t Now() const;
 
     CMulPlay* m_owner = nullptr;
@@ -278,6 +290,8 @@ private:
     std::atomic<int> m_atEnd{0};
     std::atomic<int> m_shown{0};
     std::atomic<int> m_soundOn{0};
+    // The sound output runs and empties the audio ring.
+    std::atomic<bool> m_wavePlaying{false};
     std::atomic<bool> m_hasShown{false};
     std::atomic<uint64_t> m_lastShownTime{0};
     std::atomic<uint32_t> m_lastActivity{0};
@@ -312,4 +326,5 @@ private:
     CWave m_wave;
 
     static std::atomic<int> s_waterMarkDisplay;
+    static std::atomic<TurnHook> s_turnHook;
 };

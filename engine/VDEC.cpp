@@ -7,6 +7,7 @@
 #include "BmpFile.h"
 #include "ChannelOwner.h"
 #include "DebugTrace.h"
+#include "DecodedPicture.h"
 #include "Draw.h"
 #include "PictureFile.h"
 
@@ -90,14 +91,14 @@ int CVDEC::Present(int keyFrame, int width, int height, const uint8_t* y, int yP
                    const uint8_t* u, const uint8_t* v, int uvPitch, uint32_t timeLow,
                    uint32_t timeHigh, int reserved) {
     return PresentPlanes(keyFrame, width, height, y, yPitch, u, v, uvPitch, timeLow, timeHigh,
-                         reserved, false);
+                         reserved, false, nullptr);
 }
 
 int CVDEC::PresentHeld(int keyFrame, int width, int height, const uint8_t* y, int yPitch,
                        const uint8_t* u, const uint8_t* v, int uvPitch, uint32_t timeLow,
-                       uint32_t timeHigh) {
+                       uint32_t timeHigh, std::shared_ptr<const CDecodedPicture> decoded) {
     return PresentPlanes(keyFrame, width, height, y, yPitch, u, v, uvPitch, timeLow, timeHigh, 0,
-                         true);
+                         true, std::move(decoded));
 }
 
 bool CVDEC::EnsureCopyLocked() {
@@ -119,7 +120,8 @@ void CVDEC::KeepHeldPictureAsCopy() {
 
 int CVDEC::PresentPlanes(int keyFrame, int width, int height, const uint8_t* y, int yPitch,
                          const uint8_t* u, const uint8_t* v, int uvPitch, uint32_t timeLow,
-                         uint32_t timeHigh, int reserved, bool held) {
+                         uint32_t timeHigh, int reserved, bool held,
+                         std::shared_ptr<const CDecodedPicture> decoded) {
     (void)keyFrame;
     (void)reserved;
     if (width <= 0 || height <= 0 || !y || !u || !v || yPitch < width || uvPitch < (width + 1) / 2)
@@ -168,6 +170,9 @@ int CVDEC::PresentPlanes(int keyFrame, int width, int height, const uint8_t* y, 
             m_copyValid = true;
             m_heldY = m_heldU = m_heldV = nullptr;
         }
+        if (decoded && (decoded->Width() != width || decoded->Height() != height))
+            decoded.reset();
+        m_decoded = std::move(decoded);
         if (m_callBack)
             m_callBack(m_y, m_width, m_u, m_v, ChromaWidth(), m_width, m_height, timeLow, timeHigh,
                        0, m_callBackUser);
@@ -219,6 +224,10 @@ void WidenPlane(uint8_t* dst, int dstWidth, int dstHeight, const uint8_t* src, i
 std::vector<uint8_t> CVDEC::CopyToBgr() {
     std::vector<uint8_t> bgr;
     if (!EnsureCopyLocked())
+        return bgr;
+    // A picture whose planes lost detail (more bits or chroma, other colours) is converted
+    // from the decoder's own picture.
+    if (m_decoded && m_decoded->ToBgr(&bgr))
         return bgr;
     // The converter takes even sizes only: an odd picture is converted from a copy made even
     // by repeating its last column and row, and cut back afterwards.

@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "MutexLock.h"
 
 class CDraw;
 class CChannelOwner;
+class CDecodedPicture;
 
 // Receives each decoded picture as the decoder's packed copy: Y plane, Y pitch (= width),
 // U plane, V plane, chroma pitch, width, height, the picture's time in microseconds as two
@@ -77,10 +79,11 @@ public:
                 const uint8_t* v, int uvPitch, uint32_t timeLow, uint32_t timeHigh, int reserved);
     // As Present, for planes that stay valid until the next picture is presented (or
     // KeepHeldPictureAsCopy is called): no packed copy is made unless a capture, a repaint or
-    // the decode callback needs one.
+    // the decode callback needs one. `decoded`, when given, is the picture as the decoder
+    // gave it, which the planes show with less detail: captures are made from it.
     int PresentHeld(int keyFrame, int width, int height, const uint8_t* y, int yPitch,
                     const uint8_t* u, const uint8_t* v, int uvPitch, uint32_t timeLow,
-                    uint32_t timeHigh);
+                    uint32_t timeHigh, std::shared_ptr<const CDecodedPicture> decoded = nullptr);
     // The planes of the last picture are about to go: a packed copy keeps it.
     void KeepHeldPictureAsCopy();
     // Presents the last picture again.
@@ -118,7 +121,8 @@ private:
     int ChromaHeight() const { return (m_height + 1) / 2; }
     int PresentPlanes(int keyFrame, int width, int height, const uint8_t* y, int yPitch,
                       const uint8_t* u, const uint8_t* v, int uvPitch, uint32_t timeLow,
-                      uint32_t timeHigh, int reserved, bool held);
+                      uint32_t timeHigh, int reserved, bool held,
+                      std::shared_ptr<const CDecodedPicture> decoded);
     size_t CopySize() const;
     void AllocateCopy();
     // Under the lock: the packed copy of the last picture, made from the held planes when
@@ -130,6 +134,8 @@ private:
 
     std::vector<uint8_t> m_picture;
     bool m_copyValid = false;  // m_picture holds the last picture
+    // The last picture as the decoder gave it, when its planes lost detail.
+    std::shared_ptr<const CDecodedPicture> m_decoded;
     // The last picture's planes, owned by the decoder, when no copy was made.
     const uint8_t* m_heldY = nullptr;
     const uint8_t* m_heldU = nullptr;

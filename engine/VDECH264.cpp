@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "DecodedPicture.h"
 #include "LogWriter.h"
 
 namespace {
@@ -337,10 +338,13 @@ int CVDECH264::PresentNextPicture() {
     CYuvPlanes& planes = m_planes[slot];
     int presented = 0;
     if (planes.Take(picture.frame)) {
+        std::shared_ptr<const CDecodedPicture> decoded;
+        if (!planes.Unchanged())
+            decoded = std::make_shared<const CDecodedPicture>(picture.frame);
         presented = PresentHeld(picture.frame->key_frame ? 1 : 0, planes.Width(), planes.Height(),
                                 planes.Y(), planes.YPitch(), planes.U(), planes.V(),
                                 planes.UVPitch(), static_cast<uint32_t>(picture.time),
-                                static_cast<uint32_t>(picture.time >> 32));
+                                static_cast<uint32_t>(picture.time >> 32), std::move(decoded));
     } else {
         av_log(m_context, AV_LOG_ERROR, "picture format %s cannot be shown\n",
                av_get_pix_fmt_name(static_cast<AVPixelFormat>(picture.frame->format)));

@@ -146,6 +146,7 @@ void CYuvPlanes::Clear() {
     m_width = m_height = 0;
     m_y = m_u = m_v = nullptr;
     m_yPitch = m_uvPitch = 0;
+    m_unchanged = false;
 }
 
 // Lays out a packed picture (pitches width and (width + 1) / 2) in the own buffer.
@@ -192,6 +193,8 @@ bool CYuvPlanes::Take(const AVFrame* frame) {
                     return false;
                 if (matrix != YuvMatrix::kBt601)
                     Normalise(false, static_cast<int>(matrix));
+                // Only repacked: the samples are the picture's own.
+                m_unchanged = !fullRange && matrix == YuvMatrix::kBt601;
                 return true;
             }
             taken = true;
@@ -207,9 +210,13 @@ bool CYuvPlanes::Take(const AVFrame* frame) {
                 Normalise(false, static_cast<int>(matrix));
             return true;
     }
-    if (taken && (fullRange || matrix != YuvMatrix::kBt601))
+    if (!taken)
+        return false;
+    if (fullRange || matrix != YuvMatrix::kBt601)
         Normalise(fullRange, static_cast<int>(matrix));
-    return taken;
+    else
+        m_unchanged = true;
+    return true;
 }
 
 void CYuvPlanes::Normalise(bool fullRange, int matrix) {
@@ -268,8 +275,9 @@ bool CYuvPlanes::Convert(const AVFrame* frame, bool fullRange) {
     }
     const int width = frame->width;
     const int height = frame->height;
+    // The filter FFmpeg's own tools use: 4:2:2 chroma comes to 4:2:0 as they bring it there.
     m_sws = sws_getCachedContext(m_sws, width, height, format, width, height, AV_PIX_FMT_YUV420P,
-                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                 SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!m_sws) {
         Clear();
         return false;

@@ -29,6 +29,9 @@ public:
     const uint8_t* V() const { return m_v; }
     int YPitch() const { return m_yPitch; }
     int UVPitch() const { return m_uvPitch; }
+    // True when the planes hold the picture's own samples unchanged (8-bit 4:2:0 in the
+    // colours above); false when it was converted to them and lost detail on the way.
+    bool Unchanged() const { return m_unchanged; }
 
 private:
     void Clear();
@@ -45,6 +48,7 @@ private:
     const uint8_t* m_v = nullptr;
     int m_yPitch = 0;
     int m_uvPitch = 0;
+    bool m_unchanged = false;
     std::vector<uint8_t> m_buffer;
     SwsContext* m_sws = nullptr;
 };

@@ -58,6 +58,7 @@ if(TARGET engine_plugins AND TARGET engine_framering AND TARGET engine_audio
       pkg_check_modules(STREAM_TEST_AV REQUIRED IMPORTED_TARGET libavcodec libswscale libavutil)
       korvane_add_gtest(engine_stream_tests DISPLAY TIMEOUT 900
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/StreamPictureTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/CaptureFormatsTest.cpp
         LIBS engine_player engine_player_fixture recwriter_mp4 PkgConfig::STREAM_TEST_AV)
       add_dependencies(engine_stream_tests sorvat_aspen sorvat_mp4)
     endif()

@@ -7,6 +7,7 @@ find_package(JPEG REQUIRED)
 
 if(TARGET ostrix)
   add_library(engine_video STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/DecodedPicture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Draw.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PictureFile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VDEC.cpp

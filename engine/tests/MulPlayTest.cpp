@@ -4,13 +4,18 @@
 #include <ostream>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "AVFileMgr.h"
+#include "ByteReader.h"
 #include "MulPlay.h"
 #include "PlayFixture.h"
+#include "SoundStarted.h"
+#include "SyntheticPicture.h"
 #include "TestSupport.h"
 
 namespace {
@@ -579,6 +584,156 @@ TEST_F(MulPlayTest, VideoSizeAndCapturesReportWhetherThereIsAPicture) {
         0);
 }
 
+// What the software displayer's display callback was last given: the frame number read from
+// the finished picture (-1 before any).
+class ScreenLog {
+public:
+    static void OnDisplay(int32_t, AVShowSurface* surface, int32_t, int32_t, uint32_t, uint32_t,
+                          int32_t, int32_t, int32_t, void* user) {
+        // The number's cells are black and white: green stands for the luma.
+        std::vector<uint8_t> green(static_cast<size_t>(surface->width) * surface->height);
+        for (int r = 0; r < surface->height; ++r)
+            for (int c = 0; c < surface->width; ++c)
+                green[static_cast<size_t>(r) * surface->width + c] =
+                    surface->pixels[r * surface->stride + c * 4 + 1];
+        const int frame = SyntheticPicture::ReadFrameNumber(green.data(), surface->width,
+                                                            surface->width, surface->height);
+        auto* self = static_cast<ScreenLog*>(user);
+        std::lock_guard<std::mutex> lock(self->m_lock);
+        self->m_last = frame;
+    }
+    int Last() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_last;
+    }
+
+private:
+    std::mutex m_lock;
+    int m_last = -1;
+};
+
+// Holds every channel thread before its next turn, between the decoding of its next pictures
+// and their presentation, while it is closed; counts the turns begun.
+class TurnGate {
+public:
+    TurnGate() {
+        s_gate = this;
+        CPlayer::SetTurnHookForTesting(&TurnGate::OnTurn);
+    }
+    ~TurnGate() {
+        Open();
+        CPlayer::SetTurnHookForTesting(nullptr);
+        s_gate = nullptr;
+    }
+    void Close() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_closed = true;
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_closed = false;
+        m_changed.notify_all();
+    }
+    // True once a thread waits at the closed gate.
+    bool WaitHeld() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_waiting > 0; });
+    }
+    // True once `turns` more turns have begun.
+    bool WaitTurns(int turns) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        const int until = m_turns + turns;
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_turns >= until; });
+    }
+
+private:
+    static void OnTurn(int) {
+        TurnGate* gate = s_gate;
+        if (!gate)
+            return;
+        std::unique_lock<std::mutex> lock(gate->m_lock);
+        ++gate->m_turns;
+        ++gate->m_waiting;
+        gate->m_changed.notify_all();
+        gate->m_changed.wait(lock, [&] { return !gate->m_closed; });
+        --gate->m_waiting;
+    }
+
+    static inline TurnGate* s_gate = nullptr;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_closed = false;
+    int m_waiting = 0;
+    int m_turns = 0;
+};
+
+// The frame number of a captured picture, -1 when none was written or none can be read.
+int CapturedFrame(CMulPlay& player, const std::string& path) {
+    std::remove(path.c_str());
+    if (player.WithChannel(0, [&](CPlayer& c) { return c.CaptureBMP(path.c_str()); }) != 1)
+        return -1;
+    const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(path);
+    if (bytes.size() < 54)
+        return -1;
+    const int width = static_cast<int>(LoadLE32(bytes.data() + 18));
+    const int height = static_cast<int>(LoadLE32(bytes.data() + 22));
+    const size_t row = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    if (width <= 0 || height <= 0 || bytes.size() < 54 + row * height)
+        return -1;
+    std::vector<uint8_t> green(static_cast<size_t>(width) * height);
+    for (int r = 0; r < height; ++r)  // bottom-up rows of B, G, R
+        for (int c = 0; c < width; ++c)
+            green[static_cast<size_t>(r) * width + c] =
+                bytes[54 + (height - 1 - r) * row + c * 3 + 1];
+    return SyntheticPicture::ReadFrameNumber(green.data(), width, width, height);
+}
+
+// The clock stops between a picture's decoding and its presentation, the next picture being
+// due (a little early) at the stopped clock: once the pause is in force, the screen shows
+// nothing new, and a capture taken after it, however late the channel's thread runs, is the
+// picture the display callback last showed. So are captures after steps and seeks.
+TEST_F(MulPlayTest, ACaptureIsThePictureOnTheScreenInEveryState) {
+    // The display callback comes with the software displayer.
+    setenv(AVSHOW_ENV_SOFTWARE, "1", 1);
+    const bool opened = OpenPlayer({RecordingSpec{4}});
+    unsetenv(AVSHOW_ENV_SOFTWARE);
+    if (!opened)
+        return;
+    ScreenLog screen;
+    m_player.ForEachChannel(
+        [&](CPlayer& c) { c.GetDraw().SetDisplayCB(&screen, &ScreenLog::OnDisplay); });
+    const std::string bmp = m_dir.file("shot.bmp");
+    m_player.Play();
+    ASSERT_TRUE(Tick(m_player, m_ticks, 400));
+    ASSERT_TRUE(WaitUntil([&] { return screen.Last() == 10; }));
+    {
+        TurnGate gate;
+        gate.Close();
+        ASSERT_TRUE(gate.WaitHeld());
+        // Frame 11 (440 ms) is due at 430 ms; the held channel has not shown it.
+        ASSERT_TRUE(Tick(m_player, m_ticks, 30));
+        ASSERT_EQ(screen.Last(), 10);
+        m_player.Pause(1);
+        const int atPause = screen.Last();
+        // The channel's thread runs late, as on a busy machine, before the capture.
+        gate.Open();
+        ASSERT_TRUE(gate.WaitTurns(3));
+        EXPECT_EQ(CapturedFrame(m_player, bmp), atPause);
+        EXPECT_EQ(screen.Last(), atPause) << "the screen changed after the pause";
+    }
+    // After single steps, forward and back.
+    for (int backward : {0, 0, 1}) {
+        ASSERT_EQ(m_player.PlayOneFrame(backward, 0), 0);
+        EXPECT_EQ(CapturedFrame(m_player, bmp), screen.Last());
+    }
+    // After a paused seek, once the channel stands at the picture due at the target.
+    m_player.Pause(0);
+    m_player.Pause(1);
+    m_player.SetPlayTime(2000);
+    ASSERT_TRUE(WaitUntil([&] { return screen.Last() == 50; }));
+    EXPECT_EQ(CapturedFrame(m_player, bmp), 50);
+}
+
 struct Posted {
     uintptr_t window;
     uint32_t message;
@@ -629,6 +784,24 @@ TEST_F(MulPlayTest, StopAlwaysStopsTheSoundAndCloseAfterSoundWithoutPlayIsClean)
     m_player.PlaySound(0);
     PlayToEnd(m_player, m_ticks, 1, 40000, 24 * 40000);
     EXPECT_EQ(m_log.Frames(0), Range(0, 24));
+    m_player.Close();
+}
+
+// Sound on where no sound device can be opened (a driver that does not exist): the sound is
+// skipped, every picture is shown and the end is reported once, as without sound.
+TEST_F(MulPlayTest, WithoutASoundDevicePlayWithSoundEndsAsWithout) {
+    if (testsupport::SoundStartedInProcess())
+        GTEST_SKIP() << "sound was started by an earlier test of this process";
+    setenv("SDL_AUDIODRIVER", "korvane-no-such-driver", 1);
+    if (!OpenPlayer({RecordingSpec{2, 25, 0, 0, AspenAudio::Pcm}}))
+        return;
+    m_player.SetEndCallBack(&m_log, &PlayLog::OnEnd);
+    m_player.Play();
+    m_player.PlaySound(0);
+    EXPECT_EQ(m_player.WithChannel(0, [](CPlayer& c) { return c.IsSoundOn(); }), 1);
+    PlayToEnd(m_player, m_ticks, 1, 40000, 49 * 40000);
+    EXPECT_EQ(m_log.Frames(0), Range(0, 49));
+    EXPECT_EQ(m_log.Ends(), 1);
     m_player.Close();
 }
 

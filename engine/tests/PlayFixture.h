@@ -99,6 +99,10 @@ private:
     std::atomic<int> m_ends{0};
 };
 
+// The peak signal-to-noise ratio of two pictures of 8-bit samples, in dB: 99 for equal ones,
+// 0 when their sizes differ or they are empty.
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
 // Polls `done` until it holds or `limitMs` of real time passed (a guard against a hang,
 // not a measurement); true when it held.
 bool WaitUntil(const std::function<bool()>& done, int limitMs = 20000);

@@ -138,18 +138,6 @@ private:
     std::vector<Bgr> m_pictures;
 };
 
-double Psnr(const Bgr& a, const Bgr& b) {
-    if (a.size() != b.size() || a.empty())
-        return 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const double d = static_cast<double>(a[i]) - b[i];
-        sum += d * d;
-    }
-    const double mse = sum / static_cast<double>(a.size());
-    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 // What the engine showed: each picture from the decode callback (the engine's planes, in
 // the BT.601 limited-range colours it hands on), its frame number and its time.
 struct Shown {

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +9,8 @@
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
+
+#include "SoundStarted.h"
 
 namespace testsupport {
 
@@ -125,6 +129,14 @@ std::string CaseName(const std::string& text) {
             ch = '_';
     }
     return name;
+}
+
+bool SoundStartedInProcess() {
+    // Looked up in the process, so test programs need not link the sound library themselves.
+    using WasInit = uint32_t (*)(uint32_t);
+    const auto wasInit = reinterpret_cast<WasInit>(dlsym(RTLD_DEFAULT, "SDL_WasInit"));
+    constexpr uint32_t kAudio = 0x10;  // SDL_INIT_AUDIO
+    return wasInit && wasInit(kAudio) != 0;
 }
 
 }  // namespace testsupport

@@ -40,6 +40,7 @@
 #include "RunningProgram.h"
 #include "Setting.h"
 #include "ShownChannels.h"
+#include "SoundStarted.h"
 #include "TestSupport.h"
 #include "ThemeManifest.h"
 #include "TressloApp.h"
@@ -141,11 +142,12 @@ protected:
         SetMessageBoxHandler({});
     }
 
-    // Runs the program on the demo folder with `drive` as the operator; its exit code.
-    int Run(std::function<bool(CTressloDlg*)> drive) {
+    // Runs the program on the demo folder (or on `folder`) with `drive` as the operator; its
+    // exit code.
+    int Run(std::function<bool(CTressloDlg*)> drive, const std::string& folder = std::string()) {
         g_drive = std::move(drive);
         qAddPreRoutine(&StartOperator);
-        return programtest::RunMainRoutine(m_demo);
+        return programtest::RunMainRoutine(folder.empty() ? m_demo : folder);
     }
 
     // Every theme picture asked for is one the theme manifest lists, under its exact name.
@@ -180,6 +182,55 @@ protected:
     TempDir m_home;
     std::string m_demo;
 };
+
+// ---- sound without a sound device ---------------------------------------------------------
+
+// On a machine without a sound device (here a sound driver that does not exist), the
+// recording the operator plays, its sound switched on, plays to its end and the day's next
+// recording follows, as on a machine with sound.
+TEST_F(OperatorEndToEnd, WithoutASoundDeviceTheNextRecordingFollows) {
+    if (testsupport::SoundStartedInProcess())
+        GTEST_SKIP() << "sound was started by an earlier test of this process";
+    setenv("SDL_AUDIODRIVER", "korvane-no-such-driver", 1);
+    // ".mdv" recordings of 4 s with their sound, two a day, one channel.
+    const std::string folder = m_home.file("short");
+    std::string error;
+    ASSERT_TRUE(
+        programtest::MakeTree({"--format", "larch", "--days", "2", "--recordings", "2", "--alarms",
+                               "0", "--channels", "1", "--length", "4", "--out", folder},
+                              &error))
+        << error;
+    const int code = Run(
+        [&](CTressloDlg* dialog) {
+            if (!ShowSecondDay(dialog, folder))
+                return false;
+            CDlgVideo* video = dialog->GetVideoView();
+            QTest::mouseDClick(dialog->GetPreview()->Cell(0), Qt::LeftButton);
+            const bool first = QTest::qWaitFor(
+                [&] { return video->IsPlayerOpen() && video->GetCurrentIndex() == 0; }, kWaitMs);
+            EXPECT_TRUE(first) << "the first recording did not play";
+            if (!first)
+                return false;
+            EXPECT_FALSE(video->GetPlayer().IsSoundOff()) << "the sound is not switched on";
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return shownchannels::WindowsShowTheirChannels(video); }, kWaitMs));
+            // The screen is kept once the program has painted its new layout around the picture.
+            QTest::qWait(600);
+            programtest::SaveTestShotOfScreen(QStringLiteral("operator_no_sound_first_recording"));
+            const bool next = QTest::qWaitFor(
+                [&] {
+                    return video->IsPlayerOpen() && video->GetCurrentIndex() == 1 &&
+                           shownchannels::WindowsShowTheirChannels(video);
+                },
+                kWaitMs);
+            EXPECT_TRUE(next) << "the next recording did not follow the first one's end";
+            programtest::SaveTestShotOfScreen(QStringLiteral("operator_no_sound_next_recording"));
+            return next;
+        },
+        folder);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(g_driven);
+}
 
 // ---- mirroring through the channel window's menu ------------------------------------------
 

@@ -22,6 +22,8 @@ packages=(
   # tests
   xvfb xauth x11-utils ffmpeg imagemagick libxml2-utils libclang-rt-14-dev locales
   gdal-bin python3-openpyxl locales-all poppler-utils
+  # tests: the rows that need what a window manager does (minimise, maximise)
+  openbox
   # benchmarks: the outside player they compare with
   mpv
 )

@@ -247,12 +247,24 @@ void CDlgTop::OnCommand(int id) {
             QMetaObject::invokeMethod(main, "close", Qt::QueuedConnection);
             break;
         case IDC_BTN_REPOSITION:
-            if (!MainWindowFillsScreen()) {
-                main->showMaximized();
-                SetRepositionImages(true);
-            } else {
-                main->showNormal();
-                SetRepositionImages(false);
+            // The window's place is set here as well as its state: without a window manager
+            // the state alone moves nothing, and the window starts with the whole work area as
+            // its normal place, which a restore would give back unchanged.
+            if (const QScreen* screen =
+                    main->screen() ? main->screen() : QGuiApplication::primaryScreen()) {
+                const QRect area = screen->availableGeometry();
+                if (!MainWindowFillsScreen()) {
+                    main->setGeometry(area);
+                    main->showMaximized();
+                    SetRepositionImages(true);
+                } else {
+                    main->showNormal();
+                    const QSize size(area.width() * 3 / 4, area.height() * 3 / 4);
+                    main->setGeometry(
+                        QRect(area.center() - QPoint(size.width() / 2, size.height() / 2),
+                              size.expandedTo(main->minimumSize())));
+                    SetRepositionImages(false);
+                }
             }
             break;
         case IDC_BTN_FILE:

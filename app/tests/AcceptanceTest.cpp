@@ -140,32 +140,34 @@ void TopBarRows(std::vector<Row>* rows) {
                          EXPECT_FALSE(items.contains(Text(20106)));
                          EXPECT_EQ(items.size(), 3);
                      }});
-    rows->push_back({"TopBar_Minimise", "the window is minimised", [] {
-                         // Without a window manager nothing on the X server changes: the
-                         // window's state is all there is to read.
-                         Click(Top(CDlgTop::IDC_BTN_MIN));
-                         EXPECT_TRUE(Wait([] { return Main()->isMinimized(); }));
-                         Main()->showMaximized();
-                         ASSERT_TRUE(Wait([] { return !Main()->isMinimized(); }, 10000));
-                         EXPECT_TRUE(QTest::qWaitForWindowExposed(Main(), 10000));
-                     }});
-    // Without a window manager a restored window keeps the size it had: the window's state and
-    // the button's picture on the screen are the effect there; the row then fills the screen
-    // again itself.
+    // Minimising is the window manager's work: without one nothing on the X server changes, so
+    // the minimise button's row runs in the table under a window manager (AcceptanceWindowManager).
     rows->push_back(
         {"TopBar_Restore",
-         "the window leaves the maximised state, and the button shows the other picture", [] {
+         "the window gets a smaller place on the screen and the button the other picture; "
+         "pressed again, the window fills the screen",
+         [] {
+             const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
              const QImage filling = AreaOf(ScreenNow(), Top(CDlgTop::IDC_BTN_REPOSITION));
              Click(Top(CDlgTop::IDC_BTN_REPOSITION));
-             EXPECT_TRUE(Wait([] { return !(Main()->windowState() & Qt::WindowMaximized); }))
-                 << "the window is still maximised";
+             QRect place;
+             EXPECT_TRUE(Wait([&] {
+                 return Viewable(Main(), &place) && place.width() < area.width() &&
+                        place.height() < area.height();
+             })) << "the window still fills the screen";
+             EXPECT_TRUE(area.contains(place)) << "the restored window leaves the screen";
              // The button shows the other picture.
              EXPECT_TRUE(WaitForScreen("TopBar_Restore_restored", [&](const QImage& shown) {
-                 return Painted(shown, Top(CDlgTop::IDC_BTN_REPOSITION)) &&
+                 return Painted(shown, Main()) &&
                         AreaOf(shown, Top(CDlgTop::IDC_BTN_REPOSITION)) != filling;
              }));
-             Main()->showMaximized();
-             EXPECT_TRUE(Wait([] { return (Main()->windowState() & Qt::WindowMaximized) != 0; }));
+             Click(Top(CDlgTop::IDC_BTN_REPOSITION));
+             EXPECT_TRUE(Wait([&] { return Viewable(Main(), &place) && place == area; }))
+                 << "the window does not fill the screen again";
+             EXPECT_TRUE(WaitForScreen("TopBar_Restore_maximised", [&](const QImage& shown) {
+                 return Painted(shown, Main()) &&
+                        AreaOf(shown, Top(CDlgTop::IDC_BTN_REPOSITION)) == filling;
+             }));
          }});
     rows->push_back({"TopBar_Close_Cancelled",
                      "the close button asks first; answered Cancel, the program goes on", [] {

@@ -6,7 +6,14 @@
 //     `ffmpeg -i SRC -c copy OUT.avi`;
 //   - re-encode: four D1 channels tiled into one picture and encoded to MPEG-4 at
 //     quantiser 3, against `ffmpeg` with `xstack` and its own MPEG-4 encoder at `-qscale:v 3`
-//     (its default threads), and against the same with the Xvid library (`libxvid`).
+//     (its default threads), and against the same with the Xvid library (`libxvid`) at our
+//     encoder's settings (XvidEncore.cpp): fixed quantiser 3, no B-frames, a key frame at
+//     least every 250 pictures, motion search quality 4 (advanced diamond and half-pixel
+//     refinement on 16x16 and 8x8 blocks), four motion vectors, chroma in the motion search,
+//     one thread.
+// A side that does our work (the copy, Xvid at our settings) must write a file within
+// kSizeTolerance of ours in size: each side's size against ours is printed (`_size_ratio`)
+// and the label says when a file is off, since its time then measures other work.
 // Each side's start-up, a run of as many frames as our shortest range writes, is taken off
 // (ratio) where the work left is clearly more than the start-up, else the label says the
 // work was too small to tell. The whole runs are shown but not compared: ours runs in this
@@ -36,6 +43,7 @@
 #include "BenchRounds.h"
 #include "ClipEncoder.h"
 #include "PathUtil.h"
+#include "XvidEncore.h"
 
 extern char** environ;
 
@@ -43,6 +51,8 @@ namespace {
 
 constexpr const char* kAspenKey = "libsorvat_aspen.so";
 constexpr int kRuns = benchrounds::kMinRounds;
+// How far a file of the same work may differ from ours in size (a share of ours).
+constexpr double kSizeTolerance = 0.05;
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -142,10 +152,11 @@ struct Seconds {
 };
 
 // An ffmpeg command compared with ours: the counters' prefix, then its output options (the
-// output file last).
+// output file last), and whether it does our work (its file is then held to ours in size).
 struct FfmpegSide {
     std::string name;
     std::vector<std::string> outputs;
+    bool sameWork = false;
 };
 
 // One start-up run of `side` (stopping after `startFrames` frames) and one whole run.
@@ -272,6 +283,27 @@ void ReportSide(benchmark::State& state, const std::string& prefix, const Second
     state.counters[prefix + "_fps"] = count.rate;
 }
 
+// The counter `name`_size_ratio (its file's size / ours) and, for a side that does our work,
+// the label's word on it: within kSizeTolerance, or off and so not the same work.
+std::string SizeCheck(benchmark::State& state, const FfmpegSide& side, double ourBytes) {
+    const double theirBytes = static_cast<double>(FileBytes(side.outputs.back()));
+    if (ourBytes <= 0 || theirBytes <= 0)
+        return side.sameWork ? side.name + ": a file is missing, its size not compared; " : "";
+    const double ratio = theirBytes / ourBytes;
+    state.counters[side.name + "_size_ratio"] = ratio;
+    if (!side.sameWork)
+        return "";
+    char text[160];
+    if (ratio < 1 - kSizeTolerance || ratio > 1 + kSizeTolerance)
+        std::snprintf(text, sizeof text,
+                      "%s: file %.2fx ours in size, NOT within %.0f %%: not the same work; ",
+                      side.name.c_str(), ratio, kSizeTolerance * 100);
+    else
+        std::snprintf(text, sizeof text, "%s: file %.3fx ours in size, within %.0f %%; ",
+                      side.name.c_str(), ratio, kSizeTolerance * 100);
+    return text;
+}
+
 // Runs ours and each ffmpeg side kRuns times, ffmpeg first in every other round, so a change
 // of the machine's load meets all of them; the iteration time is our whole run. The ratios
 // compare the work, each side's start-up taken off (ratio against the first side,
@@ -319,10 +351,12 @@ void Compare(benchmark::State& state, const std::vector<std::string>& sources, i
     ReportSide(state, "ours", ourSeconds, ours);
     state.counters["start_frames"] = startFrames;
     std::string label;
+    const double ourBytes = static_cast<double>(FileBytes(ours));
     for (size_t i = 0; i < sides.size(); ++i) {
         ReportSide(state, sides[i].name, theirSeconds[i], sides[i].outputs.back());
         if (theirSeconds[i].failed)
             continue;
+        label += SizeCheck(state, sides[i], ourBytes);
         const std::string name = i == 0 ? "ratio" : "ratio_" + sides[i].name;
         std::vector<double> work;
         for (size_t k = 0; k < ourSeconds.whole.size(); ++k) {
@@ -350,7 +384,9 @@ void BM_CopyConvert(benchmark::State& state) {
         return;
     }
     Compare(state, {src}, 0, 120000,
-            {{"ffmpeg", {"-map", "0:v", "-map", "0:a", "-c", "copy", scratch.File("ffmpeg.avi")}}});
+            {{"ffmpeg",
+              {"-map", "0:v", "-map", "0:a", "-c", "copy", scratch.File("ffmpeg.avi")},
+              true}});
     state.SetItemsProcessed(state.iterations() * 3000);
 }
 
@@ -369,8 +405,11 @@ void BM_ReencodeFourChannels(benchmark::State& state) {
         return;
     }
     // Every side writes 250 frames at 25 a second (counted in the report). ffmpeg_xvid drives
-    // the same Xvid library with ffmpeg's own settings for it (motion quality 4 of 0 to 6 by
-    // default), so its file is not ours but its encoder is.
+    // the same Xvid library at our settings: ffmpeg's motion quality 4 sets the same search
+    // flags as ours, `-flags +mv4` four motion vectors, `-cmp chroma` the chroma search in
+    // P- and B-pictures, `-g 250` the key-frame distance and `-threads 1` one thread.
+    const std::string quantiser = std::to_string(CXvidEncore::kQuantiser);
+    const std::string keyDistance = std::to_string(CXvidEncore::kMaxKeyInterval);
     const std::vector<std::string> tiles = {
         "-filter_complex",
         "[0:v][1:v][2:v][3:v]xstack=inputs=4:layout=0_0|w0_0|0_h0|w0_h0[v]",
@@ -379,19 +418,25 @@ void BM_ReencodeFourChannels(benchmark::State& state) {
         "-map",
         "0:a",
         "-qscale:v",
-        "3",
+        quantiser,
         "-bf",
         "0",
         "-vtag",
         "xvid",
         "-c:a",
         "pcm_s16le"};
-    auto side = [&](const std::string& name, const std::string& encoder) {
-        FfmpegSide result{name, tiles};
-        result.outputs.insert(result.outputs.end(), {"-c:v", encoder, scratch.File(name + ".avi")});
+    auto side = [&](const std::string& name, std::vector<std::string> encoder, bool sameWork) {
+        FfmpegSide result{name, tiles, sameWork};
+        result.outputs.insert(result.outputs.end(), encoder.begin(), encoder.end());
+        result.outputs.push_back(scratch.File(name + ".avi"));
         return result;
     };
-    Compare(state, sources, 1, 10000, {side("ffmpeg", "mpeg4"), side("ffmpeg_xvid", "libxvid")});
+    Compare(state, sources, 1, 10000,
+            {side("ffmpeg", {"-c:v", "mpeg4"}, false),
+             side("ffmpeg_xvid",
+                  {"-c:v", "libxvid", "-g", keyDistance, "-me_quality", "4", "-flags", "+mv4",
+                   "-cmp", "chroma", "-threads", "1"},
+                  true)});
     state.SetItemsProcessed(state.iterations() * 250);
 }
 

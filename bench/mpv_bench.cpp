@@ -8,6 +8,8 @@
 // - mpv: four mpv processes side by side, one file and one window each (Debian's mpv,
 //   `--vo=x11` or `--vo=gpu`, no hardware decoding, one decoding thread, no frame dropping);
 //   their start-up, the same four processes stopping after their first picture, is taken off.
+//   `--vo=gpu` is given `--gpu-sw`: without it mpv refuses a software OpenGL (Mesa's llvmpipe,
+//   as under Xvfb), where our OpenGL displayer runs all the same.
 //
 // Each side's CPU includes the X server's. The sides alternate over kMinRounds rounds
 // (BenchRounds.h); `ratio` (ours / mpv) is the median of the rounds' ratios with its lowest and
@@ -148,6 +150,8 @@ double PlayMpv(const Files& files, const std::string& vo, bool firstPictureOnly)
             "--no-border",
             "--geometry=" + std::to_string(kWidth) + "x" + std::to_string(kHeight) + "+" +
                 std::to_string((c % 2) * kWidth) + "+" + std::to_string((c / 2) * kHeight)};
+        if (vo == "gpu")
+            args.push_back("--gpu-sw");
         if (firstPictureOnly)
             args.push_back("--frames=1");
         args.push_back(files.paths[c]);

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "AVPlayer.h"
 #include "DlgPreview.h"
 #include "Event.h"
 #include "Language.h"
@@ -261,15 +260,6 @@ TEST_F(Preview, RefusedOrVanishedRecordingsKeepTheirTextsAndSayTheyHaveNoPicture
     }
     ASSERT_TRUE(QFile(path(3)).resize(16));
     ASSERT_TRUE(QFile(path(4)).resize(0));
-    int playedMs = 0;
-    {
-        CAVPlayer player(CAVPlayer::kNoPrompt);
-        player.SetPluginName(Folder()->key);
-        const uint32_t windows[AV_MAX_GROUP_FILES] = {};
-        ASSERT_EQ(player.Open(m_groups[0].group, m_groups[0].group.channels, windows, 1, 0), 0);
-        playedMs = player.GetDuration();
-        player.Close();
-    }
     m_groups[0].group.durationMs = 99'000;
     ShowFirstPage();
     const QString noPicture = CLanguage::Instance()->GetString(93401);
@@ -286,8 +276,8 @@ TEST_F(Preview, RefusedOrVanishedRecordingsKeepTheirTextsAndSayTheyHaveNoPicture
         EXPECT_FALSE(Path(i).isEmpty());
         EXPECT_TRUE(m_page->Cell(i)->PictureNote().isEmpty());
     }
-    EXPECT_EQ(m_page->Cell(0)->DurationText(), FormatDurationShort(playedMs / 1000));
-    EXPECT_NE(m_page->Cell(0)->DurationText(), FormatDurationShort(99));
+    // The recording's own two seconds, not the 99 its list entry said.
+    EXPECT_EQ(m_page->Cell(0)->DurationText(), QStringLiteral("2s"));
     EXPECT_EQ(m_page->PicturesMade(), 4);
     EXPECT_EQ(m_page->ProgressText(), QStringLiteral("4 / 8"));
     EXPECT_EQ(ThumbnailFiles().size(), 4) << "no file is left of a failed capture";

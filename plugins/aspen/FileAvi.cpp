@@ -40,6 +40,9 @@ int CFileAvi::Open(const char* path, int, const PasswordEntry*, int, int) {
         m_file.Close();
         return 1;
     }
+    // An "idx1" that lost its tail leaves the frames behind its last entry unlisted: they are
+    // found in the data, as in a recording that was never closed.
+    m_index.ScanUnindexedTail(m_file);
     m_scanner.Open(&m_file, m_index.DataStart(), m_index.DataEnd());
     m_currentTime = 0;
     m_videoDelivered = false;

@@ -6,15 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "ByteReader.h"
 #include "Conformance.h"
+#include "DamagedFiles.h"
 #include "FormatRegistry.h"
 #include "TestSupport.h"
 
@@ -27,34 +26,13 @@ using testsupport::TempDir;
 constexpr int kIndexSeconds = 10;
 constexpr int kIndexChannel = 0;
 
-// The formats whose closed files end with an index, and where that index begins.
+// The formats whose closed files end with an index.
 struct IndexedFormat {
     const char* writer;
     const char* plugin;
-    int64_t (*indexStart)(const std::vector<uint8_t>& bytes);
 };
 
-// The "idx1" chunk among the top-level chunks of a RIFF file; -1 when there is none.
-int64_t AviIndexStart(const std::vector<uint8_t>& bytes) {
-    const auto size = static_cast<int64_t>(bytes.size());
-    for (int64_t at = 12; at + 8 <= size;) {
-        const uint32_t length = LoadLE32(bytes.data() + at + 4);
-        if (std::memcmp(bytes.data() + at, "idx1", 4) == 0)
-            return at;
-        at += 8 + static_cast<int64_t>(length) + (length & 1);
-    }
-    return -1;
-}
-
-// The index offset in the ".grec" header.
-int64_t GrecIndexStart(const std::vector<uint8_t>& bytes) {
-    return bytes.size() < 72 ? -1 : static_cast<int64_t>(LoadLE32(bytes.data() + 68));
-}
-
-const IndexedFormat kIndexedFormats[] = {
-    {"aspen", "aspen", AviIndexStart},
-    {"cedar", "cedar", GrecIndexStart},
-};
+const IndexedFormat kIndexedFormats[] = {{"aspen", "aspen"}, {"cedar", "cedar"}};
 
 enum class IndexCut { kSize99, kJustInside, kQuarter, kHalf, kThreeQuarters, kLastByte };
 
@@ -82,7 +60,7 @@ int64_t CutOffset(IndexCut cut, int64_t indexStart, int64_t size) {
         case IndexCut::kSize99:
             return size * 99 / 100;
         case IndexCut::kJustInside:
-            return indexStart + 9 + 16;  // the index's header and some bytes of its first entry
+            return indexStart + 25;  // the index header and the first entry or a part of it
         case IndexCut::kQuarter:
             return indexStart + index / 4;
         case IndexCut::kHalf:
@@ -159,7 +137,7 @@ protected:
         ASSERT_FALSE(m_wholePath.empty());
         std::vector<uint8_t> bytes = testsupport::ReadFileBytes(m_wholePath);
         const auto size = static_cast<int64_t>(bytes.size());
-        const int64_t indexStart = f.indexStart(bytes);
+        const int64_t indexStart = testsupport::TrailingIndexStart(bytes);
         ASSERT_GT(indexStart, 0) << "the whole file has no index";
         ASSERT_LT(indexStart, size);
         const int64_t cut = CutOffset(GetParam().cut, indexStart, size);

@@ -200,6 +200,7 @@ bool AviIndex::Rebuild(const ReadOnlyFile& file) {
     if (m_rebuilt)
         return false;
     m_rebuilt = true;
+    m_tailScanned = true;  // the whole data is scanned
     m_fileSize = file.Size();
     int64_t offset = HasMovi() ? m_dataStart : static_cast<int64_t>(kReadSize);
     int64_t end = HasMovi() ? m_dataEnd : m_fileSize;

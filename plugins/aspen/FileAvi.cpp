@@ -40,9 +40,6 @@ int CFileAvi::Open(const char* path, int, const PasswordEntry*, int, int) {
         m_file.Close();
         return 1;
     }
-    // An "idx1" that lost its tail leaves the frames behind its last entry unlisted: they are
-    // found in the data, as in a recording that was never closed.
-    m_index.ScanUnindexedTail(m_file);
     m_scanner.Open(&m_file, m_index.DataStart(), m_index.DataEnd());
     m_currentTime = 0;
     m_videoDelivered = false;
@@ -129,11 +126,14 @@ int CFileAvi::Close() {
 
 bool CFileAvi::EnsureIndex() {
     // Callers hold the lock: the engine may seek from one thread while it reads on another.
-    if (!m_index.m_video.empty())
-        return true;
-    if (!m_index.Rebuild(m_file))
-        return false;
-    m_nVideoCoding = m_index.VideoCoding();
+    if (m_index.m_video.empty()) {
+        if (!m_index.Rebuild(m_file))
+            return false;
+        m_nVideoCoding = m_index.VideoCoding();
+    }
+    // An "idx1" that lost its tail leaves the frames behind its last entry unlisted: they are
+    // found in the data, as in a recording that was never closed.
+    m_index.ScanUnindexedTail(m_file);
     return true;
 }
 

@@ -56,7 +56,6 @@ int CFileH264::Open(const char* path, int, const PasswordEntry*, int, int) {
         m_file.Close();
         return 1;
     }
-    FindUnindexedTail();
     const uint64_t duration = (m_lastTime - m_firstTime) / 1000;
     m_playInfo.durationMs = static_cast<int32_t>(std::min<uint64_t>(duration, INT32_MAX));
     m_playInfo.firstFrameTime = m_firstTime;
@@ -110,8 +109,14 @@ bool CFileH264::LoadTimes() {
     return true;
 }
 
+bool CFileH264::HasUnindexedTail() {
+    if (m_unindexedFrom == kTailUnknown)
+        FindUnindexedTail();
+    return m_unindexedFrom >= 0;
+}
+
 void CFileH264::FindUnindexedTail() {
-    m_unindexedFrom = -1;
+    m_unindexedFrom = kIndexCoversAll;
     if (m_index.empty())
         return;
     int64_t lastIndexed = 0;
@@ -202,7 +207,7 @@ int CFileH264::Close() {
     m_buffer.Detach();
     m_file.Close();
     m_index.Clear();
-    m_unindexedFrom = -1;
+    m_unindexedFrom = kTailUnknown;
     m_buffer.Reset(0);
     m_reserved[0] = 0;
     return 0;

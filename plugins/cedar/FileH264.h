@@ -49,7 +49,9 @@ private:
     // Finds where the key frames the index does not list begin: behind its last key frame,
     // when the data holds a key frame after that one (an index that lost its tail).
     void FindUnindexedTail();
-    bool HasUnindexedTail() const { return m_unindexedFrom >= 0; }
+    // Looked for on the first positioning that needs it, not at open: a search opens every
+    // recording it lists.
+    bool HasUnindexedTail();
     // The key frames a scan stops at: behind an index those it would list, else any.
     GrecChunkScanner::Filter KeyFilter() const;
     void TakeStartTime();
@@ -83,8 +85,10 @@ private:
     int64_t m_dataEnd = 0;
     GrecIndex m_index;
     // Key frames from this offset on are found by scanning the data, as in a file without an
-    // index; -1 when the index lists them all.
-    int64_t m_unindexedFrom = -1;
+    // index; kIndexCoversAll when the index lists them all, kTailUnknown before the first look.
+    static constexpr int64_t kIndexCoversAll = -1;
+    static constexpr int64_t kTailUnknown = -2;
+    int64_t m_unindexedFrom = kTailUnknown;
     GrecChunkScanner m_scanner;
     KeyFrameWalker m_walker{this};
 

@@ -52,8 +52,6 @@ public:
     bool HasHeaderList() const { return m_hdrlPos >= 0; }
     bool HasMovi() const { return m_moviPos >= 0; }
     bool HasIdx1() const { return m_idx1Pos >= 0; }
-    // True when the "idx1" chunk claims more entries than the file holds.
-    bool Idx1CutShort() const { return m_idx1CutShort; }
     // True when the "movi" list of a closed recording reaches past the end of the file: the
     // recording lost its tail after it was closed.
     bool DataCutShort() const;
@@ -83,7 +81,7 @@ private:
     uint32_t m_idx1Size = 0;
     int64_t m_dataStart = 0;
     int64_t m_dataEnd = 0;
-    bool m_idx1CutShort = false;
+    bool m_idx1CutShort = false;  // "idx1" claims more entries than the file holds
     bool m_rebuilt = false;
     bool m_tailScanned = false;
     int m_videoCoding = 0;

@@ -40,12 +40,14 @@ if(TARGET engine_plugins AND TARGET engine_framering AND TARGET engine_audio
     add_dependencies(engine_player_tests sorvat_aspen)
 
     # Groups whose channels start apart, in every format that stamps frames with the
-    # recorder's clock, written through the recording writer's format registry.
+    # recorder's clock, and recordings whose index lost its tail, written through the
+    # recording writer's format registry.
     if(TARGET recwriter_all_formats)
       korvane_add_gtest(engine_group_tests DISPLAY
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/StaggeredGroupTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/CutIndexSeekTest.cpp
         LIBS engine_player engine_player_fixture recwriter_all_formats)
-      foreach(fmt cedar maple larch_birch larch)
+      foreach(fmt aspen cedar maple larch_birch larch)
         if(TARGET sorvat_${fmt})
           add_dependencies(engine_group_tests sorvat_${fmt})
         endif()

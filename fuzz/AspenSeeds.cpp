@@ -52,8 +52,16 @@ KORVANE_FUZZ_SEEDS(aspen_avi) {
         rec.route = &ShortRoute();
         FuzzSeed seed{v.name, {}};
         AspenFileMap map;
-        if (AspenWriter::Build(rec, &seed.bytes, &map))
-            seeds.push_back(std::move(seed));
+        if (!AspenWriter::Build(rec, &seed.bytes, &map))
+            continue;
+        if (v.closed && map.idx1Offset > 0) {
+            // The same file with the tail of its index lost.
+            const uint64_t cut = map.idx1Offset + (seed.bytes.size() - map.idx1Offset) / 2;
+            seeds.push_back({std::string(v.name) + "-index-cut",
+                             std::vector<uint8_t>(seed.bytes.begin(),
+                                                  seed.bytes.begin() + static_cast<long>(cut))});
+        }
+        seeds.push_back(std::move(seed));
     }
     return seeds;
 }

@@ -2,6 +2,7 @@
 // index, in several information record forms and audio codings; and the records alone.
 #include <algorithm>
 
+#include "ByteReader.h"
 #include "FuzzTarget.h"
 #include "GrecRecording.h"
 
@@ -45,8 +46,17 @@ KORVANE_FUZZ_SEEDS(cedar_grec) {
     for (const auto& v : variants) {
         FuzzSeed seed{v.name, {}};
         grecrec::GrecRecording recording;
-        if (Build(v.form, v.index, v.audio, &seed.bytes, &recording))
-            seeds.push_back(std::move(seed));
+        if (!Build(v.form, v.index, v.audio, &seed.bytes, &recording))
+            continue;
+        if (v.index) {
+            // The same file with the tail of its index lost.
+            const uint32_t index = LoadLE32(seed.bytes.data() + 68);
+            const size_t cut = index + (seed.bytes.size() - index) / 2;
+            seeds.push_back({std::string(v.name) + "-index-cut",
+                             std::vector<uint8_t>(seed.bytes.begin(),
+                                                  seed.bytes.begin() + static_cast<long>(cut))});
+        }
+        seeds.push_back(std::move(seed));
     }
     return seeds;
 }

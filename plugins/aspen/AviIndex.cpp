@@ -102,6 +102,7 @@ bool AviIndex::Walk(const ReadOnlyFile& file) {
             }
         } else if (IdIs(buf, "idx1")) {
             DebugTrace("chunk idx1 found, chunksize:%u", size);
+            m_idx1CutShort = truncated;
             TakeIdx1(file, offset, static_cast<uint32_t>(std::min<int64_t>(size, left)));
         } else if (IdIs(buf, "JUNK")) {
             DebugTrace("chunk JUNK found, chunksize:%u", size);
@@ -199,10 +200,43 @@ bool AviIndex::Rebuild(const ReadOnlyFile& file) {
     if (m_rebuilt)
         return false;
     m_rebuilt = true;
+    m_tailScanned = true;  // the whole data is scanned
     m_fileSize = file.Size();
     int64_t offset = HasMovi() ? m_dataStart : static_cast<int64_t>(kReadSize);
     int64_t end = HasMovi() ? m_dataEnd : m_fileSize;
-    bool codingKnown = false;
+    ScanChunks(file, offset, end, false);
+    DebugTrace("index rebuilt: %zu video chunks", m_video.size());
+    return !m_video.empty();
+}
+
+void AviIndex::ScanUnindexedTail(const ReadOnlyFile& file) {
+    if (m_tailScanned || !m_idx1CutShort || m_video.empty())
+        return;
+    m_tailScanned = true;
+    const AviIndexEntry last = m_video.back();
+    const int64_t from = NextChunk(last.offset, last.size);
+    if (last.offset < m_dataStart || from > m_dataEnd)
+        return;  // the last entry points outside the data: nothing to go on from
+    const size_t before = m_video.size();
+    ScanChunks(file, from, m_dataEnd, ProbeCoding(file, m_video.front()));
+    DebugTrace("index tail scanned: %zu video chunks added", m_video.size() - before);
+}
+
+bool AviIndex::ProbeCoding(const ReadOnlyFile& file, const AviIndexEntry& entry) {
+    uint8_t probe[kNalProbeBytes];
+    const int64_t payload = static_cast<int64_t>(entry.offset) + 8;
+    const int64_t left = std::min<int64_t>(entry.size, m_dataEnd - payload);
+    if (left <= 0)
+        return false;
+    const int64_t got =
+        file.ReadAt(payload, probe, std::min(sizeof(probe), static_cast<size_t>(left)));
+    if (got <= 0)
+        return false;
+    m_videoCoding = GuessVideoCoding(probe, static_cast<size_t>(got));
+    return true;
+}
+
+void AviIndex::ScanChunks(const ReadOnlyFile& file, int64_t offset, int64_t end, bool codingKnown) {
     uint8_t buf[8 + kNalProbeBytes];
     while (offset + 8 <= end) {
         int64_t got = file.ReadAt(offset, buf, sizeof(buf));
@@ -232,6 +266,4 @@ bool AviIndex::Rebuild(const ReadOnlyFile& file) {
         }
         offset = NextChunk(offset, size);
     }
-    DebugTrace("index rebuilt: %zu video chunks", m_video.size());
-    return !m_video.empty();
 }

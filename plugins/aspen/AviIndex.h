@@ -28,6 +28,10 @@ public:
     // closed): scans from the start of the "movi" data and takes key flags from the NAL
     // types. Runs at most once; true when the table holds an entry afterwards.
     bool Rebuild(const ReadOnlyFile& file);
+    // Completes the video table of a closed recording whose "idx1" lost its tail: the chunks
+    // behind the last indexed video chunk are scanned as Rebuild scans a recording without
+    // an index. Nothing happens when the "idx1" is whole. Runs at most once.
+    void ScanUnindexedTail(const ReadOnlyFile& file);
     void Reset();
 
     uint32_t FramePeriod() const;  // microseconds
@@ -62,6 +66,11 @@ private:
     void TakeHeaderList(const uint8_t* chunk, size_t available);
     void TakeInfoList(const uint8_t* chunk, size_t available, uint32_t size);
     void TakeIdx1(const ReadOnlyFile& file, int64_t offset, uint32_t size);
+    // Appends the video chunks of [offset, end) to the table, key flags from their NAL
+    // types, until the data ends or a chunk is cut short.
+    void ScanChunks(const ReadOnlyFile& file, int64_t offset, int64_t end, bool codingKnown);
+    // The coding of the video in the chunk an entry points at.
+    bool ProbeCoding(const ReadOnlyFile& file, const AviIndexEntry& entry);
 
     int64_t m_fileSize = 0;
     int64_t m_hdrlPos = -1;
@@ -72,7 +81,9 @@ private:
     uint32_t m_idx1Size = 0;
     int64_t m_dataStart = 0;
     int64_t m_dataEnd = 0;
+    bool m_idx1CutShort = false;  // "idx1" claims more entries than the file holds
     bool m_rebuilt = false;
+    bool m_tailScanned = false;
     int m_videoCoding = 0;
     uint8_t m_mainHeader[40] = {};
     uint8_t m_recordHeader[16] = {};

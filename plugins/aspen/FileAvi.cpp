@@ -126,11 +126,14 @@ int CFileAvi::Close() {
 
 bool CFileAvi::EnsureIndex() {
     // Callers hold the lock: the engine may seek from one thread while it reads on another.
-    if (!m_index.m_video.empty())
-        return true;
-    if (!m_index.Rebuild(m_file))
-        return false;
-    m_nVideoCoding = m_index.VideoCoding();
+    if (m_index.m_video.empty()) {
+        if (!m_index.Rebuild(m_file))
+            return false;
+        m_nVideoCoding = m_index.VideoCoding();
+    }
+    // An "idx1" that lost its tail leaves the frames behind its last entry unlisted: they are
+    // found in the data, as in a recording that was never closed.
+    m_index.ScanUnindexedTail(m_file);
     return true;
 }
 

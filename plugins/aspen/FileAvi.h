@@ -22,7 +22,9 @@ public:
 
     // A recording without an index (never closed) or whose data reaches past the end of the
     // file (cut short after closing) is indexed from its chunks at once; its duration counts
-    // the whole video chunks, and without one the open fails (1).
+    // the whole video chunks, and without one the open fails (1). An index that lost its tail
+    // is completed from the chunks behind its last video entry before the first read or
+    // positioning.
     int Open(const char* path, int channel, const PasswordEntry* passwords, int passwordCount,
              int flag) override;
     int Close() override;

@@ -109,6 +109,35 @@ bool CFileH264::LoadTimes() {
     return true;
 }
 
+bool CFileH264::HasUnindexedTail() {
+    if (m_unindexedFrom == kTailUnknown)
+        FindUnindexedTail();
+    return m_unindexedFrom >= 0;
+}
+
+void CFileH264::FindUnindexedTail() {
+    m_unindexedFrom = kIndexCoversAll;
+    if (m_index.empty())
+        return;
+    int64_t lastIndexed = 0;
+    for (size_t i = 0; i < m_index.size(); ++i)
+        lastIndexed = std::max<int64_t>(lastIndexed, m_index[i].key.offset);
+    // The scan back from the end stops at the last key frame, indexed or not.
+    GrecChunk last;
+    if (m_scanner.FindBackward(m_dataEnd, GrecChunkScanner::IndexedKeyFrame,
+                               GrecChunkScanner::kTailBlock, &last) &&
+        last.offset > lastIndexed) {
+        m_unindexedFrom = lastIndexed + 1;
+        CLogWriter::GetInstance()->Write(2, "index ends at %lld, key frames follow to %lld",
+                                         static_cast<long long>(lastIndexed),
+                                         static_cast<long long>(last.offset));
+    }
+}
+
+GrecChunkScanner::Filter CFileH264::KeyFilter() const {
+    return m_index.empty() ? GrecChunkScanner::KeyFrame : GrecChunkScanner::IndexedKeyFrame;
+}
+
 void CFileH264::TakeStartTime() {
     const uint8_t* s = m_header + kGrecHdrStart;
     SYSTEMTIME start{};
@@ -178,6 +207,7 @@ int CFileH264::Close() {
     m_buffer.Detach();
     m_file.Close();
     m_index.Clear();
+    m_unindexedFrom = kTailUnknown;
     m_buffer.Reset(0);
     m_reserved[0] = 0;
     return 0;
@@ -320,18 +350,27 @@ bool CFileH264::KeyAtOrAfter(int64_t from, KeyChunkRef* key) {
                 return true;
             }
         }
-        return false;
+        if (!HasUnindexedTail())
+            return false;
+        from = std::max(from, m_unindexedFrom);
     }
     GrecChunk chunk;
-    if (!m_scanner.FindForward(from, GrecChunkScanner::KeyFrame, GrecChunkScanner::kSeekBlock,
-                               &chunk))
+    if (!m_scanner.FindForward(from, KeyFilter(), GrecChunkScanner::kSeekBlock, &chunk))
         return false;
     *key = ChunkRef(chunk);
     return true;
 }
 
 bool CFileH264::KeyBefore(int64_t before, KeyChunkRef* key) {
+    GrecChunk chunk;
     if (!m_index.empty()) {
+        // In the tail the scan finds the key frame; before it, the index lists it.
+        if (HasUnindexedTail() && before > m_unindexedFrom &&
+            m_scanner.FindBackward(before, KeyFilter(), GrecChunkScanner::kSeekBlock, &chunk) &&
+            chunk.offset >= m_unindexedFrom) {
+            *key = ChunkRef(chunk);
+            return true;
+        }
         for (size_t i = m_index.size(); i-- > 0;) {
             if (static_cast<int64_t>(m_index[i].key.offset) < before) {
                 *key = EntryRef(i);
@@ -340,24 +379,30 @@ bool CFileH264::KeyBefore(int64_t before, KeyChunkRef* key) {
         }
         return false;
     }
-    GrecChunk chunk;
-    if (!m_scanner.FindBackward(before, GrecChunkScanner::KeyFrame, GrecChunkScanner::kSeekBlock,
-                                &chunk))
+    if (!m_scanner.FindBackward(before, KeyFilter(), GrecChunkScanner::kSeekBlock, &chunk))
         return false;
     *key = ChunkRef(chunk);
     return true;
 }
 
 bool CFileH264::KeyNear(uint64_t time, KeyChunkRef* key) {
+    int64_t begin = m_dataStart;
+    uint64_t first = m_firstTime;
     if (!m_index.empty()) {
-        *key = EntryRef(static_cast<size_t>(std::max<std::ptrdiff_t>(0, m_index.AtOrBefore(time))));
-        return true;
+        const auto at = static_cast<size_t>(std::max<std::ptrdiff_t>(0, m_index.AtOrBefore(time)));
+        if (at + 1 < m_index.size() || !HasUnindexedTail() || m_index[at].key.time >= time) {
+            *key = EntryRef(at);
+            return true;
+        }
+        // Past the last indexed key frame of an index that lost its tail: the estimate
+        // spreads the unindexed data over the times behind that key frame.
+        begin = m_unindexedFrom;
+        first = m_index[at].key.time;
     }
-    const int64_t estimate =
-        EvenByteEstimate(time, m_firstTime, m_lastTime, m_dataStart, m_dataEnd);
+    const int64_t estimate = EvenByteEstimate(time, first, m_lastTime, begin, m_dataEnd);
     CLogWriter::GetInstance()->Write(kLogDetail, "CFileH264::SeekIFrame lpos:%lld, nTotalLen;%lld",
                                      static_cast<long long>(estimate),
-                                     static_cast<long long>(m_dataEnd - m_dataStart));
+                                     static_cast<long long>(m_dataEnd - begin));
     return KeyAtOrAfter(estimate, key) || KeyBefore(estimate, key);
 }
 

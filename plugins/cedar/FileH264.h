@@ -15,7 +15,8 @@
 // are read from a buffer refilled from the data area; information records are decoded by the
 // header's GPS record form. Positioning follows the contract of AVFileApi.h through the
 // framework's key-frame walker, finding key frames in the index when there is one and by a
-// byte estimate and a chunk scan otherwise.
+// byte estimate and a chunk scan otherwise, and behind the last entry of an index that lost
+// its tail.
 class CFileH264 : public CRecFile, private KeyFrameSource {
 public:
     static constexpr size_t kBufferSize = 512000;
@@ -45,6 +46,14 @@ public:
 private:
     bool IsOpen() const { return m_file.IsOpen(); }
     bool LoadTimes();
+    // Finds where the key frames the index does not list begin: behind its last key frame,
+    // when the data holds a key frame after that one (an index that lost its tail).
+    void FindUnindexedTail();
+    // Looked for on the first positioning that needs it, not at open: a search opens every
+    // recording it lists.
+    bool HasUnindexedTail();
+    // The key frames a scan stops at: behind an index those it would list, else any.
+    GrecChunkScanner::Filter KeyFilter() const;
     void TakeStartTime();
     void TakeTerminalTexts();
     void TakeAudioFormat();
@@ -75,6 +84,11 @@ private:
     int64_t m_dataStart = 0;
     int64_t m_dataEnd = 0;
     GrecIndex m_index;
+    // Key frames from this offset on are found by scanning the data, as in a file without an
+    // index; kIndexCoversAll when the index lists them all, kTailUnknown before the first look.
+    static constexpr int64_t kIndexCoversAll = -1;
+    static constexpr int64_t kTailUnknown = -2;
+    int64_t m_unindexedFrom = kTailUnknown;
     GrecChunkScanner m_scanner;
     KeyFrameWalker m_walker{this};
 

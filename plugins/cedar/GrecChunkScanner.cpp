@@ -51,8 +51,8 @@ bool GrecChunkScanner::HeaderAt(int64_t offset, GrecChunk* chunk) const {
 
 bool GrecChunkScanner::Candidate(const uint8_t* p, int64_t offset, Filter filter,
                                  GrecChunk* chunk) const {
-    const GrecChunkKind kind = GrecChunkKindOf(LoadLE32(p));
-    return kind != GrecChunkKind::kNone && filter(kind) && HeaderAt(offset, chunk);
+    const uint32_t tag = LoadLE32(p);
+    return GrecChunkKindOf(tag) != GrecChunkKind::kNone && filter(tag) && HeaderAt(offset, chunk);
 }
 
 bool GrecChunkScanner::FindForward(int64_t from, Filter filter, size_t block,

@@ -26,10 +26,12 @@ struct GrecChunk {
 // reader's buffer, so a damaged length cannot send a reader past the data.
 class GrecChunkScanner {
 public:
-    // Which chunks a search stops at.
-    using Filter = bool (*)(GrecChunkKind kind);
-    static bool AnyVideo(GrecChunkKind kind) { return GrecIsVideo(kind); }
-    static bool KeyFrame(GrecChunkKind kind) { return kind == GrecChunkKind::kKeyFrame; }
+    // Which chunks a search stops at, by their tag.
+    using Filter = bool (*)(uint32_t tag);
+    static bool AnyVideo(uint32_t tag) { return GrecIsVideo(GrecChunkKindOf(tag)); }
+    static bool KeyFrame(uint32_t tag) { return GrecChunkKindOf(tag) == GrecChunkKind::kKeyFrame; }
+    // The key frames an index lists: those of channel 0.
+    static bool IndexedKeyFrame(uint32_t tag) { return tag == kGrecTagKeyFrame; }
 
     static constexpr size_t kSeekBlock = 32768;
     static constexpr size_t kTailBlock = 4096;

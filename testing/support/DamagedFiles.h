@@ -25,6 +25,11 @@ std::vector<DamagedFile> MakeDamagedFiles(const std::vector<uint8_t>& original,
                                           const std::vector<FileSite>& cuts,
                                           const std::vector<FileSite>& fields);
 
+// Where the index at the end of a closed recording begins: the "idx1" chunk among the
+// top-level chunks of a RIFF file, or the index offset in a ".grec" header. -1 when the file
+// is neither or has no index; a cut there or behind it leaves every frame in the data.
+int64_t TrailingIndexStart(const std::vector<uint8_t>& bytes);
+
 // Any list of records with a name and an offset (a writer's map) as sites.
 template <typename Site>
 std::vector<FileSite> SitesOf(const std::vector<Site>& sites) {

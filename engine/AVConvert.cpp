@@ -91,6 +91,7 @@ int CAVConvert::Start(int startMs, int endMs, const char* outputPath) {
         return 1;
     }
     m_writeError = 0;
+    m_sourceEndedEarly = false;
 
     const int64_t start = m_source->GetMasterStartSeconds();
     m_output->rangeStart = static_cast<int>(start + startMs / 1000);
@@ -175,7 +176,8 @@ int CAVConvert::Stop() {
         CLogWriter::GetInstance()->Write(2, "convert: %s",
                                          AviErrorText(AviGetError(m_output.get())));
     m_output.reset();
-    return result == 0 ? 0 : 1;
+    // A file cut by a failure is finished, and still not what was asked.
+    return result == 0 && !m_writeError && !m_sourceEndedEarly ? 0 : 1;
 }
 
 void CAVConvert::Close() {
@@ -200,6 +202,10 @@ uint32_t CAVConvert::ConvertProcess() {
             ended = true;
             break;
         }
+        if (result == CSrcData::kSourceEndedEarly) {
+            m_sourceEndedEarly = true;
+            break;
+        }
         if (result < 0) {
             NoteWrite(-1);
             break;
@@ -216,6 +222,15 @@ uint32_t CAVConvert::ConvertProcess() {
         CLogWriter::GetInstance()->Write(2, "convert: %s", AviErrorText(m_writeError));
         if (m_runCallBack)
             m_runCallBack(CONVERT_FAILED, m_writeError, m_runCallBackUser);
+    } else if (m_sourceEndedEarly) {
+        // The file holds the recording up to where its reading ended: said first, so the
+        // failure that follows is known with how much was converted.
+        CLogWriter::GetInstance()->Write(2, "convert: the recording ended early, at %lld ms",
+                                         static_cast<long long>(elapsed));
+        if (m_runCallBack) {
+            m_runCallBack(CONVERT_PROGRESS, static_cast<int>(elapsed), m_runCallBackUser);
+            m_runCallBack(CONVERT_FAILED, CONVERT_SOURCE_ENDED, m_runCallBackUser);
+        }
     } else if (ended && m_runCallBack) {
         m_runCallBack(CONVERT_ENDED, static_cast<int>(elapsed), m_runCallBackUser);
     }

@@ -16,7 +16,9 @@ struct AviFile;
 
 // Progress of a conversion, on its thread: state 0 with the converted milliseconds every 20
 // steps, 1 once when the recording was converted to its end, 2 once when the output
-// refused a write (value: the writer's error code; the conversion stops there).
+// refused a write (value: the writer's error code) or the recording ended before the asked
+// end and before the end it held at the start (value CONVERT_SOURCE_ENDED, after a
+// last state 0 with what was converted); the conversion stops there.
 using ConvertProgressCallBack = void (*)(int state, int value, void* user);
 
 enum ConvertState : int {
@@ -24,6 +26,8 @@ enum ConvertState : int {
     CONVERT_ENDED = 1,
     CONVERT_FAILED = 2,
 };
+// The value of CONVERT_FAILED when the recording ended early (the writer's codes are small).
+constexpr int CONVERT_SOURCE_ENDED = 256;
 
 // One conversion of a recording's channel files into an AVI file: in copy mode one
 // channel's H.264 (or HEVC) frames unchanged, in re-encode mode every channel tiled into one
@@ -53,7 +57,8 @@ public:
     // created.
     int Start(int startMs, int endMs, const char* outputPath);
     // Ends the conversion (waiting for its thread) and finishes the output. 0, or 1 when the
-    // output could not be finished.
+    // output could not be finished or the conversion failed (a refused write, a recording
+    // that ended early).
     int Stop();
     // Stops, then closes the source.
     void Close();
@@ -96,6 +101,7 @@ private:
     int m_audioType = AVAUDIO_NONE;
     bool m_audioFormatTaken = false;
     std::atomic<int> m_writeError{0};  // the writer's first error code
+    bool m_sourceEndedEarly = false;   // set on the conversion thread, read after it ended
     // A re-encode's writes, on their own thread; a copy's run where they are made.
     CWriteQueue m_writes;
     std::vector<std::string> m_sourcePaths;

@@ -85,9 +85,14 @@ typedef void (*AVPLAY_DecCallBack)(int32_t channel, uint8_t* y, int32_t yPitch, 
                                    void* user);
 /* Conversion progress: state 0 with the converted milliseconds, state 1 once at the end;
  * state 2 once when the output refused a write (disk full, size limit), with the writer's
- * error code as the value: the conversion stopped there. Runs on the conversion thread; a
- * callback set while a conversion runs takes effect at the next start. */
+ * error code as the value, or when the recording could not be read to the asked end (cut
+ * short or unreadable while it was converted), with AVPLAY_CONVERT_SOURCE_ENDED as the value
+ * after a last state 0 with the milliseconds converted: the conversion stopped there. A span
+ * that reaches past the end the recording held at the start ends well at that end. Runs on
+ * the conversion thread; a callback set while a conversion runs takes effect at the next
+ * start. */
 typedef void (*AVPLAY_ConvertCallBack)(int32_t state, int32_t value, void* user);
+enum { AVPLAY_CONVERT_SOURCE_ENDED = 256 };
 /* GPS-data separation: (1, 0) once when the whole file was read. */
 typedef void (*AVPLAY_GPSDataMsgCallBack)(int32_t message, int32_t parameter, void* user);
 /* GPS-data separation: type 3 with a GpsTextRecord, type 2 with an audio frame. */
@@ -245,7 +250,8 @@ AVPLAY_API int32_t AVPLAY_SetDecCallBack(AVPLAY_HANDLE handle, void* user,
 /* Conversion to AVI. AVPLAY_OpenConvert copies one channel's frames (re-encode 0; one
  * channel only) or tiles up to ten channels and encodes them to MPEG-4 at 25 frames per
  * second. AVPLAY_StartConvert writes exactly the path it is given and refuses one of the
- * recording's own files; AVPLAY_StopConvert returns 1 when the file could not be finished.
+ * recording's own files; AVPLAY_StopConvert returns 1 when the file could not be finished
+ * or the conversion failed (state 2).
  * Text chunks carry each information block as a GpsTextRecord. */
 AVPLAY_API int32_t AVPLAY_OpenConvert(const char* key, const char (*paths)[AVPLAY_PATH_SIZE],
                                       const int32_t* channels, int32_t count, int32_t reencode,

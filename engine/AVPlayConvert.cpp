@@ -13,6 +13,8 @@
 #include "ExportHooks.h"
 #include "ExportSupport.h"
 
+static_assert(AVPLAY_CONVERT_SOURCE_ENDED == CONVERT_SOURCE_ENDED);
+
 namespace {
 
 using Kind = CEngineHandles::Kind;

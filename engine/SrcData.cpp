@@ -169,6 +169,9 @@ void CSrcData::SetRange(int startMs, int endMs) {
     }
     // The end first: a range after an earlier, shorter one must not stop at its end.
     master->SetEnd(endMs);
+    m_askedEnd = endMs < 0 ? UINT64_MAX : m_masterStart + static_cast<uint64_t>(endMs) * 1000;
+    for (const auto& reader : m_readers)
+        reader->TakeHeldEnd();
     master->SeekStartOffset(startMs);
     for (size_t i = 0; i < m_readers.size(); ++i) {
         if (static_cast<int>(i) != m_masterIndex)
@@ -199,19 +202,25 @@ int CSrcData::Step(int64_t* elapsedMs) {
         // The frames SetRange read are the first; a range past the end has none.
         if (master->IsAtEnd()) {
             elapsed();
-            return 0;
+            return AnyEndedEarly() ? kSourceEndedEarly : 0;
         }
     } else {
-        if (master->ReadIfBehind(0)) {
-            elapsed();
-            if (m_reencode)
-                return FinishMosaic();
-            return WriteQueuedCopies(0) < 0 ? -1 : 0;
+        const bool masterEnded = master->ReadIfBehind(0) != 0;
+        if (!masterEnded) {
+            const uint64_t now = master->GetCurrentTime();
+            for (size_t i = 0; i < m_readers.size(); ++i) {
+                if (static_cast<int>(i) != m_masterIndex)
+                    m_readers[i]->ReadIfBehind(now);
+            }
         }
-        const uint64_t now = master->GetCurrentTime();
-        for (size_t i = 0; i < m_readers.size(); ++i) {
-            if (static_cast<int>(i) != m_masterIndex)
-                m_readers[i]->ReadIfBehind(now);
+        const bool endedEarly = AnyEndedEarly();
+        if (masterEnded || endedEarly) {
+            // What was read so far is the file's; a reader that ended early ends it there.
+            elapsed();
+            const int finished = m_reencode ? FinishMosaic() : WriteQueuedCopies(0);
+            if (finished < 0)
+                return -1;
+            return endedEarly ? kSourceEndedEarly : 0;
         }
     }
     elapsed();
@@ -236,6 +245,11 @@ int CSrcData::Step(int64_t* elapsedMs) {
     m_firstStep = false;
     m_lastStepTime = std::max(m_lastStepTime, now);
     return result;
+}
+
+bool CSrcData::AnyEndedEarly() const {
+    return std::any_of(m_readers.begin(), m_readers.end(),
+                       [this](const auto& reader) { return reader->EndedEarly(m_askedEnd); });
 }
 
 int CSrcData::WriteCopy() {

@@ -55,8 +55,12 @@ public:
     // Once `stop` is set, a step encodes no further frames: a clock that leaps ahead can ask
     // one step for millions of them.
     void SetStopEvent(const CEvent* stop) { m_stop = stop; }
-    // 1 when a step was written, 0 at the master's end, -1 when the output refused a write.
-    // *elapsedMs: the master's time since its start.
+    // Step's result when a reader met the end of its file's data before the asked end and
+    // before the end the file held when the range was set (a file cut short or unreadable
+    // while it was converted): what was read is written, and the conversion ends there.
+    static constexpr int kSourceEndedEarly = -2;
+    // 1 when a step was written, 0 at the master's end, -1 when the output refused a write,
+    // kSourceEndedEarly. *elapsedMs: the master's time since its start.
     int Step(int64_t* elapsedMs);
 
     // The audio channel's format.
@@ -103,6 +107,8 @@ public:
     static bool FinestRate(std::vector<uint64_t> times, uint32_t* num, uint32_t* den);
 
 private:
+    // True when a reader ended before the range's end and the end its file held.
+    bool AnyEndedEarly() const;
     int WriteCopy();
     // Writes queued copy frames, keeping at least `keep` back (to learn their decode times);
     // each goes at the slot its time gives, empty frames filling the gaps. -1 when the
@@ -142,10 +148,11 @@ private:
     uint64_t m_firstStepTime = 0;
     uint64_t m_lastStepTime = 0;
     uint64_t m_lastIntervalUs = 0;
-    int64_t m_outputSlots = 0;        // frames of the re-encoded range, written or dropped
-    AviFile* m_output = nullptr;      // not owned
-    const CEvent* m_stop = nullptr;   // not owned
-    CWriteQueue* m_writes = nullptr;  // not owned
+    uint64_t m_askedEnd = UINT64_MAX;  // the range's end on the readers' clock
+    int64_t m_outputSlots = 0;         // frames of the re-encoded range, written or dropped
+    AviFile* m_output = nullptr;       // not owned
+    const CEvent* m_stop = nullptr;    // not owned
+    CWriteQueue* m_writes = nullptr;   // not owned
     // Mosaic copies whose frames were encoded, for the next copies.
     std::mutex m_spareLock;
     std::vector<std::shared_ptr<std::vector<uint8_t>>> m_spareMosaics;

@@ -108,6 +108,19 @@ void CSrcFile::SetEnd(int endMs) {
         m_stopTime = m_fileStart + 500000 + static_cast<uint64_t>(endMs) * 1000;
 }
 
+void CSrcFile::TakeHeldEnd() {
+    const int duration = m_file ? m_file->GetDuration() : 0;
+    m_heldEnd = duration > 0 ? m_fileStart + static_cast<uint64_t>(duration) * 1000 : 0;
+}
+
+bool CSrcFile::EndedEarly(uint64_t askedEnd) const {
+    if (!m_atEnd || !m_fileEnded || m_heldEnd == 0)
+        return false;
+    // A duration may count the last frame's own interval, or whole seconds only.
+    const uint64_t slack = kEndSlackUs + 1000000 / static_cast<uint64_t>(std::max(1, m_frameRate));
+    return m_currentTime + slack < std::min(askedEnd, m_heldEnd);
+}
+
 void CSrcFile::Seek(uint64_t time) {
     m_file->SeekIFrame(static_cast<uint32_t>(time), static_cast<uint32_t>(time >> 32));
     // The stream jumps: decoding starts again at the key frame the seek found.
@@ -171,6 +184,7 @@ int CSrcFile::ReadVideoFrame(int decode) {
         bool videoMet = false;
         if (!ReadRecord(0, &videoMet)) {
             m_atEnd = 1;
+            m_fileEnded = true;
             return 0;
         }
         if (m_stopTime && m_currentTime >= m_stopTime) {

@@ -29,6 +29,9 @@ public:
     static constexpr size_t kOutputBufferBytes = 1048576;
     // How far apart two readers' frames may be before one of them reads on.
     static constexpr uint64_t kAlignWindowUs = 200000;
+    // How far before the end a file held a reader may stop and still count as read to it
+    // (one frame interval more).
+    static constexpr uint64_t kEndSlackUs = 1000000;
 
     CSrcFile();
     virtual ~CSrcFile();
@@ -52,6 +55,14 @@ public:
     // Reads up to `endMs` after the file's start (and half a second beyond, so no frame of
     // the asked span is lost); the file's own duration means to the end of the file.
     void SetEnd(int endMs);
+    // Takes where the file ends now (its duration as the plug-in tells it), so that a file
+    // cut short or unreadable later is told from one that was read to its end.
+    void TakeHeldEnd();
+    // True when the reader met the end of the file's data before the earlier of `askedEnd`
+    // and the end the file held at TakeHeldEnd (beyond a frame's and a second's slack for
+    // the ways readers count a duration). False while it reads, at its stop time, and for a
+    // file whose duration was not known.
+    bool EndedEarly(uint64_t askedEnd) const;
     // Positions at the key frame before `ms` after the file's start and reads its frame.
     void SeekStartOffset(int ms);
     // Positions at the key frame before `time` (another reader's time) and reads on until
@@ -107,6 +118,7 @@ private:
     std::unique_ptr<CVDECH264> m_decoder;
     int m_atEnd = 0;
     bool m_fileEnded = false;  // the reader met the end; the decoder may hold pictures still
+    uint64_t m_heldEnd = 0;    // where the data ended at TakeHeldEnd; 0: not known
     uint64_t m_fileStart = 0;
     uint64_t m_currentTime = 0;
     uint64_t m_stopTime = 0;  // 0: to the end of the file

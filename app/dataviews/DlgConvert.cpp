@@ -344,10 +344,11 @@ void CDlgConvert::OnMessage(CMessageEvent& message) {
             break;
         }
         case 2:
-            // The output refused a write: what was written stays and plays, and the end of
-            // the run names the file and why.
+            // The output refused a write, or the recording ended early: what was written
+            // stays and plays, and the end of the run names the file and why.
             StopConversion();
-            FileNotWhole(kTextWriteRefused);
+            FileNotWhole(value == AVPLAY_CONVERT_SOURCE_ENDED ? kTextSourceEnded
+                                                              : kTextWriteRefused);
             break;
         default:
             return;

@@ -6,7 +6,8 @@
 // and reads whether the entry failed.
 //
 // The engine reports on its conversion thread; the callback only posts WM_CONVERT_NOTIFY:
-// wParam the engine's state (0 progress, 1 ended, 2 the output refused a write), lParam the
+// wParam the engine's state (0 progress, 1 ended, 2 the output refused a write or the
+// recording could not be read to the span's end), lParam the
 // run number (high 32 bits) and the engine's value (low 32 bits). Every block converted gets
 // a new run number, so a notification of an earlier block is ignored.
 
@@ -33,6 +34,7 @@ public:
         kTextNotFinished = 92810,      // why: the file could not be finished
         kTextStoppedHolds = 92811,     // "%s": how much a stopped file holds
         kTextIncompleteHolds = 92812,  // "%s": how much a file cut by a failure holds
+        kTextSourceEnded = 92814,      // why: the recording could not be read to the end
     };
 
     // `engine`: null for the linked engine (tests hand a stand-in that outlives the dialog).

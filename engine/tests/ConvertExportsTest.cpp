@@ -7,12 +7,18 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "AVPlay.h"
 #include "ConvertFixture.h"
+#ifdef HAVE_CEDAR_WRITER
+#include "GrecRecording.h"
+#endif
 
 namespace {
 
@@ -38,10 +44,29 @@ public:
             ++self->m_audio;
     }
     void Add(int a, int b) {
+        if (m_onReport)
+            m_onReport(a, b);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_events.emplace_back(a, b);
         m_changed.notify_all();
     }
+    // Waits (up to a minute) for a report of state 1 or 2, the end of a conversion.
+    bool WaitForEnd() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::minutes(1), [&] {
+            for (const auto& e : m_events) {
+                if (e.first == 1 || e.first == 2)
+                    return true;
+            }
+            return false;
+        });
+    }
+    std::vector<std::pair<int, int>> Events() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_events;
+    }
+    // Runs on the reporting thread before a report is kept (set before the start).
+    std::function<void(int, int)> m_onReport;
     // Waits (up to a minute) for a report of `state` with a value of at least `least`.
     bool WaitFor(int state, int least = INT32_MIN) {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -252,5 +277,137 @@ TEST_F(ConvertExports, CloseAndShutDownStopWhatRuns) {
     std::string errors;
     EXPECT_TRUE(convtest::DecodesCleanly(out, &errors)) << errors;
 }
+
+#ifdef HAVE_CEDAR_WRITER
+// A ".grec" recording cut short while it is converted (a card pulled, a file truncated):
+// the conversion ends as a failure that says how much the file holds, and the file holds
+// that much and plays. A span reaching past the end the recording held when the conversion
+// started (also one that was cut before) ends well.
+enum class Cut { WhileConverting, BeforeOpening, Never };
+struct SourceEndCase {
+    const char* name;
+    int reencode;
+    Cut cut;
+    int endFactor;  // the span's end: this many times the recording's whole length
+};
+void PrintTo(const SourceEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConvertSourceEnd : public testing::TestWithParam<SourceEndCase> {
+protected:
+    static constexpr int kSeconds = 60;
+    // The part of the recording a cut leaves.
+    static constexpr double kKept = 0.5;
+
+    void SetUp() override {
+        ASSERT_EQ(AVPLAY_Initialize(), 0);
+        grecrec::GrecRecordingPlan plan;
+        plan.frames = 25 * kSeconds;
+        plan.width = 352;
+        plan.height = 288;
+        plan.audioCode = 17;
+        m_src = m_dir.file(grecrec::GrecFileName(plan.header.start, 0));
+        std::string error;
+        ASSERT_TRUE(grecrec::WriteGrecRecording(m_src, plan, &m_rec, &error)) << error;
+        if (AVPLAY_CheckFileName(m_src.c_str(), m_key) != 0)
+            GTEST_SKIP() << "the .grec plug-in is not built beside the engine";
+        if (!convtest::HaveFfmpeg())
+            GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+        // The cut: at the first chunk of the kept part's end.
+        const uint64_t cutTime =
+            m_rec.firstVideoTime +
+            static_cast<uint64_t>(kKept *
+                                  static_cast<double>(m_rec.lastVideoTime - m_rec.firstVideoTime));
+        for (const grecrec::ChunkRecord& chunk : m_rec.chunks) {
+            if (chunk.type != grecrec::ChunkType::Info && chunk.time >= cutTime) {
+                m_cutOffset = chunk.offset;
+                m_keptMs = static_cast<int>((chunk.time - m_rec.firstVideoTime) / 1000);
+                break;
+            }
+        }
+        // The reader reads ahead half a megabyte at most: the cut lies past it.
+        ASSERT_GT(m_cutOffset, 600000);
+    }
+    void TearDown() override { AVPLAY_UnInitialize(); }
+    bool CutSource() { return truncate(m_src.c_str(), m_cutOffset) == 0; }
+
+    TempDir m_dir;
+    std::string m_src;
+    grecrec::GrecRecording m_rec;
+    char m_key[AVPLAY_KEY_SIZE] = {};
+    int64_t m_cutOffset = 0;
+    int m_keptMs = 0;
+};
+
+TEST_P(ConvertSourceEnd, FailsWhenTheSourceEndsEarly) {
+    const SourceEndCase& c = GetParam();
+    if (c.cut == Cut::BeforeOpening) {
+        ASSERT_TRUE(CutSource());
+    }
+    char paths[1][AVPLAY_PATH_SIZE] = {};
+    std::strcpy(paths[0], m_src.c_str());
+    int32_t channels[1] = {0};
+    AVPLAY_HANDLE handle = 0;
+    ASSERT_EQ(AVPLAY_OpenConvert(m_key, paths, channels, 1, c.reencode, 0, nullptr, 0, nullptr,
+                                 nullptr, &handle),
+              0);
+    Reports reports;
+    bool cut = false;
+    if (c.cut == Cut::WhileConverting) {
+        // At the first report the conversion has just begun: the file is cut under it.
+        reports.m_onReport = [&](int, int) {
+            if (!cut)
+                cut = CutSource();
+        };
+    }
+    ASSERT_EQ(AVPLAY_SetConvertCallBack(handle, &reports, &Reports::OnConvert), 0);
+    const std::string out = m_dir.file("out.avi");
+    ASSERT_EQ(AVPLAY_StartConvert(handle, 0, kSeconds * 1000 * c.endFactor, out.c_str(), 0), 0);
+    ASSERT_TRUE(reports.WaitForEnd());
+    const int stopped = AVPLAY_StopConvert(handle);
+    EXPECT_EQ(AVPLAY_CloseConvert(handle), 0);
+
+    const auto events = reports.Events();
+    ASSERT_GE(events.size(), 2u);
+    const auto [lastState, lastValue] = events.back();
+    const auto [heldState, heldMs] = events[events.size() - 2];
+    EXPECT_EQ(reports.Count(1) + reports.Count(2), 1);
+    if (c.cut == Cut::WhileConverting) {
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(lastState, 2);
+        EXPECT_EQ(lastValue, AVPLAY_CONVERT_SOURCE_ENDED);
+        EXPECT_EQ(stopped, 1);
+        // Said before the failure: how much was converted, the part the cut left.
+        EXPECT_EQ(heldState, 0);
+        EXPECT_GE(heldMs, m_keptMs - 1500);
+        EXPECT_LE(heldMs, m_keptMs + 100);
+    } else {
+        EXPECT_EQ(lastState, 1);
+        EXPECT_EQ(stopped, 0);
+    }
+    // The file holds what the engine said and plays.
+    const int converted = lastState == 2 ? heldMs : lastValue;
+    const auto streams = convtest::ProbeStreams(out);
+    ASSERT_FALSE(streams.empty());
+    const int frames = std::stoi(streams[0].at("nb_read_frames"));
+    EXPECT_NEAR(frames * 40, converted, 1000);
+    if (c.cut != Cut::Never) {
+        EXPECT_NEAR(converted, m_keptMs, 1500);
+    }
+    std::string errors;
+    EXPECT_TRUE(convtest::DecodesCleanly(out, &errors)) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertSourceEnd,
+    testing::Values(SourceEndCase{"CopyCutWhileConverting", 0, Cut::WhileConverting, 1},
+                    SourceEndCase{"ReencodeCutWhileConverting", 1, Cut::WhileConverting, 1},
+                    SourceEndCase{"CopyCutBeforeOpening", 0, Cut::BeforeOpening, 1},
+                    SourceEndCase{"ReencodeCutBeforeOpening", 1, Cut::BeforeOpening, 1},
+                    SourceEndCase{"CopySpanPastTheEnd", 0, Cut::Never, 2},
+                    SourceEndCase{"ReencodeSpanPastTheEnd", 1, Cut::Never, 2}),
+    [](const testing::TestParamInfo<SourceEndCase>& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "AppMessageBox.h"
+#include "ConvertEngine.h"
 #include "ConvertFixture.h"
 #include "DlgConvert.h"
 #include "DlgConvertBatch.h"
@@ -234,6 +237,99 @@ TEST_F(ConvertRoad, CutRecordingsConvertWhatTheyHold) {
                 << size;
         }
     }
+}
+
+// The linked engine, with the recording cut to half its size under the conversion at its
+// first report (a card pulled while converting).
+class CuttingEngine : public IConvertEngine {
+public:
+    explicit CuttingEngine(std::string path) : m_path(std::move(path)) {}
+    int32_t OpenConvert(const char* key, const char (*paths)[AVPLAY_PATH_SIZE],
+                        const int32_t* channels, int32_t count, int32_t reencode,
+                        int32_t audioChannel, const PasswordEntry* passwords, int32_t passwordCount,
+                        int32_t* widths, int32_t* heights, AVPLAY_HANDLE* handle) override {
+        return m_engine.OpenConvert(key, paths, channels, count, reencode, audioChannel, passwords,
+                                    passwordCount, widths, heights, handle);
+    }
+    int32_t SetConvertCallBack(AVPLAY_HANDLE handle, void* user,
+                               AVPLAY_ConvertCallBack callback) override {
+        m_user = user;
+        m_callback = callback;
+        return m_engine.SetConvertCallBack(handle, this, &CuttingEngine::OnReport);
+    }
+    int32_t StartConvert(AVPLAY_HANDLE handle, int32_t startMs, int32_t endMs,
+                         const char* outputPath, int32_t value) override {
+        return m_engine.StartConvert(handle, startMs, endMs, outputPath, value);
+    }
+    int32_t StopConvert(AVPLAY_HANDLE handle) override { return m_engine.StopConvert(handle); }
+    int32_t CloseConvert(AVPLAY_HANDLE handle) override { return m_engine.CloseConvert(handle); }
+    bool Cut() const { return m_cut; }
+
+private:
+    static void OnReport(int32_t state, int32_t value, void* user) {
+        auto* self = static_cast<CuttingEngine*>(user);
+        if (!self->m_cut) {
+            const auto size = std::filesystem::file_size(self->m_path);
+            self->m_cut = truncate(self->m_path.c_str(), static_cast<off_t>(size / 2)) == 0;
+        }
+        self->m_callback(state, value, self->m_user);
+    }
+
+    IConvertEngine& m_engine = LinkedConvertEngine();
+    std::string m_path;
+    void* m_user = nullptr;
+    AVPLAY_ConvertCallBack m_callback = nullptr;
+    std::atomic<bool> m_cut{false};
+};
+
+// A recording cut short while it is converted: the dialog names the file as not whole and
+// why, with how much it holds, instead of "Finished."; the batch counts its entry failed.
+TEST_F(ConvertRoad, ASourceCutWhileConvertingIsNotWhole) {
+    m_dialog->hide();
+    const convtest::Recording longer = convtest::MakeRecording(30, 5);
+    FileGroupRecord group = Channel(m_group, 0);
+    group.durationMs = 30000;
+    const auto cutFile = [&](const std::string& name) {
+        const std::string path = convtest::WriteRecording(m_dir, name, longer);
+        std::strncpy(group.paths[0], path.c_str(), AV_PATH_SIZE - 1);
+        return path;
+    };
+
+    CuttingEngine byHand(cutFile("hand_083000.avi"));
+    CDlgConvert dialog(nullptr, &byHand);
+    dialog.SetFileGroup(group, TerminalInfo{}, convtest::kAspenKey);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.OnCommand(CDlgExportBase::IDC_BTN_START);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsConverting(); }, 120000));
+    EXPECT_TRUE(byHand.Cut());
+    EXPECT_TRUE(dialog.LastRunFailed());
+    const QString file = Output() + "hand_083000.avi";
+    EXPECT_EQ(m_boxes, (std::vector<QString>{Text(CDlgConvert::kTextFilesNotWhole) + "\n" + file +
+                                             ": " + Text(CDlgConvert::kTextSourceEnded)}));
+    // Under the name: not complete, holding less than the half minute asked.
+    const QString note =
+        static_cast<QLabel*>(dialog.Control(CDlgExportBase::IDC_STATIC_LAST_NOTE))->text();
+    QString notComplete = Text(CDlgConvert::kTextIncompleteHolds);
+    notComplete.truncate(notComplete.indexOf("%s"));
+    EXPECT_TRUE(note.startsWith("(" + notComplete)) << note.toStdString();
+    EXPECT_FALSE(note.contains("00:00:30 / ")) << note.toStdString();
+    EXPECT_TRUE(convtest::DecodesCleanly(file.toStdString(), nullptr));
+    dialog.repaint();
+    testsupport::SaveTestShot(&dialog, "convert-source-cut");
+
+    m_boxes.clear();
+    CuttingEngine inBatch(cutFile("batch_083000.avi"));
+    CDlgConvertBatch batch(nullptr, &inBatch);
+    batch.SetPluginKey(convtest::kAspenKey);
+    batch.AddItem(group, 0, 30);
+    batch.OnCommand(CDlgConvertBatch::IDC_BTN_START);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !batch.IsRunning(); }, 120000));
+    EXPECT_TRUE(inBatch.Cut());
+    EXPECT_EQ(batch.Entry(0).state, CDlgConvertBatch::kFailed);
+    QString failed = Text(CDlgConvertBatch::kTextFinishedWithFailures);
+    failed.replace("%s", "1");
+    EXPECT_EQ(m_boxes, (std::vector<QString>{failed}));
 }
 
 }  // namespace

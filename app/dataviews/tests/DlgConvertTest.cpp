@@ -219,8 +219,9 @@ TEST_P(ConvertRuns, EndAsTheEngineAnswers) {
     EXPECT_EQ(m_dialog->LastRunFailed(), c.failed);
     std::vector<QString> expected;
     for (int number : c.texts) {
-        const bool why =
-            number == CDlgConvert::kTextWriteRefused || number == CDlgConvert::kTextNotFinished;
+        const bool why = number == CDlgConvert::kTextWriteRefused ||
+                         number == CDlgConvert::kTextNotFinished ||
+                         number == CDlgConvert::kTextSourceEnded;
         // A file not written whole is named with why, instead of "Finished.".
         expected.push_back(why ? NotWhole({{m_dialog->LastOutput(), number}}) : Text(number));
     }
@@ -250,6 +251,15 @@ INSTANTIATE_TEST_SUITE_P(
                             0,
                             true,
                             {CDlgConvert::kTextWriteRefused},
+                            1},
+                    RunCase{"RecordingEndedEarly",
+                            {0},
+                            {},
+                            0,
+                            {{0, 2000}, {2, AVPLAY_CONVERT_SOURCE_ENDED}},
+                            1,
+                            true,
+                            {CDlgConvert::kTextSourceEnded},
                             1},
                     RunCase{"FileNotFinished",
                             {0},

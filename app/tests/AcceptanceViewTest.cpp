@@ -702,14 +702,20 @@ void ChannelRecordRows(std::vector<Row>* rows) {
              EXPECT_TRUE(WaitForScreen("ChannelRecord_DoubleClick_zoomed",
                                        [&](const QImage& screen) { return Painted(screen, bar); }));
              DoubleClick(bar, QPoint(xOf(start + kOffset), curve.center().y()));
+             // The engine's clock goes from the double-clicked time on: on its way there it
+             // never shows the recording's earlier seconds.
              int at = -1;
+             int earlier = -1;
              EXPECT_TRUE(Wait([&] {
                  if (!Video()->IsPlayerOpen() || Video()->GetCurrentIndex() != index)
                      return false;
                  at = Video()->GetPlayer().GetPlayTime();
+                 if (at > 1000 && at < (kOffset - 3) * 1000)
+                     earlier = at;
                  return at >= (kOffset - 2) * 1000;
              })) << "recording "
                  << Video()->GetCurrentIndex() << " at " << at << " ms";
+             EXPECT_EQ(earlier, -1) << "play went through " << earlier << " ms";
              EXPECT_LT(at, (kOffset + 4) * 1000);
              EXPECT_TRUE(Advances());
              // Back to the whole day for the next run.

@@ -321,8 +321,8 @@ void CTressloDlg::Layout() {
     const QRect area = rect().adjusted(1, 1, -1, -1);
     if (area.isEmpty())
         return;
-    if (m_videoPanel->IsFullScreen() != m_fullScreen)
-        m_videoPanel->SetFullScreen(m_fullScreen);
+    // Told every time: in full screen a changed "ShowBar" shows or hides the control bar.
+    m_videoPanel->SetFullScreen(m_fullScreen);
     if (m_fullScreen) {
         m_top->hide();
         m_videoPanel->setGeometry(area);

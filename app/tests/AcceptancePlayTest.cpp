@@ -79,53 +79,6 @@ using namespace acceptance;
 
 namespace {
 
-// Mirroring and zoom show at the next picture the window draws: a paused window draws its
-// last picture again every half second.
-constexpr int kRedrawWaitMs = 10000;
-// A little longer than the paused window's redraw.
-constexpr int kRedrawMs = 600;
-
-// Every visible window's test picture can be read on the screen.
-bool AllPicturesShown(const QImage& screen) {
-    for (int w = 0; w < kWindows; ++w) {
-        if (Video()->GetChannelWnd(w)->isVisible() && ReadMarks(PictureIn(screen, w)).frame < 0)
-            return false;
-    }
-    return true;
-}
-
-// Play in nine windows, paused, with every window's picture on the screen: pictures that stand
-// still, for the rows that compare them. The screen of that moment.
-QImage HoldPictures() {
-    EnsureRunning();
-    Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
-    EXPECT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
-    // A picture due as play halted may still come: the pictures stand once two looks, a
-    // redraw apart, find the same ones.
-    QImage screen;
-    EXPECT_TRUE(Wait([&] {
-        const QImage first = ScreenNow();
-        if (!AllPicturesShown(first))
-            return false;
-        QTest::qWait(kRedrawMs);
-        screen = ScreenNow();
-        for (int w = 0; w < kWindows; ++w) {
-            if (ReadMarks(PictureIn(first, w)).frame != ReadMarks(PictureIn(screen, w)).frame)
-                return false;
-        }
-        return true;
-    })) << "the windows show no still test pictures";
-    return screen;
-}
-
-// The tag of each window's picture on the screen (-1 where none can be read).
-std::array<int, kWindows> TagsShown(const QImage& screen) {
-    std::array<int, kWindows> tags{};
-    for (int w = 0; w < kWindows; ++w)
-        tags[size_t(w)] = ReadMarks(PictureIn(screen, w)).tag;
-    return tags;
-}
-
 // The windows `mirrored` show the mirror image of their picture in `before`, every other
 // window the picture itself.
 bool MirroredAlone(const QImage& screen, const QImage& before, const std::vector<int>& mirrored) {
@@ -138,63 +91,6 @@ bool MirroredAlone(const QImage& screen, const QImage& before, const std::vector
             return false;
     }
     return true;
-}
-
-// The part of the screen the visible channel windows' pictures cover (0 to 1).
-double PicturesCover(const QImage& screen) {
-    QRegion covered;
-    for (int w = 0; w < kWindows; ++w) {
-        CWndView* picture = Video()->GetChannelWnd(w)->GetPictureWindow();
-        if (picture->isVisible())
-            covered += QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size()) & screen.rect();
-    }
-    long area = 0;
-    for (const QRect& r : covered)
-        area += long(r.width()) * r.height();
-    return area / double(screen.width() * screen.height());
-}
-
-// The screen shows the windows `shown` alone, each over its share of the video area without
-// overlapping another, each with the picture it showed before (`tags`, read in nine windows).
-bool ShowsLayout(const QImage& screen, const std::vector<int>& shown,
-                 const std::array<int, kWindows>& tags) {
-    const double share = Video()->width() * double(Video()->height() - CDlgVideo::kCtrlBarSpace) /
-                         double(shown.size());
-    std::vector<QRect> places;
-    for (int w = 0; w < kWindows; ++w) {
-        const bool wanted = std::find(shown.begin(), shown.end(), w) != shown.end();
-        CWndVideo* wnd = Video()->GetChannelWnd(w);
-        if (wnd->isVisible() != wanted)
-            return false;
-        if (!wanted)
-            continue;
-        CWndView* picture = wnd->GetPictureWindow();
-        const QRect place(picture->mapToGlobal(QPoint(0, 0)), picture->size());
-        const double area = double(place.width()) * place.height();
-        if (area < share * 0.6 || area > share * 1.05)
-            return false;
-        for (const QRect& other : places) {
-            if (other.intersects(place))
-                return false;
-        }
-        places.push_back(place);
-        if (ReadMarks(PictureIn(screen, w)).tag != tags[size_t(w)])
-            return false;
-    }
-    return true;
-}
-
-// Full screen: the pictures, each readable, cover most of the screen (the control bar the
-// rest), the window's top bar gone.
-bool CoversScreen(const QImage& screen) {
-    return PicturesCover(screen) > 0.8 && AllPicturesShown(screen) &&
-           !Main()->GetTopBar()->isVisible();
-}
-
-// The window again: its top bar painted on the screen as it paints itself, the pictures inside it.
-bool ShowsWindowAgain(const QImage& screen) {
-    return Painted(screen, Main()->GetTopBar()) && PicturesCover(screen) < 0.6 &&
-           AllPicturesShown(screen);
 }
 
 // How loud the sound device plays once `change` (a click, a key) is done.

@@ -17,6 +17,7 @@
 
 #include <QImage>
 #include <QString>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -201,3 +202,34 @@ int SoundLevelSince(qint64 mark);
 
 // The rows of the table program, in the order they run.
 std::vector<acceptance::Row> TableRows();
+
+namespace acceptance {
+
+// ---- pictures held still, layouts and full screen on the screen --------------------------------
+
+// Mirroring and zoom show at the next picture the window draws: a paused window draws its
+// last picture again every half second.
+constexpr int kRedrawWaitMs = 10000;
+// A little longer than the paused window's redraw.
+constexpr int kRedrawMs = 600;
+
+// Every visible window's test picture can be read on the screen.
+bool AllPicturesShown(const QImage& screen);
+// Play in nine windows, paused, with every window's picture on the screen: pictures that stand
+// still, for the rows that compare them. The screen of that moment.
+QImage HoldPictures();
+// The tag of each window's picture on the screen (-1 where none can be read).
+std::array<int, kWindows> TagsShown(const QImage& screen);
+// The part of the screen the visible channel windows' pictures cover (0 to 1).
+double PicturesCover(const QImage& screen);
+// The screen shows the windows `shown` alone, each over its share of the video area without
+// overlapping another, each with the picture it showed before (`tags`, read in nine windows).
+bool ShowsLayout(const QImage& screen, const std::vector<int>& shown,
+                 const std::array<int, kWindows>& tags);
+// Full screen: the pictures, each readable, cover most of the screen (the control bar the
+// rest), the window's top bar gone.
+bool CoversScreen(const QImage& screen);
+// The window again: its top bar painted on the screen as it paints itself, the pictures inside it.
+bool ShowsWindowAgain(const QImage& screen);
+
+}  // namespace acceptance

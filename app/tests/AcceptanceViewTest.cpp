@@ -1,0 +1,855 @@
+// The operator's acceptance table of the video page's views: the channel windows' menu
+// (picture modes, full screen, map, curves and control bar, layouts), the mouse on the
+// channel windows, the picker column, the charts and their curve-kind tree, the file page's
+// channel-record bar, and the picture sheet with its map and printed notes (see
+// AcceptanceTable.h for how a table runs).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextEdit>
+#include <QWheelEvent>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AcceptanceTable.h"
+#include "CxTextButton.h"
+#include "CxTressloButton.h"
+#include "DlgCtrlBar.h"
+#include "DlgCurve.h"
+#include "DlgGetPicture.h"
+#include "DlgPanelFile.h"
+#include "DlgPanelVideo.h"
+#include "DlgPrintNotes.h"
+#include "DlgVideo.h"
+#include "DrawTimeScale.h"
+#include "FolderSearch.h"
+#include "PrintWnd.h"
+#include "TressloDlg.h"
+#include "WndChannelRecord.h"
+#include "WndCurveBase.h"
+#include "WndFrame.h"
+#include "WndImg.h"
+#include "WndPicker.h"
+#include "WndPickerManager.h"
+#include "WndPickerSlider.h"
+#include "WndSensor.h"
+#include "WndSliderEx.h"
+#include "WndSpeedCurve.h"
+#include "WndTree.h"
+#include "WndVideo.h"
+#include "WndView.h"
+
+using namespace acceptance;
+
+namespace {
+
+CDlgPanelVideo* Panel() {
+    return Main()->GetVideoPanel();
+}
+CDlgCurve* Curves() {
+    return Panel()->GetCurveDlg();
+}
+
+// The screen's area of a rectangle given in `widget`'s coordinates.
+QImage AreaAt(const QImage& screen, const QWidget* widget, const QRect& rect) {
+    const QRect area = QRect(widget->mapToGlobal(rect.topLeft()), rect.size()) & screen.rect();
+    return area.isEmpty() ? QImage() : screen.copy(area);
+}
+
+// The share of pixels two pictures of one size have alike (0 when the sizes differ).
+double SameShare(const QImage& a, const QImage& b) {
+    if (a.isNull() || a.size() != b.size())
+        return 0;
+    long same = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            same += a.pixel(x, y) == b.pixel(x, y);
+    return same / double(a.width() * a.height());
+}
+
+// A channel window's own grey, its frame's colours (unselected and selected) round the picture.
+bool WindowGrey(QRgb p) {
+    const auto near = [p](int r, int g, int b) {
+        return std::abs(qRed(p) - r) <= 3 && std::abs(qGreen(p) - g) <= 3 &&
+               std::abs(qBlue(p) - b) <= 3;
+    };
+    return near(244, 244, 244) || near(242, 245, 249) || near(194, 194, 194) || near(255, 0, 50);
+}
+
+// Where the picture of channel window `window` shows on the screen, in the window's
+// coordinates: the columns and rows of its middle half that are mostly not the window's grey.
+QRect PictureExtent(const QImage& screen, int window) {
+    const QImage area = AreaOf(screen, Video()->GetChannelWnd(window));
+    const int w = area.width();
+    const int h = area.height();
+    if (w < 40 || h < 40)
+        return {};
+    const auto column = [&](int x) {
+        int picture = 0;
+        for (int y = h / 4; y < h * 3 / 4; ++y)
+            picture += !WindowGrey(area.pixel(x, y));
+        return picture > h / 4;
+    };
+    const auto row = [&](int y) {
+        int picture = 0;
+        for (int x = w / 4; x < w * 3 / 4; ++x)
+            picture += !WindowGrey(area.pixel(x, y));
+        return picture > w / 4;
+    };
+    int left = 0;
+    int right = w - 1;
+    int top = 0;
+    int bottom = h - 1;
+    while (left < w && !column(left))
+        ++left;
+    while (right > left && !column(right))
+        --right;
+    while (top < h && !row(top))
+        ++top;
+    while (bottom > top && !row(bottom))
+        --bottom;
+    return left < right && top < bottom ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
+}
+
+// Window `window` shows its picture in film mode `mode` (1 fill, 0 the picture's own 352 x 288,
+// 2 16:9, 3 4:3) on the screen: the picture's extent has the mode's shape, and its test picture
+// reads.
+bool ShowsFilmMode(const QImage& screen, int window, int mode) {
+    CWndVideo* wnd = Video()->GetChannelWnd(window);
+    const QRect extent = PictureExtent(screen, window);
+    if (extent.isEmpty())
+        return false;
+    const QImage picture = AreaOf(screen, wnd).copy(extent);
+    if (ReadMarks(picture).frame < 0)
+        return false;
+    const QSize inside = wnd->size() - QSize(4, 4);
+    const double ratio = extent.width() / double(extent.height());
+    switch (mode) {
+        case 1:
+            return std::abs(extent.width() - inside.width()) <= 3 &&
+                   std::abs(extent.height() - inside.height()) <= 3;
+        case 0:
+            return std::abs(ratio - 352.0 / 288.0) < 0.04;
+        case 2:
+            return std::abs(ratio - 16.0 / 9.0) < 0.05;
+        case 3:
+            return std::abs(ratio - 4.0 / 3.0) < 0.04;
+        default:
+            return false;
+    }
+}
+
+// How far (in screen pixels, positive to the right) the content of `after` lies from that of
+// `before` along the rows of their middle half: the shift that makes them most alike. The
+// mean difference of the best shift in `best`, of no shift in `none`.
+int HorizontalShift(const QImage& before, const QImage& after, double* best, double* none) {
+    const int w = before.width();
+    const int h = before.height();
+    int bestShift = 0;
+    *best = 1e9;
+    *none = 1e9;
+    if (before.isNull() || before.size() != after.size())
+        return 0;
+    for (int s = -w / 2; s <= w / 2; ++s) {
+        long sum = 0;
+        long count = 0;
+        for (int y = h / 4; y < h * 3 / 4; y += 2)
+            for (int x = std::max(0, -s); x < std::min(w, w - s); x += 2) {
+                sum += std::abs(qGray(before.pixel(x, y)) - qGray(after.pixel(x + s, y)));
+                ++count;
+            }
+        // Shifts that leave too little overlap say nothing.
+        if (count < long(w) * h / 16)
+            continue;
+        const double mean = sum / double(count);
+        if (s == 0)
+            *none = mean;
+        if (mean < *best) {
+            *best = mean;
+            bestShift = s;
+        }
+    }
+    return bestShift;
+}
+
+// A double click as the mouse gives it: a press and release, then the second press (the double
+// click) and its release.
+void DoubleClick(QWidget* widget, const QPoint& at) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
+
+// A turn of the mouse wheel over `widget` at `at`: away from the operator for a positive
+// number of notches.
+void Wheel(QWidget* widget, const QPoint& at, int notches) {
+    QWheelEvent wheel(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(),
+                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(widget, &wheel);
+}
+
+// The middle of a tree row, found by its item id (a null point when the row is not shown).
+QPoint TreeRow(int id) {
+    for (const auto& group : Curves()->GetTree()->Groups())
+        for (const TreeEntry& entry : group)
+            if (entry.id == id && !entry.rect.isEmpty())
+                return entry.rect.center();
+    return {};
+}
+
+// The picker item `index` as the picker column shows it now, in the picker's coordinates; a
+// null point when it is not wholly in view.
+QPoint PickerItem(int index) {
+    CWndPicker* picker = Panel()->GetPicker()->Picker();
+    const QRect area = picker->ItemArea();
+    const int extent = picker->ItemExtent();
+    const int top = area.top() + index * (extent + 2) - picker->GetScrollOffset();
+    if (top < area.top() || top + extent > area.bottom())
+        return {};
+    return QPoint(area.center().x(), top + extent / 2);
+}
+
+// A picker item in view that is not the recording playing now.
+int OtherPickerItem() {
+    CWndPicker* picker = Panel()->GetPicker()->Picker();
+    for (int i = 0; i < picker->ItemCount(); ++i)
+        if (i != Video()->GetCurrentIndex() && !PickerItem(i).isNull())
+            return i;
+    return -1;
+}
+
+// The chart shown now: charts stand still while play is held; the speed chart is shown and the
+// picture held.
+CWndCurveBase* HoldSpeedChart() {
+    HoldPictures();
+    if (Curves()->GetShownCurve() != CDlgCurve::kSpeed) {
+        for (int id : {1000, 2002}) {
+            const QPoint at = TreeRow(id);
+            if (!at.isNull())
+                QTest::mouseClick(Curves()->GetTree(), Qt::LeftButton, {}, at);
+        }
+    }
+    EXPECT_TRUE(Wait([] { return Curves()->GetShownCurve() == CDlgCurve::kSpeed; }));
+    CWndCurveBase* chart = Curves()->GetCurve(CDlgCurve::kSpeed);
+    EXPECT_TRUE(WaitForScreen(QStringLiteral("Curves_held"),
+                              [&](const QImage& screen) { return Painted(screen, chart); }));
+    return chart;
+}
+
+// A modal dialog left open longer than the table allows is closed: the waits inside the sheet
+// end before that.
+constexpr int kInSheetMs = 20000;
+
+// The picture sheet of the nine windows' pictures is open; `work` runs in it.
+void InSheet(const std::function<void(CDlgGetPicture*)>& work) {
+    programtest::WhenShown<CDlgGetPicture> open([&](CDlgGetPicture* sheet) {
+        EXPECT_TRUE(Wait([&] { return sheet->Notes() && sheet->Notes()->isVisible(); }, 10000));
+        work(sheet);
+        Dismiss(sheet);
+    });
+    Click(Bar(CDlgCtrlBar::IDC_BTN_REPORT));
+    EXPECT_TRUE(open.Wait(kRowWaitMs));
+}
+
+QString OutFile(const char* name) {
+    return QDir(QString::fromStdString(g_rig->out)).filePath(QString::fromUtf8(name));
+}
+
+// Prints the open sheet's two pages to `pdf` with its notes' Print button.
+void PrintToPdf(CDlgGetPicture* sheet, const QString& pdf) {
+    QFile::remove(pdf);
+    CPrintWnd::SetPrintDialogHandler([pdf](QPrinter* printer, QWidget*) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    Click(sheet->Notes()->PrintButton());
+    EXPECT_TRUE(
+        Wait([&] { return QFileInfo(pdf).size() > 0 && !sheet->PrintWindow()->IsPrinting(); }));
+    CPrintWnd::SetPrintDialogHandler({});
+}
+
+void ChannelMenuRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"ChannelMenu_PictureModes",
+         "each of the four picture modes gives every window's picture its shape on the screen "
+         "(filling the window, the picture's own, 16:9, 4:3) and is kept in the settings",
+         [] {
+             HoldPictures();
+             const std::array<std::pair<int, int>, 4> modes{
+                 {{kCmdOwnRatio, 0}, {kCmdRatio16To9, 2}, {kCmdRatio4To3, 3}, {kCmdFillWindow, 1}}};
+             for (const auto& [command, mode] : modes) {
+                 EXPECT_TRUE(ChooseInWindow(4, command));
+                 EXPECT_TRUE(WaitForScreen(
+                     QStringLiteral("ChannelMenu_PictureModes_%1").arg(mode),
+                     [mode](const QImage& screen) {
+                         for (int w = 0; w < kWindows; ++w)
+                             if (!ShowsFilmMode(screen, w, mode))
+                                 return false;
+                         return true;
+                     },
+                     kRedrawWaitMs))
+                     << "mode " << mode;
+                 EXPECT_EQ(SettingLine("FILMMODE"), QStringLiteral("FILMMODE=%1").arg(mode));
+             }
+         }});
+    rows->push_back(
+        {"ChannelMenu_FourNineWindows",
+         "the menu's four-window item shows the first four channels' pictures in the quarters, "
+         "nine windows all nine",
+         [] {
+             const std::array<int, kWindows> tags = TagsShown(HoldPictures());
+             EXPECT_TRUE(ChooseInWindow(6, kCmdFourWindows));
+             EXPECT_TRUE(
+                 WaitForScreen("ChannelMenu_FourNineWindows_four", [&](const QImage& screen) {
+                     return ShowsLayout(screen, {0, 1, 2, 3}, tags);
+                 }));
+             EXPECT_TRUE(ChooseInWindow(2, kCmdNineWindows));
+             EXPECT_TRUE(
+                 WaitForScreen("ChannelMenu_FourNineWindows_nine", [&](const QImage& screen) {
+                     return ShowsLayout(screen, {0, 1, 2, 3, 4, 5, 6, 7, 8}, tags);
+                 }));
+         }});
+    rows->push_back(
+        {"ChannelMenu_FullScreenAndBar",
+         "full screen covers the screen with the pictures; there the bar item takes the control "
+         "bar away and brings it back; leaving shows the window again",
+         [] {
+             HoldPictures();
+             EXPECT_TRUE(ChooseInWindow(0, kCmdFullScreen));
+             ASSERT_TRUE(WaitForScreen("ChannelMenu_FullScreenAndBar_on", CoversScreen));
+             CDlgCtrlBar* bar = Video()->GetCtrlBar();
+             const double withBar = PicturesCover(ScreenNow());
+             EXPECT_TRUE(ChooseInWindow(0, kCmdShowBar));
+             EXPECT_TRUE(
+                 WaitForScreen("ChannelMenu_FullScreenAndBar_nobar", [&](const QImage& screen) {
+                     return AllPicturesShown(screen) && PicturesCover(screen) > withBar + 0.02 &&
+                            ShownShare(screen, bar) < 0.5;
+                 }));
+             EXPECT_EQ(SettingLine("ShowBar"), QStringLiteral("ShowBar=0"));
+             EXPECT_TRUE(ChooseInWindow(0, kCmdShowBar));
+             EXPECT_TRUE(
+                 WaitForScreen("ChannelMenu_FullScreenAndBar_bar", [&](const QImage& screen) {
+                     return CoversScreen(screen) && Painted(screen, bar);
+                 }));
+             EXPECT_EQ(SettingLine("ShowBar"), QStringLiteral("ShowBar=1"));
+             EXPECT_TRUE(ChooseInWindow(0, kCmdFullScreen));
+             EXPECT_TRUE(WaitForScreen("ChannelMenu_FullScreenAndBar_off", ShowsWindowAgain));
+         }});
+    // The map and the charts: hidden, the video's pictures take their place on the screen;
+    // shown again, they are painted where they were.
+    const auto showHide = [](const char* name, int command, const char* key,
+                             const std::function<QWidget*()> part) {
+        return Row{
+            std::string("ChannelMenu_") + name,
+            "the item takes the part off the screen, the pictures growing into its place, "
+            "and brings it back; the choice is kept in the settings",
+            [=] {
+                HoldPictures();
+                QWidget* shown = part();
+                const QImage before = ScreenNow();
+                ASSERT_TRUE(Painted(before, shown)) << name << " is not on the screen";
+                const QRect place(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+                const QImage look = before.copy(place);
+                const double cover = PicturesCover(before);
+                EXPECT_TRUE(ChooseInWindow(1, command));
+                EXPECT_TRUE(WaitForScreen(
+                    QStringLiteral("ChannelMenu_%1_hidden").arg(QLatin1String(name)),
+                    [&](const QImage& screen) {
+                        return SameShare(screen.copy(place), look) < 0.5 &&
+                               AllPicturesShown(screen) && PicturesCover(screen) > cover * 1.1;
+                    }));
+                EXPECT_EQ(SettingLine(key), QStringLiteral("%1=0").arg(QLatin1String(key)));
+                EXPECT_TRUE(ChooseInWindow(1, command));
+                EXPECT_TRUE(WaitForScreen(
+                    QStringLiteral("ChannelMenu_%1_shown").arg(QLatin1String(name)),
+                    [&](const QImage& screen) {
+                        return Painted(screen, shown) &&
+                               QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size()) == place &&
+                               AllPicturesShown(screen);
+                    }));
+                EXPECT_EQ(SettingLine(key), QStringLiteral("%1=1").arg(QLatin1String(key)));
+            }};
+    };
+    rows->push_back(showHide("ShowMap", kCmdShowMap, "ShowMap",
+                             [] { return static_cast<QWidget*>(Panel()->GetMapFrame()); }));
+    rows->push_back(showHide("ShowCurves", kCmdShowCurves, "ShowCurve",
+                             [] { return static_cast<QWidget*>(Curves()); }));
+}
+
+void ChannelWindowRows(std::vector<Row>* rows) {
+    rows->push_back({"ChannelWindow_Click", "a click on a window moves the red frame to it", [] {
+                         HoldPictures();
+                         const int before = Video()->GetSelectedWindow();
+                         const int target = before == 7 ? 3 : 7;
+                         CWndVideo* wnd = Video()->GetChannelWnd(target);
+                         QTest::mouseClick(wnd->GetPictureWindow(), Qt::LeftButton);
+                         // The frame's top edge, in the middle.
+                         const auto frame = [](const QImage& screen, int w) {
+                             const QImage area = AreaOf(screen, Video()->GetChannelWnd(w));
+                             return area.isNull() ? QRgb(0) : area.pixel(area.width() / 2, 1);
+                         };
+                         EXPECT_TRUE(
+                             WaitForScreen("ChannelWindow_Click", [&](const QImage& screen) {
+                                 return frame(screen, target) == qRgb(255, 0, 50) &&
+                                        frame(screen, before) == qRgb(194, 194, 194);
+                             }));
+                     }});
+    rows->push_back(
+        {"ChannelWindow_DoubleClick",
+         "a double click shows that window's picture over the whole video area, a second one "
+         "all nine windows again",
+         [] {
+             const std::array<int, kWindows> tags = TagsShown(HoldPictures());
+             const int target = 5;
+             DoubleClick(Video()->GetChannelWnd(target)->GetPictureWindow(), QPoint());
+             EXPECT_TRUE(WaitForScreen("ChannelWindow_DoubleClick_one", [&](const QImage& screen) {
+                 return ShowsLayout(screen, {target}, tags);
+             }));
+             DoubleClick(Video()->GetChannelWnd(target)->GetPictureWindow(), QPoint());
+             EXPECT_TRUE(WaitForScreen("ChannelWindow_DoubleClick_nine", [&](const QImage& screen) {
+                 return ShowsLayout(screen, {0, 1, 2, 3, 4, 5, 6, 7, 8}, tags);
+             }));
+         }});
+    rows->push_back(
+        {"ChannelWindow_ZoomedDrag",
+         "on an enlarged picture a drag moves the picture sideways; an unzoomed one does not move",
+         [] {
+             HoldPictures();
+             const int target = 2;
+             CWndView* picture = Video()->GetChannelWnd(target)->GetPictureWindow();
+             QTest::mouseClick(picture, Qt::LeftButton);
+             const QPoint middle = picture->rect().center();
+             const QPoint left = middle - QPoint(picture->width() / 4, 0);
+             const auto drag = [&] {
+                 QTest::mousePress(picture, Qt::LeftButton, {}, middle);
+                 QTest::mouseMove(picture, (middle + left) / 2);
+                 QTest::mouseMove(picture, left);
+                 QTest::mouseRelease(picture, Qt::LeftButton, {}, left);
+             };
+             // Unzoomed, a drag leaves the picture as it is.
+             const QImage still = PictureIn(ScreenNow(), target);
+             drag();
+             QTest::qWait(kQuietMs);
+             EXPECT_GT(SameShare(PictureIn(ScreenNow(), target), still), 0.95)
+                 << "an unzoomed drag moved the picture";
+             const double flat = RampSlope(still);
+             Click(Bar(CDlgCtrlBar::IDC_BTN_MAGNIFY));
+             Click(Bar(CDlgCtrlBar::IDC_BTN_MAGNIFY));
+             QImage zoomed;
+             ASSERT_TRUE(WaitForScreen(
+                 "ChannelWindow_ZoomedDrag_zoomed",
+                 [&](const QImage& screen) {
+                     zoomed = PictureIn(screen, target);
+                     return flat / std::max(0.01, RampSlope(zoomed)) > 1.25;
+                 },
+                 kRedrawWaitMs))
+                 << "the picture did not enlarge";
+             // The enlarged picture stands: two looks a redraw apart find it alike.
+             EXPECT_TRUE(Wait([&] {
+                 const QImage first = PictureIn(ScreenNow(), target);
+                 QTest::qWait(kRedrawMs);
+                 zoomed = PictureIn(ScreenNow(), target);
+                 return SameShare(first, zoomed) > 0.98;
+             }));
+             drag();
+             double best = 0;
+             double none = 0;
+             int shift = 0;
+             EXPECT_TRUE(WaitForScreen(
+                 "ChannelWindow_ZoomedDrag_dragged",
+                 [&](const QImage& screen) {
+                     shift = HorizontalShift(zoomed, PictureIn(screen, target), &best, &none);
+                     return std::abs(shift) >= 4 && none > best * 2 + 2;
+                 },
+                 kRedrawWaitMs))
+                 << "shift " << shift << ", difference " << best << " against " << none
+                 << " unshifted";
+             Click(Bar(CDlgCtrlBar::IDC_BTN_SHRINK));
+             Click(Bar(CDlgCtrlBar::IDC_BTN_SHRINK));
+             EXPECT_TRUE(Wait(
+                 [&] {
+                     return std::abs(RampSlope(PictureIn(ScreenNow(), target)) - flat) <
+                            flat * 0.05;
+                 },
+                 kRedrawWaitMs));
+         }});
+}
+
+void PickerRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Picker_Fold",
+         "the fold button takes the picker column off the screen, the map moving into its "
+         "place, and brings it back; the choice is kept in the settings",
+         [] {
+             EnsurePlaying();
+             CWndPickerManager* picker = Panel()->GetPicker();
+             CWndFrame* map = Panel()->GetMapFrame();
+             QImage before;
+             ASSERT_TRUE(Wait([&] {
+                 before = ScreenNow();
+                 return Painted(before, picker) && Painted(before, map);
+             })) << "the picker column is not on the screen";
+             const QRect place(picker->mapToGlobal(QPoint(0, 0)), picker->size());
+             const QImage look = before.copy(place);
+             const int mapLeft = map->mapToGlobal(QPoint(0, 0)).x();
+             Click(Panel()->GetFoldButton());
+             EXPECT_TRUE(WaitForScreen("Picker_Fold_folded", [&](const QImage& screen) {
+                 return SameShare(screen.copy(place), look) < 0.5 && Painted(screen, map) &&
+                        map->mapToGlobal(QPoint(0, 0)).x() < mapLeft - place.width() / 2;
+             }));
+             EXPECT_EQ(SettingLine("ShowPicker"), QStringLiteral("ShowPicker=0"));
+             Click(Panel()->GetFoldButton());
+             EXPECT_TRUE(WaitForScreen("Picker_Fold_shown", [&](const QImage& screen) {
+                 return Painted(screen, picker) && Painted(screen, map) &&
+                        map->mapToGlobal(QPoint(0, 0)).x() == mapLeft;
+             }));
+             EXPECT_EQ(SettingLine("ShowPicker"), QStringLiteral("ShowPicker=1"));
+         }});
+    rows->push_back(
+        {"Picker_DoubleClick",
+         "a double click on a recording of the column plays it from its start", [] {
+             EnsurePlaying();
+             CWndPicker* picker = Panel()->GetPicker()->Picker();
+             const int item = OtherPickerItem();
+             ASSERT_GE(item, 0) << "no other recording in view in the column";
+             DoubleClick(picker, PickerItem(item));
+             EXPECT_TRUE(Wait(
+                 [&] { return Video()->GetCurrentIndex() == item && Video()->IsPlayerOpen(); }));
+             EXPECT_TRUE(CFolderSearch::SameGroup(Shown(), Main()->Search().PlayList().at(item)));
+             // The engine's clock runs from the recording's start.
+             EXPECT_LT(Video()->GetPlayer().GetPlayTime(), 10000);
+             EXPECT_TRUE(Advances());
+         }});
+    rows->push_back(
+        {"Picker_RightClick",
+         "a right click selects a recording, a second one opens its menu, whose copy item "
+         "copies that recording's channel file",
+         [] {
+             EnsurePlaying();
+             CWndPicker* picker = Panel()->GetPicker()->Picker();
+             const int item = OtherPickerItem();
+             ASSERT_GE(item, 0) << "no other recording in view in the column";
+             const FileGroupCopy target = Main()->Search().PlayList().at(size_t(item));
+             QTest::mouseClick(picker, Qt::RightButton, {}, PickerItem(item));
+             ASSERT_TRUE(Wait([&] { return picker->GetCurSel() == item; }));
+             EXPECT_TRUE(WaitForScreen("Picker_RightClick_selected", [&](const QImage& screen) {
+                 return Painted(screen, picker);
+             }));
+             const QString copy = OutFile("picker_copy.bin");
+             QFile::remove(copy);
+             FileDialogAnswer answer(copy);
+             MenuChoice choice(QString(), CTressloDlg::ID_COPY_CHANNEL + 1);
+             QTest::mouseClick(picker, Qt::RightButton, {}, PickerItem(item));
+             EXPECT_TRUE(choice.Wait(kRowWaitMs)) << "no menu opened on the column";
+             EXPECT_TRUE(choice.Chosen());
+             EXPECT_TRUE(answer.Wait(kRowWaitMs));
+             EXPECT_TRUE(Wait([&] { return !Digest(copy).isEmpty(); }));
+             EXPECT_EQ(Digest(copy), Digest(PathOf(target.group, 1)));
+         }});
+}
+
+void CurveRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Curves_KindTree",
+         "a click on a kind in the tree shows its chart in place of the one before; a click on "
+         "a closed heading opens it",
+         [] {
+             CWndCurveBase* speed = HoldSpeedChart();
+             CWndTree* tree = Curves()->GetTree();
+             const QRect place(speed->mapToGlobal(QPoint(0, 0)), speed->size());
+             const QImage speedLook = ScreenNow().copy(place);
+             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(2003));
+             CWndCurveBase* sensor = Curves()->GetCurve(CDlgCurve::kSensor);
+             EXPECT_TRUE(WaitForScreen("Curves_KindTree_sensor", [&](const QImage& screen) {
+                 return Painted(screen, sensor) && SameShare(screen.copy(place), speedLook) < 0.9;
+             }));
+             // The second heading's rows come into view once it is clicked.
+             const QRect treePlace(tree->mapToGlobal(QPoint(0, 0)), tree->size());
+             const QImage closed = ScreenNow().copy(treePlace);
+             ASSERT_TRUE(TreeRow(3001).isNull());
+             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(1001));
+             EXPECT_TRUE(WaitForScreen("Curves_KindTree_opened", [&](const QImage& screen) {
+                 return Painted(screen, tree) && SameShare(screen.copy(treePlace), closed) < 0.97;
+             }));
+             ASSERT_FALSE(TreeRow(3001).isNull()) << "the heading did not open";
+             const QImage sensorLook = ScreenNow().copy(place);
+             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(3001));
+             CWndCurveBase* status = Curves()->GetCurve(CDlgCurve::kTemplate);
+             EXPECT_TRUE(WaitForScreen("Curves_KindTree_status", [&](const QImage& screen) {
+                 return Painted(screen, status) && SameShare(screen.copy(place), sensorLook) < 0.9;
+             }));
+             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(1000));
+             ASSERT_FALSE(TreeRow(2002).isNull());
+             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(2002));
+             EXPECT_TRUE(WaitForScreen("Curves_KindTree_speed", [&](const QImage& screen) {
+                 return Painted(screen, speed) && SameShare(screen.copy(place), speedLook) > 0.97;
+             }));
+         }});
+    rows->push_back(
+        {"Curves_Cursor", "a click on the chart draws the cursor there, a second one moves it", [] {
+             CWndCurveBase* chart = HoldSpeedChart();
+             const QRect curve = chart->CurveRect();
+             const int first = curve.left() + curve.width() / 3;
+             const int second = curve.left() + curve.width() * 2 / 3;
+             // The cursor's strip of the chart, below the time scale.
+             const auto strip = [&](const QImage& screen, int x) {
+                 return AreaAt(screen, chart, QRect(x - 8, curve.top(), 17, curve.height()));
+             };
+             const QImage before = ScreenNow();
+             QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(first, curve.center().y()));
+             EXPECT_TRUE(WaitForScreen("Curves_Cursor_first", [&](const QImage& screen) {
+                 return Painted(screen, chart) &&
+                        SameShare(strip(screen, first), strip(before, first)) < 0.8;
+             })) << "no cursor where the chart was clicked";
+             const QImage placed = ScreenNow();
+             QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(second, curve.center().y()));
+             EXPECT_TRUE(WaitForScreen("Curves_Cursor_second", [&](const QImage& screen) {
+                 return Painted(screen, chart) &&
+                        SameShare(strip(screen, second), strip(placed, second)) < 0.8 &&
+                        SameShare(strip(screen, first), strip(before, first)) > 0.95;
+             })) << "the cursor did not move";
+         }});
+    rows->push_back(
+        {"Curves_WheelAndSlider",
+         "the wheel zooms the time scale in and out again; on a zoomed scale a click on the "
+         "slider moves the hours shown",
+         [] {
+             CWndCurveBase* chart = HoldSpeedChart();
+             const QPoint middle = chart->CurveRect().center();
+             // From the whole day, where the wheel towards the operator changes nothing.
+             for (int i = 0; i < 8 && chart->TimeScale().GetLevel() < 7; ++i)
+                 Wheel(chart, middle, -1);
+             const auto scale = [&](const QImage& screen) {
+                 return AreaAt(screen, chart, chart->ScaleRect().adjusted(-40, -8, 50, 0));
+             };
+             QImage day;
+             ASSERT_TRUE(Wait([&] {
+                 day = ScreenNow();
+                 return Painted(day, chart);
+             }));
+             Wheel(chart, middle, 1);
+             Wheel(chart, middle, 1);
+             QImage zoomed;
+             EXPECT_TRUE(WaitForScreen("Curves_WheelAndSlider_in", [&](const QImage& screen) {
+                 zoomed = screen;
+                 return Painted(screen, chart) && SameShare(scale(screen), scale(day)) < 0.97;
+             })) << "the time scale did not change";
+             CWndSliderEx* slider = chart->TimeSlider();
+             QTest::mouseClick(slider, Qt::LeftButton, {},
+                               QPoint(slider->width() / 10, slider->height() / 2));
+             QImage early;
+             EXPECT_TRUE(WaitForScreen("Curves_WheelAndSlider_early", [&](const QImage& screen) {
+                 early = screen;
+                 return Painted(screen, chart) && SameShare(scale(screen), scale(zoomed)) < 0.97;
+             })) << "the slider did not move the scale";
+             QTest::mouseClick(slider, Qt::LeftButton, {},
+                               QPoint(slider->width() * 9 / 10, slider->height() / 2));
+             EXPECT_TRUE(WaitForScreen("Curves_WheelAndSlider_late", [&](const QImage& screen) {
+                 return Painted(screen, chart) && SameShare(scale(screen), scale(early)) < 0.97;
+             })) << "the slider did not move the scale";
+             Wheel(chart, middle, -1);
+             Wheel(chart, middle, -1);
+             EXPECT_TRUE(WaitForScreen("Curves_WheelAndSlider_out", [&](const QImage& screen) {
+                 return Painted(screen, chart) && SameShare(scale(screen), scale(day)) > 0.99;
+             })) << "the wheel did not bring the whole day back";
+         }});
+}
+
+void ChannelRecordRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"ChannelRecord_DoubleClick",
+         "a double click on the channel-record bar at a time inside a recording plays that "
+         "recording from that time on the engine's clock",
+         [] {
+             PickDay(g_rig->days.at(0));
+             auto* bar =
+                 qobject_cast<CWndChannelRecord*>(Main()->GetFilePanel()->GetChannelRecordBar());
+             ASSERT_NE(bar, nullptr);
+             ASSERT_TRUE(Wait([&] { return bar->isVisible() && !bar->Summary().IsEmpty(); }))
+                 << "the bar shows no recordings";
+             const int index = 5;
+             const FileGroupRecord& group = Listed().at(index).group;
+             const int start =
+                 group.start.wHour * 3600 + group.start.wMinute * 60 + group.start.wSecond;
+             constexpr int kOffset = 10;
+             const QRect curve = bar->CurveRect();
+             const auto xOf = [&](double second) {
+                 const CDrawTimeScale& scale = bar->TimeScale();
+                 return curve.left() + int((second - scale.GetStart()) /
+                                           (scale.GetEnd() - scale.GetStart()) * curve.width());
+             };
+             // The operator clicks at the recording, and zooms in on it with the wheel.
+             QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(xOf(start), curve.center().y()));
+             for (int i = 0; i < 8; ++i)
+                 Wheel(bar, curve.center(), 1);
+             ASSERT_TRUE(Wait([&] {
+                 const int x = xOf(start + kOffset);
+                 return x > curve.left() && x < curve.right();
+             })) << "the recording is not in view";
+             EXPECT_TRUE(WaitForScreen("ChannelRecord_DoubleClick_zoomed",
+                                       [&](const QImage& screen) { return Painted(screen, bar); }));
+             DoubleClick(bar, QPoint(xOf(start + kOffset), curve.center().y()));
+             // The engine's clock goes from the double-clicked time on: on its way there it
+             // never shows the recording's earlier seconds.
+             int at = -1;
+             int earlier = -1;
+             EXPECT_TRUE(Wait([&] {
+                 if (!Video()->IsPlayerOpen() || Video()->GetCurrentIndex() != index)
+                     return false;
+                 at = Video()->GetPlayer().GetPlayTime();
+                 if (at > 1000 && at < (kOffset - 3) * 1000)
+                     earlier = at;
+                 return at >= (kOffset - 2) * 1000;
+             })) << "recording "
+                 << Video()->GetCurrentIndex() << " at " << at << " ms";
+             EXPECT_EQ(earlier, -1) << "play went through " << earlier << " ms";
+             EXPECT_LT(at, (kOffset + 4) * 1000);
+             EXPECT_TRUE(Advances());
+             // Back to the whole day for the next run.
+             for (int i = 0; i < 8; ++i)
+                 Wheel(bar, curve.center(), -1);
+         }});
+}
+
+void SheetRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"PictureSheet_Choice",
+         "a click on a sheet picture shows it beside the sheet, and Save writes that picture", [] {
+             const std::array<int, kWindows> tags = TagsShown(HoldPictures());
+             const int chosen = 4;
+             ASSERT_GE(tags[chosen], 0);
+             ASSERT_NE(tags[chosen], tags[0]);
+             const QString saved = OutFile("sheet_choice.jpg");
+             QFile::remove(saved);
+             InSheet([&](CDlgGetPicture* sheet) {
+                 ASSERT_EQ(sheet->GetPictureCount(), kWindows);
+                 CWndImg* notesPicture = sheet->Notes()->PictureWindow();
+                 EXPECT_TRUE(WaitForScreen("PictureSheet_Choice_open", [&](const QImage& screen) {
+                     return Painted(screen, sheet) &&
+                            ReadMarks(AreaOf(screen, notesPicture)).tag == tags[0];
+                 }));
+                 QTest::mouseClick(sheet->PictureWindow(chosen), Qt::LeftButton);
+                 EXPECT_TRUE(WaitForScreen("PictureSheet_Choice_chosen", [&](const QImage& screen) {
+                     return ReadMarks(AreaOf(screen, notesPicture)).tag == tags[chosen];
+                 })) << "the notes do not show the chosen picture";
+                 FileDialogAnswer answer(saved);
+                 Click(sheet->Notes()->SaveButton());
+                 EXPECT_TRUE(answer.Wait(kRowWaitMs));
+                 EXPECT_TRUE(Wait([&] { return QFileInfo(saved).size() > 0; }));
+                 EXPECT_EQ(ReadMarks(QImage(saved)).tag, tags[chosen]);
+             });
+         }});
+    rows->push_back(
+        {"PictureSheet_CentreMap",
+         "after the operator drags the sheet's map away, Centre map brings the place of the "
+         "pictures back to the middle",
+         [] {
+             HoldPictures();
+             InSheet([&](CDlgGetPicture* sheet) {
+                 ASSERT_FALSE(sheet->GetLongitude().isEmpty()) << "the sheet has no position";
+                 QWidget* host = sheet->MapHost();
+                 QWidget* map = host->childAt(host->rect().center());
+                 ASSERT_NE(map, nullptr) << "no map in the sheet";
+                 // The map as the sheet opens it: centred on the pictures' place, standing.
+                 QImage centred;
+                 ASSERT_TRUE(Wait(
+                     [&] {
+                         const QImage first = AreaOf(ScreenNow(), host);
+                         QTest::qWait(kRedrawMs);
+                         centred = AreaOf(ScreenNow(), host);
+                         return !first.isNull() && SameShare(first, centred) > 0.99 &&
+                                sheet->Map().Handle() != 0;
+                     },
+                     kInSheetMs))
+                     << "the map does not stand still";
+                 const QPoint from = map->mapFrom(host, host->rect().center());
+                 const QPoint to = from - QPoint(map->width() / 4, 0);
+                 QTest::mousePress(map, Qt::LeftButton, {}, from);
+                 QTest::mouseMove(map, (from + to) / 2);
+                 QTest::mouseMove(map, to);
+                 QTest::mouseRelease(map, Qt::LeftButton, {}, to);
+                 // The map's lines and marks follow the mouse to the left.
+                 int shift = 0;
+                 EXPECT_TRUE(WaitForScreen(
+                     "PictureSheet_CentreMap_dragged",
+                     [&](const QImage& screen) {
+                         double best = 0;
+                         double none = 0;
+                         shift = HorizontalShift(centred, AreaOf(screen, host), &best, &none);
+                         return shift < -map->width() / 8;
+                     },
+                     kInSheetMs))
+                     << "the drag did not move the map (" << shift << " pixels)";
+                 Click(sheet->CenterButton());
+                 EXPECT_TRUE(WaitForScreen(
+                     "PictureSheet_CentreMap_centred",
+                     [&](const QImage& screen) {
+                         return SameShare(AreaOf(screen, host), centred) > 0.99;
+                     },
+                     kInSheetMs))
+                     << "the map is not centred again";
+             });
+         }});
+    rows->push_back(
+        {"PrintNotes_Pdf",
+         "the notes the operator typed are printed on the second page, after the sheet", [] {
+             if (programtest::ToolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-v")})
+                     .isNull() &&
+                 !QFileInfo::exists(QStringLiteral("/usr/bin/pdftotext")))
+                 GTEST_SKIP() << "pdftotext is not installed";
+             HoldPictures();
+             const QString pdf = OutFile("notes.pdf");
+             InSheet([&](CDlgGetPicture* sheet) {
+                 QTextEdit* notes = sheet->Notes()->NotesEdit();
+                 QTest::mouseClick(notes->viewport(), Qt::LeftButton);
+                 QTest::keyClicks(notes, QStringLiteral("Brake test at gate four"));
+                 QTest::keyClick(notes, Qt::Key_Return);
+                 QTest::keyClicks(notes, QStringLiteral("Driver signed 0917"));
+                 EXPECT_TRUE(WaitForScreen("PrintNotes_Pdf_typed", [&](const QImage& screen) {
+                     return Painted(screen, sheet->Notes());
+                 }));
+                 PrintToPdf(sheet, pdf);
+             });
+             EXPECT_TRUE(programtest::ToolOutput(QStringLiteral("pdfinfo"), {pdf})
+                             .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
+             const QString second = programtest::ToolOutput(
+                 QStringLiteral("pdftotext"),
+                 {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                  QStringLiteral("2"), pdf, QStringLiteral("-")});
+             EXPECT_TRUE(second.contains(QStringLiteral("Brake test at gate four")))
+                 << second.toStdString();
+             EXPECT_TRUE(second.contains(QStringLiteral("Driver signed 0917")))
+                 << second.toStdString();
+             const QString first = programtest::ToolOutput(
+                 QStringLiteral("pdftotext"),
+                 {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                  QStringLiteral("1"), pdf, QStringLiteral("-")});
+             EXPECT_FALSE(first.contains(QStringLiteral("Brake test"))) << first.toStdString();
+         }});
+}
+
+}  // namespace
+
+std::vector<Row> TableRows() {
+    std::vector<Row> rows;
+    ChannelMenuRows(&rows);
+    ChannelWindowRows(&rows);
+    PickerRows(&rows);
+    CurveRows(&rows);
+    ChannelRecordRows(&rows);
+    SheetRows(&rows);
+    return rows;
+}

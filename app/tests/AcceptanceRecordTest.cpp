@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeWidget>
 #include <map>
@@ -170,13 +172,21 @@ CDlgConvert* OpenConversion() {
     return convert;
 }
 
-// A click on a channel row of the dialog's list and Space on it: its check box turns.
+// A click in the check box of a channel row of the dialog's list: it turns.
 void ToggleRow(CDlgConvert* convert, int row) {
     QTreeWidget* list = convert->List();
-    const QRect place = list->visualItemRect(list->topLevelItem(row));
-    const QPoint at(place.left() + list->columnWidth(0) + 20, place.center().y());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    QTest::keyClick(list, Qt::Key_Space);
+    const Qt::CheckState before = list->topLevelItem(row)->checkState(0);
+    // The operator scrolls a row below the list's edge into view first.
+    list->scrollToItem(list->topLevelItem(row));
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualRect(list->model()->index(row, 0));
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box =
+        list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_TRUE(Wait([&] { return list->topLevelItem(row)->checkState(0) != before; }, 5000))
+        << "row " << row << " did not turn";
 }
 
 // The playing recording's first channel is converted, to the end message.

@@ -89,10 +89,10 @@ int SpeedTracePixels(const QImage& screen) {
 
 // "Channel3:name" items of a menu's texts: the file name (after the last slash) with the
 // channel number each gives it.
-std::map<QString, int> ChannelNumbers(const QStringList& items) {
+std::map<std::string, int> ChannelNumbers(const QStringList& items) {
     const QRegularExpression line(QRegularExpression::escape(Text(10004)) +
                                   QStringLiteral("(\\d+):(.+)$"));
-    std::map<QString, int> numbers;
+    std::map<std::string, int> numbers;
     for (const QString& item : items) {
         const QRegularExpressionMatch m = line.match(item);
         if (!m.hasMatch())
@@ -100,8 +100,8 @@ std::map<QString, int> ChannelNumbers(const QStringList& items) {
         QString name = m.captured(2);
         name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
         const int number = m.captured(1).toInt();
-        const auto [at, added] = numbers.emplace(name, number);
-        EXPECT_EQ(at->second, number) << "one menu gives " << name.toStdString() << " two numbers";
+        const auto [at, added] = numbers.emplace(name.toStdString(), number);
+        EXPECT_EQ(at->second, number) << "one menu gives " << at->first << " two numbers";
     }
     return numbers;
 }
@@ -265,7 +265,7 @@ void ConversionRows(std::vector<Row>* rows) {
              ConvertFirstChannel(convert);
              const QString first = LastOutputShown(convert);
              EXPECT_TRUE(QFile::exists(first)) << first.toStdString();
-             EXPECT_EQ(convert->Progress()->text(), QStringLiteral("100%"));
+             EXPECT_EQ(convert->Progress()->text().toStdString(), "100%");
              Dismiss(convert);
              HoldRecording(kSecondConverted);
              convert = OpenConversion();
@@ -274,8 +274,9 @@ void ConversionRows(std::vector<Row>* rows) {
              EXPECT_TRUE(
                  WaitForScreen("Conversion_NextRecording_dialog",
                                [&](const QImage& screen) { return Painted(screen, convert); }));
-             EXPECT_EQ(LastOutputShown(convert), QString()) << "the recording before's output";
-             EXPECT_EQ(convert->Progress()->text(), QStringLiteral("0%"));
+             EXPECT_EQ(LastOutputShown(convert).toStdString(), "")
+                 << "the recording before's output";
+             EXPECT_EQ(convert->Progress()->text().toStdString(), "0%");
              Dismiss(convert);
          }});
     rows->push_back(
@@ -288,18 +289,18 @@ void ConversionRows(std::vector<Row>* rows) {
              CDlgConvert* convert = OpenConversion();
              ASSERT_NE(convert, nullptr);
              ConvertFirstChannel(convert);
-             ASSERT_EQ(convert->Progress()->text(), QStringLiteral("100%"));
+             ASSERT_EQ(convert->Progress()->text().toStdString(), "100%");
              ToggleRow(convert, 0);
              ASSERT_TRUE(convert->CheckedRows().empty());
              const size_t boxes = g_rig->boxes.size();
              Click(convert->StartButton());
              ASSERT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
-             EXPECT_EQ(g_rig->boxes.back(), Text(11088));
+             EXPECT_EQ(g_rig->boxes.back().toStdString(), Text(11088).toStdString());
              EXPECT_FALSE(convert->IsConverting());
              EXPECT_TRUE(WaitForScreen("Conversion_RefusedStart_dialog", [&](const QImage& screen) {
                  return Painted(screen, convert);
              }));
-             EXPECT_EQ(convert->Progress()->text(), QStringLiteral("0%"));
+             EXPECT_EQ(convert->Progress()->text().toStdString(), "0%");
              Dismiss(convert);
          }});
 }
@@ -332,7 +333,7 @@ void SharedFileDeleteRow(std::vector<Row>* rows, int recording, int slot) {
                         QLatin1Char(':') + path;
              }(slot);
              const QStringList question = g_rig->boxes.at(boxes).split(QLatin1Char('\n'));
-             EXPECT_EQ(question.value(0), channel);
+             EXPECT_EQ(question.value(0).toStdString(), channel.toStdString());
              EXPECT_TRUE(question.value(1).contains(QStringLiteral("1 %1 4").arg(Text(93303))))
                  << question.value(1).toStdString();
              QString result;
@@ -340,7 +341,7 @@ void SharedFileDeleteRow(std::vector<Row>* rows, int recording, int slot) {
                  result += Text(10004) + QString::number(target.group.channels[s] + 1) +
                            QLatin1Char(':') + path + QLatin1Char(' ') + Text(20601) +
                            QLatin1Char('\n');
-             EXPECT_EQ(g_rig->boxes.at(boxes + 1), result);
+             EXPECT_EQ(g_rig->boxes.at(boxes + 1).toStdString(), result.toStdString());
              EXPECT_FALSE(QFile::exists(path));
              OpenTree(g_rig->recorder);
          }});
@@ -375,7 +376,7 @@ void ChannelNumberRows(std::vector<Row>* rows) {
              EXPECT_TRUE(
                  ChooseOnPreview(kGapRecording, CTressloDlg::ID_DELETE_CHANNEL, &recordItems));
              EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
-             const std::map<QString, int> fromRecordMenu = ChannelNumbers(recordItems);
+             const std::map<std::string, int> fromRecordMenu = ChannelNumbers(recordItems);
              ASSERT_EQ(fromRecordMenu.size(), size_t(kChannels - 1));
              // Each channel window's menu of the same recording, playing.
              Play(kGapRecording);
@@ -385,12 +386,12 @@ void ChannelNumberRows(std::vector<Row>* rows) {
              ASSERT_TRUE(Wait([] { return Video()->GetLayout().VisibleCount() == kWindows; }));
              if (!Video()->GetPlayer().IsPaused())
                  Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
-             std::map<QString, int> fromWindows;
+             std::map<std::string, int> fromWindows;
              for (int w = 0; w < kChannels - 1; ++w) {
                  QStringList items;
                  // No item carries command 1: the menu is read and closed.
                  ChooseInWindow(w, 1, &items);
-                 const std::map<QString, int> numbers = ChannelNumbers(items);
+                 const std::map<std::string, int> numbers = ChannelNumbers(items);
                  ASSERT_EQ(numbers.size(), 1u) << "window " << w + 1;
                  fromWindows.insert(*numbers.begin());
              }

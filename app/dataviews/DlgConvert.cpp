@@ -194,6 +194,8 @@ void CDlgConvert::StartStop(int report) {
     m_stopped = false;
     m_runEnded = false;
     m_notWhole.clear();
+    // A new run: the bar of the run before goes, also when this one is refused.
+    Progress()->setValue(0);
     const std::vector<int> rows = CheckedRows();
     const gpsexport::Check check =
         gpsexport::CheckExport(static_cast<int>(rows.size()), StartPicker()->dateTime(),

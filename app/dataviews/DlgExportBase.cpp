@@ -184,6 +184,9 @@ std::vector<int> CDlgExportBase::CheckedRows() const {
 }
 
 void CDlgExportBase::ShowFileGroup(const FileGroupRecord& group) {
+    // Another recording: the last output of the one before is not its own.
+    if (std::memcmp(&group, &m_group, sizeof group) != 0)
+        SetLastOutput(QString());
     m_group = group;
     m_list->clear();
     const int count = std::clamp(group.count, 0, AV_MAX_GROUP_FILES);

@@ -692,7 +692,7 @@ void CTressloDlg::DeleteChannelFile(int slot) {
         return;
     const std::vector<QByteArray> wanted{PathBytes(group.group.paths[slot])};
     const QString text =
-        DeleteQuestionLines(group.group, wanted) + QStringLiteral("\n") + Text(20603);
+        DeleteQuestionLines(group.group, wanted, slot) + QStringLiteral("\n") + Text(20603);
     if (AfxMessageBox(text, MB_OKCANCEL, this) != IDOK)
         return;
     DeletePaths(group, wanted);
@@ -716,18 +716,21 @@ void CTressloDlg::DeleteAllFiles() {
 }
 
 QString CTressloDlg::DeleteQuestionLines(const FileGroupRecord& group,
-                                         const std::vector<QByteArray>& wanted) {
-    // One line per file, however many channels it holds; a file that holds several says so,
-    // since deleting it deletes them all.
+                                         const std::vector<QByteArray>& wanted, int chosenSlot) {
+    // One line per file, however many channels it holds, named by the channel the operator
+    // chose (else its first); a file that holds several says so, since deleting it deletes
+    // them all.
     QString text;
     std::vector<QByteArray> listed;
+    const bool chosen = chosenSlot >= 0 && chosenSlot < PathCount(group);
     for (int slot = 0; slot < PathCount(group); ++slot) {
         const QByteArray path = PathBytes(group.paths[slot]);
         if (std::find(wanted.begin(), wanted.end(), path) == wanted.end() ||
             std::find(listed.begin(), listed.end(), path) != listed.end())
             continue;
         listed.push_back(path);
-        text += ChannelLine(group, slot, QString::fromUtf8(path)) + QStringLiteral("\n");
+        const int named = chosen && PathBytes(group.paths[chosenSlot]) == path ? chosenSlot : slot;
+        text += ChannelLine(group, named, QString::fromUtf8(path)) + QStringLiteral("\n");
         std::vector<int> numbers;
         for (int other = 0; other < PathCount(group); ++other) {
             if (PathBytes(group.paths[other]) == path)
@@ -743,13 +746,17 @@ QString CTressloDlg::DeleteQuestionLines(const FileGroupRecord& group,
 void CTressloDlg::DeletePaths(const FileGroupCopy& group, const std::vector<QByteArray>& wanted) {
     // Play (and every worker that reads the recording) stops first: a file held open is not
     // left half deleted.
+    CDlgVideo* video = GetVideoView();
+    FileGroupCopy named{};
+    const bool shown =
+        video && video->GetNamedGroup(&named) && CFolderSearch::SameGroup(named, group);
     m_search->StopWorkers();
     FileGroupRecord kept = group.group;
     std::memset(kept.paths, 0, sizeof(kept.paths));
     std::memset(kept.channels, 0, sizeof(kept.channels));
     kept.count = 0;
-    // Each file is deleted (or tried) once and reported once, also when it holds several
-    // channels; its channels leave the recording with it.
+    // Each file is deleted (or tried) once, also when it holds several channels; its channels
+    // leave the recording with it, and the result names every channel, one line each.
     std::vector<QByteArray> deleted;
     std::vector<QByteArray> failed;
     QString result;
@@ -764,9 +771,10 @@ void CTressloDlg::DeletePaths(const FileGroupCopy& group, const std::vector<QByt
             if (!tried) {
                 leaves = QFile::remove(QString::fromUtf8(path));
                 (leaves ? deleted : failed).push_back(path);
-                result += QStringLiteral("%1 %2\n").arg(QString::fromUtf8(path),
-                                                        Text(leaves ? 20601 : 20602));
             }
+            result += QStringLiteral("%1 %2\n").arg(
+                ChannelLine(group.group, slot, QString::fromUtf8(path)),
+                Text(leaves ? 20601 : 20602));
         }
         if (!leaves) {
             std::memcpy(kept.paths[kept.count], group.group.paths[slot], AV_PATH_SIZE);
@@ -786,7 +794,23 @@ void CTressloDlg::DeletePaths(const FileGroupCopy& group, const std::vector<QByt
     } else {
         m_search->RemoveGroup(group, true);
         m_menuIndex = -1;
+        // The recording the bar and the charts showed is gone: they show none.
+        if (shown)
+            ForgetShownRecording();
     }
+}
+
+void CTressloDlg::ForgetShownRecording() {
+    if (CDlgVideo* video = GetVideoView())
+        video->ForgetRecording();
+    ClearMapVehicle();
+    m_fileInfo = PlayInfo{};
+    if (m_curves.speed)
+        m_curves.speed->Clear();
+    if (m_curves.io)
+        m_curves.io->ClearStates();
+    if (m_curves.sensor)
+        m_curves.sensor->ClearSamples();
 }
 
 QString CTressloDlg::AskCopyTarget(const QString& proposedName) {

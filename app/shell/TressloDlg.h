@@ -247,13 +247,17 @@ private:
     bool SetMenuTarget(int index);
     // The recording the commands act on, when list A still holds it.
     bool MenuGroup(FileGroupCopy* group) const;
-    // The delete question's lines: one per file of `wanted`, in slot order, with the channels
-    // it holds when it holds more than one.
+    // The delete question's lines: one per file of `wanted`, in slot order, named by the
+    // channel of `chosenSlot` when that is one of the file's (else by its first), with the
+    // channels it holds when it holds more than one.
     static QString DeleteQuestionLines(const FileGroupRecord& group,
-                                       const std::vector<QByteArray>& wanted);
-    // Deletes the paths of `group` that `wanted` names and reports each in the result box;
-    // the recording keeps the others, or leaves the list with none left.
+                                       const std::vector<QByteArray>& wanted, int chosenSlot = -1);
+    // Deletes the paths of `group` that `wanted` names and reports each channel in the
+    // result box; the recording keeps the others, or leaves the list with none left.
     void DeletePaths(const FileGroupCopy& group, const std::vector<QByteArray>& wanted);
+    // The recording the video view named was deleted: the bar, the charts and the map show
+    // none.
+    void ForgetShownRecording();
     void OnMapLoadTimer();
     void OnGpsInfo(const CMessageEvent& message);
     void OnStatusInfo(const CMessageEvent& message);

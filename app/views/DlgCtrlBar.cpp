@@ -1,6 +1,5 @@
 #include "DlgCtrlBar.h"
 
-#include <QDateTime>
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
@@ -119,9 +118,8 @@ CDlgCtrlBar::CDlgCtrlBar(QWidget* parent) : QWidget(parent), m_separatorPicture(
     m_volume->SetRange(0, 100);
 
     m_separatorPicture->LoadFile(PicturePath(QStringLiteral("ctrl_separator.jpg")));
-    m_positionText = QStringLiteral("00:00/00:00");
-    m_spanText = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                 QStringLiteral("--23:59:59");
+    // No span, position or clock until a recording opens: nothing is shown that no recording
+    // holds.
     m_speedText = PlayRateText(0);
     GetButton(IDC_BTN_REPORT)->setVisible(m_showReport);
     resize(width(), kHeight);
@@ -216,6 +214,16 @@ void CDlgCtrlBar::SetPlayTime(int seconds) {
     AddSecondsUtc(&now, m_start, seconds);
     m_clockText = FormatDateTime(now);
     update(0, 0, width(), m_timeRect.bottom() + 2);
+}
+
+void CDlgCtrlBar::ClearFileInfo() {
+    m_duration = 0;
+    m_start = SYSTEMTIME{};
+    m_positionText.clear();
+    m_spanText.clear();
+    m_clockText.clear();
+    RefreshClipMarks();
+    update();
 }
 
 void CDlgCtrlBar::RefreshSpeed() {

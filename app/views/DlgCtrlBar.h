@@ -116,6 +116,8 @@ public:
     void ResetZoomButtons();
     void SetFileInfo(const PlayInfo& info, int durationSeconds);
     void SetPlayTime(int seconds);
+    // No recording: the span, position and clock texts empty, as before the first play.
+    void ClearFileInfo();
     void RefreshSpeed();
     void RefreshClipMarks();
     // IClipMarks

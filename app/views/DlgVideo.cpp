@@ -221,6 +221,7 @@ int CDlgVideo::OpenGroup(const FileGroupCopy& entry) {
     }
     ++m_openSerial;
     m_openEntry = entry;
+    m_named = true;
     m_openChannels = shown;
 
     m_clipCount = 0;
@@ -304,6 +305,26 @@ void CDlgVideo::StopPlay() {
     RefreshButtons();
     if (m_owner)
         m_owner->ClearMapVehicle();
+}
+
+bool CDlgVideo::GetNamedGroup(FileGroupCopy* group) const {
+    if (!m_named)
+        return false;
+    *group = m_openEntry;
+    return true;
+}
+
+void CDlgVideo::ForgetRecording() {
+    StopPlay();
+    m_named = false;
+    m_openEntry = FileGroupCopy{};
+    m_fileInfo = PlayInfo{};
+    m_clipCount = 0;
+    m_clipStart = -1;
+    m_clipEnd = -1;
+    m_clipStarted = 0;
+    m_ctrlBar->GetProgress()->SetPos(0);
+    m_ctrlBar->ClearFileInfo();
 }
 
 void CDlgVideo::RefreshButtons() {

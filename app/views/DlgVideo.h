@@ -72,6 +72,10 @@ public:
     // Plays the first entry that holds the path (case-insensitive); 0 when none does.
     int PlayFile(const QString& path);
     void StopPlay();
+    // The recording the bar names (the last one opened, playing or not); false for none.
+    bool GetNamedGroup(FileGroupCopy* group) const;
+    // The named recording is gone: play stops and the bar names no recording.
+    void ForgetRecording();
     void SetPluginName(const char* block);
     const std::vector<FileGroupCopy>& GetPlayList() const { return m_playList; }
     int GetCurrentIndex() const { return m_currentIndex; }
@@ -216,6 +220,7 @@ private:
     FileGroupCopy m_openEntry{};
     int m_openChannels = 0;
     uint32_t m_openSerial = 0;
+    bool m_named = false;  // m_openEntry and m_fileInfo are the recording the bar names
     QString m_longitude;
     QString m_latitude;
     int m_speed = 0;

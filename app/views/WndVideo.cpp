@@ -91,8 +91,9 @@ std::vector<VideoMenuEntry> BuildVideoMenu(const VideoMenuState& s) {
         s.filePath.contains(QLatin1Char('/')) || s.filePath.contains(QLatin1Char('\\'));
     if (s.playerOpen && s.selectedWindow >= 0 && s.selectedWindow < s.channelCount && hasFolder &&
         s.window >= 0 && s.window <= 8) {
-        const QString channel =
-            Text(10004) + QString::number(s.window + 1) + QLatin1Char(':') + FileNameOf(s.filePath);
+        // Named by the recording's channel, as the record menu names the same file.
+        const QString channel = Text(10004) + QString::number(s.channelNumber + 1) +
+                                QLatin1Char(':') + FileNameOf(s.filePath);
         separator();
         menu.push_back(
             {kCmdDeleteFirst + s.window, Text(10039) + QLatin1Char(' ') + channel, false});
@@ -322,8 +323,10 @@ VideoMenuState CWndVideo::MenuState() const {
     FileGroupCopy shown{};
     if (s.playerOpen && m_owner->GetShownGroup(&shown)) {
         s.channelCount = std::clamp(shown.group.count, 0, int(AV_MAX_GROUP_FILES));
-        if (m_channel >= 0 && m_channel < s.channelCount)
+        if (m_channel >= 0 && m_channel < s.channelCount) {
             s.filePath = GroupPath(shown.group, m_channel);
+            s.channelNumber = shown.group.channels[m_channel];
+        }
     }
     return s;
 }

@@ -62,6 +62,7 @@ struct VideoMenuState {
     int selectedWindow = 0;
     int channelCount = 0;  // of the recording shown
     QString filePath;      // this window's file of that recording
+    int channelNumber = 0;  // the recording's channel (from 0) that this window shows
 };
 
 // The entries, texts from the language table.

@@ -514,6 +514,32 @@ TEST_F(SettingTest, MapTypesWithAndWithoutMapTypeIni) {
     EXPECT_FALSE(shipped.GetString("MAP_0", "Caption_0", "").empty());
 }
 
+// The lists the settings files hold (the languages, the map types) name every entry in every
+// language the shipped settings offer: none shows a blank entry.
+TEST_F(SettingTest, TheShippedListsNameEveryEntryInEveryLanguage) {
+    QFile::copy(Q(testsupport::BinDir() + "Player.ini"), Q(AppFolder() + "Player.ini"));
+    QFile::copy(Q(testsupport::BinDir() + "MapType.ini"), Q(AppFolder() + "MapType.ini"));
+    auto setting = Loaded();
+    IniFile seed(testsupport::BinDir() + "Player.ini");
+    const int languages = seed.GetInt("LANGUAGE", "COUNT", 0);
+    ASSERT_GE(languages, 2);
+    ASSERT_GE(setting->GetMapTypeCount(), 1);
+    for (int language = 1; language <= languages; ++language) {
+        SCOPED_TRACE(language);
+        setting->SetLanguageIndex(language);
+        QComboBox combo;
+        setting->FillLanguageCombo(&combo);
+        ASSERT_EQ(combo.count(), languages);
+        for (int n = 1; n <= languages; ++n) {
+            const std::string key = "NAME" + std::to_string(language) + std::to_string(n);
+            EXPECT_FALSE(seed.GetString("LANGUAGE", key, "").empty()) << key;
+        }
+        for (int n = 0; n < setting->GetMapTypeCount(); ++n)
+            EXPECT_FALSE(setting->GetMapTypeCaption(n, language - 1).trimmed().isEmpty()) << n;
+    }
+    EXPECT_EQ(setting->GetMapTypeCaption(0, 1), QStringLiteral("地图"));
+}
+
 TEST_F(SettingTest, RestartAndOlderPlayerFlagsStartClear) {
     auto setting = Loaded();
     EXPECT_FALSE(setting->IsRestartRequested());

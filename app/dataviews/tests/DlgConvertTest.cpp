@@ -337,6 +337,30 @@ TEST_F(ConvertDialog, ChecksComeFirst) {
     EXPECT_EQ(m_engine.spans.back(), std::make_pair(4000, 4000));
 }
 
+// The dialog shows nothing of a run before that is not the recording's own or this run's: a
+// refused start empties the bar, another recording the last output file; the same recording
+// again keeps it.
+TEST_F(ConvertDialog, ANewRecordingOrARefusedStartShowsNothingOfTheRunBefore) {
+    ShowRecording(1);
+    Start();
+    Report(1, 10000);
+    const QString first = LastOutputShown();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_EQ(m_dialog->Progress()->value(), 100);
+    m_dialog->List()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    m_boxes.clear();
+    Start();
+    EXPECT_EQ(m_boxes, std::vector<QString>{Text(11088)});
+    EXPECT_EQ(m_dialog->Progress()->value(), 0);
+    EXPECT_EQ(LastOutputShown(), first) << "the recording's own output stays named";
+    ShowRecording(1);
+    EXPECT_EQ(LastOutputShown(), first);
+    ShowRecording(2);
+    EXPECT_EQ(LastOutputShown(), QString());
+    EXPECT_EQ(m_dialog->LastOutput(), QString());
+    EXPECT_EQ(m_dialog->Progress()->value(), 0);
+}
+
 TEST_F(ConvertDialog, NotificationsOfEarlierRunsChangeNothing) {
     ShowRecording(2);
     Start();

@@ -144,7 +144,8 @@ private:
     }
 
     // Deletes through window `window` while recording `entry` plays: only the file that window
-    // showed leaves the folder, and the question and the result name it once.
+    // showed leaves the folder, the question names it once and the result names each of its
+    // channels.
     bool DeletesThroughWindow(int entry, int window) {
         FileGroupCopy shown{};
         if (!Plays(entry, &shown))
@@ -160,8 +161,15 @@ private:
         if (!answered)
             return false;
         EXPECT_EQ(g_run.boxes[boxes].count(path), 1) << g_run.boxes[boxes].toStdString();
-        EXPECT_EQ(g_run.boxes[boxes + 1],
-                  path + QLatin1Char(' ') + Text(20601) + QLatin1Char('\n'));
+        // The result names every channel the file held, one line each.
+        QString deleted;
+        for (int slot = 0; slot < shown.group.count; ++slot) {
+            if (QString::fromUtf8(shown.group.paths[slot]) == path)
+                deleted += Text(10004) + QString::number(shown.group.channels[slot] + 1) +
+                           QLatin1Char(':') + path + QLatin1Char(' ') + Text(20601) +
+                           QLatin1Char('\n');
+        }
+        EXPECT_EQ(g_run.boxes[boxes + 1].toStdString(), deleted.toStdString());
         Digests expected = before;
         expected.erase(path);
         EXPECT_EQ(TreeDigests(QString::fromStdString(g_run.card)), expected)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
@@ -25,6 +26,7 @@
 #include "AppMessageBox.h"
 #include "ButtonSTEX.h"
 #include "Calendar.h"
+#include "ConfigDlg.h"
 #include "CxTressloButton.h"
 #include "DlgFileType.h"
 #include "DlgPanelFile.h"
@@ -435,6 +437,56 @@ TEST_F(OperatorEndToEnd, ChosenChineseShowsTheMainWindowInChinese) {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(g_driven);
     ExpectOnlyManifestPictures();
+}
+
+// The operator who chose Chinese opens the system settings: every list of the dialog, the map
+// types too, shows its entries in Chinese, none blank.
+TEST_F(OperatorEndToEnd, ChineseSettingsListEveryEntryInChinese) {
+    const QString settings = CSetting::Instance()->GetSettingsFilePath();
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(testsupport::BinDir() + "Player.ini"), settings));
+    QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(IniFile::WriteString(settings.toStdString(), "LANGUAGE", "LANG", "2"));
+    IniFile mapTypes(testsupport::BinDir() + "MapType.ini");
+
+    const int code = Run([&mapTypes](CTressloDlg* dialog) {
+        if (!QTest::qWaitForWindowExposed(dialog, kWaitMs))
+            return false;
+        EXPECT_TRUE(CLanguage::Instance()->GetFile().endsWith(QStringLiteral("/chinese")));
+        QStringList shown;
+        QStringList blank;
+        programtest::WhenShown<CConfigDlg> open([&](CConfigDlg* config) {
+            for (QComboBox* combo : config->findChildren<QComboBox*>()) {
+                for (int i = 0; i < combo->count(); ++i) {
+                    if (combo->itemText(i).trimmed().isEmpty())
+                        blank << combo->objectName();
+                }
+            }
+            auto* types = qobject_cast<QComboBox*>(config->Control(CConfigDlg::IDC_COMBO_MAPTYPE));
+            if (types) {
+                for (int i = 0; i < types->count(); ++i)
+                    shown << types->itemText(i);
+            }
+            Shot(config, QStringLiteral("chinese_settings"));
+            Click(config->Control(CConfigDlg::IDCANCEL));
+        });
+        programtest::MenuChoice choice(QString(), CDlgTop::ID_MENU_CONFIG);
+        Click(dialog->GetTopBar()->Button(CDlgTop::IDC_BTN_CONFIG));
+        EXPECT_TRUE(choice.Wait(kWaitMs)) << "the system menu did not open";
+        EXPECT_TRUE(open.Wait(kWaitMs)) << "the settings did not open";
+        EXPECT_TRUE(blank.isEmpty()) << "blank entries in " << blank.join(' ').toStdString();
+        // The map types as the map-type file names them in Chinese (its second language).
+        const int count = mapTypes.GetInt("CONFIG", "COUNT", 0);
+        EXPECT_EQ(shown.size(), count);
+        for (int n = 0; n < std::min<int>(count, shown.size()); ++n) {
+            EXPECT_EQ(shown.at(n).toStdString(),
+                      mapTypes.GetString("MAP_" + std::to_string(n), "Caption_1", "?"));
+        }
+        EXPECT_EQ(shown.value(0), QStringLiteral("地图"));
+        return true;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(g_driven);
 }
 
 }  // namespace

@@ -769,6 +769,11 @@ protected:
         QCoreApplication::processEvents();
     }
     std::string Path(int slot) const { return m_chosen.group.paths[slot]; }
+    // "Channel3:<path>" of the chosen recording's slot, as the delete boxes name it.
+    QString ChannelLine(int slot, const std::string& path) const {
+        return Text(10004) + QString::number(m_chosen.group.channels[slot] + 1) + QLatin1Char(':') +
+               QString::fromStdString(path);
+    }
     // Waits for the copy on its worker to end.
     bool CopyEnded() {
         return QTest::qWaitFor([&] { return !m_dialog->CopyJob()->IsRunning(); }, 60000);
@@ -803,7 +808,7 @@ TEST_F(FileCommands, DeleteOneChannelTouchesOnlyThatFileOfTheChosenRecording) {
     EXPECT_TRUE(m_boxes[0].contains(QString::fromStdString(Path(2)))) << m_boxes[0].toStdString();
     EXPECT_TRUE(m_boxes[0].endsWith(Text(20603)));
     EXPECT_EQ(m_boxes[1],
-              QString::fromStdString(Path(2)) + QLatin1Char(' ') + Text(20601) + QLatin1Char('\n'));
+              ChannelLine(2, Path(2)) + QLatin1Char(' ') + Text(20601) + QLatin1Char('\n'));
     EXPECT_EQ(Touched(), std::vector<std::string>{Path(2)});
     EXPECT_GT(m_video.stops, 0);
     // The recording keeps its three other files, in order, in list A and the play list.
@@ -970,14 +975,20 @@ TEST_F(OneFileForEveryChannel, DeletingOneChannelSaysAllGoAndDeletesTheFileOnce)
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_EQ(m_boxes[0].count(QString::fromStdString(Path(0))), 1) << m_boxes[0].toStdString();
         EXPECT_TRUE(m_boxes[0].contains(HoldsAll())) << m_boxes[0].toStdString();
+        // The file's line names the channel chosen; delete-all names the file's first.
+        EXPECT_TRUE(m_boxes[0].startsWith(ChannelLine(menuChoice ? 0 : 2, Path(0)) + '\n'))
+            << m_boxes[0].toStdString();
     }
     EXPECT_TRUE(Touched().empty());
     m_answers = {IDOK};
     m_boxes.clear();
     m_dialog->OnMessage(*FileMessage(WM_FILE_DELETE, 2, m_chosen));
     ASSERT_EQ(m_boxes.size(), 2u);
-    EXPECT_EQ(m_boxes[1],
-              QString::fromStdString(Path(0)) + QLatin1Char(' ') + Text(20601) + QLatin1Char('\n'));
+    // Every channel that went, one line each.
+    QString deleted;
+    for (int slot = 0; slot < 4; ++slot)
+        deleted += ChannelLine(slot, Path(0)) + QLatin1Char(' ') + Text(20601) + QLatin1Char('\n');
+    EXPECT_EQ(m_boxes[1], deleted);
     EXPECT_EQ(Touched(), std::vector<std::string>{Path(0)});
     for (const FileGroupCopy& g : m_dialog->Search().GroupsA())
         EXPECT_FALSE(CFolderSearch::SameGroup(g, m_chosen));

@@ -306,6 +306,26 @@ INSTANTIATE_TEST_SUITE_P(
                                "2024-05-14 23:30:00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Before a recording opens and once it is gone, the bar names no time: no span, position or
+// clock, while the speed stays.
+TEST_F(CtrlBarTest, NoRecordingNoTimes) {
+    CDlgCtrlBar bar;
+    const auto expectEmpty = [&bar] {
+        EXPECT_TRUE(bar.GetPositionText().isEmpty()) << bar.GetPositionText().toStdString();
+        EXPECT_TRUE(bar.GetSpanText().isEmpty()) << bar.GetSpanText().toStdString();
+        EXPECT_TRUE(bar.GetClockText().isEmpty()) << bar.GetClockText().toStdString();
+        EXPECT_FALSE(bar.GetSpeedText().isEmpty());
+    };
+    expectEmpty();
+    PlayInfo info{};
+    info.start = SYSTEMTIME{2024, 5, 2, 14, 8, 0, 0, 0};
+    bar.SetFileInfo(info, 120);
+    bar.SetPlayTime(21);
+    EXPECT_EQ(bar.GetPositionText(), QStringLiteral("00:21/02:00"));
+    bar.ClearFileInfo();
+    expectEmpty();
+}
+
 TEST_F(CtrlBarTest, SpeedShowsWhatTheEnginePlays) {
     VideoViewStandIn view;
     CDlgCtrlBar bar;

@@ -177,6 +177,7 @@ struct FileItemCase {
     int window;
     int selected;
     int channelCount;
+    int channelNumber;  // the recording's channel the window shows, from 0
     const char* path;
     int deleteCommand;  // 0: no file items
     const char* deleteText;
@@ -184,12 +185,14 @@ struct FileItemCase {
 
 TEST_F(VideoMenu, FileItemsOnlyForAShownChannelFile) {
     const FileItemCase cases[] = {
-        {"third window", 2, 2, 4, "/rec/CH3.avi", 32791, "Delete Channel3:CH3.avi"},
-        {"ninth window", 8, 8, 9, "/rec/2024/CH9.avi", 32797, "Delete Channel9:CH9.avi"},
-        {"a recorder path", 0, 0, 1, "E:\\REC\\CH1.264", 32789, "Delete Channel1:CH1.264"},
-        {"no folder in the path", 0, 0, 1, "CH1.avi", 0, nullptr},
-        {"selected beyond the recording", 1, 5, 4, "/rec/CH2.avi", 0, nullptr},
-        {"no player", 1, 1, 4, "", 0, nullptr},
+        {"third window", 2, 2, 4, 2, "/rec/CH3.avi", 32791, "Delete Channel3:CH3.avi"},
+        {"ninth window", 8, 8, 9, 8, "/rec/2024/CH9.avi", 32797, "Delete Channel9:CH9.avi"},
+        {"a recorder path", 0, 0, 1, 0, "E:\\REC\\CH1.264", 32789, "Delete Channel1:CH1.264"},
+        // Channel 2's file was deleted: the second window shows channel 3 and says so.
+        {"a channel after a gap", 1, 1, 3, 2, "/rec/CH3.avi", 32790, "Delete Channel3:CH3.avi"},
+        {"no folder in the path", 0, 0, 1, 0, "CH1.avi", 0, nullptr},
+        {"selected beyond the recording", 1, 5, 4, 1, "/rec/CH2.avi", 0, nullptr},
+        {"no player", 1, 1, 4, 1, "", 0, nullptr},
     };
     for (const FileItemCase& c : cases) {
         VideoMenuState s;
@@ -197,6 +200,7 @@ TEST_F(VideoMenu, FileItemsOnlyForAShownChannelFile) {
         s.window = c.window;
         s.selectedWindow = c.selected;
         s.channelCount = c.channelCount;
+        s.channelNumber = c.channelNumber;
         s.filePath = QString::fromUtf8(c.path);
         const auto menu = BuildVideoMenu(s);
         const VideoMenuEntry* del = Find(menu, c.deleteCommand);
@@ -311,12 +315,14 @@ TEST_F(ChannelWindow, DoubleClickTogglesTheLayout) {
 
 TEST_F(ChannelWindow, MenuStateComesFromTheViewAndTheSettings) {
     m_owner.ShowGroup(3);
+    m_owner.group.group.channels[2] = 5;
     m_owner.selected = 2;
     CSetting::Instance()->SetShowMap(0);
     const VideoMenuState s = m_window->MenuState();
     EXPECT_TRUE(s.playerOpen);
     EXPECT_EQ(s.channelCount, 3);
     EXPECT_EQ(s.filePath, QStringLiteral("/rec/CH3.avi"));
+    EXPECT_EQ(s.channelNumber, 5);
     EXPECT_EQ(s.showMap, 0);
     EXPECT_EQ(s.showCurve, 1);
     EXPECT_FALSE(s.mainWindowSet);

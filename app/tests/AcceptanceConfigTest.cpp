@@ -169,9 +169,37 @@ int ViewableWindows() {
     return shown;
 }
 
+// The screen shows the widget exactly as it paints itself now, to the last pixel: a change of
+// a few pixels (a tick, a greyed button) is on the screen.
+bool PaintedWhole(const QImage& screen, QWidget* widget) {
+    return ShownShare(screen, widget) > 0.999;
+}
+
 // The place of a widget on the screen.
 QRect ScreenPlace(const QWidget* widget) {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// The screen shows `count` channel windows, each with its picture readable over its whole
+// place (a screen painted before the change shows smaller pictures there) but where `covered`
+// (a dialog over them) lies.
+bool ShowsWindows(const QImage& screen, int count, const QRect& covered) {
+    if (ViewableWindows() != count)
+        return false;
+    int read = 0;
+    for (int w = 0; w < kWindows; ++w) {
+        QWidget* picture = Video()->GetChannelWnd(w)->GetPictureWindow();
+        // The row of cells the marks are read from: the picture's top left strip.
+        const QRect place = ScreenPlace(picture);
+        const QRect cells(place.topLeft(),
+                          QSize(place.width() * 170 / 352, place.height() * 16 / 288));
+        if (!picture->isVisible() || cells.intersects(covered))
+            continue;
+        if (ReadMarks(PictureIn(screen, w)).tag < 0)
+            return false;
+        ++read;
+    }
+    return read > 0;
 }
 
 // The control bar, as the screen shows it, reaches into `place` (where a panel was).
@@ -209,12 +237,14 @@ void ConfigRows(std::vector<Row>* rows) {
              InConfig([](CConfigDlg* dialog) {
                  QWidget* count = dialog->Control(CConfigDlg::IDC_COMBO_WNDNUM);
                  ChooseEntry(count, 0);
-                 EXPECT_TRUE(WaitForScreen("Config_WindowCount_AtOnce_one",
-                                           [](const QImage&) { return ViewableWindows() == 1; }))
+                 EXPECT_TRUE(WaitForScreen(
+                     "Config_WindowCount_AtOnce_one",
+                     [&](const QImage& s) { return ShowsWindows(s, 1, ScreenPlace(dialog)); }))
                      << "shown: " << ViewableWindows();
                  ChooseEntry(count, 1);
-                 EXPECT_TRUE(WaitForScreen("Config_WindowCount_AtOnce_four",
-                                           [](const QImage&) { return ViewableWindows() == 4; }))
+                 EXPECT_TRUE(WaitForScreen(
+                     "Config_WindowCount_AtOnce_four",
+                     [&](const QImage& s) { return ShowsWindows(s, 4, ScreenPlace(dialog)); }))
                      << "shown: " << ViewableWindows();
                  Click(dialog->Control(CConfigDlg::IDCANCEL));
              });
@@ -447,7 +477,7 @@ void ConfigRows(std::vector<Row>* rows) {
                  EXPECT_TRUE(Wait([&] { return QFileInfo(file).size() < kept; }))
                      << "the password is still in " << file.toStdString();
                  EXPECT_TRUE(WaitForScreen("Config_ClearPasswords_greyed", [&](const QImage& s) {
-                     return Painted(s, clear) && AreaOf(s, clear) != enabled;
+                     return PaintedWhole(s, clear) && AreaOf(s, clear) != enabled;
                  })) << "the button looks as before";
                  Click(dialog->Control(CConfigDlg::IDCANCEL));
              });
@@ -500,6 +530,20 @@ private:
     testsupport::XWindowDriver m_x;
 };
 
+// The screen shows another process's window painted where it lies: most of its place looks
+// other than it did before the window came (the program's own windows held still meanwhile).
+bool ShowsForeignWindow(const QImage& screen, const QImage& before, Display* x, Window window) {
+    XWindowAttributes place{};
+    if (!XGetWindowAttributes(x, window, &place) || place.map_state != IsViewable)
+        return false;
+    const QRect area = QRect(place.x, place.y, place.width, place.height) & screen.rect();
+    long changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x0 = area.left(); x0 <= area.right(); ++x0)
+            changed += screen.pixel(x0, y) != before.pixel(x0, y);
+    return !area.isEmpty() && changed > long(area.width()) * area.height() * 6 / 10;
+}
+
 // The size of a maximised main window, above any dialog's.
 constexpr long kMainWindowArea = 800L * 600L;
 
@@ -540,22 +584,18 @@ bool AnyRecorderExtensionOpensWithUs() {
 // `key` answers it. The prompt closes and the started program's main window shows.
 void AnswerStartupPrompt(const char* shot, KeySym key) {
     SetMulti(true);
+    // The program's own pictures stand still, so that only the prompt changes the screen.
+    HoldRecording(kAnyRecording);
+    QTest::qWait(kQuietMs);
+    const QImage before = ScreenNow();
     FurtherStart further;
     const Window prompt = further.WindowLargerThan(0);
     ASSERT_NE(prompt, 0u) << "the further start showed no window";
     ASSERT_LT(further.X().Area(prompt), kMainWindowArea) << "no prompt came before the window";
-    // The prompt is on the screen once its place there shows more than a plain fill.
-    XWindowAttributes place{};
-    ASSERT_TRUE(XGetWindowAttributes(further.X().Connection(), prompt, &place));
-    const QRect area(place.x, place.y, place.width, place.height);
+    // The prompt is on the screen once its place there shows what the prompt paints itself.
     EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& s) {
-        const QImage shown = s.copy(area);
-        std::set<QRgb> colours;
-        for (int y = 0; y < shown.height(); y += 2)
-            for (int x = 0; x < shown.width(); x += 2)
-                colours.insert(shown.pixel(x, y));
-        return colours.size() > 20;
-    })) << "the prompt is not painted";
+        return ShowsForeignWindow(s, before, further.X().Connection(), prompt);
+    })) << "the prompt is not on the screen";
     further.X().SendKey(prompt, key);
     EXPECT_TRUE(further.WindowLargerThan(kMainWindowArea) != 0)
         << "the started program's window did not follow the prompt";
@@ -612,8 +652,9 @@ void StartupRows(std::vector<Row>* rows) {
                      const QRect place = table->visualItemRect(item);
                      QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, place.center());
                      QTest::keyClick(table->viewport(), Qt::Key_Space);
-                     EXPECT_TRUE(WaitForScreen(
-                         shot, [&](const QImage& s) { return Painted(s, relation); }));
+                     EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& s) {
+                         return PaintedWhole(s, table->viewport());
+                     }));
                      Click(relation->findChildren<CCxTextButton*>().value(0));
                  });
                  InConfig([&](CConfigDlg* dialog) {
@@ -790,7 +831,7 @@ void FilePanelRows(std::vector<Row>* rows) {
              Click(FilterControl(CDlgFileType::IDC_QUERY));
              EXPECT_TRUE(Wait([] { return ListsKinds(false); })) << "listed " << Listed().size();
              EXPECT_TRUE(WaitForScreen("Filter_KindAlarmAndAll_plain", [](const QImage& s) {
-                 return Painted(s, Main()->GetFilePanel());
+                 return PaintedWhole(s, Main()->GetFilePanel());
              }));
              Click(FilterControl(CDlgFileType::IDC_KIND_ALL));
              Click(FilterControl(CDlgFileType::IDC_QUERY));
@@ -846,7 +887,7 @@ void FilePanelRows(std::vector<Row>* rows) {
              PickDay(g_rig->days.at(0));
              CDlgPreview* preview = Main()->GetPreview();
              const auto showsFrom = [&](int first, const QImage& s) {
-                 if (!Painted(s, preview))
+                 if (!PaintedWhole(s, preview))
                      return false;
                  for (int cell = 0; cell < CDlgPreview::kPerPage; ++cell) {
                      const int index = first + cell;
@@ -887,7 +928,7 @@ void FilePanelRows(std::vector<Row>* rows) {
              for (const FileGroupCopy& g : Listed())
                  EXPECT_FALSE(PathOf(g.group, 0) == PathOf(removed.group, 0));
              EXPECT_TRUE(WaitForScreen("RecordMenu_RemoveFromList_gone", [&](const QImage& s) {
-                 return Painted(s, preview) && preview->Cell(1)->StartText() != start;
+                 return PaintedWhole(s, preview) && preview->Cell(1)->StartText() != start;
              })) << "the cell still shows the recording";
              for (int slot = 0; slot < removed.group.count; ++slot)
                  EXPECT_TRUE(QFile::exists(PathOf(removed.group, slot)));

@@ -778,22 +778,24 @@ void CloseAndKeyRows(std::vector<Row>* rows) {
         {"Key_S_HomeEnd_F1",
          "S alone, Home, End and F1 change nothing: play goes on where it was, no window opens",
          [] {
+             // The recording plays from its start: the keys come well before its end.
+             Play(kAnyRecording);
              EnsureRunning();
              const std::vector<QWidget*> windows = ShownWindows();
              const size_t boxes = g_rig->boxes.size();
+             const uint32_t open = Video()->GetOpenSerial();
              for (Qt::Key key : {Qt::Key_S, Qt::Key_Home, Qt::Key_End, Qt::Key_F1}) {
                  ASSERT_TRUE(Wait([] { return FirstFrameShown(ScreenNow()) >= 0; }));
-                 const uint32_t open = Video()->GetOpenSerial();
                  const int from = FirstFrameShown(ScreenNow());
                  Key(key);
                  // Play goes on from where it was: no jump back to the start or on to the end.
                  EXPECT_TRUE(PicturesMoveOn()) << "play halted after key " << key;
                  const int to = FirstFrameShown(ScreenNow());
-                 if (Video()->GetOpenSerial() == open && to >= 0) {
-                     EXPECT_GE(to, from) << "key " << key << " went back";
-                     EXPECT_LT(to, from + 100) << "key " << key << " jumped ahead";
-                 }
+                 EXPECT_GE(to, from) << "key " << key << " went back";
+                 EXPECT_LT(to, from + 100) << "key " << key << " jumped ahead";
              }
+             EXPECT_EQ(Video()->GetOpenSerial(), open) << "another recording opened";
+             EXPECT_EQ(Video()->GetCurrentIndex(), kAnyRecording);
              QTest::qWait(kQuietMs);
              EXPECT_EQ(ShownWindows(), windows) << "a key opened a window";
              EXPECT_EQ(g_rig->boxes.size(), boxes);

@@ -387,21 +387,17 @@ void ConfigRows(std::vector<Row>* rows) {
                  Key(Qt::Key_F11);
                  EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& s) {
                      const QRect screen = s.rect();
-                     if (Main()->GetTopBar()->isVisible())
+                     // Every picture, enlarged to full screen, reads at its new place.
+                     if (!ShowsWindows(s, kWindows, QRect()))
                          return false;
-                     // The lowest picture window reaches the screen's bottom without the bar.
-                     int lowest = 0;
-                     for (int w = 0; w < kWindows; ++w) {
-                         QWidget* picture = Video()->GetChannelWnd(w)->GetPictureWindow();
-                         if (picture->isVisible())
-                             lowest = std::max(lowest, ScreenPlace(picture).bottom());
-                     }
-                     const bool barShown = Painted(s, Video()->GetCtrlBar()) &&
-                                           ScreenPlace(Video()->GetCtrlBar()).bottom() >
-                                               screen.bottom() - CDlgVideo::kCtrlBarSpace;
-                     return bar ? barShown &&
-                                      lowest < screen.bottom() - CDlgVideo::kCtrlBarSpace / 2
-                                : !barShown && lowest > screen.bottom() - 10;
+                     // The screen's bottom strip: the control bar as it paints itself, or the
+                     // pictures' rising background where no bar is.
+                     const QImage bottom =
+                         s.copy(QRect(0, screen.height() - 45, screen.width() / 3, 40));
+                     const bool barShown =
+                         Painted(s, Video()->GetCtrlBar()) &&
+                         ScreenPlace(Video()->GetCtrlBar()).bottom() > screen.bottom() - 10;
+                     return bar ? barShown : !barShown && RampSlope(bottom) > 0.1;
                  })) << (bar ? "no control bar in full screen" : "a control bar in full screen");
                  Key(Qt::Key_Escape);
                  EXPECT_TRUE(Wait([] { return Main()->GetTopBar()->isVisible(); }));

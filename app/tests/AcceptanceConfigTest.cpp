@@ -107,9 +107,15 @@ QStringList SettingsLines() {
 std::string ChangedLines(const QStringList& before) {
     const QStringList now = SettingsLines();
     std::string changed;
-    for (const QString& line : now)
-        if (!before.contains(line))
+    // The map keeps its centre and zoom there by itself while the vehicle moves.
+    static const QStringList kMapOwn{QStringLiteral("LONGITUDE="), QStringLiteral("LATITUDE="),
+                                     QStringLiteral("ZOOM=")};
+    for (const QString& line : now) {
+        const bool mapOwn = std::any_of(kMapOwn.begin(), kMapOwn.end(),
+                                        [&](const QString& key) { return line.startsWith(key); });
+        if (!before.contains(line) && !mapOwn)
             changed += line.toStdString() + " ";
+    }
     return changed;
 }
 

@@ -280,9 +280,11 @@ TEST_F(ConvertDialog, OneByOneGoesThroughTheCheckedChannels) {
     EXPECT_EQ(m_engine.spans, (std::vector<std::pair<int, int>>{{2000, 8000}, {2000, 8000}}));
     EXPECT_EQ(m_engine.reencodes, (std::vector<int>{0, 0}));
     // Named after their sources, the start moved to the span's start.
-    EXPECT_EQ(OutputFiles(), (QStringList{"ch1_20240502-143002.avi", "ch3_20240502-143002.avi"}));
+    // Each file names its channel; the one cut short says it is partial.
+    EXPECT_EQ(OutputFiles(), (QStringList{"ch1_20240502-143002_CH1-partial.avi",
+                                          "ch3_20240502-143002_CH3.avi"}));
     // The end names the file that failed and why; the other one is whole.
-    EXPECT_EQ(m_boxes, std::vector<QString>{NotWhole({{Output() + "ch1_20240502-143002.avi",
+    EXPECT_EQ(m_boxes, std::vector<QString>{NotWhole({{Output() + "ch1_20240502-143002_CH1-partial.avi",
                                                        CDlgConvert::kTextWriteRefused}})});
     EXPECT_TRUE(m_dialog->LastRunFailed());
     EXPECT_FALSE(m_dialog->LastRunWhole());
@@ -299,10 +301,10 @@ TEST_F(ConvertDialog, AllInOneReencodesWithTheChosenSound) {
     ASSERT_TRUE(m_dialog->IsConverting());
     EXPECT_EQ(m_engine.reencodes, (std::vector<int>{1}));
     EXPECT_EQ(m_engine.audioChannels, (std::vector<int>{1}));  // channel 3, second in the block
+    Report(1, 10000);
     const QString name = QFileInfo(m_dialog->LastOutput()).fileName();
     EXPECT_TRUE(name.startsWith("AB-123_")) << name.toStdString();
     EXPECT_TRUE(name.endsWith("_02.avi")) << name.toStdString();
-    Report(1, 10000);
     EXPECT_EQ(m_boxes, (std::vector<QString>{Text(11082)}));
 }
 
@@ -375,6 +377,9 @@ TEST_F(ConvertDialog, AStoppedFileSaysSoUnderItsName) {
     Start();  // the operator's stop
     EXPECT_FALSE(m_dialog->IsConverting());
     EXPECT_EQ(m_dialog->LastOutput(), path);
+    // Only the partial file is there, never the name a whole one gets.
+    EXPECT_TRUE(path.endsWith("_CH1-partial.avi")) << path.toStdString();
+    EXPECT_EQ(OutputFiles(), QStringList{QFileInfo(path).fileName()});
     QString note = Text(CDlgConvert::kTextStoppedHolds);
     note.replace("%s", "00:00:04 / 00:00:10, 0 bytes");
     EXPECT_EQ(LastOutputShown(), path);
@@ -389,6 +394,7 @@ TEST_F(ConvertDialog, AStoppedFileSaysSoUnderItsName) {
     EXPECT_EQ(LastOutputShown(), m_dialog->LastOutput());
     EXPECT_EQ(LastOutputNote(), "");
     EXPECT_TRUE(m_dialog->LastRunWhole());
+    EXPECT_EQ(QFileInfo(m_dialog->LastOutput()).fileName(), "ch1_20240502-143000_CH1_1.avi");
 }
 
 TEST_F(ConvertDialog, ClosingWhileConvertingAsksFirst) {
@@ -461,7 +467,7 @@ TEST_F(ConvertBatch, ConvertsTheCheckedEntriesInOrder) {
     EXPECT_EQ(States(), (std::vector<int>{3, 0, 3}));
     EXPECT_FALSE(m_batch->IsRunning());
     EXPECT_EQ(m_boxes, (std::vector<QString>{Text(11082)}));
-    EXPECT_EQ(OutputFiles(), (QStringList{"clip0.avi", "clip2.avi"}));
+    EXPECT_EQ(OutputFiles(), (QStringList{"clip0_CH1.avi", "clip2_CH1.avi"}));
     EXPECT_EQ(CDlgConvertBatch::StateText(0), QString());
     EXPECT_FALSE(m_batch->IsChecked(0));
 }

@@ -98,7 +98,10 @@ public:
     FullDisk& operator=(const FullDisk&) = delete;
 
     bool Full() const { return m_full; }
-    QString Folder() const { return QString::fromStdString(m_root) + QStringLiteral("/target/"); }
+    QString Folder() const {
+        return QDir::cleanPath(QString::fromStdString(m_root) + QStringLiteral("/target")) +
+               QLatin1Char('/');
+    }
     QStringList Files() const {
         return QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
@@ -181,7 +184,7 @@ void FailureRows(std::vector<Row>* rows) {
                  << box.text.toStdString();
              EXPECT_TRUE(box.text.contains(disk.Folder()) && box.text.contains(kNoSpace))
                  << box.text.toStdString();
-             EXPECT_EQ(SignName(box.sign), SignName(Sign::kWarning));
+             EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kWarning));
              EXPECT_LT(exporter->Progress()->value(), 100);
              const auto* last =
                  static_cast<QLineEdit*>(exporter->Control(CDlgExportBase::IDC_EDIT_LAST));
@@ -211,7 +214,7 @@ void FailureRows(std::vector<Row>* rows) {
              EXPECT_EQ(box.text.section(QLatin1Char('\n'), 0, 0), Text(20608));
              EXPECT_TRUE(box.text.contains(target + QStringLiteral(": ") + kNoSpace))
                  << box.text.toStdString();
-             EXPECT_EQ(SignName(box.sign), SignName(Sign::kWarning));
+             EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kWarning));
              EXPECT_FALSE(QFileInfo::exists(target));
          }});
 }
@@ -220,7 +223,8 @@ void OutputRows(std::vector<Row>* rows) {
     rows->push_back(
         {"Convert_NamesAndUmask",
          "each channel's file names its channel, appears whole under that name and follows the "
-         "umask (027: rw-r-----); the end is told under the information sign",
+         "umask (002: rw-rw-r--, not a fixed rw-r--r--); the end is told under the information "
+         "sign",
          [] {
              EnsurePlaying();
              Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
@@ -238,14 +242,14 @@ void OutputRows(std::vector<Row>* rows) {
              const QStringList before = output.entryList(QDir::Files);
              const size_t boxes = g_rig->boxes.size();
              {
-                 Umask mask(027);
+                 Umask mask(002);
                  Click(convert->StartButton());
                  EXPECT_TRUE(Wait(
                      [&] { return g_rig->boxes.size() > boxes && !convert->IsConverting(); }));
              }
              const Shown box = BoxAfter(boxes);
              EXPECT_EQ(box.text, Text(11082));
-             EXPECT_EQ(SignName(box.sign), SignName(Sign::kInformation));
+             EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kInformation));
              QStringList made = output.entryList(QDir::Files);
              for (const QString& name : before)
                  made.removeAll(name);
@@ -255,7 +259,7 @@ void OutputRows(std::vector<Row>* rows) {
              EXPECT_TRUE(made[1].endsWith(QStringLiteral("_CH3.avi"))) << made[1].toStdString();
              for (const QString& name : made) {
                  EXPECT_FALSE(name.contains(QStringLiteral("-partial"))) << name.toStdString();
-                 EXPECT_EQ(ModeOf(output.filePath(name)), 0640u) << name.toStdString();
+                 EXPECT_EQ(ModeOf(output.filePath(name)), 0664u) << name.toStdString();
              }
              EXPECT_EQ(convert->LastOutput(), output.filePath(made[1]));
              Dismiss(convert);

@@ -127,7 +127,7 @@ TEST(ConvertPlan, OutputFilesAreNewUnderAFreeName) {
     testsupport::TempDir dir;
     const QString folder = QString::fromStdString(dir.path());
     QString path;
-    const mode_t mask = umask(027);
+    const mode_t mask = umask(002);
     ASSERT_EQ(CreateOutputFile(folder, "a", ".avi", &path), kCreated);
     umask(mask);
     // The file made is the one written, under its partial name, with the umask's permissions.
@@ -135,7 +135,7 @@ TEST(ConvertPlan, OutputFilesAreNewUnderAFreeName) {
     EXPECT_FALSE(QFileInfo::exists(path));
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(folder + "a-partial.avi").constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
     QFile taken(folder + "a_1.avi");
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.write("keep");

@@ -109,6 +109,7 @@ protected:
         CPathManager::Instance().Load(QString::fromStdString(testsupport::BinDir()));
         SetMessageBoxHandler([this](const QString& text, unsigned type, QWidget*) {
             m_boxes.push_back(text);
+            m_signs.push_back(type & 0xF0);
             return (type & 0xF) == MB_OKCANCEL ? m_answer : static_cast<int>(IDOK);
         });
         SetPasswordPromptHandler([this](PasswordAnswer* answer) {
@@ -183,6 +184,7 @@ protected:
     ScriptedEngine m_engine;
     std::unique_ptr<CDlgConvert> m_dialog;
     std::vector<QString> m_boxes;
+    std::vector<unsigned> m_signs;  // each box's sign bits
     std::deque<std::string> m_passwords;
     int m_prompts = 0;
     int m_answer = IDOK;
@@ -221,8 +223,14 @@ TEST_P(ConvertRuns, EndAsTheEngineAnswers) {
     for (int number : c.texts) {
         const bool why =
             number == CDlgConvert::kTextWriteRefused || number == CDlgConvert::kTextNotFinished;
-        // A file not written whole is named with why, instead of "Finished.".
-        expected.push_back(why ? NotWhole({{m_dialog->LastOutput(), number}}) : Text(number));
+        // A file not written whole is named with why, instead of "Finished."; a refused start
+        // names the file it was refused.
+        if (why)
+            expected.push_back(NotWhole({{m_dialog->LastOutput(), number}}));
+        else if (number == 11094)
+            expected.push_back(Text(number) + "\n" + QString::fromStdString(m_engine.startedPaths.back()));
+        else
+            expected.push_back(Text(number));
     }
     EXPECT_EQ(m_boxes, expected);
     EXPECT_EQ(OutputFiles().size(), static_cast<size_t>(c.files));
@@ -395,6 +403,19 @@ TEST_F(ConvertDialog, AStoppedFileSaysSoUnderItsName) {
     EXPECT_EQ(LastOutputNote(), "");
     EXPECT_TRUE(m_dialog->LastRunWhole());
     EXPECT_EQ(QFileInfo(m_dialog->LastOutput()).fileName(), "ch1_20240502-143000_CH1_1.avi");
+}
+
+// A failure is told under the warning sign, the end of a whole run under the information sign.
+TEST_F(ConvertDialog, FailuresShowTheWarningSign) {
+    m_engine.openResults = {1, 0, 0};
+    ShowRecording(1);
+    Start();  // the open fails
+    Start();
+    Report(2, 28);  // the output refuses a write
+    Start();
+    Report(1, 10000);  // whole
+    ASSERT_EQ(m_boxes.size(), 3u);
+    EXPECT_EQ(m_signs, (std::vector<unsigned>{MB_ICONWARNING, MB_ICONWARNING, MB_ICONINFORMATION}));
 }
 
 TEST_F(ConvertDialog, ClosingWhileConvertingAsksFirst) {

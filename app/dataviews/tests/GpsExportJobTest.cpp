@@ -292,12 +292,18 @@ TEST_F(GpsExportJobTest, StopHalfWayLeavesAReadableWorkbook) {
     ASSERT_EQ(StartAll(&d, {0}, true, Job::kTypeWorkbook, m_folder).text, Job::kTextNone);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !d.Progress().empty() && d.Progress().back() >= 5; }, 60000));
-    EXPECT_EQ(d.job().Stop().text, Job::kTextNone);
+    const Job::Step stopped = d.job().Stop();
+    EXPECT_EQ(stopped.text, Job::kTextNone);
     const size_t progressSeen = d.Progress().size();
     QTest::qWait(200);
     EXPECT_EQ(d.Progress().size(), progressSeen);
     EXPECT_TRUE(d.Texts().empty());
-    const std::vector<std::string> rows = WorkbookRows(d.Outputs().at(0));
+    // Kept under a name that says it is partial, and said so; nothing under the name a whole
+    // one gets.
+    EXPECT_EQ(stopped.outputPath, m_folder + "slow-partial.xlsx");
+    EXPECT_EQ(stopped.note, Job::kTextStoppedHolds);
+    EXPECT_FALSE(QFile::exists(d.Outputs().at(0)));
+    const std::vector<std::string> rows = WorkbookRows(stopped.outputPath);
     EXPECT_GE(rows.size(), 11u);
     EXPECT_LT(rows.size(), 201u);
 }

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -161,8 +161,8 @@ bool CNewFile::CommitPartial() {
     // The partial name is taken while the file is renamed, as the final one was.
     const std::string partial = PartialPath(m_final);
     const size_t extension = partial.rfind(kPartialMark) + std::strlen(kPartialMark);
-    const std::string path = FreeName(partial.substr(0, extension), partial.substr(extension),
-                                      PATH_MAX, 100000);
+    const std::string path =
+        FreeName(partial.substr(0, extension), partial.substr(extension), PATH_MAX, 100000);
     if (path.empty()) {
         SetError(partial, ENAMETOOLONG);
         return Commit();

@@ -2,8 +2,8 @@
 
 // The program's message box as its windows call it, AfxMessageBox(text, type): the type's low
 // four bits choose the buttons, MB_ICONWARNING or MB_ICONERROR the warning sign of a failure
-// (any other type shows the information sign); the result is the button chosen. Every box goes through
-// ShowMessageBox (which CTressloApp::DoMessageBox calls too): it shows the program's own
+// (any other type shows the information sign); the result is the button chosen. Every box goes
+// through ShowMessageBox (which CTressloApp::DoMessageBox calls too): it shows the program's own
 // skinned box (CDlgMsgTip); tests answer it through SetMessageBoxHandler.
 
 #include <QString>

@@ -109,8 +109,8 @@ bool PutInPlace(const QString& partial, const QString& path, QString* why) {
     if (fd >= 0)
         ::close(fd);
     if (!synced || !CNewFile::RenameNoReplace(from.toStdString(), to.toStdString())) {
-        *why = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(
-                                                      std::strerror(synced ? errno : error)));
+        *why = QStringLiteral("%1: %2").arg(
+            path, QString::fromLocal8Bit(std::strerror(synced ? errno : error)));
         return false;
     }
     return true;

@@ -309,8 +309,7 @@ bool CDlgConvert::ConvertBlock(const std::vector<int>& rows, bool reencode, int 
     // Written under its partial name, and given its own once whole.
     const QString writing = convertplan::PartialPath(path);
     const int twoFrames = std::max(0, CSetting::Instance()->GetTwoFrameDiffTime());
-    if (!m_convertor.StartConvert(m_startSeconds * 1000, m_endSeconds * 1000, writing,
-                                  twoFrames)) {
+    if (!m_convertor.StartConvert(m_startSeconds * 1000, m_endSeconds * 1000, writing, twoFrames)) {
         SetLastOutput(QString());
         StopConversion();
         QFile::remove(writing);  // the empty file made for it

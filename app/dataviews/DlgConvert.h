@@ -97,8 +97,7 @@ private:
     void FillAudioCombo(const std::vector<int>& rows);
     // Shows the text, with `detail` on a line of its own, unless the batch drives the dialog;
     // `sign` is the box's sign (a failure's is the warning sign).
-    void Report(int number, const QString& detail = QString(),
-                unsigned sign = MB_ICONINFORMATION);
+    void Report(int number, const QString& detail = QString(), unsigned sign = MB_ICONINFORMATION);
     // A failure that ends the run: what failed (the text) and why (`detail`), also logged.
     void Fail(int number, const QString& detail = QString());
     void ConvertNext();

@@ -274,8 +274,8 @@ void CDlgGetPicture::SaveChosenPicture() {
     if (path.isEmpty())
         return;
     QString why;
-    switch (SavePictureCopy(m_bases[static_cast<size_t>(m_chosen)], path, selected, nullptr,
-                            &why)) {
+    switch (
+        SavePictureCopy(m_bases[static_cast<size_t>(m_chosen)], path, selected, nullptr, &why)) {
         case PictureSaveResult::kSaved:
             break;
         case PictureSaveResult::kOtherExtension:

@@ -206,8 +206,8 @@ bool CGpsExportJob::Finish(bool stopped, QString* kept) {
         // The workbook holds the rows up to the stop: it goes under its partial name.
         const std::string partial = CNewFile::PartialPath(m_output.toStdString());
         const size_t dot = partial.rfind('.');
-        const std::string free = CNewFile::FreeName(partial.substr(0, dot), partial.substr(dot),
-                                                    GPSEXPORT_PATH_SIZE);
+        const std::string free =
+            CNewFile::FreeName(partial.substr(0, dot), partial.substr(dot), GPSEXPORT_PATH_SIZE);
         if (!free.empty() && CNewFile::RenameNoReplace(m_output.toStdString(), free))
             *kept = QString::fromStdString(free);
         else

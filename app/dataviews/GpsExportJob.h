@@ -46,7 +46,7 @@ public:
         kTextPathTooLong = 92701,
         kTextNoFolder = 92702,
         kTextPassword = 92703,
-        kTextWriteFailed = 92704,  // the export failed on its way; no file was kept
+        kTextWriteFailed = 92704,   // the export failed on its way; no file was kept
         kTextStoppedHolds = 92705,  // the note beside a stopped export's file
     };
 

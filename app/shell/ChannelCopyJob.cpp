@@ -136,9 +136,8 @@ void CChannelCopyJob::Finish(int32_t engineResult) {
         // Renamed onto the target only when whole; rename replaces the file the operator
         // agreed to replace.
         const bool staged = engineResult == 0 && QFileInfo(m_staged).isFile();
-        const bool copied =
-            staged &&
-            std::rename(m_staged.toUtf8().constData(), m_target.toUtf8().constData()) == 0;
+        const bool copied = staged && std::rename(m_staged.toUtf8().constData(),
+                                                  m_target.toUtf8().constData()) == 0;
         result = copied ? Result::kCopied : Result::kFailed;
         m_why = copied ? QString() : WhyFailed(staged ? errno : 0);
         LogText(2, QStringLiteral("copy to %1: engine %2, %3")

@@ -198,8 +198,7 @@ void FailureRows(std::vector<Row>* rows) {
          }});
     rows->push_back(
         {"ChannelMenu_SaveCopy_FullDisk",
-         "the copy says it could not be copied, with the file and why, under the warning sign",
-         [] {
+         "the copy says it could not be copied, with the file and why, under the warning sign", [] {
              FullDisk disk;
              if (!disk.Full())
                  GTEST_SKIP() << "no full file system can be mounted here";
@@ -244,8 +243,8 @@ void OutputRows(std::vector<Row>* rows) {
              {
                  Umask mask(002);
                  Click(convert->StartButton());
-                 EXPECT_TRUE(Wait(
-                     [&] { return g_rig->boxes.size() > boxes && !convert->IsConverting(); }));
+                 EXPECT_TRUE(
+                     Wait([&] { return g_rig->boxes.size() > boxes && !convert->IsConverting(); }));
              }
              const Shown box = BoxAfter(boxes);
              EXPECT_EQ(box.text, Text(11082));
@@ -275,8 +274,8 @@ void OutputRows(std::vector<Row>* rows) {
              {
                  Umask mask(027);
                  Click(exporter->StartButton());
-                 EXPECT_TRUE(Wait(
-                     [&] { return g_rig->boxes.size() > boxes && !exporter->IsExporting(); }));
+                 EXPECT_TRUE(
+                     Wait([&] { return g_rig->boxes.size() > boxes && !exporter->IsExporting(); }));
              }
              EXPECT_EQ(BoxAfter(boxes).text, Text(11082));
              const QString written = exporter->LastOutput();

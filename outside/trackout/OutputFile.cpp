@@ -61,8 +61,7 @@ bool COutputFile::Close(bool partial) {
         return false;
     }
     if (partial) {
-        KLOG(2, "GPS export: stopped; what was written is kept as %s",
-             m_file.FinalPath().c_str());
+        KLOG(2, "GPS export: stopped; what was written is kept as %s", m_file.FinalPath().c_str());
         m_path = m_file.FinalPath();
     }
     return true;

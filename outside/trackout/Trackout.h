@@ -93,8 +93,8 @@ GPSEXPORT_API int32_t GpsDataExport_SetEndCallBack(GPSEXPORT_HANDLE handle, void
 GPSEXPORT_API int32_t GpsDataExport_Start(GPSEXPORT_HANDLE handle, int32_t startMs, int32_t endMs);
 /* Stops the reading and waits for it: the output file is completed with what was written
  * under its name with "-partial" before the extension (GpsDataExport_GetFilePath gives it
- * from then on), and no callback runs once this returns 0. 1 when a callback was still running after the
- * wait: it is cut off from every later call, and what it uses must be left alone. */
+ * from then on), and no callback runs once this returns 0. 1 when a callback was still running
+ * after the wait: it is cut off from every later call, and what it uses must be left alone. */
 GPSEXPORT_API int32_t GpsDataExport_Stop(GPSEXPORT_HANDLE handle);
 /* Stops a running export and releases the handle. An output file of an export that never
  * started is removed. */

@@ -206,7 +206,8 @@ TEST_F(ConvertRoad, AFullDiskFailsOnlyItsEntry) {
             finish(13);
         if (m_boxes.size() != 1 || !m_boxes[0].contains("1"))
             finish(14);
-        if (!convtest::DecodesCleanly((Output() + "long_083000_CH1-partial.avi").toStdString(), nullptr))
+        if (!convtest::DecodesCleanly((Output() + "long_083000_CH1-partial.avi").toStdString(),
+                                      nullptr))
             finish(15);
         finish(0);
     };

@@ -228,7 +228,8 @@ TEST_P(ConvertRuns, EndAsTheEngineAnswers) {
         if (why)
             expected.push_back(NotWhole({{m_dialog->LastOutput(), number}}));
         else if (number == 11094)
-            expected.push_back(Text(number) + "\n" + QString::fromStdString(m_engine.startedPaths.back()));
+            expected.push_back(Text(number) + "\n" +
+                               QString::fromStdString(m_engine.startedPaths.back()));
         else
             expected.push_back(Text(number));
     }
@@ -289,11 +290,12 @@ TEST_F(ConvertDialog, OneByOneGoesThroughTheCheckedChannels) {
     EXPECT_EQ(m_engine.reencodes, (std::vector<int>{0, 0}));
     // Named after their sources, the start moved to the span's start.
     // Each file names its channel; the one cut short says it is partial.
-    EXPECT_EQ(OutputFiles(), (QStringList{"ch1_20240502-143002_CH1-partial.avi",
-                                          "ch3_20240502-143002_CH3.avi"}));
+    EXPECT_EQ(OutputFiles(),
+              (QStringList{"ch1_20240502-143002_CH1-partial.avi", "ch3_20240502-143002_CH3.avi"}));
     // The end names the file that failed and why; the other one is whole.
-    EXPECT_EQ(m_boxes, std::vector<QString>{NotWhole({{Output() + "ch1_20240502-143002_CH1-partial.avi",
-                                                       CDlgConvert::kTextWriteRefused}})});
+    EXPECT_EQ(m_boxes,
+              std::vector<QString>{NotWhole({{Output() + "ch1_20240502-143002_CH1-partial.avi",
+                                              CDlgConvert::kTextWriteRefused}})});
     EXPECT_TRUE(m_dialog->LastRunFailed());
     EXPECT_FALSE(m_dialog->LastRunWhole());
 }

@@ -39,10 +39,16 @@ using trackouttest::RunExport;
 using trackouttest::TrackoutLibrary;
 
 const std::vector<std::string> kExports = {
-    "GpsDataExport_CloseFile",      "GpsDataExport_ExportFile", "GpsDataExport_GetErrorText",
+    "GpsDataExport_CloseFile",
+    "GpsDataExport_ExportFile",
+    "GpsDataExport_GetErrorText",
     "GpsDataExport_GetFilePath",
-    "GpsDataExport_Initialize",     "GpsDataExport_OpenFile",   "GpsDataExport_SetBFrameCallBack",
-    "GpsDataExport_SetEndCallBack", "GpsDataExport_Start",      "GpsDataExport_Stop",
+    "GpsDataExport_Initialize",
+    "GpsDataExport_OpenFile",
+    "GpsDataExport_SetBFrameCallBack",
+    "GpsDataExport_SetEndCallBack",
+    "GpsDataExport_Start",
+    "GpsDataExport_Stop",
     "GpsDataExport_UnInitialize",
 };
 

@@ -110,8 +110,8 @@ TrackoutLibrary::TrackoutLibrary() {
 #undef TRACKOUT_BIND
     const GpsDataExportCalls& c = m_calls;
     if (!c.Initialize || !c.UnInitialize || !c.OpenFile || !c.ExportFile || !c.GetFilePath ||
-        !c.GetErrorText ||
-        !c.SetBFrameCallBack || !c.SetEndCallBack || !c.Start || !c.Stop || !c.CloseFile) {
+        !c.GetErrorText || !c.SetBFrameCallBack || !c.SetEndCallBack || !c.Start || !c.Stop ||
+        !c.CloseFile) {
         m_error = "an export is missing";
         return;
     }

@@ -6,12 +6,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
 
 namespace {
+
+constexpr char kPartialMark[] = "-partial";
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -150,6 +153,35 @@ bool CNewFile::Commit() {
     m_temporary.clear();
     Release();
     return true;
+}
+
+bool CNewFile::CommitPartial() {
+    if (m_fd < 0 || Failed())
+        return Commit();
+    // The partial name is taken while the file is renamed, as the final one was.
+    const std::string partial = PartialPath(m_final);
+    const size_t extension = partial.rfind(kPartialMark) + std::strlen(kPartialMark);
+    const std::string path =
+        FreeName(partial.substr(0, extension), partial.substr(extension), PATH_MAX, 100000);
+    if (path.empty()) {
+        SetError(partial, ENAMETOOLONG);
+        return Commit();
+    }
+    {
+        std::lock_guard<std::mutex> guard(PendingLock());
+        Pending().erase(m_final);
+        Pending().insert(path);
+    }
+    m_final = path;
+    return Commit();
+}
+
+std::string CNewFile::PartialPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    const size_t at = dot != std::string::npos && dot > nameStart ? dot : path.size();
+    return path.substr(0, at) + kPartialMark + path.substr(at);
 }
 
 void CNewFile::Release() {

@@ -32,6 +32,10 @@ public:
     // says why, and the temporary file is gone) when anything failed or the final name was
     // taken in the meantime.
     bool Commit();
+    // Commits a file that holds less than was asked (a stopped export kept as evidence) under
+    // the first free name of PartialPath(final name), "_1", "_2", ... before its extension;
+    // FinalPath() then names it. False as Commit.
+    bool CommitPartial();
     // Removes the temporary file; nothing is left.
     void Discard();
 
@@ -48,6 +52,9 @@ public:
     static bool RenameNoReplace(const std::string& from, const std::string& to);
     // The first of `stem` + `extension`, `stem` + "_1" + `extension`, "_2", ... that names
     // nothing, shorter than `maxBytes`; empty when none does.
+    // The name of a file that holds less than was asked: "-partial" before the extension of
+    // the file name ("a/name-partial.avi"; a leading dot is not an extension's).
+    static std::string PartialPath(const std::string& path);
     static std::string FreeName(const std::string& stem, const std::string& extension,
                                 size_t maxBytes, int maxSuffix = 100000);
 

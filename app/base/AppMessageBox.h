@@ -1,8 +1,9 @@
 #pragma once
 
 // The program's message box as its windows call it, AfxMessageBox(text, type): the type's low
-// four bits choose the buttons; the result is the button chosen. Every box goes through
-// ShowMessageBox (which CTressloApp::DoMessageBox calls too): it shows the program's own
+// four bits choose the buttons, MB_ICONWARNING or MB_ICONERROR the warning sign of a failure
+// (any other type shows the information sign); the result is the button chosen. Every box goes
+// through ShowMessageBox (which CTressloApp::DoMessageBox calls too): it shows the program's own
 // skinned box (CDlgMsgTip); tests answer it through SetMessageBoxHandler.
 
 #include <QString>
@@ -15,6 +16,7 @@ enum MessageBoxType : unsigned {
     MB_OKCANCEL = 0x1,
     MB_YESNOCANCEL = 0x3,
     MB_YESNO = 0x4,
+    MB_ICONERROR = 0x10,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
 };

@@ -48,7 +48,11 @@ CDlgMsgTip::CDlgMsgTip(unsigned type, QWidget* parent)
     m_btnNo->setObjectName(QStringLiteral("7"));
     if (m_style != 1 && m_style != 3 && m_style != 4)
         m_style = 0;
-    m_icon->LoadFile(CPathManager::Instance().GetThemePath() + QStringLiteral("msg_tip.png"));
+    // A failure or a warning (the error and warning types) gets its own sign.
+    const unsigned sign = type & 0xF0;
+    const bool warning = sign == MB_ICONWARNING || sign == MB_ICONERROR;
+    m_icon->LoadFile(CPathManager::Instance().GetThemePath() +
+                     (warning ? QStringLiteral("msg_warn.png") : QStringLiteral("msg_tip.png")));
 
     m_textView->setReadOnly(true);
     m_textView->setFocusPolicy(Qt::NoFocus);

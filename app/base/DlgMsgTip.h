@@ -1,7 +1,8 @@
 #pragma once
 
-// CDlgMsgTip: the program's own message box. A skinned popup with the "msg_tip.png" sign, the
-// wrapped text and the buttons of the usual message-box style (its low four bits):
+// CDlgMsgTip: the program's own message box. A skinned popup with a sign ("msg_warn.png" for
+// the warning and error types, which report failures, else "msg_tip.png"), the wrapped text
+// and the buttons of the usual message-box style (its low four bits):
 //
 //   style            buttons             Enter     Escape, title close
 //   0 (and others)   OK                  IDOK      IDOK
@@ -32,7 +33,8 @@ public:
     // Control ids (the buttons' results in the usual message-box numbering).
     enum { IDC_OK = 1, IDC_CANCEL = 2, IDC_NO = 7 };
 
-    // `type`: the message-box type; only its low four bits count.
+    // `type`: the message-box type: its low four bits choose the buttons, its sign bits the
+    // sign.
     explicit CDlgMsgTip(unsigned type, QWidget* parent = nullptr);
     ~CDlgMsgTip() override;
 

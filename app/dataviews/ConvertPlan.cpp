@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
+#include "NewFile.h"
 #include "TextConvert.h"
 
 namespace convertplan {
@@ -54,12 +57,14 @@ QString PlateText(const TerminalInfo& terminal, const char* charset) {
 }
 
 QString OutputName(Naming naming, const QString& sourceName, const QString& plate,
-                   const QDateTime& now, int channel) {
+                   const QDateTime& now, int channel, bool oneChannel) {
     if (naming == kNameAfterSource) {
         QString name = sourceName.mid(FileNameStart(sourceName));
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot > 0)
             name.truncate(dot);
+        if (oneChannel)
+            name += QStringLiteral("_CH%1").arg(channel + 1);
         return name;
     }
     QString name = plate.isEmpty() ? QString() : plate + QLatin1Char('_');
@@ -73,10 +78,12 @@ CreateResult CreateOutputFile(const QString& folder, const QString& name, const 
     for (int n = 0; n < kMaxTries; ++n) {
         const QString suffix = n == 0 ? QString() : QStringLiteral("_%1").arg(n);
         const QString candidate = folder + name + suffix + extension;
-        const QByteArray bytes = QFile::encodeName(candidate);
+        const QByteArray bytes = QFile::encodeName(PartialPath(candidate));
         if (bytes.size() >= kPathField)
             return kPathTooLong;
-        const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
+            continue;
+        const int fd = ::open(bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
             *path = candidate;
@@ -86,6 +93,27 @@ CreateResult CreateOutputFile(const QString& folder, const QString& name, const 
             return kCannotCreate;
     }
     return kCannotCreate;
+}
+
+QString PartialPath(const QString& path) {
+    return QFile::decodeName(
+        QByteArray::fromStdString(CNewFile::PartialPath(QFile::encodeName(path).toStdString())));
+}
+
+bool PutInPlace(const QString& partial, const QString& path, QString* why) {
+    const QByteArray from = QFile::encodeName(partial);
+    const QByteArray to = QFile::encodeName(path);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced || !CNewFile::RenameNoReplace(from.toStdString(), to.toStdString())) {
+        *why = QStringLiteral("%1: %2").arg(
+            path, QString::fromLocal8Bit(std::strerror(synced ? errno : error)));
+        return false;
+    }
+    return true;
 }
 
 int ProgressPercent(int64_t doneMs, int startSeconds, int endSeconds) {

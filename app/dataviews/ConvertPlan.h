@@ -24,19 +24,29 @@ QString SourceName(const QString& firstPath, const QDateTime& fileStart, const Q
 // file name: separators, control characters and leading dots become '_'.
 QString PlateText(const TerminalInfo& terminal, const char* charset);
 // The output's name without folder, suffix or extension: after the source, its file part
-// without its extension (a leading dot is not one); after the plate, "<plate>_" (when there
-// is one), the local time `now` as "YYYYMMDD_hhmmss" and "_" with the channel number + 1 in
-// two digits.
+// without its extension (a leading dot is not one), followed for the file of `oneChannel`
+// by "_CH" and the channel number + 1 (the channels of one source file each get a file of
+// their own); after the plate, "<plate>_" (when there is one), the local time `now` as
+// "YYYYMMDD_hhmmss" and "_" with the channel number + 1 in two digits.
 QString OutputName(Naming naming, const QString& sourceName, const QString& plate,
-                   const QDateTime& now, int channel);
+                   const QDateTime& now, int channel, bool oneChannel = false);
 
 // What making the output file found.
 enum CreateResult { kCreated = 0, kPathTooLong, kCannotCreate };
-// Makes a new empty file folder + name + suffix + extension, the suffix empty or "_n" with
-// n = 1, 2, ... until a name is free; an existing file is never opened. A path that would not
-// fit the 260-byte path field (as 8-bit text) is refused, never cut.
+// The output's final name is folder + name + suffix + extension, the suffix empty or "_n"
+// with n = 1, 2, ... until that name and its partial name are both free; `path` gets it. The
+// conversion writes the new empty file made under the partial name (PartialPath), which
+// PutInPlace renames to the final name once the file is whole; a file cut short keeps the
+// partial name. An existing file is never opened; the file has the ordinary permissions of
+// a new file (0666 less the umask). A path that would not fit the 260-byte path field (as
+// 8-bit text) is refused, never cut.
 CreateResult CreateOutputFile(const QString& folder, const QString& name, const QString& extension,
                               QString* path);
+// The name of an output that holds less than was asked: "-partial" before the extension.
+QString PartialPath(const QString& path);
+// Puts the whole file written under `partial` on the disk and under `path`, never over a
+// file; false (`why` says why, and the file keeps its partial name) when it cannot.
+bool PutInPlace(const QString& partial, const QString& path, QString* why);
 
 // Percent of the span [startSeconds, endSeconds] done at `doneMs` milliseconds from the
 // file's start, 0 to 100; a span of no length is done once its start is reached.

@@ -15,6 +15,7 @@
 #include "AppMessageBox.h"
 #include "GpsExportJob.h"
 #include "GpsExportPlan.h"
+#include "LogWriter.h"
 #include "Setting.h"
 
 namespace {
@@ -60,32 +61,42 @@ QString CDlgConvert::OutputFolder(bool create) const {
 
 void CDlgConvert::StoreOutputFolder(const QString& folder) {
     if (folder != OutputFolder(false) && !CSetting::Instance()->SetOutputPath(folder))
-        Report(92103);
+        Report(92103, QString(), MB_ICONWARNING);
 }
 
 bool CDlgConvert::CanShowFile(const QString& path) const {
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-void CDlgConvert::Report(int number, const QString& path) {
-    if (m_report)
-        AfxMessageBox(WithPath(Text(number), path), MB_OK, this);
+void CDlgConvert::Report(int number, const QString& detail, unsigned sign) {
+    if (!m_report)
+        return;
+    QString text = Text(number);
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    AfxMessageBox(text, MB_OK | sign, this);
 }
 
-void CDlgConvert::Fail(int number) {
+void CDlgConvert::Fail(int number, const QString& detail) {
     m_failed = true;
     m_queue.clear();
-    if (number)
-        Report(number);
+    if (number) {
+        Report(number, detail, MB_ICONWARNING);
+        KLOG(2, "conversion: %s %s", Text(number).toUtf8().constData(),
+             detail.toUtf8().constData());
+    }
     // Files of this run that were cut before are named too, not left unsaid.
     if (m_report && !m_notWhole.empty())
-        AfxMessageBox(NotWholeText(), MB_OK, this);
+        AfxMessageBox(NotWholeText(), MB_OK | MB_ICONWARNING, this);
 }
 
-void CDlgConvert::FileNotWhole(int reason) {
+void CDlgConvert::FileNotWhole(int reason, const QString& detail) {
     m_failed = true;
     m_notWhole.emplace_back(LastOutput(), reason);
     SetLastOutput(LastOutput(), WithPath(Text(kTextIncompleteHolds), HeldText()));
+    KLOG(2, "conversion: %s is not whole (%s%s%s); what was written is kept under that name",
+         LastOutput().toUtf8().constData(), Text(reason).toUtf8().constData(),
+         detail.isEmpty() ? "" : ": ", detail.toUtf8().constData());
 }
 
 QString CDlgConvert::HeldText() const {
@@ -174,13 +185,16 @@ void CDlgConvert::StopByOperator() {
     m_queue.clear();
     m_stopped = true;
     const bool finished = StopConversion();
+    // The file holds the span up to the stop: it keeps its partial name.
     SetLastOutput(LastOutput(), WithPath(Text(kTextStoppedHolds), HeldText()));
+    KLOG(2, "conversion stopped: what was written is kept in %s (%s)",
+         LastOutput().toUtf8().constData(), HeldText().toUtf8().constData());
     if (!finished) {
         m_failed = true;
         m_notWhole.emplace_back(LastOutput(), kTextNotFinished);
     }
     if (m_report && !m_notWhole.empty())
-        AfxMessageBox(NotWholeText(), MB_OK, this);
+        AfxMessageBox(NotWholeText(), MB_OK | MB_ICONWARNING, this);
 }
 
 void CDlgConvert::StartStop(int report) {
@@ -272,10 +286,11 @@ bool CDlgConvert::ConvertBlock(const std::vector<int>& rows, bool reencode, int 
     m_convertor.SetConvertCallBack(m_tags.back().get(), &CDlgConvert::OnConvertCallBack);
 
     const auto naming = static_cast<convertplan::Naming>(m_naming->currentData().toInt());
+    // A file of one channel names it: the channels of one source file would share its name.
     const QString name = convertplan::OutputName(
         naming, source,
         convertplan::PlateText(m_terminal, CSetting::Instance()->GetRecorderCharset().constData()),
-        QDateTime::currentDateTime(), channels[0]);
+        QDateTime::currentDateTime(), channels[0], !reencode);
     QString folder = OutputFolder(true);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -284,19 +299,27 @@ bool CDlgConvert::ConvertBlock(const std::vector<int>& rows, bool reencode, int 
     const convertplan::CreateResult made =
         convertplan::CreateOutputFile(folder, name, QStringLiteral(".avi"), &path);
     if (made != convertplan::kCreated) {
+        const QString why =
+            QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
         StopConversion();
-        Fail(made == convertplan::kPathTooLong ? kTextPathTooLong : kTextCannotCreate);
+        if (made == convertplan::kPathTooLong)
+            Fail(kTextPathTooLong);
+        else
+            Fail(kTextCannotCreate, why);
         return false;
     }
+    // Written under its partial name, and given its own once whole.
+    const QString writing = convertplan::PartialPath(path);
     const int twoFrames = std::max(0, CSetting::Instance()->GetTwoFrameDiffTime());
-    if (!m_convertor.StartConvert(m_startSeconds * 1000, m_endSeconds * 1000, path, twoFrames)) {
+    if (!m_convertor.StartConvert(m_startSeconds * 1000, m_endSeconds * 1000, writing, twoFrames)) {
         SetLastOutput(QString());
         StopConversion();
-        QFile::remove(path);  // the empty file made for it
-        Fail(11094);
+        QFile::remove(writing);  // the empty file made for it
+        Fail(11094, writing);
         return false;
     }
-    SetLastOutput(path);
+    m_final = path;
+    SetLastOutput(writing);
     m_doneMs = -1;
     ShowBusy(true, {m_naming});
     Progress()->setValue(0);
@@ -319,7 +342,7 @@ void CDlgConvert::EndRun() {
     if (m_notWhole.empty())
         Report(11082);
     else if (m_report)
-        AfxMessageBox(NotWholeText(), MB_OK, this);
+        AfxMessageBox(NotWholeText(), MB_OK | MB_ICONWARNING, this);
 }
 
 void CDlgConvert::OnConvertCallBack(int32_t state, int32_t value, void* user) {
@@ -339,10 +362,16 @@ void CDlgConvert::OnMessage(CMessageEvent& message) {
             Progress()->setValue(convertplan::ProgressPercent(value, m_startSeconds, m_endSeconds));
             return;
         case 1: {
-            Progress()->setValue(100);
             m_doneMs = std::max<int64_t>(m_doneMs, static_cast<int64_t>(m_endSeconds) * 1000);
-            if (!StopConversion())
+            QString why;
+            if (!StopConversion()) {
                 FileNotWhole(kTextNotFinished);
+            } else if (!convertplan::PutInPlace(LastOutput(), m_final, &why)) {
+                FileNotWhole(kTextNotFinished, why);
+            } else {
+                Progress()->setValue(100);
+                SetLastOutput(m_final);
+            }
             break;
         }
         case 2:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AVConvertor.h"
+#include "AppMessageBox.h"
 #include "ConvertPlan.h"
 #include "DlgExportBase.h"
 #include "PrivateMessages.h"
@@ -87,18 +88,20 @@ private:
     void StartStop(int report);
     // The operator stopped the run (the stop button, or closing the dialog).
     void StopByOperator();
-    // The file just closed is not whole: remembered with why, and shown with what it holds.
-    void FileNotWhole(int reason);
+    // The file just closed is not whole: remembered with why, and shown with what it holds
+    // under its partial name; `detail` goes to the log.
+    void FileNotWhole(int reason, const QString& detail = QString());
     // How much of the span the last output holds, as "00:00:12 / 00:01:00, 2.3 MB".
     QString HeldText() const;
     // The list of files not written whole, with why; empty when none.
     QString NotWholeText() const;
     void OnChecksChanged();
     void FillAudioCombo(const std::vector<int>& rows);
-    // Shows the text unless the batch drives the dialog.
-    void Report(int number, const QString& path = QString());
-    // A failure that ends the run.
-    void Fail(int number);
+    // Shows the text, with `detail` on a line of its own, unless the batch drives the dialog;
+    // `sign` is the box's sign (a failure's is the warning sign).
+    void Report(int number, const QString& detail = QString(), unsigned sign = MB_ICONINFORMATION);
+    // A failure that ends the run: what failed (the text) and why (`detail`), also logged.
+    void Fail(int number, const QString& detail = QString());
     void ConvertNext();
     // The run's end: "Finished." when every file is whole, else the files that are not.
     void EndRun();
@@ -112,6 +115,7 @@ private:
     char m_key[AVPLAY_KEY_SIZE] = {};
     std::vector<int> m_queue;  // rows still to convert one by one
     std::vector<std::unique_ptr<RunTag>> m_tags;
+    QString m_final;  // the name the file being written gets once whole
     uint32_t m_run = 0;
     uint32_t m_runSerial = 0;
     // The files of this run that are not whole, and the text of why.

@@ -273,14 +273,17 @@ void CDlgGetPicture::SaveChosenPicture() {
                                        JpgFilter() + QStringLiteral(";;") + BmpFilter(), &selected);
     if (path.isEmpty())
         return;
-    switch (SavePictureCopy(m_bases[static_cast<size_t>(m_chosen)], path, selected)) {
+    QString why;
+    switch (
+        SavePictureCopy(m_bases[static_cast<size_t>(m_chosen)], path, selected, nullptr, &why)) {
         case PictureSaveResult::kSaved:
             break;
         case PictureSaveResult::kOtherExtension:
             AfxMessageBox(92903, MB_OK | MB_ICONWARNING, this);
             break;
         case PictureSaveResult::kFailed:
-            AfxMessageBox(92902, MB_OK | MB_ICONWARNING, this);
+            // What failed and why.
+            AfxMessageBox(Text(92902) + QLatin1Char('\n') + why, MB_OK | MB_ICONWARNING, this);
             break;
     }
 }

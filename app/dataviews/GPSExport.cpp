@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 
+#include "AppMessageBox.h"
 #include "ExcelExport.h"
 #include "Setting.h"
 
@@ -84,11 +85,19 @@ void CGPSExport::Apply(const CGpsExportJob::Step& step) {
     if (step.progress >= 0)
         Progress()->setValue(step.progress);
     if (!step.outputPath.isEmpty())
-        SetLastOutput(step.outputPath);
+        SetLastOutput(step.outputPath, step.note ? Text(step.note) : QString());
+    else if (step.failure)
+        SetLastOutput(QString());  // nothing of the failed export was kept
     ShowBusy(IsExporting());
     if (step.text == CGpsExportJob::kTextNone)
         return;
-    Message(step.text);
+    // Only the end of a whole export is news; everything else went wrong.
+    const unsigned sign =
+        step.text == CGpsExportJob::kTextFinished ? MB_ICONINFORMATION : MB_ICONWARNING;
+    QString text = Text(step.text);
+    if (!step.detail.isEmpty())
+        text += QLatin1Char('\n') + step.detail;
+    AfxMessageBox(text, MB_OK | sign, this);
     if (step.text == CGpsExportJob::kTextNoChannel)
         List()->setFocus();
     else if (step.text == CGpsExportJob::kTextBadSpan)

@@ -15,6 +15,7 @@ inline GpsExportCalls LinkedGpsExportCalls() {
     calls.OpenFile = &GpsDataExport_OpenFile;
     calls.ExportFile = &GpsDataExport_ExportFile;
     calls.GetFilePath = &GpsDataExport_GetFilePath;
+    calls.GetErrorText = &GpsDataExport_GetErrorText;
     calls.SetBFrameCallBack = &GpsDataExport_SetBFrameCallBack;
     calls.SetEndCallBack = &GpsDataExport_SetEndCallBack;
     calls.Start = &GpsDataExport_Start;

@@ -10,6 +10,7 @@
 #include "ExcelExport.h"
 #include "FileUtil.h"
 #include "LogWriter.h"
+#include "NewFile.h"
 #include "PrivateMessages.h"
 #include "TextConvert.h"
 
@@ -133,8 +134,11 @@ CGpsExportJob::Step CGpsExportJob::Export(const std::vector<int>& rows) {
     state->spanMs = std::max(1, m_span.end - m_span.start);
     QString output;
     if (m_type != kTypeWorkbook) {
-        if (m_calls.ExportFile(handle, kLibraryTypes[m_type], base.toUtf8().constData()) != 0)
-            return abandon(kTextFailed);
+        if (m_calls.ExportFile(handle, kLibraryTypes[m_type], base.toUtf8().constData()) != 0) {
+            const Step failed = Failed(kTextFailed, handle, base);
+            abandon(kTextFailed);
+            return failed;
+        }
         char path[GPSEXPORT_PATH_SIZE] = {};
         if (m_calls.GetFilePath(handle, path, sizeof path) == 0)
             output = AnsiToQString(path);
@@ -164,14 +168,20 @@ CGpsExportJob::Step CGpsExportJob::Export(const std::vector<int>& rows) {
     }
     m_handle = handle;
     m_state = std::move(state);
+    m_output = output;
     return Step{kTextNone, 0, output};
 }
 
-bool CGpsExportJob::Finish() {
+bool CGpsExportJob::Finish(bool stopped, QString* kept) {
     bool ok = true;
     bool callbackRuns = false;
     if (m_handle) {
         callbackRuns = m_calls.Stop(m_handle) != 0;
+        // A stopped library file is kept under its partial name.
+        char path[GPSEXPORT_PATH_SIZE] = {};
+        if (stopped && kept && m_calls.GetFilePath(m_handle, path, sizeof path) == 0 &&
+            QFile::exists(AnsiToQString(path)))
+            *kept = AnsiToQString(path);
         m_calls.CloseFile(m_handle);
         m_handle = 0;
     }
@@ -188,9 +198,21 @@ bool CGpsExportJob::Finish() {
     }
     if (m_state->rowFailed.load())
         ok = false;
+    const bool workbook = m_state->database != nullptr;
     if (!CloseExcel(std::move(m_state->database)))
         ok = false;
     m_state.reset();
+    if (ok && workbook && stopped && kept) {
+        // The workbook holds the rows up to the stop: it goes under its partial name.
+        const std::string partial = CNewFile::PartialPath(m_output.toStdString());
+        const size_t dot = partial.rfind('.');
+        const std::string free =
+            CNewFile::FreeName(partial.substr(0, dot), partial.substr(dot), GPSEXPORT_PATH_SIZE);
+        if (!free.empty() && CNewFile::RenameNoReplace(m_output.toStdString(), free))
+            *kept = QString::fromStdString(free);
+        else
+            *kept = m_output;
+    }
     return ok;
 }
 
@@ -198,7 +220,28 @@ CGpsExportJob::Step CGpsExportJob::Stop() {
     m_queue.clear();
     if (!IsRunning())
         return Step{};
-    return Finish() ? Step{} : Step{kTextFailed};
+    QString kept;
+    if (!Finish(true, &kept))
+        return Failed(kTextWriteFailed, 0, m_output);
+    Step step;
+    if (!kept.isEmpty()) {
+        KLOG(2, "GPS export stopped: what was written is kept in %s", kept.toUtf8().constData());
+        step.outputPath = kept;
+        step.note = kTextStoppedHolds;
+    }
+    return step;
+}
+
+CGpsExportJob::Step CGpsExportJob::Failed(int text, GPSEXPORT_HANDLE handle,
+                                          const QString& file) const {
+    Step step{text};
+    step.failure = true;
+    char why[GPSEXPORT_PATH_SIZE + 128] = {};
+    if (m_calls.GetErrorText && handle)
+        m_calls.GetErrorText(handle, why, sizeof why);
+    step.detail = why[0] ? AnsiToQString(why) : file;
+    KLOG(2, "GPS export failed: %s", step.detail.toUtf8().constData());
+    return step;
 }
 
 CGpsExportJob::Step CGpsExportJob::OnNotify(const CMessageEvent& message) {
@@ -209,19 +252,24 @@ CGpsExportJob::Step CGpsExportJob::OnNotify(const CMessageEvent& message) {
     switch (message.WParam()) {
         case kNotifyProgress:
             return Step{kTextNone, static_cast<int>(std::min<uint32_t>(value, 100))};
-        case kNotifyRowFailed:
+        case kNotifyRowFailed: {
+            Step step = Failed(kTextWriteFailed, m_handle, m_output);
             Finish();
             m_queue.clear();
-            return Step{kTextFailed};
+            return step;
+        }
         case kNotifyEnded:
             break;
         default:
             return Step{};
     }
-    const bool ok = Finish() && value == GPSEXPORT_OK;
-    if (!ok) {
+    // Why the library failed is asked while the export is still held.
+    const Step failed =
+        value == GPSEXPORT_OK ? Step{} : Failed(kTextWriteFailed, m_handle, m_output);
+    const bool finished = Finish();
+    if (failed.failure || !finished) {
         m_queue.clear();
-        return Step{kTextFailed, 100};
+        return failed.failure ? failed : Failed(kTextWriteFailed, 0, m_output);
     }
     if (m_allInOne || m_queue.empty()) {
         m_queue.clear();
@@ -232,7 +280,7 @@ CGpsExportJob::Step CGpsExportJob::OnNotify(const CMessageEvent& message) {
     Step step = Export({next});
     if (step.text != kTextNone) {
         m_queue.clear();
-        step.progress = 100;
+        step.failure = true;
     }
     return step;
 }

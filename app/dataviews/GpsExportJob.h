@@ -46,10 +46,14 @@ public:
         kTextPathTooLong = 92701,
         kTextNoFolder = 92702,
         kTextPassword = 92703,
+        kTextWriteFailed = 92704,   // the export failed on its way; no file was kept
+        kTextStoppedHolds = 92705,  // the note beside a stopped export's file
     };
 
-    // What the dialog does after a call: show `text` (0: none), set the progress bar
-    // (-1: leave it), show `outputPath` in its output field (empty: leave it).
+    // What the dialog does after a call: show `text` (0: none) followed by `detail` on a line
+    // of its own, set the progress bar (-1: leave it), show `outputPath` in its output field
+    // (empty: leave it) with `note` beside it. A `failure` is shown with the warning sign and
+    // empties the output field unless the step names a file that was kept.
     struct Step {
         Step() = default;
         explicit Step(int textNumber, int progressValue = -1, QString path = QString())
@@ -57,6 +61,9 @@ public:
         int text = kTextNone;
         int progress = -1;
         QString outputPath;
+        QString detail;
+        int note = kTextNone;  // language number
+        bool failure = false;
     };
 
     // `receiver`: the dialog's message receiver id.
@@ -95,8 +102,12 @@ private:
 
     // Exports the rows into one file; a step with a text when it did not start.
     Step Export(const std::vector<int>& rows);
-    // Stops and closes the library's export and the workbook; false when either failed.
-    bool Finish();
+    // Stops and closes the library's export and the workbook; false when either failed. The
+    // file of a `stopped` export is kept under its partial name, which `kept` receives.
+    bool Finish(bool stopped = false, QString* kept = nullptr);
+    // A failure of the export: what failed and why, as the library of `handle` (0: none)
+    // says, else the output `file`.
+    Step Failed(int text, GPSEXPORT_HANDLE handle, const QString& file) const;
 
     uintptr_t m_receiver;
     GpsExportCalls m_calls;
@@ -107,6 +118,7 @@ private:
     Type m_type = kTypeGpsText;
     gpsexport::SpanMs m_span;
     QString m_gpsFolder;
+    QString m_output;  // the running export's output file
     GPSEXPORT_HANDLE m_handle = 0;
     uint32_t m_run = 0;
     std::shared_ptr<RunState> m_state;  // what the callbacks of the running export use

@@ -45,8 +45,14 @@ QString OutputBaseName(const QString& gpsFolder, const QString& firstPath) {
 }
 
 QString WorkbookPath(const QString& base, int n) {
-    return n == 0 ? base + QLatin1String(".xlsx")
-                  : base + QLatin1Char('_') + QString::number(n) + QLatin1String(".xlsx");
+    // Named as the library names its files: the recording's extension gives way to the
+    // workbook's.
+    const qsizetype nameStart =
+        std::max(base.lastIndexOf(QLatin1Char('\\')), base.lastIndexOf(QLatin1Char('/'))) + 1;
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > nameStart ? base.left(dot) : base;
+    return n == 0 ? stem + QLatin1String(".xlsx")
+                  : stem + QLatin1Char('_') + QString::number(n) + QLatin1String(".xlsx");
 }
 
 bool OutputPathTooLong(const QString& base) {

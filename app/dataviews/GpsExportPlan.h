@@ -39,7 +39,8 @@ SpanMs ExportSpan(const QDateTime& start, const QDateTime& end, const QDateTime&
 // The proposed output: the GPS folder (ending in '/') and the first path's file name (after
 // its last '\' or '/'), or "1" when the path has no separator.
 QString OutputBaseName(const QString& gpsFolder, const QString& firstPath);
-// The workbook's name for try `n`: base + ".xlsx", then base + "_n" + ".xlsx".
+// The workbook's name for try `n`: base, its extension (the text after the last '.' of its
+// file name) replaced, + ".xlsx", then + "_n" + ".xlsx".
 QString WorkbookPath(const QString& base, int n);
 // True when the output of `base` (as 8-bit text, with the longest ending a type adds) does
 // not fit the 260-byte path fields.

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 
 #include "FileUtil.h"
 #include "LogWriter.h"
@@ -32,7 +34,13 @@ QString ProposedPictureName(const QString& plate, const QDateTime& now, int numb
 }
 
 PictureSaveResult SavePictureCopy(const QString& base, QString path, const QString& selectedFilter,
-                                  QString* savedPath) {
+                                  QString* savedPath, QString* why) {
+    const auto failed = [why](const QString& file, int error) {
+        if (why)
+            *why = QStringLiteral("%1: %2").arg(
+                file, QString::fromLocal8Bit(std::strerror(error ? error : EIO)));
+        return PictureSaveResult::kFailed;
+    };
     QString extension = QFileInfo(path).suffix().toLower();
     if (extension.isEmpty()) {
         extension = selectedFilter.contains(QLatin1String("*.bmp"), Qt::CaseInsensitive)
@@ -53,27 +61,30 @@ PictureSaveResult SavePictureCopy(const QString& base, QString path, const QStri
     if (targetInfo.exists() && sourceInfo.exists() &&
         targetInfo.canonicalFilePath() == sourceInfo.canonicalFilePath()) {
         KLOG(2, "picture sheet: %s is the picture itself", qPrintable(path));
-        return PictureSaveResult::kFailed;
+        return failed(path, EEXIST);
     }
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         KLOG(2, "picture sheet: %s cannot be read", qPrintable(source));
-        return PictureSaveResult::kFailed;
+        return failed(source, errno);
     }
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
-        return PictureSaveResult::kFailed;
+        return failed(source, errno);
     if (bytes.isEmpty()) {
         KLOG(2, "picture sheet: %s is empty", qPrintable(source));
-        return PictureSaveResult::kFailed;
+        return failed(source, ENODATA);
     }
     // Written whole to a temporary file and synced before the rename: a write buffered in
     // memory that a full disk refuses at its end is still seen as a failure.
+    errno = 0;
     const FileReplace written = ReplaceRegularFile(QFile::encodeName(path).toStdString(),
                                                    bytes.constData(), size_t(bytes.size()));
     if (written != FileReplace::kWritten) {
-        KLOG(2, "picture sheet: %s cannot be written", qPrintable(path));
-        return PictureSaveResult::kFailed;
+        const int error = errno;
+        KLOG(2, "picture sheet: %s cannot be written: %s", qPrintable(path),
+             std::strerror(error ? error : EIO));
+        return failed(path, error);
     }
     return PictureSaveResult::kSaved;
 }

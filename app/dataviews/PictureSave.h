@@ -24,6 +24,7 @@ enum class PictureSaveResult {
 // "BMP File(*.bmp)"). The copy is written to a temporary file beside `path`, synced and
 // renamed over it, so a failure (a full disk included) leaves what was there and nothing
 // new; it is never written onto the source itself, and an empty source is a failure.
-// `savedPath` gets the path written.
+// `savedPath` gets the path written; `why` what failed and why ("<file>: No space left on
+// device").
 PictureSaveResult SavePictureCopy(const QString& base, QString path, const QString& selectedFilter,
-                                  QString* savedPath = nullptr);
+                                  QString* savedPath = nullptr, QString* why = nullptr);

@@ -1,12 +1,18 @@
 #include "ChannelCopyJob.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QWidget>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "AVPlay.h"
 #include "Language.h"
@@ -47,7 +53,9 @@ bool CChannelCopyJob::Start(const QByteArray& key, const QString& source, const 
     const QFileInfo targetInfo(target);
     QByteArray pattern =
         QDir(targetInfo.absolutePath()).filePath(QStringLiteral(".korvane-save-XXXXXX")).toUtf8();
+    m_why.clear();
     if (!mkdtemp(pattern.data())) {
+        m_why = QStringLiteral("%1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
         LogText(2, QStringLiteral("copy: no folder of its own can be made beside %1").arg(target));
         return false;
     }
@@ -127,10 +135,11 @@ void CChannelCopyJob::Finish(int32_t engineResult) {
     if (!m_cancelled) {
         // Renamed onto the target only when whole; rename replaces the file the operator
         // agreed to replace.
-        const bool copied =
-            engineResult == 0 && QFileInfo(m_staged).isFile() &&
-            std::rename(m_staged.toUtf8().constData(), m_target.toUtf8().constData()) == 0;
+        const bool staged = engineResult == 0 && QFileInfo(m_staged).isFile();
+        const bool copied = staged && std::rename(m_staged.toUtf8().constData(),
+                                                  m_target.toUtf8().constData()) == 0;
         result = copied ? Result::kCopied : Result::kFailed;
+        m_why = copied ? QString() : WhyFailed(staged ? errno : 0);
         LogText(2, QStringLiteral("copy to %1: engine %2, %3")
                        .arg(m_target)
                        .arg(engineResult)
@@ -139,6 +148,25 @@ void CChannelCopyJob::Finish(int32_t engineResult) {
     RemoveStaging();
     if (Done done = std::move(m_done))
         done(result);
+}
+
+QString CChannelCopyJob::WhyFailed(int renameError) const {
+    int error = renameError;
+    if (!error) {
+        // The plug-in says only that it failed: what it left and the folder tell why.
+        const QByteArray folder = QFileInfo(m_target).absolutePath().toUtf8();
+        struct statvfs disk {};
+        const qint64 left = m_sourceSize - QFileInfo(m_staged).size();
+        if (access(folder.constData(), W_OK) != 0)
+            error = errno;
+        else if (statvfs(folder.constData(), &disk) == 0 &&
+                 static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize) <
+                     std::max<qint64>(left, 1))
+            error = ENOSPC;
+        else
+            error = EIO;
+    }
+    return QStringLiteral("%1: %2").arg(m_target, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 void CChannelCopyJob::RemoveStaging() {

@@ -47,11 +47,16 @@ public:
     QProgressDialog* Progress() const { return m_progress.get(); }
     // Percent of the source written so far.
     int WrittenPercent() const;
+    // Why the last copy failed, or could not start ("<target>: No space left on device");
+    // empty after a copy that did not fail.
+    const QString& FailureReason() const { return m_why; }
 
 private:
     void OnMessage(CMessageEvent& message);
     void Finish(int32_t engineResult);
     void RemoveStaging();
+    // Why the copy failed: the rename's error, else what the target's folder lacks.
+    QString WhyFailed(int renameError) const;
     void ShowProgress();
 
     QWidget* m_parent;
@@ -61,6 +66,7 @@ private:
     QString m_staging;  // the job's folder beside the target
     QString m_staged;   // the copy in it
     QString m_target;
+    QString m_why;
     qint64 m_sourceSize = 0;
     Done m_done;
     bool m_cancelled = false;

@@ -847,11 +847,17 @@ void CTressloDlg::SaveChannelCopy(int slot) {
     const QByteArray keyBytes(key, static_cast<int>(strnlen(key, sizeof key)));
     // On a worker, with progress and Cancel; the result box follows when it ends.
     const bool started = m_copyJob->Start(keyBytes, source, target, [this](auto result) {
-        if (result != CChannelCopyJob::Result::kCancelled)
-            AfxMessageBox(result == CChannelCopyJob::Result::kCopied ? 20607 : 20608, MB_OK, this);
+        if (result == CChannelCopyJob::Result::kCopied)
+            AfxMessageBox(20607, MB_OK | MB_ICONINFORMATION, this);
+        else if (result == CChannelCopyJob::Result::kFailed)
+            AfxMessageBox(Text(20608) + QLatin1Char('\n') + m_copyJob->FailureReason(),
+                          MB_OK | MB_ICONWARNING, this);
     });
-    if (!started)
-        AfxMessageBox(m_copyJob->IsRunning() ? kTextCopyRuns : 20608, MB_OK, this);
+    if (!started && m_copyJob->IsRunning())
+        AfxMessageBox(kTextCopyRuns, MB_OK | MB_ICONWARNING, this);
+    else if (!started)
+        AfxMessageBox(Text(20608) + QLatin1Char('\n') + m_copyJob->FailureReason(),
+                      MB_OK | MB_ICONWARNING, this);
 }
 
 void CTressloDlg::RunFindFile() {

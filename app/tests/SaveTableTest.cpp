@@ -461,7 +461,9 @@ TEST_P(SaveTable, Row) {
             break;
         case Target::kReadOnlyFolder:
         case Target::kFullFilesystem:
-            EXPECT_EQ(outcome.boxes, std::vector<QString>{FailureText(row.path)})
+            // What failed, on the first line; a copy or sheet picture says why below it.
+            ASSERT_EQ(outcome.boxes.size(), 1u) << "the failure was not reported as failure";
+            EXPECT_EQ(outcome.boxes[0].section(QLatin1Char('\n'), 0, 0), FailureText(row.path))
                 << "the failure was not reported as failure";
             EXPECT_FALSE(QFileInfo::exists(final));
             EXPECT_EQ(FilesIn(folder), before) << "something was left in the folder";

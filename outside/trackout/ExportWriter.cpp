@@ -32,11 +32,11 @@ bool CExportWriter::Create(const std::string& proposed, size_t pathSize) {
     return m_file.Create(proposed.substr(0, stemEnd) + Tag(), Extension(), pathSize);
 }
 
-bool CExportWriter::Finish() {
+bool CExportWriter::Finish(bool partial) {
     if (!m_file.IsOpen())
         return !m_file.Failed();
     WriteEnd();
-    return m_file.Close();
+    return m_file.Close(partial);
 }
 
 bool IsDrawableFix(const GpsInfo& gps) {

@@ -33,11 +33,14 @@ public:
 
     void Begin(const std::string& documentName) { WriteBegin(documentName); }
     void Add(const ExportBlock& block) { WriteBlock(block); }
-    // Writes the end and closes; false when anything could not be written.
-    bool Finish();
+    // Writes the end and closes; false when anything could not be written. A `partial` file
+    // (the export was stopped) is named so (COutputFile::Close).
+    bool Finish(bool partial = false);
     // Deletes a file nothing was written to.
     void Discard() { m_file.Remove(); }
     bool Failed() const { return m_file.Failed(); }
+    // Why the file could not be written; empty while nothing failed.
+    const std::string& Error() const { return m_file.Error(); }
 
 protected:
     // "_gps" in "CH01_gps.txt"; "" for none.

@@ -73,8 +73,13 @@ int CGpsExportTask::SetOutput(int type, const char* proposedPath) {
         !Terminated(proposedPath, GPSEXPORT_PATH_SIZE))
         return GPSEXPORT_FAIL;
     std::unique_ptr<CExportWriter> writer = CExportWriter::Make(type);
-    if (!writer || !writer->Create(proposedPath, GPSEXPORT_PATH_SIZE))
+    if (!writer)
         return GPSEXPORT_FAIL;
+    if (!writer->Create(proposedPath, GPSEXPORT_PATH_SIZE)) {
+        std::lock_guard<std::mutex> error(m_errorLock);
+        m_error = writer->Error();
+        return GPSEXPORT_FAIL;
+    }
     m_writer = std::move(writer);
     return GPSEXPORT_OK;
 }
@@ -87,6 +92,16 @@ int CGpsExportTask::GetOutputPath(char* buffer, int size) {
     if (path.size() >= static_cast<size_t>(size))
         return GPSEXPORT_FAIL;
     std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return GPSEXPORT_OK;
+}
+
+int CGpsExportTask::GetErrorText(char* buffer, int size) {
+    if (!buffer || size <= 0)
+        return GPSEXPORT_FAIL;
+    std::lock_guard<std::mutex> guard(m_errorLock);
+    const size_t n = std::min(m_error.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(buffer, m_error.data(), n);
+    buffer[n] = 0;
     return GPSEXPORT_OK;
 }
 
@@ -187,8 +202,13 @@ void CGpsExportTask::Run() {
                 break;
         }
     }
-    if (m_writer && !m_writer->Finish())
+    // A stopped export holds less than the span asked for, and is named so.
+    if (m_writer && !m_writer->Finish(m_stop.load()))
         result = GPSEXPORT_FAIL;
+    if (m_writer && result != GPSEXPORT_OK) {
+        std::lock_guard<std::mutex> guard(m_errorLock);
+        m_error = m_writer->Error();
+    }
     for (auto& reader : m_readers)
         reader->Close();
     if (!m_stop.load() && m_endCallBack)

@@ -32,6 +32,7 @@ public:
              int count);
     int SetOutput(int type, const char* proposedPath);
     int GetOutputPath(char* buffer, int size);
+    int GetErrorText(char* buffer, int size);
     int SetFrameCallBack(void* user, GpsDataExport_BFrameCallBack callBack);
     int SetEndCallBack(void* user, GpsDataExport_EndCallBack callBack);
     int Start(int32_t startMs, int32_t endMs);
@@ -65,6 +66,8 @@ private:
     CEvent m_ended;
     std::thread m_thread;
     std::mutex m_callLock;  // held while a callback runs
+    std::mutex m_errorLock;
+    std::string m_error;  // why the output could not be written; empty while nothing failed
     std::atomic<bool> m_cutOff{false};
     // Whether the thread ended or was left running by a stop, whichever came first.
     static constexpr int kRunning = 0, kEnded = 1, kDetached = 2;

@@ -46,7 +46,7 @@ void COutputFile::Flush() {
     m_buffer.clear();
 }
 
-bool COutputFile::Close() {
+bool COutputFile::Close(bool partial) {
     if (!m_file.IsOpen())
         return !m_failed;
     Flush();
@@ -55,10 +55,14 @@ bool COutputFile::Close() {
         KLOG(2, "GPS export: %s was not kept", m_path.c_str());
         return false;
     }
-    if (!m_file.Commit()) {
+    if (!(partial ? m_file.CommitPartial() : m_file.Commit())) {
         KLOG(2, "GPS export: %s", m_file.Error().c_str());
         m_failed = true;
         return false;
+    }
+    if (partial) {
+        KLOG(2, "GPS export: stopped; what was written is kept as %s", m_file.FinalPath().c_str());
+        m_path = m_file.FinalPath();
     }
     return true;
 }

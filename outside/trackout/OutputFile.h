@@ -24,13 +24,16 @@ public:
 
     void Write(std::string_view text);
     // Flushes, closes and puts the file under its name; false (and nothing left) when any
-    // write, the flush or the close failed.
-    bool Close();
+    // write, the flush or the close failed. A `partial` file (a stopped export) goes under
+    // its name with "-partial" before the extension instead, which Path() then gives.
+    bool Close(bool partial = false);
     // Drops the file: nothing is left.
     void Remove();
 
     bool IsOpen() const { return m_file.IsOpen(); }
     bool Failed() const { return m_failed; }
+    // "<path>: No space left on device"; empty while nothing failed.
+    const std::string& Error() const { return m_file.Error(); }
     // The name the file has once closed.
     const std::string& Path() const { return m_path; }
 

@@ -78,6 +78,11 @@ GPSEXPORT_API int32_t GpsDataExport_ExportFile(GPSEXPORT_HANDLE handle, int32_t 
  * when there is none or it does not fit. */
 GPSEXPORT_API int32_t GpsDataExport_GetFilePath(GPSEXPORT_HANDLE handle, char* buffer,
                                                 int32_t size);
+/* Why the output file of GpsDataExport_ExportFile could not be written ("<path>: No space
+ * left on device"), into `size` bytes at `buffer` (cut to fit); an empty text while nothing
+ * failed. 1 for a bad handle or buffer. */
+GPSEXPORT_API int32_t GpsDataExport_GetErrorText(GPSEXPORT_HANDLE handle, char* buffer,
+                                                 int32_t size);
 /* Before the start only. */
 GPSEXPORT_API int32_t GpsDataExport_SetBFrameCallBack(GPSEXPORT_HANDLE handle, void* user,
                                                       GpsDataExport_BFrameCallBack callback);
@@ -86,9 +91,10 @@ GPSEXPORT_API int32_t GpsDataExport_SetEndCallBack(GPSEXPORT_HANDLE handle, void
 /* Starts reading the blocks from `startMs` to `endMs` (both included) after the recording's
  * start on the export's own thread; once per handle. */
 GPSEXPORT_API int32_t GpsDataExport_Start(GPSEXPORT_HANDLE handle, int32_t startMs, int32_t endMs);
-/* Stops the reading and waits for it: the output file is completed with what was written,
- * and no callback runs once this returns 0. 1 when a callback was still running after the
- * wait: it is cut off from every later call, and what it uses must be left alone. */
+/* Stops the reading and waits for it: the output file is completed with what was written
+ * under its name with "-partial" before the extension (GpsDataExport_GetFilePath gives it
+ * from then on), and no callback runs once this returns 0. 1 when a callback was still running
+ * after the wait: it is cut off from every later call, and what it uses must be left alone. */
 GPSEXPORT_API int32_t GpsDataExport_Stop(GPSEXPORT_HANDLE handle);
 /* Stops a running export and releases the handle. An output file of an export that never
  * started is removed. */
@@ -101,6 +107,7 @@ struct GpsDataExportCalls {
     decltype(&GpsDataExport_OpenFile) OpenFile = nullptr;
     decltype(&GpsDataExport_ExportFile) ExportFile = nullptr;
     decltype(&GpsDataExport_GetFilePath) GetFilePath = nullptr;
+    decltype(&GpsDataExport_GetErrorText) GetErrorText = nullptr;
     decltype(&GpsDataExport_SetBFrameCallBack) SetBFrameCallBack = nullptr;
     decltype(&GpsDataExport_SetEndCallBack) SetEndCallBack = nullptr;
     decltype(&GpsDataExport_Start) Start = nullptr;

@@ -114,6 +114,11 @@ GPSEXPORT_API int32_t GpsDataExport_GetFilePath(GPSEXPORT_HANDLE handle, char* b
     return WithTask(handle, [&](CGpsExportTask& task) { return task.GetOutputPath(buffer, size); });
 }
 
+GPSEXPORT_API int32_t GpsDataExport_GetErrorText(GPSEXPORT_HANDLE handle, char* buffer,
+                                                 int32_t size) {
+    return WithTask(handle, [&](CGpsExportTask& task) { return task.GetErrorText(buffer, size); });
+}
+
 GPSEXPORT_API int32_t GpsDataExport_SetBFrameCallBack(GPSEXPORT_HANDLE handle, void* user,
                                                       GpsDataExport_BFrameCallBack callback) {
     return WithTask(handle,

@@ -230,10 +230,18 @@ ExportFileResult CExportRoutine::ExportOne(const ExportItem& item) {
         }
     }
     if (result.error.empty()) {
-        // Whole (or cut where the operator cancelled): finished and put under its name.
+        // Whole (or cut where the operator cancelled): finished and put under its name; a
+        // cut one under a name that says it is partial.
         r = writers->CloseWriter(channel, &error);
-        if (r != 0)
+        if (r != 0) {
             result.error = "the file cannot be finished: " + error;
+        } else if (result.cancelled) {
+            const std::string partial = RenameAsPartial(path, &error);
+            if (!partial.empty())
+                path = result.path = partial;
+            else
+                Line("The cancelled file cannot be named partial: " + error + "\n");
+        }
     } else {
         writers->DiscardWriter(channel);
     }
@@ -244,9 +252,9 @@ ExportFileResult CExportRoutine::ExportOne(const ExportItem& item) {
         Line("Export Finished\n");
         WriteLog("ExportOneFile Finished\n");
     } else if (result.error.empty()) {
-        Line("Export Cancelled: " + path + " ends here\n");
-        WriteLog("ExportOneFile Cancelled: %s ends after %d frames\n", path.c_str(),
-                 result.written);
+        Line("Export Cancelled: " + path + " ends here (kept as partial)\n");
+        WriteLog("ExportOneFile Cancelled: %s ends after %d frames (kept as partial)\n",
+                 path.c_str(), result.written);
     } else {
         // Nothing of a failed file stays under its name.
         result.cancelled = false;

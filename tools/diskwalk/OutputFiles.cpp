@@ -31,6 +31,35 @@ FILE* CreateFreshFile(const std::string& stem, const std::string& ext, std::stri
     return nullptr;
 }
 
+std::string RenameAsPartial(const std::string& path, std::string* error) {
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    const size_t at = dot != std::string::npos && dot > nameStart ? dot : path.size();
+    const std::string stem = path.substr(0, at) + "-partial";
+    const std::string ext = path.substr(at);
+    for (int n = 0; n < 10000; ++n) {
+        std::string name = n == 0 ? stem + ext : stem + "_" + std::to_string(n) + ext;
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
+            return name;
+        if (errno == EEXIST)
+            continue;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without the no-replace rename: a hard link fails on a taken name.
+            if (::link(path.c_str(), name.c_str()) == 0) {
+                ::unlink(path.c_str());
+                return name;
+            }
+            if (errno == EEXIST)
+                continue;
+        }
+        *error = name + ": " + std::strerror(errno);
+        return std::string();
+    }
+    *error = stem + ext + ": every free name is taken";
+    return std::string();
+}
+
 std::string LocalStamp(time_t t) {
     struct tm tm {};
     localtime_r(&t, &tm);

@@ -11,6 +11,12 @@
 FILE* CreateFreshFile(const std::string& stem, const std::string& ext, std::string* path,
                       std::string* error);
 
+// Gives the finished file at `path`, which holds less than was asked (a cancelled export),
+// the first free name of "<stem>-partial<ext>", "<stem>-partial_1<ext>", ... in its folder,
+// never over a file. Returns the new path (empty, with errno's text in `error`, when it
+// cannot be renamed: the file then stays where it is).
+std::string RenameAsPartial(const std::string& path, std::string* error);
+
 // The local date and time of `t` as "%04d%02d%02d-%02d%02d%02d".
 std::string LocalStamp(time_t t);
 

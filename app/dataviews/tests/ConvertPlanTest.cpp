@@ -3,8 +3,10 @@
 #include "ConvertPlan.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -84,22 +86,56 @@ INSTANTIATE_TEST_SUITE_P(
                     PlateCase{"Empty", "", ""}),
     [](const testing::TestParamInfo<PlateCase>& info) { return std::string(info.param.name); });
 
+struct NameCase {
+    Naming naming;
+    const char* source;
+    const char* plate;
+    int channel;
+    bool oneChannel;
+    const char* name;
+};
+
 TEST(ConvertPlan, OutputNames) {
     const QDateTime now(QDate(2025, 1, 9), QTime(7, 5, 3));
-    EXPECT_EQ(OutputName(kNameAfterSource, "/c/d.e/ch1_0101.avi", "", now, 0), "ch1_0101");
-    EXPECT_EQ(OutputName(kNameAfterSource, "C:\\rec\\ch2.x.264", "", now, 0), "ch2.x");
-    EXPECT_EQ(OutputName(kNameAfterSource, "/c/.hidden", "", now, 0), ".hidden");
-    EXPECT_EQ(OutputName(kNameAfterSource, "noext", "", now, 0), "noext");
-    EXPECT_EQ(OutputName(kNameAfterPlate, "/c/a.avi", "AB-1", now, 2), "AB-1_20250109_070503_03");
-    EXPECT_EQ(OutputName(kNameAfterPlate, "/c/a.avi", "", now, 11), "20250109_070503_12");
+    const NameCase cases[] = {
+        {kNameAfterSource, "/c/d.e/ch1_0101.avi", "", 0, false, "ch1_0101"},
+        {kNameAfterSource, "C:\\rec\\ch2.x.264", "", 0, false, "ch2.x"},
+        {kNameAfterSource, "/c/.hidden", "", 0, false, ".hidden"},
+        {kNameAfterSource, "noext", "", 0, false, "noext"},
+        // The channels of one file that holds them all each name their own channel.
+        {kNameAfterSource, "/card/20250109_0F.264", "", 0, true, "20250109_0F_CH1"},
+        {kNameAfterSource, "/card/20250109_0F.264", "", 1, true, "20250109_0F_CH2"},
+        {kNameAfterSource, "/card/20250109_0F.264", "", 3, true, "20250109_0F_CH4"},
+        {kNameAfterSource, "/card/20250109_0F.264", "", 11, true, "20250109_0F_CH12"},
+        {kNameAfterPlate, "/c/a.avi", "AB-1", 2, true, "AB-1_20250109_070503_03"},
+        {kNameAfterPlate, "/c/a.avi", "", 11, false, "20250109_070503_12"},
+    };
+    for (const NameCase& c : cases) {
+        EXPECT_EQ(OutputName(c.naming, c.source, c.plate, now, c.channel, c.oneChannel), c.name)
+            << c.source << " channel " << c.channel;
+    }
+}
+
+TEST(ConvertPlan, PartialNames) {
+    EXPECT_EQ(PartialPath("/out/ch1_CH1.avi"), "/out/ch1_CH1-partial.avi");
+    EXPECT_EQ(PartialPath("/out.d/noext"), "/out.d/noext-partial");
+    EXPECT_EQ(PartialPath("/out/.hidden"), "/out/.hidden-partial");
+    EXPECT_EQ(PartialPath("/out/a.b.avi"), "/out/a.b-partial.avi");
 }
 
 TEST(ConvertPlan, OutputFilesAreNewUnderAFreeName) {
     testsupport::TempDir dir;
     const QString folder = QString::fromStdString(dir.path());
     QString path;
+    const mode_t mask = umask(002);
     ASSERT_EQ(CreateOutputFile(folder, "a", ".avi", &path), kCreated);
+    umask(mask);
+    // The file made is the one written, under its partial name, with the umask's permissions.
     EXPECT_EQ(path, folder + "a.avi");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(folder + "a-partial.avi").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
     QFile taken(folder + "a_1.avi");
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.write("keep");
@@ -110,6 +146,29 @@ TEST(ConvertPlan, OutputFilesAreNewUnderAFreeName) {
     EXPECT_EQ(taken.readAll(), "keep");
     EXPECT_EQ(CreateOutputFile(folder, QString(300, 'n'), ".avi", &path), kPathTooLong);
     EXPECT_EQ(CreateOutputFile(folder + "missing/", "a", ".avi", &path), kCannotCreate);
+}
+
+// A whole file goes under its name, never over another file; what cannot go keeps its
+// partial name.
+TEST(ConvertPlan, WholeFilesArePutInPlace) {
+    testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    QString path;
+    ASSERT_EQ(CreateOutputFile(folder, "a", ".avi", &path), kCreated);
+    QString why;
+    EXPECT_TRUE(PutInPlace(PartialPath(path), path, &why)) << why.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(QFileInfo::exists(PartialPath(path)));
+    ASSERT_EQ(CreateOutputFile(folder, "b", ".avi", &path), kCreated);
+    QFile taken(path);
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("keep");
+    taken.close();
+    EXPECT_FALSE(PutInPlace(PartialPath(path), path, &why));
+    EXPECT_TRUE(why.startsWith(path)) << why.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(PartialPath(path)));
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taken.readAll(), "keep");
 }
 
 struct ProgressCase {

@@ -104,7 +104,8 @@ TEST_F(ConvertRoad, OneByOneGivesAFilePerChannelNamedAfterItsSource) {
     EXPECT_EQ(m_boxes, (std::vector<QString>{Text(11082)}));
     EXPECT_FALSE(m_dialog->LastRunFailed());
     const QStringList files = QDir(Output()).entryList(QDir::Files, QDir::Name);
-    ASSERT_EQ(files, (QStringList{"ch1_083001.avi", "ch2_083001.avi", "ch3_083001.avi"}));
+    ASSERT_EQ(files,
+              (QStringList{"ch1_083001_CH1.avi", "ch2_083001_CH2.avi", "ch3_083001_CH3.avi"}));
     for (const QString& file : files) {
         const std::vector<convtest::ProbeValues> streams =
             convtest::ProbeStreams((Output() + file).toStdString());
@@ -165,7 +166,8 @@ TEST_F(ConvertRoad, ABatchOfThreeGivesThreeFiles) {
         EXPECT_EQ(batch.Entry(i).state, CDlgConvertBatch::kConverted) << i;
     EXPECT_EQ(m_boxes, (std::vector<QString>{Text(11082)}));
     const QStringList files = QDir(Output()).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(files, (QStringList{"ch1_083000.avi", "ch2_083000.avi", "ch3_083000.avi"}));
+    EXPECT_EQ(files,
+              (QStringList{"ch1_083000_CH1.avi", "ch2_083000_CH2.avi", "ch3_083000_CH3.avi"}));
     for (const QString& file : files)
         EXPECT_TRUE(convtest::DecodesCleanly((Output() + file).toStdString(), nullptr));
 }
@@ -207,7 +209,8 @@ TEST_F(ConvertRoad, AFullDiskFailsOnlyItsEntry) {
             finish(13);
         if (m_boxes.size() != 1 || !m_boxes[0].contains("1"))
             finish(14);
-        if (!convtest::DecodesCleanly((Output() + "long_083000.avi").toStdString(), nullptr))
+        if (!convtest::DecodesCleanly((Output() + "long_083000_CH1-partial.avi").toStdString(),
+                                      nullptr))
             finish(15);
         finish(0);
     };

@@ -109,6 +109,7 @@ protected:
         CPathManager::Instance().Load(QString::fromStdString(testsupport::BinDir()));
         SetMessageBoxHandler([this](const QString& text, unsigned type, QWidget*) {
             m_boxes.push_back(text);
+            m_signs.push_back(type & 0xF0);
             return (type & 0xF) == MB_OKCANCEL ? m_answer : static_cast<int>(IDOK);
         });
         SetPasswordPromptHandler([this](PasswordAnswer* answer) {
@@ -183,6 +184,7 @@ protected:
     ScriptedEngine m_engine;
     std::unique_ptr<CDlgConvert> m_dialog;
     std::vector<QString> m_boxes;
+    std::vector<unsigned> m_signs;  // each box's sign bits
     std::deque<std::string> m_passwords;
     int m_prompts = 0;
     int m_answer = IDOK;
@@ -222,8 +224,15 @@ TEST_P(ConvertRuns, EndAsTheEngineAnswers) {
         const bool why = number == CDlgConvert::kTextWriteRefused ||
                          number == CDlgConvert::kTextNotFinished ||
                          number == CDlgConvert::kTextSourceEnded;
-        // A file not written whole is named with why, instead of "Finished.".
-        expected.push_back(why ? NotWhole({{m_dialog->LastOutput(), number}}) : Text(number));
+        // A file not written whole is named with why, instead of "Finished."; a refused start
+        // names the file it was refused.
+        if (why)
+            expected.push_back(NotWhole({{m_dialog->LastOutput(), number}}));
+        else if (number == 11094)
+            expected.push_back(Text(number) + "\n" +
+                               QString::fromStdString(m_engine.startedPaths.back()));
+        else
+            expected.push_back(Text(number));
     }
     EXPECT_EQ(m_boxes, expected);
     EXPECT_EQ(OutputFiles().size(), static_cast<size_t>(c.files));
@@ -290,10 +299,13 @@ TEST_F(ConvertDialog, OneByOneGoesThroughTheCheckedChannels) {
     EXPECT_EQ(m_engine.spans, (std::vector<std::pair<int, int>>{{2000, 8000}, {2000, 8000}}));
     EXPECT_EQ(m_engine.reencodes, (std::vector<int>{0, 0}));
     // Named after their sources, the start moved to the span's start.
-    EXPECT_EQ(OutputFiles(), (QStringList{"ch1_20240502-143002.avi", "ch3_20240502-143002.avi"}));
+    // Each file names its channel; the one cut short says it is partial.
+    EXPECT_EQ(OutputFiles(),
+              (QStringList{"ch1_20240502-143002_CH1-partial.avi", "ch3_20240502-143002_CH3.avi"}));
     // The end names the file that failed and why; the other one is whole.
-    EXPECT_EQ(m_boxes, std::vector<QString>{NotWhole({{Output() + "ch1_20240502-143002.avi",
-                                                       CDlgConvert::kTextWriteRefused}})});
+    EXPECT_EQ(m_boxes,
+              std::vector<QString>{NotWhole({{Output() + "ch1_20240502-143002_CH1-partial.avi",
+                                              CDlgConvert::kTextWriteRefused}})});
     EXPECT_TRUE(m_dialog->LastRunFailed());
     EXPECT_FALSE(m_dialog->LastRunWhole());
 }
@@ -309,10 +321,10 @@ TEST_F(ConvertDialog, AllInOneReencodesWithTheChosenSound) {
     ASSERT_TRUE(m_dialog->IsConverting());
     EXPECT_EQ(m_engine.reencodes, (std::vector<int>{1}));
     EXPECT_EQ(m_engine.audioChannels, (std::vector<int>{1}));  // channel 3, second in the block
+    Report(1, 10000);
     const QString name = QFileInfo(m_dialog->LastOutput()).fileName();
     EXPECT_TRUE(name.startsWith("AB-123_")) << name.toStdString();
     EXPECT_TRUE(name.endsWith("_02.avi")) << name.toStdString();
-    Report(1, 10000);
     EXPECT_EQ(m_boxes, (std::vector<QString>{Text(11082)}));
 }
 
@@ -409,6 +421,9 @@ TEST_F(ConvertDialog, AStoppedFileSaysSoUnderItsName) {
     Start();  // the operator's stop
     EXPECT_FALSE(m_dialog->IsConverting());
     EXPECT_EQ(m_dialog->LastOutput(), path);
+    // Only the partial file is there, never the name a whole one gets.
+    EXPECT_TRUE(path.endsWith("_CH1-partial.avi")) << path.toStdString();
+    EXPECT_EQ(OutputFiles(), QStringList{QFileInfo(path).fileName()});
     QString note = Text(CDlgConvert::kTextStoppedHolds);
     note.replace("%s", "00:00:04 / 00:00:10, 0 bytes");
     EXPECT_EQ(LastOutputShown(), path);
@@ -423,6 +438,20 @@ TEST_F(ConvertDialog, AStoppedFileSaysSoUnderItsName) {
     EXPECT_EQ(LastOutputShown(), m_dialog->LastOutput());
     EXPECT_EQ(LastOutputNote(), "");
     EXPECT_TRUE(m_dialog->LastRunWhole());
+    EXPECT_EQ(QFileInfo(m_dialog->LastOutput()).fileName(), "ch1_20240502-143000_CH1_1.avi");
+}
+
+// A failure is told under the warning sign, the end of a whole run under the information sign.
+TEST_F(ConvertDialog, FailuresShowTheWarningSign) {
+    m_engine.openResults = {1, 0, 0};
+    ShowRecording(1);
+    Start();  // the open fails
+    Start();
+    Report(2, 28);  // the output refuses a write
+    Start();
+    Report(1, 10000);  // whole
+    ASSERT_EQ(m_boxes.size(), 3u);
+    EXPECT_EQ(m_signs, (std::vector<unsigned>{MB_ICONWARNING, MB_ICONWARNING, MB_ICONINFORMATION}));
 }
 
 TEST_F(ConvertDialog, ClosingWhileConvertingAsksFirst) {
@@ -495,7 +524,7 @@ TEST_F(ConvertBatch, ConvertsTheCheckedEntriesInOrder) {
     EXPECT_EQ(States(), (std::vector<int>{3, 0, 3}));
     EXPECT_FALSE(m_batch->IsRunning());
     EXPECT_EQ(m_boxes, (std::vector<QString>{Text(11082)}));
-    EXPECT_EQ(OutputFiles(), (QStringList{"clip0.avi", "clip2.avi"}));
+    EXPECT_EQ(OutputFiles(), (QStringList{"clip0_CH1.avi", "clip2_CH1.avi"}));
     EXPECT_EQ(CDlgConvertBatch::StateText(0), QString());
     EXPECT_FALSE(m_batch->IsChecked(0));
 }

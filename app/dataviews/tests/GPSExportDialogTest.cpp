@@ -264,10 +264,12 @@ TEST_F(GpsExportDialog, WhileExportingTheControlsWaitAndClosingAsksFirst) {
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_FALSE(m_dialog->IsExporting());
     EXPECT_TRUE(ControlsEnabled());
-    // The file stopped half-way is whole.
+    // The file stopped half-way is a well-formed document, named as partial, and shown so.
+    EXPECT_FALSE(QFile::exists(GpsFolder() + "long.kml"));
+    EXPECT_EQ(m_dialog->LastOutput(), GpsFolder() + "long-partial.kml");
     testsupport::ProgramResult lint;
     ASSERT_TRUE(testsupport::RunProgram(
-        {"xmllint", "--noout", (GpsFolder() + "long.kml").toStdString()}, &lint));
+        {"xmllint", "--noout", (GpsFolder() + "long-partial.kml").toStdString()}, &lint));
     EXPECT_EQ(lint.exitCode, 0) << lint.err << lint.out;
     QTest::qWait(200);  // no late notification shows anything
     EXPECT_EQ(m_boxes.size(), 2u);
@@ -282,7 +284,12 @@ TEST_F(GpsExportDialog, StopButtonEndsTheExport) {
     Click(CDlgExportBase::IDC_BTN_START);
     EXPECT_FALSE(m_dialog->IsExporting());
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_TRUE(QFile::exists(GpsFolder() + "stop.kvs.xlsx"));
+    // What was written is kept under a name that says it is partial, never the whole one's.
+    EXPECT_FALSE(QFile::exists(GpsFolder() + "stop.xlsx"));
+    EXPECT_TRUE(QFile::exists(GpsFolder() + "stop-partial.xlsx"));
+    EXPECT_EQ(m_dialog->LastOutput(), GpsFolder() + "stop-partial.xlsx");
+    EXPECT_EQ(static_cast<QLabel*>(m_dialog->Control(CDlgExportBase::IDC_STATIC_LAST_NOTE))->text(),
+              "(" + Text(CGpsExportJob::kTextStoppedHolds) + ")");
 }
 
 TEST_F(GpsExportDialog, PasswordRecordingSaysSo) {

@@ -219,15 +219,15 @@ TEST_F(GpsExportJobTest, WorkbookGoesToTheFirstFreeName) {
     const std::string path = WriteDrive("drive.kvs", 100);
     ASSERT_TRUE(d.job().SetFileGroup(Group({path}, 100000), kScriptKey));
     ASSERT_TRUE(QDir().mkpath(m_folder));
-    for (const char* taken : {"drive.kvs.xlsx", "drive.kvs_1.xlsx"})
+    for (const char* taken : {"drive.xlsx", "drive_1.xlsx"})
         ASSERT_TRUE(testsupport::WriteFileText((m_folder + taken).toStdString(), taken));
     EXPECT_EQ(StartAll(&d, {0}, true, Job::kTypeWorkbook, m_folder).text, Job::kTextNone);
     EXPECT_EQ(d.WaitForText(), Job::kTextFinished);
-    EXPECT_EQ(d.Outputs(), std::vector<QString>{m_folder + "drive.kvs_2.xlsx"});
-    for (const char* taken : {"drive.kvs.xlsx", "drive.kvs_1.xlsx"})
+    EXPECT_EQ(d.Outputs(), std::vector<QString>{m_folder + "drive_2.xlsx"});
+    for (const char* taken : {"drive.xlsx", "drive_1.xlsx"})
         EXPECT_EQ(testsupport::ReadFileText((m_folder + taken).toStdString()), taken);
 
-    const std::vector<std::string> rows = WorkbookRows(m_folder + "drive.kvs_2.xlsx");
+    const std::vector<std::string> rows = WorkbookRows(m_folder + "drive_2.xlsx");
     ASSERT_EQ(rows.size(), 101u);
     EXPECT_EQ(
         rows[1],
@@ -292,12 +292,18 @@ TEST_F(GpsExportJobTest, StopHalfWayLeavesAReadableWorkbook) {
     ASSERT_EQ(StartAll(&d, {0}, true, Job::kTypeWorkbook, m_folder).text, Job::kTextNone);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !d.Progress().empty() && d.Progress().back() >= 5; }, 60000));
-    EXPECT_EQ(d.job().Stop().text, Job::kTextNone);
+    const Job::Step stopped = d.job().Stop();
+    EXPECT_EQ(stopped.text, Job::kTextNone);
     const size_t progressSeen = d.Progress().size();
     QTest::qWait(200);
     EXPECT_EQ(d.Progress().size(), progressSeen);
     EXPECT_TRUE(d.Texts().empty());
-    const std::vector<std::string> rows = WorkbookRows(d.Outputs().at(0));
+    // Kept under a name that says it is partial, and said so; nothing under the name a whole
+    // one gets.
+    EXPECT_EQ(stopped.outputPath, m_folder + "slow-partial.xlsx");
+    EXPECT_EQ(stopped.note, Job::kTextStoppedHolds);
+    EXPECT_FALSE(QFile::exists(d.Outputs().at(0)));
+    const std::vector<std::string> rows = WorkbookRows(stopped.outputPath);
     EXPECT_GE(rows.size(), 11u);
     EXPECT_LT(rows.size(), 201u);
 }
@@ -326,7 +332,7 @@ TEST_F(GpsExportJobTest, FullDiskShowsTheFailure) {
             d.job().SetFileGroup(Group({path}, 3000000), kScriptKey);
             if (StartAll(&d, {0}, true, type, m_folder).text != Job::kTextNone)
                 code = 11;
-            else if (d.WaitForText() != Job::kTextFailed)
+            else if (d.WaitForText() != Job::kTextWriteFailed)
                 code = 12 + type;
             else if (d.job().IsRunning())
                 code = 20;

@@ -78,6 +78,10 @@ TEST(GpsExportPlan, OutputNames) {
     EXPECT_EQ(OutputBaseName(folder, QString()), folder + "1");
     EXPECT_EQ(WorkbookPath(folder + "a", 0), folder + "a.xlsx");
     EXPECT_EQ(WorkbookPath(folder + "a", 2), folder + "a_2.xlsx");
+    // The recording's extension gives way, as in the library's names; a leading dot is kept.
+    EXPECT_EQ(WorkbookPath(folder + "CH01_080000.264", 0), folder + "CH01_080000.xlsx");
+    EXPECT_EQ(WorkbookPath(folder + "rec.x.grec", 1), folder + "rec.x_1.xlsx");
+    EXPECT_EQ(WorkbookPath(folder + ".hidden", 0), folder + ".hidden.xlsx");
     EXPECT_FALSE(OutputPathTooLong(folder + QString(200, 'n')));
     EXPECT_TRUE(OutputPathTooLong(folder + QString(240, 'n')));
     // Counted in the bytes the library gets, not in characters.
@@ -89,7 +93,8 @@ TEST(GpsExportTexts, EveryTextTheExportShowsIsInTheEnglishFile) {
     for (int text : {CGpsExportJob::kTextOpenFailed, CGpsExportJob::kTextFinished,
                      CGpsExportJob::kTextNoChannel, CGpsExportJob::kTextBadSpan,
                      CGpsExportJob::kTextFailed, CGpsExportJob::kTextPathTooLong,
-                     CGpsExportJob::kTextNoFolder, CGpsExportJob::kTextPassword})
+                     CGpsExportJob::kTextNoFolder, CGpsExportJob::kTextPassword,
+                     CGpsExportJob::kTextWriteFailed, CGpsExportJob::kTextStoppedHolds})
         EXPECT_FALSE(english.GetString("STRING", std::to_string(text), "").empty()) << text;
 }
 

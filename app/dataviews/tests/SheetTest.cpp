@@ -527,7 +527,15 @@ TEST_P(SheetSave, CopiesThePictureTheExtensionNames) {
         EXPECT_EQ(testsupport::ReadFileBytes(out.file(c.written)),
                   testsupport::ReadFileBytes(chosen.toStdString() + c.source));
     }
-    EXPECT_EQ(m_boxes, c.message ? std::vector<QString>{Text(c.message)} : std::vector<QString>{});
+    // A failure says what failed, and on the next line why.
+    ASSERT_EQ(m_boxes.size(), c.message ? 1u : 0u);
+    if (c.message) {
+        EXPECT_EQ(m_boxes[0].section(QLatin1Char('\n'), 0, 0), Text(c.message));
+        if (c.message == 92902) {
+            EXPECT_TRUE(m_boxes[0].contains(QStringLiteral("\n") + Q(typed) + ": "))
+                << m_boxes[0].toStdString();
+        }
+    }
     // Nothing else was written beside it, and the sources are whole.
     for (const char* suffix : {".jpg", ".bmp"})
         EXPECT_TRUE(Exists(chosen + suffix));

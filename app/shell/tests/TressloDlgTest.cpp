@@ -920,7 +920,10 @@ TEST_F(FileCommands, FailedCopyLeavesNothingUnderTheNameAndSaysSo) {
     m_commands->copyTarget = notAFolder + QStringLiteral("/copy.avi");
     m_dialog->OnMessage(*FileMessage(WM_FILE_COPY, 0, m_chosen));
     EXPECT_TRUE(CopyEnded());
-    EXPECT_EQ(m_boxes, std::vector<QString>{Text(20608)});
+    // What failed, and why on the next line.
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].startsWith(Text(20608) + "\n" + m_commands->copyTarget + ": "))
+        << m_boxes[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(m_commands->copyTarget));
     EXPECT_TRUE(Touched().empty());
 }

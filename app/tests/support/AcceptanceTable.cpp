@@ -686,6 +686,7 @@ private:
             g_rig->answers.pop_front();
         }
         // The box's text counts as shown once it is answered, as the operator reads it first.
+        g_rig->boxAreas.push_back(AreaOf(ScreenNow(), box));
         g_rig->boxes.push_back(text);
         if (answer == kPressEnter) {
             QTest::keyClick(box, Qt::Key_Return);

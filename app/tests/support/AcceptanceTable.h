@@ -73,6 +73,8 @@ struct Rig {
     std::string sound;     // what the sound device received (the disk driver's file)
     std::vector<DateEntry> days;
     std::vector<QString> boxes;
+    // Each box as the screen showed it when it was answered, beside its text in `boxes`.
+    std::vector<QImage> boxAreas;
     std::deque<int> answers;  // the answers to the next message boxes (OK when empty)
     int result = 1;
     std::atomic<bool> finished{false};

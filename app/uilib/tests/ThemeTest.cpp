@@ -184,11 +184,11 @@ TEST(Theme, ManifestListsTheInventory) {
         if (!e.compiled)
             formats[e.format] += 1;
     }
-    EXPECT_EQ(theme, 115);
+    EXPECT_EQ(theme, 116);
     EXPECT_EQ(compiled, 6);
     EXPECT_EQ(formats.value("jpeg"), 85);
     EXPECT_EQ(formats.value("bmp"), 20);
-    EXPECT_EQ(formats.value("png"), 9);
+    EXPECT_EQ(formats.value("png"), 10);
     EXPECT_EQ(formats.value("gif"), 1);
     // Spellings that differ from the others on purpose.
     EXPECT_NE(Find("play_ctrl_bar/report.JPG", false), nullptr);

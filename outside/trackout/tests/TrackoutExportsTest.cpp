@@ -39,9 +39,16 @@ using trackouttest::RunExport;
 using trackouttest::TrackoutLibrary;
 
 const std::vector<std::string> kExports = {
-    "GpsDataExport_CloseFile",      "GpsDataExport_ExportFile", "GpsDataExport_GetFilePath",
-    "GpsDataExport_Initialize",     "GpsDataExport_OpenFile",   "GpsDataExport_SetBFrameCallBack",
-    "GpsDataExport_SetEndCallBack", "GpsDataExport_Start",      "GpsDataExport_Stop",
+    "GpsDataExport_CloseFile",
+    "GpsDataExport_ExportFile",
+    "GpsDataExport_GetErrorText",
+    "GpsDataExport_GetFilePath",
+    "GpsDataExport_Initialize",
+    "GpsDataExport_OpenFile",
+    "GpsDataExport_SetBFrameCallBack",
+    "GpsDataExport_SetEndCallBack",
+    "GpsDataExport_Start",
+    "GpsDataExport_Stop",
     "GpsDataExport_UnInitialize",
 };
 
@@ -310,8 +317,9 @@ TEST_F(TrackoutExports, OutputOfAnExportNeverStartedIsRemoved) {
     EXPECT_EQ(NamesIn(m_dir.path()), std::vector<std::string>{"CH01.kvs"});
 }
 
-// A stop half-way: the output is complete with what was written, and nothing is called once
-// the stop returned.
+// A stop half-way: the output is complete with what was written, under a name that says it
+// is partial (and nothing under the whole one's), and nothing is called once the stop
+// returned.
 TEST_F(TrackoutExports, StopHalfWayLeavesACompleteFile) {
     const std::string path = WriteDrive("slow.kvs", 200, scriptrec::kSlow);
     for (int type : {GPSEXPORT_TYPE_KML, GPSEXPORT_TYPE_GPS_TEXT}) {
@@ -321,16 +329,22 @@ TEST_F(TrackoutExports, StopHalfWayLeavesACompleteFile) {
         ASSERT_EQ(run.Start(0, 200000), 0);
         ASSERT_TRUE(run.WaitForBlocks(10));
         EXPECT_EQ(run.Stop(), 0);
+        char kept[GPSEXPORT_PATH_SIZE] = {};
+        ASSERT_EQ(lib().Calls().GetFilePath(run.Handle(), kept, sizeof kept), 0);
+        const std::string whole = run.Output();
+        const size_t dot = whole.rfind('.');
+        EXPECT_EQ(std::string(kept), whole.substr(0, dot) + "-partial" + whole.substr(dot));
         const size_t given = run.Blocks().size();
         usleep(100000);
         EXPECT_EQ(run.Blocks().size(), given);
         EXPECT_LT(given, 200u);
         EXPECT_TRUE(run.Ends().empty());
         EXPECT_EQ(run.Close(), 0);
-        const std::string text = testsupport::ReadFileText(run.Output());
+        EXPECT_FALSE(testsupport::FileDigest(whole));
+        const std::string text = testsupport::ReadFileText(kept);
         if (type == GPSEXPORT_TYPE_KML) {
             testsupport::ProgramResult lint;
-            ASSERT_TRUE(testsupport::RunProgram({"xmllint", "--noout", run.Output()}, &lint));
+            ASSERT_TRUE(testsupport::RunProgram({"xmllint", "--noout", kept}, &lint));
             EXPECT_EQ(lint.exitCode, 0) << lint.err;
             EXPECT_NE(text.find("</kml>"), std::string::npos);
         } else {

@@ -101,6 +101,7 @@ TrackoutLibrary::TrackoutLibrary() {
     TRACKOUT_BIND(OpenFile, GpsDataExport_OpenFile)
     TRACKOUT_BIND(ExportFile, GpsDataExport_ExportFile)
     TRACKOUT_BIND(GetFilePath, GpsDataExport_GetFilePath)
+    TRACKOUT_BIND(GetErrorText, GpsDataExport_GetErrorText)
     TRACKOUT_BIND(SetBFrameCallBack, GpsDataExport_SetBFrameCallBack)
     TRACKOUT_BIND(SetEndCallBack, GpsDataExport_SetEndCallBack)
     TRACKOUT_BIND(Start, GpsDataExport_Start)
@@ -109,7 +110,8 @@ TrackoutLibrary::TrackoutLibrary() {
 #undef TRACKOUT_BIND
     const GpsDataExportCalls& c = m_calls;
     if (!c.Initialize || !c.UnInitialize || !c.OpenFile || !c.ExportFile || !c.GetFilePath ||
-        !c.SetBFrameCallBack || !c.SetEndCallBack || !c.Start || !c.Stop || !c.CloseFile) {
+        !c.GetErrorText || !c.SetBFrameCallBack || !c.SetEndCallBack || !c.Start || !c.Stop ||
+        !c.CloseFile) {
         m_error = "an export is missing";
         return;
     }

@@ -225,6 +225,25 @@ TEST_F(ExportRoutineTest, ACancelledFileEndsAsAShorterFileThatReads) {
     EXPECT_EQ(20u, r.packets.size());
     EXPECT_EQ("", asfprobe::DecodeErrors(results[0].path));
     EXPECT_NE(std::string::npos, m_lines.find("Export Cancelled\n"));
+    // Kept under a name that says it is partial; nothing under the name a whole one gets.
+    EXPECT_EQ("./Bus 12/2024-05-02/T081542000300-partial.asf", results[0].path);
+    EXPECT_FALSE(testsupport::FileDigest("Bus 12/2024-05-02/T081542000300.asf"));
+    EXPECT_NE(std::string::npos, m_lines.find(results[0].path + " ends here (kept as partial)"));
+}
+
+// Every file the export writes follows the umask.
+TEST_F(ExportRoutineTest, FilesFollowTheUmask) {
+    UseImage(mkdisk::WriteDisk(Normal()).bytes);
+    std::vector<ExportItem> items = Recordings();
+    items.resize(1);
+    const mode_t mask = umask(027);
+    std::vector<ExportFileResult> results = Run(items);
+    umask(mask);
+    ASSERT_EQ(1u, results.size());
+    ASSERT_TRUE(results[0].ok);
+    struct stat st {};
+    ASSERT_EQ(0, stat(results[0].path.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 0777);
 }
 
 TEST_F(ExportRoutineTest, AnExistingFileIsNeverOverwritten) {

@@ -228,8 +228,8 @@ void CTressloApp::OnTerminationRequest(int signalNumber) {
         return;
     }
     // Before the main window exists (a start-up question is showing): the start-up stops.
-    LogText(2, QStringLiteral("signal %1: the start-up stops and the program ends")
-                   .arg(signalNumber));
+    LogText(2,
+            QStringLiteral("signal %1: the start-up stops and the program ends").arg(signalNumber));
     m_endRequested = true;
     QCoreApplication::exit(0);
 }

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -194,10 +196,9 @@ void BatchRows(std::vector<Row>* rows) {
              EXPECT_TRUE(batchPlace.contains(place.center()))
                  << "the conversion dialog is not over the batch: at (" << place.x() << ","
                  << place.y() << ")";
-             EXPECT_TRUE(WaitForScreen("Batch_ConversionButton_OpensOnScreen_dialog",
-                                       [&](const QImage& screen) {
-                                           return Painted(screen, convert);
-                                       }))
+             EXPECT_TRUE(
+                 WaitForScreen("Batch_ConversionButton_OpensOnScreen_dialog",
+                               [&](const QImage& screen) { return Painted(screen, convert); }))
                  << "the conversion dialog is not painted on the screen";
              // The clip's recording and times, as the batch list shows them.
              ASSERT_GE(convert->List()->topLevelItemCount(), 1);
@@ -212,10 +213,16 @@ void BatchRows(std::vector<Row>* rows) {
              // Every channel unchecked with the keys, then Start: its message opens over it.
              QTreeWidget* list = convert->List();
              for (int i = 0; i < list->topLevelItemCount(); ++i) {
-                 const QRect cell = list->visualItemRect(list->topLevelItem(i));
-                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-                 if (list->topLevelItem(i)->checkState(0) == Qt::Checked)
-                     QTest::keyClick(list, Qt::Key_Space);
+                 // A click in the channel's check box (Space is the program's play key).
+                 list->scrollToItem(list->topLevelItem(i));
+                 QStyleOptionViewItem option;
+                 option.initFrom(list->viewport());
+                 option.rect = list->visualRect(list->model()->index(i, 0));
+                 option.features =
+                     QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+                 const QRect box = list->style()->subElementRect(
+                     QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
              }
              ASSERT_TRUE(convert->CheckedRows().empty());
              BoxPlaces seen;
@@ -293,8 +300,10 @@ void SaveAfterNo(QFileDialog* files, const QString& existingBare, const QString&
     QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(focus, fresh);
     ASSERT_EQ(name->text(), fresh) << "the keys did not reach the name field";
-    programtest::SaveTestShotOfScreen(
-        QStringLiteral("acceptance/SaveDialog_%1_typed").arg(QFileInfo(fresh).completeBaseName()));
+    EXPECT_TRUE(WaitForScreen(
+        QStringLiteral("SaveDialog_%1_typed").arg(QFileInfo(fresh).completeBaseName()),
+        [&](const QImage& screen) { return Painted(screen, files); }))
+        << "the dialog with the new name is not on the screen";
     Click(save);
     EXPECT_TRUE(Wait([&] { return !files->isVisible(); }, 10000));
     if (files->isVisible())

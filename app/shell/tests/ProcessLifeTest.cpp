@@ -375,14 +375,13 @@ TEST_P(SignalsWhileHeld, EndTheProgram) {
     EXPECT_TRUE(run.LeftNothing());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SignalsWhileHeld,
-                         ::testing::Values(HeldCase{Holding::kCloseQuestion, SIGTERM},
-                                           HeldCase{Holding::kCloseQuestion, SIGINT},
-                                           HeldCase{Holding::kCloseQuestionOfWindowManager, SIGTERM},
-                                           HeldCase{Holding::kAssociationPrompt, SIGTERM}),
-                         [](const ::testing::TestParamInfo<HeldCase>& info) {
-                             return HeldCaseName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignalsWhileHeld,
+    ::testing::Values(HeldCase{Holding::kCloseQuestion, SIGTERM},
+                      HeldCase{Holding::kCloseQuestion, SIGINT},
+                      HeldCase{Holding::kCloseQuestionOfWindowManager, SIGTERM},
+                      HeldCase{Holding::kAssociationPrompt, SIGTERM}),
+    [](const ::testing::TestParamInfo<HeldCase>& info) { return HeldCaseName(info.param); });
 
 // ---- an unusable runtime folder --------------------------------------------------------------
 

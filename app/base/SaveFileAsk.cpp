@@ -45,7 +45,8 @@ namespace {
 // selected in its list before the typed name, and it leaves a file selected when the name was
 // changed while the dialog was not the active window (after its replace question closed,
 // without a window manager to give the activation back): Save would then ask about and replace
-// that file. A file (not a folder, which Save opens) still selected is let go first.
+// that file. A file (not a folder, which Save opens) still selected is let go first, and after
+// a no the dialog is made active again.
 class CSaveDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -63,6 +64,12 @@ public:
                 selection->clearSelection();
         }
         QFileDialog::accept();
+        // Its replace question answered no, the dialog stays: it takes the keys again, into
+        // its name field (without a window manager nothing else gives the activation back).
+        if (isVisible() && name) {
+            activateWindow();
+            name->setFocus();
+        }
     }
 };
 

@@ -302,7 +302,8 @@ void SaveAfterNo(QFileDialog* files, const QString& existingBare, const QString&
     ASSERT_EQ(name->text(), fresh) << "the keys did not reach the name field";
     EXPECT_TRUE(WaitForScreen(
         QStringLiteral("SaveDialog_%1_typed").arg(QFileInfo(fresh).completeBaseName()),
-        [&](const QImage& screen) { return Painted(screen, files); }))
+        // Nearly every pixel: the field's new name and the question's place repainted.
+        [&](const QImage& screen) { return ShownShare(screen, files) > 0.995; }))
         << "the dialog with the new name is not on the screen";
     Click(save);
     EXPECT_TRUE(Wait([&] { return !files->isVisible(); }, 10000));

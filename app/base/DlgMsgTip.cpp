@@ -16,6 +16,7 @@
 #include "ImgBase.h"
 #include "Language.h"
 #include "PathManager.h"
+#include "WindowPlacement.h"
 
 namespace {
 
@@ -148,11 +149,8 @@ bool CDlgMsgTip::OnInitDialog() {
     size.setHeight(std::min(size.height(), std::max(available.height(), RuleSize().height())));
     setFixedSize(size);
 
-    // Centred on the owner, or on the screen without one.
-    const QRect around = parentWidget() ? parentWidget()->window()->frameGeometry() : available;
-    QRect frame(QPoint(0, 0), size);
-    frame.moveCenter(around.center());
-    move(frame.topLeft());
+    // Centred on the owner, or on the screen without one, and wholly on the screen.
+    PlaceOver(this, parentWidget() ? parentWidget()->window() : nullptr);
     m_btnOK->setFocus();
     return true;
 }

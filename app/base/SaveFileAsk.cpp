@@ -2,7 +2,12 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListView>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "AppMessageBox.h"
 #include "Language.h"
@@ -34,9 +39,45 @@ QString WithConfirmedSuffix(QWidget* parent, const QString& path, const QString&
     return AfxMessageBox(question, MB_OKCANCEL | MB_ICONWARNING, parent) == IDOK ? full : QString();
 }
 
+namespace {
+
+// Qt's own save dialog, saving under the name in its name field. The dialog takes a file
+// selected in its list before the typed name, and it leaves a file selected when the name was
+// changed while the dialog was not the active window (after its replace question closed,
+// without a window manager to give the activation back): Save would then ask about and replace
+// that file. A file (not a folder, which Save opens) still selected is let go first, and after
+// a no the dialog is made active again.
+class CSaveDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = findChild<QListView*>(QStringLiteral("listView"));
+        QItemSelectionModel* selection = list ? list->selectionModel() : nullptr;
+        if (name && selection && !name->text().trimmed().isEmpty()) {
+            const QModelIndexList rows = selection->selectedRows();
+            const bool file = std::any_of(rows.begin(), rows.end(), [](const QModelIndex& row) {
+                return !QFileInfo(row.data(QFileSystemModel::FilePathRole).toString()).isDir();
+            });
+            if (file)
+                selection->clearSelection();
+        }
+        QFileDialog::accept();
+        // Its replace question answered no, the dialog stays: it takes the keys again, into
+        // its name field (without a window manager nothing else gives the activation back).
+        if (isVisible() && name) {
+            activateWindow();
+            name->setFocus();
+        }
+    }
+};
+
+}  // namespace
+
 QString AskSaveFileName(QWidget* parent, const SaveFileAsk& ask, QString* selected) {
     // Qt's own dialog: it adds the default extension before its replace question.
-    QFileDialog dialog(parent, ask.title, ask.folder);
+    CSaveDialog dialog(parent, ask.title, ask.folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

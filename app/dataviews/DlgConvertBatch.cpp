@@ -1,6 +1,7 @@
 #include "DlgConvertBatch.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include "GpsExportPlan.h"
 #include "Language.h"
 #include "TextConvert.h"
+#include "WindowPlacement.h"
 
 namespace {
 
@@ -124,12 +126,8 @@ void CreateDlgConvert(std::unique_ptr<CDlgConvert>* dialog, QWidget* parent, boo
     if (!dialog || *dialog)
         return;
     *dialog = std::make_unique<CDlgConvert>(parent, engine);
-    if (centre && parent) {
-        // The dialog is a window of its own: its place is in screen coordinates, and the
-        // parent may be a widget inside the main window.
-        const QRect area(parent->mapToGlobal(QPoint(0, 0)), parent->size());
-        (*dialog)->move(area.center() - QPoint((*dialog)->width() / 2, (*dialog)->height() / 2));
-    }
+    if (centre && parent)
+        PlaceOver(dialog->get(), parent);
     if (show)
         (*dialog)->show();
 }
@@ -175,7 +173,9 @@ CDlgConvertBatch::CDlgConvertBatch(QWidget* parent, IConvertEngine* engine)
 
     m_timer.setInterval(kStepMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(kTimerStep); });
-    CreateDlgConvert(&m_convert, parent ? parent : this, false, true, engine);
+    // The conversion dialog belongs to this dialog: it is placed over it each time it opens
+    // (the owner is not laid out yet here) and closes with it.
+    CreateDlgConvert(&m_convert, this, false, false, engine);
 }
 
 CDlgConvertBatch::~CDlgConvertBatch() {
@@ -251,8 +251,7 @@ void CDlgConvertBatch::OnCommand(int id) {
         return;
     }
     if (id == IDC_BTN_SHOW_CONVERT) {
-        if (m_convert)
-            m_convert->setVisible(!m_convert->isVisible());
+        ToggleConvertDialog();
         return;
     }
     if (m_running)
@@ -307,10 +306,39 @@ void CDlgConvertBatch::ShowMenu(const QPoint& at) {
 void CDlgConvertBatch::OnListDoubleClick(int row) {
     if (m_running || row < 0 || row >= GetCount() || !m_convert)
         return;
-    const ConvertBatchEntry& e = m_entries[static_cast<size_t>(row)];
-    m_convert->SetFileGroup(e.group, TerminalInfo{}, m_key);
-    m_convert->SetTimeSpan(e.startSecond, e.endSecond);
+    ShowConvertDialog(row);
+}
+
+void CDlgConvertBatch::ToggleConvertDialog() {
+    if (!m_convert)
+        return;
+    if (m_convert->isVisible()) {
+        m_convert->hide();
+        return;
+    }
+    if (m_running || m_convert->IsConverting()) {
+        ShowConvertDialog(-1);
+        return;
+    }
+    const QModelIndexList rows = m_view->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        AfxMessageBox(kTextNoEntryChosen, MB_OK, this);
+        return;
+    }
+    ShowConvertDialog(rows.front().row());
+}
+
+void CDlgConvertBatch::ShowConvertDialog(int row) {
+    if (row >= 0 && row < GetCount() && !m_convert->IsConverting()) {
+        const ConvertBatchEntry& e = m_entries[static_cast<size_t>(row)];
+        m_convert->SetFileGroup(e.group, TerminalInfo{}, m_key);
+        m_convert->SetTimeSpan(e.startSecond, e.endSecond);
+    }
+    if (!m_convert->isVisible())
+        PlaceOver(m_convert.get(), this);
     m_convert->show();
+    m_convert->raise();
+    m_convert->activateWindow();
 }
 
 bool CDlgConvertBatch::eventFilter(QObject* watched, QEvent* event) {
@@ -435,5 +463,9 @@ void CDlgConvertBatch::reject() {
             return;
         StopRun();
     }
+    // The conversion dialog closes with this one; a conversion started in it by hand asks
+    // first, and kept, it keeps this dialog too.
+    if (m_convert && m_convert->isVisible() && !m_convert->close())
+        return;
     CDlgPopupBase::reject();
 }

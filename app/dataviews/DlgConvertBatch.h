@@ -62,6 +62,7 @@ public:
         kTextStateHeading = 92806,
         kTextFinishedWithFailures = 92807,
         kTextHandConversionRuns = 92813,
+        kTextNoEntryChosen = 92830,  // the conversion button with no entry selected
     };
 
     // `engine`: null for the linked engine (tests hand a stand-in).
@@ -82,6 +83,7 @@ public:
     bool IsRunning() const { return m_running; }
 
     void OnCommand(int id);
+    // A double click on a row: the conversion dialog opens on that entry.
     void OnListDoubleClick(int row);
     // The step timer's work (the timer calls it; tests may too).
     void OnTimer(int id);
@@ -110,6 +112,12 @@ private:
     void StartEntry(int index);
     void RemoveRows(const std::vector<int>& rows);
     void ShowMenu(const QPoint& at);
+    // The conversion button: the dialog hides when it is shown; otherwise it opens on the
+    // entry being converted while a run goes on, else on the selected entry (or the operator
+    // is told that none is chosen).
+    void ToggleConvertDialog();
+    // The conversion dialog, holding entry `row` unless it converts, opens over this dialog.
+    void ShowConvertDialog(int row);
 
     std::vector<ConvertBatchEntry> m_entries;
     std::vector<bool> m_checks;
@@ -129,6 +137,6 @@ private:
 };
 
 // Creates the conversion dialog when `dialog` holds none: with the parent, shown as `show`
-// says and centred on its parent when asked.
+// says and centred on its parent (wholly on the screen) when asked.
 void CreateDlgConvert(std::unique_ptr<CDlgConvert>* dialog, QWidget* parent, bool show, bool centre,
                       IConvertEngine* engine = nullptr);

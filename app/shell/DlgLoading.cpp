@@ -1,15 +1,14 @@
 #include "DlgLoading.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
 #include <QPainter>
-#include <QScreen>
 
 #include "Language.h"
 #include "Setting.h"
 #include "ShellFunctions.h"
+#include "WindowPlacement.h"
 
 namespace {
 
@@ -85,14 +84,7 @@ void CDlgLoading::HideLoading() {
 }
 
 void CDlgLoading::CentreOnOwner() {
-    QRect around;
-    if (parentWidget())
-        around = parentWidget()->window()->frameGeometry();
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
-        around = screen->availableGeometry();
-    QRect frame(QPoint(0, 0), size());
-    frame.moveCenter(around.center());
-    move(frame.topLeft());
+    PlaceOver(this, parentWidget() ? parentWidget()->window() : nullptr);
 }
 
 void CDlgLoading::paintEvent(QPaintEvent*) {

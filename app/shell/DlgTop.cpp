@@ -17,6 +17,7 @@
 #include "PrivateMessages.h"
 #include "Setting.h"
 #include "UserMgr.h"
+#include "WindowPlacement.h"
 
 namespace {
 
@@ -330,11 +331,8 @@ void CDlgTop::ShowStatusSetup() {
         connect(m_statusSetup, &CDlgStautsWndSetup::statusItemsChanged, this,
                 &CDlgTop::statusItemsChanged);
     }
-    if (!m_statusSetup->isVisible()) {
-        const QRect main = MainWindow()->frameGeometry();
-        m_statusSetup->move(main.center() -
-                            QPoint(m_statusSetup->width() / 2, m_statusSetup->height() / 2));
-    }
+    if (!m_statusSetup->isVisible())
+        PlaceOver(m_statusSetup, MainWindow());
     m_statusSetup->show();
     m_statusSetup->raise();
     m_statusSetup->activateWindow();

@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "AVPlay.h"
 #include "AppMessageBox.h"
 #include "Cartolo.h"
+#include "DlgMsgTip.h"
 #include "DlgRelation.h"
 #include "GMap.h"
 #include "GlobalFont.h"
@@ -189,13 +191,45 @@ void CTressloApp::EndMainLoop() {
         QCoreApplication::exit(0);
 }
 
+void CTressloApp::CloseMenusAndModalWindows() {
+    // A bound on the rounds: a window that does not go stops the loop.
+    for (int round = 0; round < 32; ++round) {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+            if (QApplication::activePopupWidget() == popup)
+                break;
+            continue;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* box = qobject_cast<CDlgMsgTip*>(modal))
+            box->reject();
+        else if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(QDialog::Rejected);  // no question of its own
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            break;
+    }
+}
+
 void CTressloApp::OnTerminationRequest(int signalNumber) {
-    LogText(2, QStringLiteral("signal %1: the program ends").arg(signalNumber));
+    CloseMenusAndModalWindows();
     if (m_hooks) {
-        m_hooks->CloseWithoutQuestion();
+        if (m_hooks->CloseWithoutQuestion()) {
+            LogText(2, QStringLiteral("signal %1: the program ends").arg(signalNumber));
+            return;
+        }
+        // The window stayed: the program ends all the same.
+        LogText(2, QStringLiteral("signal %1: the main window did not close; the program ends")
+                       .arg(signalNumber));
+        EndMainLoop();
         return;
     }
     // Before the main window exists (a start-up question is showing): the start-up stops.
+    LogText(2,
+            QStringLiteral("signal %1: the start-up stops and the program ends").arg(signalNumber));
     m_endRequested = true;
     QCoreApplication::exit(0);
 }

@@ -12,8 +12,10 @@
 // When the runtime folder or its lock cannot be used at all, the program starts without
 // hand-over and logs why.
 //
-// SIGTERM, SIGINT and SIGHUP close the main window as a confirmed close does (no question);
-// the handler only writes to a pipe that the UI thread reads. The restart after a language or
+// SIGTERM, SIGINT and SIGHUP end the program from every state: an open menu closes, every
+// modal box and dialog is answered as its Cancel (or No) would, and the main window closes as a
+// confirmed close does (no question), which ends every event loop; the handler only writes to
+// a pipe that the UI thread reads. The restart after a language or
 // map-type change opens the folder that was open.
 //
 // Program-wide keys (while a main window exists), before the focused window sees them:
@@ -49,8 +51,9 @@ public:
     // True while the video panel's window exists and is shown.
     virtual bool IsVideoPanelShown() const { return false; }
     // Closes the window as a confirmed close does, without any question (a signal asked
-    // the program to end).
-    virtual void CloseWithoutQuestion() {}
+    // the program to end); also while the window's own close is asking its questions, which
+    // then no longer hold it. True when the window closed or its close is under way.
+    virtual bool CloseWithoutQuestion() { return false; }
     // The folder the operator opened last (a restart opens it again); empty for none.
     virtual QString OpenedFolder() const { return QString(); }
 };
@@ -132,9 +135,13 @@ public:
     // else is showing. Nothing happens unless the program's main loop runs.
     static void EndMainLoop();
 
-    // Ends the program as a signal does: the main window closes without a question, or,
-    // before it exists, the start-up stops.
+    // Ends the program as a signal does: open menus and modal windows close, then the main
+    // window closes without a question, or, before it exists, the start-up stops.
     void OnTerminationRequest(int signalNumber);
+    // Closes the open menus and the modal windows, the topmost first: a message box as its
+    // Cancel (or No) would, another dialog as rejected. Their event loops end as soon as the
+    // caller returns to them.
+    static void CloseMenusAndModalWindows();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -349,9 +349,13 @@ void CTressloDlg::Layout() {
     setMask(region);
 }
 
-void CTressloDlg::CloseWithoutQuestion() {
+bool CTressloDlg::CloseWithoutQuestion() {
     m_closeWithoutQuestion = true;
-    close();
+    // A close that is asking its questions goes through once they are answered (or closed);
+    // a second close could not start while it runs.
+    if (m_askingToClose)
+        return true;
+    return close();
 }
 
 QString CTressloDlg::OpenedFolder() const {
@@ -908,11 +912,13 @@ bool CTressloDlg::ConfirmClose() {
     if (IsConverting() && AfxMessageBox(11083, MB_OKCANCEL, this) != IDOK)
         close = false;
     const CSetting* setting = CSetting::Instance();
-    if (close && !setting->IsRestartRequested() && !setting->IsClosingForOldPlayer() &&
-        !isMinimized() && AfxMessageBox(11113, MB_OKCANCEL, this) != IDOK)
+    if (close && !m_closeWithoutQuestion && !setting->IsRestartRequested() &&
+        !setting->IsClosingForOldPlayer() && !isMinimized() &&
+        AfxMessageBox(11113, MB_OKCANCEL, this) != IDOK)
         close = false;
     m_askingToClose = false;
-    return close;
+    // A signal during the questions ends the program whatever they were answered.
+    return close || m_closeWithoutQuestion;
 }
 
 void CTressloDlg::closeEvent(QCloseEvent* event) {

@@ -135,7 +135,7 @@ public:
     bool OnEscape() override;
     void ToggleFullScreen() override;
     bool IsVideoPanelShown() const override;
-    void CloseWithoutQuestion() override;
+    bool CloseWithoutQuestion() override;
     QString OpenedFolder() const override;
 
     // The configuration dialog with this window and the recordings found, whichever menu

@@ -7,6 +7,7 @@
 #include "DlgCtrlBar.h"
 #include "DlgGetPicture.h"
 #include "GPSExport.h"
+#include "WindowPlacement.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ void CVideoViewDialogs::SetCtrlBar(CDlgCtrlBar* bar) {
 
 void CVideoViewDialogs::ShowCentred(QWidget* dialog) {
     if (!dialog->property(kPlacedProperty).toBool() && m_view) {
-        const QPoint centre = m_view->mapToGlobal(m_view->rect().center());
-        dialog->move(centre - QPoint(dialog->width() / 2, dialog->height() / 2));
+        PlaceOver(dialog, m_view);
         dialog->setProperty(kPlacedProperty, true);
     }
     dialog->show();

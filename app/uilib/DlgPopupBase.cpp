@@ -10,6 +10,7 @@
 
 #include "DrawHelpers.h"
 #include "PathManager.h"
+#include "WindowPlacement.h"
 #include "WndPopoTitle.h"
 
 namespace {
@@ -191,6 +192,9 @@ bool CDlgPopupBase::event(QEvent* e) {
 
 void CDlgPopupBase::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Wherever its opener put it, a popup opens wholly on the screen.
+    if (isWindow())
+        KeepOnScreen(this);
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (!owner || !windowHandle())
         return;

@@ -77,9 +77,9 @@ protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    // Ties the dialog to the window of its parent before it is mapped, so that the window
-    // manager keeps it above that window: also a dialog shown while its owner was still being
-    // made, before the owner had a window of its own.
+    // Keeps the dialog wholly on the screen, and ties it to the window of its parent before it
+    // is mapped, so that the window manager keeps it above that window: also a dialog shown
+    // while its owner was still being made, before the owner had a window of its own.
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -304,6 +304,85 @@ INSTANTIATE_TEST_SUITE_P(Cases, Signals,
                              return SignalCaseName(info.param);
                          });
 
+// ---- termination signals while a modal window is open ---------------------------------------
+
+// What holds the program's event loop when the signal comes.
+enum class Holding { kCloseQuestion, kCloseQuestionOfWindowManager, kAssociationPrompt };
+
+struct HeldCase {
+    Holding holding;
+    int number;
+};
+
+std::string HeldCaseName(const HeldCase& c) {
+    const char* held = c.holding == Holding::kCloseQuestion ? "CloseQuestion"
+                       : c.holding == Holding::kCloseQuestionOfWindowManager
+                           ? "WindowManagerCloseQuestion"
+                           : "StartUpPrompt";
+    return std::string(held) + (c.number == SIGTERM ? "Term" : "Int");
+}
+
+// Test listings show the case by name.
+void PrintTo(const HeldCase& c, std::ostream* out) {
+    *out << HeldCaseName(c);
+}
+
+class SignalsWhileHeld : public ProcessLife, public ::testing::WithParamInterface<HeldCase> {};
+
+// A modal box runs an event loop of its own inside the main one: the signal ends the program
+// from there, with the box open, and the log says it ends only because it does.
+TEST_P(SignalsWhileHeld, EndTheProgram) {
+    ProgramRun run;
+    TempDir work;
+    QStringList arguments;
+    const bool closing = GetParam().holding != Holding::kAssociationPrompt;
+    if (closing) {
+        const QString demo = MakeDemo(work);
+        ASSERT_FALSE(demo.isEmpty());
+        arguments = {demo};  // started on a folder, it asks nothing at start
+    }
+    ASSERT_TRUE(run.Start(arguments));
+    const qint64 pid = run.Pid();
+    Window held = 0;
+    if (closing) {
+        Window main = 0;
+        ASSERT_TRUE(WaitFor([&] { return m_x.Area(main = m_x.MainWindowOf(pid)) > 800L * 600L; }))
+            << run.StandardError().toStdString();
+        // The search of the folder has ended (its busy window is gone).
+        ASSERT_TRUE(WaitFor([&] { return m_x.WindowsOf(pid).size() == 1; }));
+        QThread::msleep(1000);
+        const std::vector<Window> before = m_x.WindowsOf(pid);
+        // Escape asks as the close button does; the window manager's close asks the same.
+        if (GetParam().holding == Holding::kCloseQuestion)
+            m_x.SendKey(main, XK_Escape);
+        else
+            m_x.SendClose(main);
+        ASSERT_TRUE(WaitFor([&] { return (held = m_x.NewWindowOf(pid, before)) != 0; }, 10000))
+            << "the close question did not open";
+    } else {
+        // A fresh home: the association prompt comes before the main window.
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<Window> windows = m_x.WindowsOf(pid);
+            held = windows.size() == 1 ? windows.front() : 0;
+            return held != 0;
+        })) << run.StandardError().toStdString();
+    }
+    QThread::msleep(500);
+    SaveWindowShot(held, QStringLiteral("process_signal_%1_held")
+                             .arg(QString::fromStdString(HeldCaseName(GetParam()))));
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), GetParam().number), 0);
+    EXPECT_TRUE(run.EndsCleanly(20000)) << "with the modal window open";
+    EXPECT_TRUE(run.LeftNothing());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SignalsWhileHeld,
+    ::testing::Values(HeldCase{Holding::kCloseQuestion, SIGTERM},
+                      HeldCase{Holding::kCloseQuestion, SIGINT},
+                      HeldCase{Holding::kCloseQuestionOfWindowManager, SIGTERM},
+                      HeldCase{Holding::kAssociationPrompt, SIGTERM}),
+    [](const ::testing::TestParamInfo<HeldCase>& info) { return HeldCaseName(info.param); });
+
 // ---- an unusable runtime folder --------------------------------------------------------------
 
 TEST_F(ProcessLife, RuntimeFolderThatIsAFileStartsWithoutHandOver) {

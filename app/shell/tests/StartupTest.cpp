@@ -12,15 +12,19 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QProcess>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "AppMessageBox.h"
+#include "DlgMsgTip.h"
 #include "IniFile.h"
 #include "PrivateMessages.h"
 #include "SingleInstance.h"
@@ -286,6 +290,34 @@ TEST_F(KeyFilter, ModalDialogGetsTheKeysUnchanged) {
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_TRUE(Commands().empty());
     EXPECT_TRUE(m_hooks.calls.empty());
+}
+
+// ---- a termination signal inside a nested event loop -----------------------------------------
+
+// Runs `work` once `loop` (a menu's or a box's) has started, and ends the loop after a while
+// should `work` not: the test then fails instead of hanging.
+void WhileRunning(QWidget* loop, const std::function<void()>& work) {
+    QTimer::singleShot(300, loop, work);
+    QTimer::singleShot(20000, loop, [loop] {
+        ADD_FAILURE() << loop->metaObject()->className() << " stayed open";
+        loop->close();
+    });
+}
+
+// A signal finds the program inside an open menu and then a modal box of the close question:
+// both close, the box as its Cancel, so their event loops return and the close goes on.
+TEST(TerminationRequest, ClosesTheOpenMenuAndTheModalBox) {
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    QMenu menu(&owner);
+    menu.addAction(QStringLiteral("an item"));
+    WhileRunning(&menu, [] { CTressloApp::CloseMenusAndModalWindows(); });
+    EXPECT_EQ(menu.exec(owner.mapToGlobal(QPoint(20, 20))), nullptr);
+    CDlgMsgTip box(MB_OKCANCEL, &owner);
+    box.SetText(QStringLiteral("Close the program?"), QString());
+    WhileRunning(&box, [] { CTressloApp::CloseMenusAndModalWindows(); });
+    EXPECT_EQ(box.exec(), IDCANCEL);
 }
 
 // ---- one instance per user -----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
@@ -74,6 +75,10 @@ TEST_F(VideoViewDialogs, TheDialogsStartHiddenAndShowTheRecordingCentredOverTheV
     EXPECT_FALSE(m_dialogs->GpsExportDialog()->isVisible());
     EXPECT_FALSE(m_dialogs->IsConverting());
 
+    // The operator opens them from the view on the screen (a dialog stays wholly on it).
+    m_view->setGeometry(
+        QGuiApplication::primaryScreen()->availableGeometry().adjusted(40, 40, -40, -40));
+    m_view->show();
     const FileGroupCopy entry = Entry(3);
     const TerminalInfo terminal{};
     m_dialogs->ShowConvert(entry, terminal, "aspen");

@@ -226,8 +226,14 @@ FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
         if (files->windowHandle())
             m_owner = files->windowHandle()->transientParent();
         m_sinceAnswer.start();
-        if (!m_filter.isEmpty())
+        if (!m_filter.isEmpty()) {
             PickFilter(files);
+            // Back into the name field, as the operator clicks it after choosing the type:
+            // typed elsewhere, the dialog puts the name of a file it finds into the field
+            // while the name is typed.
+            QTest::mouseClick(name, Qt::LeftButton, {},
+                              QPoint(name->width() - 4, name->height() / 2));
+        }
         // A plain name, and no completer: its list could open as the folder is read and take
         // the Return key meant for the dialog.
         name->setCompleter(nullptr);

@@ -1,0 +1,402 @@
+// The operator's acceptance table of where windows open and what the save dialogs save: the
+// batch's conversion dialog and its messages wholly on the screen over the window they belong
+// to, gone with the batch, showing the chosen clip; a save dialog that saves under the name in
+// its name field after a replace question was answered no (see AcceptanceTable.h for how a
+// table runs).
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "AcceptanceTable.h"
+#include "AppMessageBox.h"
+#include "CxTextButton.h"
+#include "CxTressloButton.h"
+#include "DlgConvert.h"
+#include "DlgConvertBatch.h"
+#include "DlgCtrlBar.h"
+#include "DlgGetPicture.h"
+#include "DlgMsgTip.h"
+#include "DlgPrintNotes.h"
+#include "DlgVideo.h"
+#include "RunningProgram.h"
+#include "Setting.h"
+#include "TestSupport.h"
+#include "TressloDlg.h"
+
+using namespace acceptance;
+
+namespace {
+
+// The screen the X server shows.
+QRect ScreenRect() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}
+
+// The window is shown by the X server, wholly inside the screen; its place in `place`.
+::testing::AssertionResult WhollyOnScreen(QWidget* window, QRect* place = nullptr) {
+    QRect at;
+    if (!Viewable(window, &at))
+        return ::testing::AssertionFailure() << "the window is not on the screen";
+    if (place)
+        *place = at;
+    if (!ScreenRect().contains(at))
+        return ::testing::AssertionFailure()
+               << "the window lies at (" << at.x() << "," << at.y() << ") " << at.width() << "x"
+               << at.height() << ", not wholly inside the screen " << ScreenRect().width() << "x"
+               << ScreenRect().height();
+    return ::testing::AssertionSuccess();
+}
+
+// Where the program's message boxes lay on the screen, in the order they showed: each is
+// looked at while it is up, before the rig answers it.
+class BoxPlaces {
+public:
+    BoxPlaces() {
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            CDlgMsgTip* box = programtest::ShownWindow<CDlgMsgTip>();
+            QRect at;
+            if (!box || box == m_last || !Viewable(box, &at))
+                return;
+            m_last = box;
+            m_texts.push_back(box->GetText());
+            m_places.push_back(at);
+            m_owners.push_back(box->parentWidget() ? box->parentWidget()->window() : nullptr);
+        });
+        m_poll.start(10);
+    }
+    const std::vector<QRect>& Places() const { return m_places; }
+    const std::vector<QString>& Texts() const { return m_texts; }
+    const std::vector<QWidget*>& Owners() const { return m_owners; }
+
+private:
+    QTimer m_poll;
+    QPointer<CDlgMsgTip> m_last;
+    std::vector<QRect> m_places;
+    std::vector<QString> m_texts;
+    std::vector<QWidget*> m_owners;
+};
+
+// The box with `text` showed wholly on the screen, over the window `owner` where it lay.
+void ExpectBoxOver(const BoxPlaces& seen, const QString& text, const QRect& owner) {
+    for (size_t i = 0; i < seen.Texts().size(); ++i) {
+        if (seen.Texts()[i] != text)
+            continue;
+        const QRect at = seen.Places()[i];
+        EXPECT_TRUE(ScreenRect().contains(at))
+            << "the box \"" << text.toStdString() << "\" lay at (" << at.x() << "," << at.y()
+            << ") " << at.width() << "x" << at.height();
+        EXPECT_TRUE(owner.contains(at.center()))
+            << "the box \"" << text.toStdString() << "\" is not over its window";
+        return;
+    }
+    ADD_FAILURE() << "the box \"" << text.toStdString() << "\" never showed";
+}
+
+// The batch dialog, open with at least one clip of the playing recording: a clip is marked
+// with the clip button when the list holds none, then the conversion button opens the batch.
+CDlgConvertBatch* OpenBatch() {
+    EnsureRunning();
+    if (Video()->GetCtrlBar()->GetClipMarks().empty()) {
+        // The clip is marked within one recording: from early enough in it.
+        EXPECT_TRUE(Wait([] {
+            const int at = Video()->GetPlayer().GetPlayTime();
+            return at > 0 && at < Video()->GetPlayer().GetDuration() - 6000;
+        }));
+        Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
+        EXPECT_TRUE(Wait([] { return Video()->GetClipStart() >= 0; }));
+        const int start = Video()->GetPlayer().GetPlayTime();
+        EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > start + 2500; }));
+        Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
+        EXPECT_TRUE(Wait([] { return !Video()->GetCtrlBar()->GetClipMarks().empty(); }));
+    }
+    Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
+    CDlgConvertBatch* batch = nullptr;
+    EXPECT_TRUE(Wait([&] { return (batch = ShownWindow<CDlgConvertBatch>()) != nullptr; }));
+    if (batch) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(batch, 10000));
+    }
+    return batch;
+}
+
+// A click in the middle of a cell of the batch list.
+void ClickEntry(CDlgConvertBatch* batch, int row, int column) {
+    QTableView* list = batch->List();
+    const QPoint at = list->visualRect(batch->Model()->index(row, column)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+QString EntryText(CDlgConvertBatch* batch, int row, int column) {
+    return batch->Model()->data(batch->Model()->index(row, column)).toString();
+}
+
+void BatchRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Batch_ConversionButton_NothingChosen",
+         "with no clip selected, the conversion button says so in a box on the screen over the "
+         "batch, and opens nothing",
+         [] {
+             CDlgConvertBatch* batch = OpenBatch();
+             ASSERT_NE(batch, nullptr);
+             batch->List()->clearSelection();
+             QRect batchPlace;
+             ASSERT_TRUE(WhollyOnScreen(batch, &batchPlace));
+             BoxPlaces seen;
+             const size_t boxes = g_rig->boxes.size();
+             Click(batch->ShowConvertButton());
+             ASSERT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
+             EXPECT_EQ(g_rig->boxes.at(boxes), Text(CDlgConvertBatch::kTextNoEntryChosen));
+             ExpectBoxOver(seen, Text(CDlgConvertBatch::kTextNoEntryChosen), batchPlace);
+             QTest::qWait(kQuietMs);
+             EXPECT_FALSE(Viewable(batch->ConvertDialog()));
+             Dismiss(batch);
+         }});
+    rows->push_back(
+        {"Batch_ConversionButton_OpensOnScreen",
+         "the conversion button opens the conversion dialog wholly on the screen over the batch, "
+         "on the chosen clip's recording and times; its own message opens there too, and it "
+         "closes with the batch",
+         [] {
+             CDlgConvertBatch* batch = OpenBatch();
+             ASSERT_NE(batch, nullptr);
+             ASSERT_GE(batch->GetCount(), 1);
+             const int row = batch->GetCount() - 1;
+             ClickEntry(batch, row, 5);
+             QRect batchPlace;
+             ASSERT_TRUE(WhollyOnScreen(batch, &batchPlace));
+             Click(batch->ShowConvertButton());
+             CDlgConvert* convert = batch->ConvertDialog();
+             ASSERT_NE(convert, nullptr);
+             ASSERT_TRUE(Wait([&] { return Viewable(convert); }))
+                 << "the conversion dialog did not open";
+             QRect place;
+             EXPECT_TRUE(WhollyOnScreen(convert, &place));
+             EXPECT_TRUE(batchPlace.contains(place.center()))
+                 << "the conversion dialog is not over the batch: at (" << place.x() << ","
+                 << place.y() << ")";
+             EXPECT_TRUE(
+                 WaitForScreen("Batch_ConversionButton_OpensOnScreen_dialog",
+                               [&](const QImage& screen) { return Painted(screen, convert); }))
+                 << "the conversion dialog is not painted on the screen";
+             // The clip's recording and times, as the batch list shows them.
+             ASSERT_GE(convert->List()->topLevelItemCount(), 1);
+             EXPECT_EQ(convert->List()->topLevelItem(0)->text(2), EntryText(batch, row, 5));
+             EXPECT_TRUE(convert->StartPicker()->text().contains(EntryText(batch, row, 3)))
+                 << convert->StartPicker()->text().toStdString() << " for "
+                 << EntryText(batch, row, 3).toStdString();
+             EXPECT_TRUE(convert->EndPicker()->text().contains(EntryText(batch, row, 4)))
+                 << convert->EndPicker()->text().toStdString() << " for "
+                 << EntryText(batch, row, 4).toStdString();
+
+             // Every channel unchecked with the keys, then Start: its message opens over it.
+             QTreeWidget* list = convert->List();
+             for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                 // A click in the channel's check box (Space is the program's play key).
+                 list->scrollToItem(list->topLevelItem(i));
+                 QStyleOptionViewItem option;
+                 option.initFrom(list->viewport());
+                 option.rect = list->visualRect(list->model()->index(i, 0));
+                 option.features =
+                     QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+                 const QRect box = list->style()->subElementRect(
+                     QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+             }
+             ASSERT_TRUE(convert->CheckedRows().empty());
+             BoxPlaces seen;
+             const size_t boxes = g_rig->boxes.size();
+             Click(convert->StartButton());
+             ASSERT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
+             EXPECT_EQ(g_rig->boxes.at(boxes), Text(11088));
+             ExpectBoxOver(seen, Text(11088), place);
+             EXPECT_FALSE(convert->IsConverting());
+
+             // Closed, the batch takes its conversion dialog along.
+             Dismiss(batch);
+             EXPECT_TRUE(Wait([&] { return !Viewable(batch) && !Viewable(convert); }))
+                 << "the conversion dialog stayed after the batch closed";
+         }});
+    rows->push_back(
+        {"Batch_DoubleClick_OpensOnScreen",
+         "a double click on a clip opens the conversion dialog wholly on the screen over the "
+         "batch",
+         [] {
+             CDlgConvertBatch* batch = OpenBatch();
+             ASSERT_NE(batch, nullptr);
+             ASSERT_GE(batch->GetCount(), 1);
+             QTableView* list = batch->List();
+             const QPoint at = list->visualRect(batch->Model()->index(0, 5)).center();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+             CDlgConvert* convert = batch->ConvertDialog();
+             ASSERT_TRUE(Wait([&] { return Viewable(convert); }));
+             QRect batchPlace;
+             QRect place;
+             EXPECT_TRUE(WhollyOnScreen(batch, &batchPlace));
+             EXPECT_TRUE(WhollyOnScreen(convert, &place));
+             EXPECT_TRUE(batchPlace.contains(place.center()));
+             Dismiss(batch);
+             EXPECT_TRUE(Wait([&] { return !Viewable(convert); }));
+         }});
+}
+
+// ---- the save dialogs -----------------------------------------------------------------------
+
+// The operator's round in a save dialog: the existing bare name typed and Return pressed, the
+// replace question (which names the existing file) answered No; then, without a click into the
+// name field, Ctrl+A, the new name typed and Save clicked. The texts of the replace questions
+// go to `questions`.
+void SaveAfterNo(QFileDialog* files, const QString& existingBare, const QString& fresh,
+                 QStringList* questions) {
+    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setCompleter(nullptr);  // its list could take the keys meant for the dialog
+    QPushButton* save = nullptr;
+    for (auto* button : files->findChildren<QPushButton*>()) {
+        if (button->isVisible() && button->isDefault())
+            save = button;
+    }
+    ASSERT_NE(save, nullptr);
+    // The question opens while Save is handled: a timer of its own answers it.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !box->button(QMessageBox::No))
+            return;
+        questions->push_back(box->text());
+        box->button(QMessageBox::No)->click();
+    });
+    answer.start(50);
+    QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(name->width() - 4, name->height() / 2));
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, existingBare);
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(Wait([&] { return !questions->isEmpty(); }, 10000)) << "nothing was asked";
+    ASSERT_TRUE(files->isVisible());
+    // The keys go where the dialog's focus is, as the X server delivers them to the dialog.
+    QWidget* focus = files->focusWidget() ? files->focusWidget() : name;
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focus, fresh);
+    ASSERT_EQ(name->text(), fresh) << "the keys did not reach the name field";
+    EXPECT_TRUE(WaitForScreen(
+        QStringLiteral("SaveDialog_%1_typed").arg(QFileInfo(fresh).completeBaseName()),
+        // Nearly every pixel: the field's new name and the question's place repainted.
+        [&](const QImage& screen) { return ShownShare(screen, files) > 0.995; }))
+        << "the dialog with the new name is not on the screen";
+    Click(save);
+    EXPECT_TRUE(Wait([&] { return !files->isVisible(); }, 10000));
+    if (files->isVisible())
+        files->reject();
+}
+
+// Runs `open`, which opens a save dialog, and works the round in it.
+void RoundInSaveDialog(const std::function<void()>& open, const QString& existingBare,
+                       const QString& fresh, QStringList* questions) {
+    programtest::WhenShown<QFileDialog> shown(
+        [&](QFileDialog* files) { SaveAfterNo(files, existingBare, fresh, questions); });
+    open();
+    EXPECT_TRUE(shown.Wait(kRowWaitMs)) << "the save dialog did not open";
+}
+
+// A file of the output folder the operator keeps, named `name`.
+QString KeptFile(const QString& name, const QByteArray& bytes) {
+    const QString path = QDir(CSetting::Instance()->GetOutputPath(true)).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    return path;
+}
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool IsPicture(const QString& file, const QString& format) {
+    return programtest::ToolOutput(QStringLiteral("identify"),
+                                   {QStringLiteral("-format"), QStringLiteral("%m"), file})
+        .startsWith(format);
+}
+
+void SaveDialogRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"SaveDialog_Capture_NameAfterNo",
+         "after No to replacing an existing name, the capture saves under the name then typed, "
+         "and the existing file stays",
+         [] {
+             HoldRecording(kAnyRecording);
+             const QByteArray kept = "the operator's earlier capture";
+             const QString existing = KeptFile(QStringLiteral("window_cap1.jpg"), kept);
+             const QString fresh =
+                 QDir(CSetting::Instance()->GetOutputPath(true)).filePath("window_cap2.jpg");
+             QFile::remove(fresh);
+             QStringList questions;
+             RoundInSaveDialog([] { Click(Bar(CDlgCtrlBar::IDC_BTN_CAPTURE)); },
+                               QStringLiteral("window_cap1"), QStringLiteral("window_cap2"),
+                               &questions);
+             ASSERT_EQ(questions.size(), 1) << questions.join(" | ").toStdString();
+             EXPECT_TRUE(questions.front().contains(QStringLiteral("window_cap1.jpg")));
+             EXPECT_TRUE(Wait([&] { return QFileInfo(fresh).size() > 0; }))
+                 << "nothing was saved under the name typed";
+             EXPECT_TRUE(IsPicture(fresh, QStringLiteral("JPEG")));
+             EXPECT_EQ(Contents(existing), kept) << "the existing file was replaced";
+         }});
+    rows->push_back(
+        {"SaveDialog_Sheet_NameAfterNo",
+         "after No to replacing an existing name, the picture sheet saves under the name then "
+         "typed, with its extension, and the existing file stays",
+         [] {
+             HoldRecording(kAnyRecording);
+             const QByteArray kept = "the operator's earlier picture";
+             const QString existing = KeptFile(QStringLiteral("window_sheet1.jpg"), kept);
+             const QString fresh =
+                 QDir(CSetting::Instance()->GetOutputPath(true)).filePath("window_sheet2.bmp");
+             QFile::remove(fresh);
+             QStringList questions;
+             programtest::WhenShown<CDlgGetPicture> sheetShown([&](CDlgGetPicture* sheet) {
+                 ASSERT_TRUE(Wait([&] { return sheet->Notes() && sheet->Notes()->isVisible(); }));
+                 RoundInSaveDialog([&] { Click(sheet->Notes()->SaveButton()); },
+                                   QStringLiteral("window_sheet1"),
+                                   QStringLiteral("window_sheet2.bmp"), &questions);
+                 Dismiss(sheet);
+             });
+             Click(Bar(CDlgCtrlBar::IDC_BTN_REPORT));
+             EXPECT_TRUE(sheetShown.Wait(kRowWaitMs)) << "the picture sheet did not open";
+             ASSERT_EQ(questions.size(), 1) << questions.join(" | ").toStdString();
+             EXPECT_TRUE(questions.front().contains(QStringLiteral("window_sheet1.jpg")));
+             EXPECT_GT(QFileInfo(fresh).size(), 0) << "nothing was saved under the name typed";
+             EXPECT_TRUE(IsPicture(fresh, QStringLiteral("BMP")));
+             EXPECT_EQ(Contents(existing), kept) << "the existing file was replaced";
+         }});
+}
+
+}  // namespace
+
+std::vector<Row> TableRows() {
+    std::vector<Row> rows;
+    BatchRows(&rows);
+    SaveDialogRows(&rows);
+    return rows;
+}

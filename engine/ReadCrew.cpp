@@ -23,6 +23,8 @@ void CReadCrew::Start(size_t helpers) {
         return;
     std::lock_guard<std::mutex> lock(m_lock);
     m_finishing = false;
+    // A thread may first look after the first round was handed out: it counts from here.
+    m_round = 0;
     for (size_t i = 0; i < helpers; ++i)
         m_threads.emplace_back(&CReadCrew::Run, this, i);
 }
@@ -62,7 +64,7 @@ void CReadCrew::Finish() {
 
 void CReadCrew::Run(size_t helper) {
     std::unique_lock<std::mutex> lock(m_lock);
-    unsigned seen = m_round;
+    unsigned seen = 0;
     for (;;) {
         m_changed.wait(lock, [&] { return m_finishing || m_round != seen; });
         if (m_finishing)

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <ostream>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -409,6 +410,25 @@ INSTANTIATE_TEST_SUITE_P(Rates, ConvertRates,
                          [](const testing::TestParamInfo<RateCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Every part of every round runs once, on threads just started (which may first look after
+// the round was handed out), restarted ones, and none at all.
+TEST(ReadCrew, RunsEveryPartOfEveryRound) {
+    CReadCrew crew;
+    std::vector<std::atomic<int>> runs(5);
+    auto job = [&runs](size_t part) { ++runs[part]; };
+    int rounds = 0;
+    for (int start = 0; start < 200; ++start) {
+        crew.Start(start % 4);
+        for (int round = 0; round < 3; ++round, ++rounds)
+            crew.RunParts(runs.size(), job);
+    }
+    crew.Finish();
+    crew.RunParts(runs.size(), job);
+    ++rounds;
+    for (size_t part = 0; part < runs.size(); ++part)
+        EXPECT_EQ(runs[part].load(), rounds) << "part " << part;
+}
 
 TEST(ConvertTiming, OutputFramesBeforeASpan) {
     const struct {

@@ -215,6 +215,7 @@ uint32_t CAVConvert::ConvertProcess() {
         if (step % kYieldEverySteps == 0)
             usleep(5000);
     }
+    m_source->FinishSteps();
     // What is still queued is written before the end is told.
     if (!m_writes.Finish())
         NoteWrite(-1);

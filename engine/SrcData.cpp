@@ -100,6 +100,10 @@ int CSrcData::Open(const char* key, const char (*paths)[AV_PATH_SIZE], const int
     if (m_readers[m_masterIndex]->GetFrameRate() < m_highestFrameRate)
         m_masterIndex = highestIndex;
     m_masterStart = m_readers[m_masterIndex]->GetFileStart();
+    for (int i = 0; i < count; ++i) {
+        if (i != m_masterIndex)
+            m_followers.push_back(m_readers[i].get());
+    }
 
     m_audioIndex = audioIndex >= 0 && audioIndex < count ? audioIndex : 0;
     m_readers[m_audioIndex]->SetFrameCallBack(callBack, user);
@@ -128,6 +132,8 @@ int CSrcData::Open(const char* key, const char (*paths)[AV_PATH_SIZE], const int
 }
 
 void CSrcData::Close() {
+    m_crew.Finish();
+    m_followers.clear();
     m_readers.clear();
     m_mosaic.clear();
     m_mosaic.shrink_to_fit();
@@ -173,10 +179,11 @@ void CSrcData::SetRange(int startMs, int endMs) {
     for (const auto& reader : m_readers)
         reader->TakeHeldEnd();
     master->SeekStartOffset(startMs);
-    for (size_t i = 0; i < m_readers.size(); ++i) {
-        if (static_cast<int>(i) != m_masterIndex)
-            m_readers[i]->AlignTo(master->GetCurrentTime());
-    }
+    for (CSrcFile* follower : m_followers)
+        follower->AlignTo(master->GetCurrentTime());
+    // The channels of a re-encode are decoded side by side: one thread besides the
+    // conversion's for each follower after the first.
+    m_crew.Start(m_reencode && m_followers.size() > 1 ? m_followers.size() - 1 : 0);
     // Every reader now holds the frame of the range's start, which the first step writes.
     m_firstStep = true;
     m_outputSlots = 0;
@@ -206,13 +213,8 @@ int CSrcData::Step(int64_t* elapsedMs) {
         }
     } else {
         const bool masterEnded = master->ReadIfBehind(0) != 0;
-        if (!masterEnded) {
-            const uint64_t now = master->GetCurrentTime();
-            for (size_t i = 0; i < m_readers.size(); ++i) {
-                if (static_cast<int>(i) != m_masterIndex)
-                    m_readers[i]->ReadIfBehind(now);
-            }
-        }
+        if (!masterEnded)
+            ReadFollowers(master->GetCurrentTime());
         const bool endedEarly = AnyEndedEarly();
         if (masterEnded || endedEarly) {
             // What was read so far is the file's; a reader that ended early ends it there.
@@ -250,6 +252,13 @@ int CSrcData::Step(int64_t* elapsedMs) {
 bool CSrcData::AnyEndedEarly() const {
     return std::any_of(m_readers.begin(), m_readers.end(),
                        [this](const auto& reader) { return reader->EndedEarly(m_askedEnd); });
+}
+
+void CSrcData::ReadFollowers(uint64_t now) {
+    // Each reader is used by one thread only; the audio channel's reader is the one that
+    // queues writes while it reads, so they keep their order before the step's pictures.
+    m_crew.RunParts(m_followers.size(),
+                    [this, now](size_t i) { m_followers[i]->ReadIfBehind(now); });
 }
 
 int CSrcData::WriteCopy() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AVFileRecords.h"
+#include "ReadCrew.h"
 #include "SrcFile.h"
 #include "WriteQueue.h"
 #include "XvidEncore.h"
@@ -62,6 +63,8 @@ public:
     // 1 when a step was written, 0 at the master's end, -1 when the output refused a write,
     // kSourceEndedEarly. *elapsedMs: the master's time since its start.
     int Step(int64_t* elapsedMs);
+    // Ends the threads that read the channels side by side; later steps read them in turn.
+    void FinishSteps() { m_crew.Finish(); }
 
     // The audio channel's format.
     int GetWaveFormat(AVWaveFormat* format, int* frameBytes, int* audioType, int* subType);
@@ -109,6 +112,9 @@ public:
 private:
     // True when a reader ended before the range's end and the end its file held.
     bool AnyEndedEarly() const;
+    // Reads each reader but the master up to the master's time `now`; a re-encode reads them
+    // side by side.
+    void ReadFollowers(uint64_t now);
     int WriteCopy();
     // Writes queued copy frames, keeping at least `keep` back (to learn their decode times);
     // each goes at the slot its time gives, empty frames filling the gaps. -1 when the
@@ -126,6 +132,8 @@ private:
     int FinishMosaic();
 
     std::vector<std::unique_ptr<CSrcFile>> m_readers;
+    std::vector<CSrcFile*> m_followers;  // the readers but the master
+    CReadCrew m_crew;
     int m_masterIndex = -1;
     int m_audioIndex = 0;
     uint64_t m_masterStart = 0;

@@ -7,6 +7,7 @@ if(TARGET engine_source AND TARGET engine_avi AND TARGET engine_audio AND KORVAN
    AND KORVANE_XVID_INCLUDE_DIR)
   add_library(engine_convert STATIC
     ${CMAKE_CURRENT_LIST_DIR}/AVConvert.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ReadCrew.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SrcData.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WriteQueue.cpp
     ${CMAKE_CURRENT_LIST_DIR}/XvidEncore.cpp)

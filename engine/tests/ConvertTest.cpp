@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <ostream>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -31,6 +32,7 @@
 #ifdef HAVE_MAPLE_WRITER
 #include "MapleRecordingMaker.h"
 #endif
+#include "ReadCrew.h"
 #include "SrcData.h"
 #include "SrcFile.h"
 #include "SyntheticPicture.h"
@@ -333,10 +335,11 @@ TEST_F(ConvertTest, ReencodedTilesHoldTheirChannelsFramesAndAudio) {
     EXPECT_EQ(blocks[0].flags, FRAMEINFO_GPS | FRAMEINFO_GSENSOR);
 }
 
-// Encoding on a thread of its own while the sources are read changes nothing in the file: the
-// same bytes as when every write is made on the conversion's thread. Pictures that last
-// several output frames, sound from a channel that is not the master and information blocks
-// all go through the queue in their order.
+// Encoding on a thread of its own while the channels are read and decoded side by side
+// changes nothing in the file: the same bytes as when every channel is read in turn and every
+// write is made on the conversion's thread. Pictures that last several output frames, sound
+// from a channel that is not the master and information blocks all go through the queue in
+// their order.
 TEST_F(ConvertTest, ReencodeOnItsOwnThreadWritesTheSameBytes) {
     std::vector<std::string> paths;
     for (int tag = 0; tag < 4; ++tag) {
@@ -348,10 +351,12 @@ TEST_F(ConvertTest, ReencodeOnItsOwnThreadWritesTheSameBytes) {
     std::vector<std::vector<uint8_t>> files;
     for (const bool inPlace : {true, false}) {
         CWriteQueue::RunInPlaceForTesting(inPlace);
+        CReadCrew::RunInTurnForTesting(inPlace);
         const std::string out = m_dir.file(inPlace ? "in-place.avi" : "queued.avi");
         Progress progress;
         Convert(paths, 1, 2, 0, 2000, out, &progress);
         CWriteQueue::RunInPlaceForTesting(false);
+        CReadCrew::RunInTurnForTesting(false);
         EXPECT_EQ(progress.Count(CONVERT_ENDED), 1);
         files.push_back(testsupport::ReadFileBytes(out));
     }
@@ -405,6 +410,25 @@ INSTANTIATE_TEST_SUITE_P(Rates, ConvertRates,
                          [](const testing::TestParamInfo<RateCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Every part of every round runs once, on threads just started (which may first look after
+// the round was handed out), restarted ones, and none at all.
+TEST(ReadCrew, RunsEveryPartOfEveryRound) {
+    CReadCrew crew;
+    std::vector<std::atomic<int>> runs(5);
+    auto job = [&runs](size_t part) { ++runs[part]; };
+    int rounds = 0;
+    for (int start = 0; start < 200; ++start) {
+        crew.Start(start % 4);
+        for (int round = 0; round < 3; ++round, ++rounds)
+            crew.RunParts(runs.size(), job);
+    }
+    crew.Finish();
+    crew.RunParts(runs.size(), job);
+    ++rounds;
+    for (size_t part = 0; part < runs.size(); ++part)
+        EXPECT_EQ(runs[part].load(), rounds) << "part " << part;
+}
 
 TEST(ConvertTiming, OutputFramesBeforeASpan) {
     const struct {
@@ -508,6 +532,69 @@ TEST_F(ConvertTest, StopHalfWayLeavesAValidShorterFile) {
     EXPECT_GE(got.size(), 76u);  // 3 s and the frame of that report
     EXPECT_LT(got.size(), 100u);
     EXPECT_EQ(got, convtest::UnitHashes(*r.rec.video, 0, got.size()));
+    std::string errors;
+    EXPECT_TRUE(convtest::DecodesCleanly(out, &errors)) << errors;
+    conv.Close();
+}
+
+namespace {
+
+size_t ThreadCount() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+// A stop in the middle of a four-channel re-encode, while the channels are decoded side by
+// side and the encoder works on its own thread, ends the conversion: the stop succeeds, no
+// end or failure is told, the file holds the pictures up to there and plays, and every
+// thread the conversion started has ended.
+TEST_F(ConvertTest, StopHalfWayThroughAReencodeEndsItsThreads) {
+    std::vector<std::string> paths;
+    for (int tag = 0; tag < 4; ++tag) {
+        const convtest::Recording r = convtest::MakeRecording(10, tag);
+        paths.push_back(convtest::WriteRecording(m_dir, "ch0" + std::to_string(tag) + ".avi", r));
+    }
+    const std::string out = m_dir.file("half.avi");
+    Paths p(paths);
+    CAVConvert conv;
+    ASSERT_EQ(conv.Open(kAspenKey, p.get(), p.channels.data(), p.count(), 1, 0, nullptr, 0, nullptr,
+                        nullptr),
+              0);
+    const size_t before = ThreadCount();
+    Progress progress;
+    progress.HoldAt(3000);
+    conv.SetCallBack(&progress, &Progress::OnProgress);
+    ASSERT_EQ(conv.Start(0, 10000, out.c_str()), 0);
+    ASSERT_TRUE(progress.WaitHolding());
+    // The conversion, its writes and two channel readers besides the conversion's own.
+    EXPECT_GE(ThreadCount(), before + 4);
+    std::thread stopper([&] { EXPECT_EQ(conv.Stop(), 0); });
+    while (!conv.IsStopRequested())
+        std::this_thread::yield();
+    progress.Release();
+    stopper.join();
+    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(progress.Count(CONVERT_ENDED), 0);
+    EXPECT_EQ(progress.Count(CONVERT_FAILED), 0);
+
+    const auto frames = convtest::DecodeVideo(m_dir, out, 352, 288);
+    EXPECT_GE(frames.size(), 75u);  // 3 s
+    EXPECT_LT(frames.size(), 250u);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        for (int tile = 0; tile < 4; ++tile) {
+            const uint8_t* y = frames[k].data() + (tile / 2) * 352 * 144 + (tile % 2) * 176;
+            int tag = -1;
+            ASSERT_EQ(SyntheticPicture::ReadFrameNumber(y, 352, 176, 144, &tag),
+                      static_cast<int>(k))
+                << "frame " << k << " tile " << tile;
+            ASSERT_EQ(tag, tile) << "frame " << k;
+        }
+    }
     std::string errors;
     EXPECT_TRUE(convtest::DecodesCleanly(out, &errors)) << errors;
     conv.Close();

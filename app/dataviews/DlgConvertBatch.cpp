@@ -251,8 +251,10 @@ void CDlgConvertBatch::OnCommand(int id) {
         return;
     }
     if (id == IDC_BTN_SHOW_CONVERT) {
-        if (m_convert)
-            m_convert->setVisible(!m_convert->isVisible());
+        if (m_convert && m_convert->isVisible())
+            m_convert->hide();
+        else
+            ShowConvert();
         return;
     }
     if (m_running)
@@ -310,6 +312,19 @@ void CDlgConvertBatch::OnListDoubleClick(int row) {
     const ConvertBatchEntry& e = m_entries[static_cast<size_t>(row)];
     m_convert->SetFileGroup(e.group, TerminalInfo{}, m_key);
     m_convert->SetTimeSpan(e.startSecond, e.endSecond);
+    ShowConvert();
+}
+
+void CDlgConvertBatch::ShowConvert() {
+    if (!m_convert)
+        return;
+    // The dialog was centred when it was made, before this list had its place on the screen:
+    // the first time it shows, it is centred on the list.
+    if (!m_convertPlaced && isVisible()) {
+        const QRect area = frameGeometry();
+        m_convert->move(area.center() - QPoint(m_convert->width() / 2, m_convert->height() / 2));
+        m_convertPlaced = true;
+    }
     m_convert->show();
 }
 

@@ -110,6 +110,8 @@ private:
     void StartEntry(int index);
     void RemoveRows(const std::vector<int>& rows);
     void ShowMenu(const QPoint& at);
+    // Shows the attached conversion dialog (centred on this list the first time).
+    void ShowConvert();
 
     std::vector<ConvertBatchEntry> m_entries;
     std::vector<bool> m_checks;
@@ -126,6 +128,7 @@ private:
     int m_current = -1;
     uint32_t m_entryRun = 0;  // the conversion dialog's run of the current entry
     int m_failures = 0;
+    bool m_convertPlaced = false;
 };
 
 // Creates the conversion dialog when `dialog` holds none: with the parent, shown as `show`

@@ -5,20 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
-#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <cstdlib>
 #include <string>
@@ -242,7 +244,7 @@ void ExpectConversionWentOn(const QString& folder, size_t from, size_t questions
     std::vector<std::string> wanted;
     for (size_t i = 0; i < questions; ++i)
         wanted.push_back(g_rig->boxes.size() > from + i ? g_rig->boxes[from + i].toStdString()
-                                                         : std::string());
+                                                        : std::string());
     wanted.push_back(Text(11082).toStdString());
     EXPECT_EQ(BoxesSince(from), wanted);
     ExpectWholeFiles(folder, 1, kRecordingSeconds);
@@ -350,8 +352,8 @@ void ConvertRows(std::vector<Row>* rows) {
              ASSERT_NE(convert, nullptr);
              const QString folder = NewFolder(QStringLiteral("convert_browse"));
              BrowseTo(convert, folder, QStringLiteral("acceptance/Convert_Browse_dialog"));
-             auto* field = qobject_cast<QLineEdit*>(
-                 convert->Control(CDlgExportBase::IDC_EDIT_FOLDER));
+             auto* field =
+                 qobject_cast<QLineEdit*>(convert->Control(CDlgExportBase::IDC_EDIT_FOLDER));
              ASSERT_NE(field, nullptr);
              EXPECT_TRUE(WaitForScreen("Convert_Browse_chosen", [&](const QImage& screen) {
                  return QDir(field->text()) == QDir(folder) && Painted(screen, convert);
@@ -388,7 +390,8 @@ void ConvertRows(std::vector<Row>* rows) {
     rows->push_back(
         {"Convert_Times",
          "start and end typed 5 s and 12 s into the recording: the file plays those 7 s (from "
-         "the key frame before)", [] {
+         "the key frame before)",
+         [] {
              CDlgConvert* convert = OpenConvert();
              ASSERT_NE(convert, nullptr);
              const QString folder = NewFolder(QStringLiteral("convert_times"));
@@ -447,9 +450,8 @@ void ConvertRows(std::vector<Row>* rows) {
              const QString asked = QDir(bin).filePath(QStringLiteral("asked.txt"));
              QFile script(QDir(bin).filePath(QStringLiteral("xdg-open")));
              ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-             script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n")
-                              .arg(asked)
-                              .toUtf8());
+             script.write(
+                 QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(asked).toUtf8());
              script.close();
              script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                    QFileDevice::ExeOwner);
@@ -496,7 +498,8 @@ CDlgConvertBatch* OpenBatchOfTwo() {
         const int start = Video()->GetPlayer().GetPlayTime();
         EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > start + 2000; }));
         Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
-        EXPECT_TRUE(Wait([&] { return Video()->GetCtrlBar()->GetClipMarks().size() == clip + 1u; }));
+        EXPECT_TRUE(
+            Wait([&] { return Video()->GetCtrlBar()->GetClipMarks().size() == clip + 1u; }));
     }
     Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
     CDlgConvertBatch* batch = nullptr;
@@ -563,7 +566,11 @@ void BatchRows(std::vector<Row>* rows) {
              const QString folder = NewFolder(QStringLiteral("batch_button"));
              Click(batch->ShowConvertButton());
              CDlgConvert* convert = batch->ConvertDialog();
-             EXPECT_TRUE(Wait([&] { return Viewable(convert); }));
+             QRect place;
+             EXPECT_TRUE(Wait([&] { return Viewable(convert, &place); }));
+             const QRect screen = QGuiApplication::primaryScreen()->geometry();
+             EXPECT_TRUE(screen.contains(place))
+                 << "the dialog lies at " << place.x() << "," << place.y() << " off the screen";
              EXPECT_TRUE(WaitForScreen("Batch_ConversionButton_shown", [&](const QImage& screen) {
                  return Painted(screen, convert);
              }));
@@ -621,8 +628,9 @@ void BatchRows(std::vector<Row>* rows) {
              ASSERT_NE(batch, nullptr);
              const QString folder = NewFolder(QStringLiteral("batch_doubleclick"));
              const ConvertBatchEntry clip = batch->Entry(1);
-             QTest::mouseDClick(batch->List()->viewport(), Qt::LeftButton, {},
-                                batch->List()->visualRect(batch->Model()->index(1, 3)).center());
+             const QPoint at = batch->List()->visualRect(batch->Model()->index(1, 3)).center();
+             QTest::mouseClick(batch->List()->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(batch->List()->viewport(), Qt::LeftButton, {}, at);
              CDlgConvert* convert = batch->ConvertDialog();
              ASSERT_TRUE(Wait([&] { return Viewable(convert); })) << "no dialog opened";
              EXPECT_TRUE(WaitForScreen("Batch_DoubleClick_dialog", [&](const QImage& screen) {
@@ -655,7 +663,7 @@ CGPSExport* OpenGpsExport(const QString& folder) {
     return exporter;
 }
 
-// The type list opened with a click and its entry clicked, as the operator picks it.
+// The type list opened with a click and its entry chosen, as the operator picks it.
 void ChooseType(CGPSExport* exporter, const QString& type) {
     QComboBox* combo = exporter->Combo();
     const int index = combo->findText(type);
@@ -665,8 +673,10 @@ void ChooseType(CGPSExport* exporter, const QString& type) {
     Click(combo);
     QAbstractItemView* view = combo->view();
     ASSERT_TRUE(Wait([&] { return view->isVisible(); }, 10000)) << "the list did not open";
-    const QRect rect = view->visualRect(combo->model()->index(index, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    // In the open list the arrow keys move to the entry and Return takes it.
+    for (int i = 0; i < combo->count() && view->currentIndex().row() != index; ++i)
+        QTest::keyClick(view, view->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Return);
     EXPECT_TRUE(Wait([&] { return !view->isVisible(); }, 10000));
     EXPECT_EQ(combo->currentText().toStdString(), type.toStdString());
 }
@@ -693,10 +703,10 @@ void GpsExportRows(std::vector<Row>* rows) {
         const char* ending;
         const char* content;
     };
-    for (const TypeCase& c : {TypeCase{"GpsExport_Type_Kml", "KML----GPS", ".kml", "<kml"},
-                              TypeCase{"GpsExport_Type_GpsText", "TXT----GPS", "_gps.txt", ""},
-                              TypeCase{"GpsExport_Type_SensorText", "TXT----SENSOR",
-                                       "_sensor.txt", ""}}) {
+    for (const TypeCase& c :
+         {TypeCase{"GpsExport_Type_Kml", "KML----GPS", ".kml", "<kml"},
+          TypeCase{"GpsExport_Type_GpsText", "TXT----GPS", "_gps.txt", ""},
+          TypeCase{"GpsExport_Type_SensorText", "TXT----SENSOR", "_sensor.txt", ""}}) {
         rows->push_back({c.row,
                          std::string("the chosen type writes one ") + c.ending +
                              " file into the folder chosen with Browse",

@@ -413,8 +413,8 @@ void ConvertRows(std::vector<Row>* rows) {
          }});
     rows->push_back(
         {"Convert_AllInOne",
-         "with all in one ticked, the three ticked channels make one file with one picture "
-         "stream and its sound",
+         "with all in one ticked, the three ticked channels make one file, its picture wider "
+         "than one channel's",
          [] {
              CDlgConvert* convert = OpenConvert();
              ASSERT_NE(convert, nullptr);

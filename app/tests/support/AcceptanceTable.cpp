@@ -808,7 +808,7 @@ void RunTable() {
         g_rig->result = RUN_ALL_TESTS();
         g_rig->finished = true;
         // The language row closed the program to start again; otherwise it is closed here.
-        if (g_rig->restarting && (!Main() || !Main()->isVisible()))
+        if ((g_rig->restarting || g_rig->closedByRow) && (!Main() || !Main()->isVisible()))
             return;
         if (Main())
             g_rig->answers = {IDOK};

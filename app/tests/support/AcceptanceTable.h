@@ -84,6 +84,8 @@ struct Rig {
     // Set by the language row: the program closed to start again with `language`.
     bool restarting = false;
     QString language;
+    // Set by a table's last row that closes the program itself: the table ends with it.
+    bool closedByRow = false;
 };
 extern Rig* g_rig;
 

@@ -378,8 +378,8 @@ void ConvertRows(std::vector<Row>* rows) {
              }));
              const int pathColumn = convert->List()->columnCount() - 1;
              const QStringList wanted{
-                 BaseName(convert->List()->topLevelItem(1)->text(pathColumn)) + ".avi",
-                 BaseName(convert->List()->topLevelItem(4)->text(pathColumn)) + ".avi"};
+                 BaseName(convert->List()->topLevelItem(1)->text(pathColumn)) + "_CH2.avi",
+                 BaseName(convert->List()->topLevelItem(4)->text(pathColumn)) + "_CH5.avi"};
              RunToEnd(convert, [&] { return convert->IsConverting(); });
              QStringList sorted = wanted;
              sorted.sort();
@@ -527,9 +527,17 @@ bool ChooseInBatchMenu(CDlgConvertBatch* batch, int row, int item) {
     return choice.Chosen();
 }
 
+// The first clip of the batch's list is chosen with a click.
+void ChooseFirstClip(CDlgConvertBatch* batch) {
+    const QPoint first = batch->List()->visualRect(batch->Model()->index(0, 3)).center();
+    QTest::mouseClick(batch->List()->viewport(), Qt::LeftButton, {}, first);
+}
+
 // The batch's conversions go to `folder`: chosen with Browse in its conversion dialog, which
 // the Conversion button shows and hides again.
 void BatchInto(CDlgConvertBatch* batch, const QString& folder) {
+    // The dialog opens on the clip chosen in the list.
+    ChooseFirstClip(batch);
     Click(batch->ShowConvertButton());
     CDlgConvert* convert = batch->ConvertDialog();
     ASSERT_TRUE(Wait([&] { return Viewable(convert); })) << "the conversion dialog stays hidden";
@@ -558,12 +566,14 @@ void EmptyBatch(CDlgConvertBatch* batch) {
 void BatchRows(std::vector<Row>* rows) {
     rows->push_back(
         {"Batch_ConversionButton",
-         "the Conversion button shows the conversion dialog and hides it again; the batch "
+         "the Conversion button shows the conversion dialog on the chosen clip and hides it "
+         "again; the batch "
          "writes both clips' channels into the folder chosen there",
          [] {
              CDlgConvertBatch* batch = OpenBatchOfTwo();
              ASSERT_NE(batch, nullptr);
              const QString folder = NewFolder(QStringLiteral("batch_button"));
+             ChooseFirstClip(batch);
              Click(batch->ShowConvertButton());
              CDlgConvert* convert = batch->ConvertDialog();
              QRect place;

@@ -45,8 +45,8 @@ namespace {
 // selected in its list before the typed name, and it leaves a file selected when the name was
 // changed while the dialog was not the active window (after its replace question closed,
 // without a window manager to give the activation back): Save would then ask about and replace
-// that file. A file (not a folder, which Save opens) still selected is let go first, and after
-// a no the dialog is made active again.
+// that file. After a no, a file (not a folder, which Save opens) still selected under another
+// name than the typed one is let go first, and the dialog is made active again.
 class CSaveDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -55,10 +55,14 @@ public:
         auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         auto* list = findChild<QListView*>(QStringLiteral("listView"));
         QItemSelectionModel* selection = list ? list->selectionModel() : nullptr;
-        if (name && selection && !name->text().trimmed().isEmpty()) {
+        if (m_answeredNo && name && selection && !name->text().trimmed().isEmpty()) {
+            // A file selected because its name is the one typed stays: that is the name.
+            const QString typed = name->text().trimmed();
+            const QString withSuffix = typed + QLatin1Char('.') + defaultSuffix();
             const QModelIndexList rows = selection->selectedRows();
-            const bool file = std::any_of(rows.begin(), rows.end(), [](const QModelIndex& row) {
-                return !QFileInfo(row.data(QFileSystemModel::FilePathRole).toString()).isDir();
+            const bool file = std::any_of(rows.begin(), rows.end(), [&](const QModelIndex& row) {
+                const QFileInfo info(row.data(QFileSystemModel::FilePathRole).toString());
+                return !info.isDir() && info.fileName() != typed && info.fileName() != withSuffix;
             });
             if (file)
                 selection->clearSelection();
@@ -67,10 +71,15 @@ public:
         // Its replace question answered no, the dialog stays: it takes the keys again, into
         // its name field (without a window manager nothing else gives the activation back).
         if (isVisible() && name) {
+            m_answeredNo = true;
             activateWindow();
             name->setFocus();
         }
     }
+
+private:
+    // The replace question was answered no: what the list still selects may be that file.
+    bool m_answeredNo = false;
 };
 
 }  // namespace

@@ -307,7 +307,8 @@ TEST_F(ConvertRoad, ASourceCutWhileConvertingIsNotWhole) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.IsConverting(); }, 120000));
     EXPECT_TRUE(byHand.Cut());
     EXPECT_TRUE(dialog.LastRunFailed());
-    const QString file = Output() + "hand_083000.avi";
+    // What it holds is kept under a name that says it is partial.
+    const QString file = Output() + "hand_083000_CH1-partial.avi";
     EXPECT_EQ(m_boxes, (std::vector<QString>{Text(CDlgConvert::kTextFilesNotWhole) + "\n" + file +
                                              ": " + Text(CDlgConvert::kTextSourceEnded)}));
     // Under the name: not complete, holding less than the half minute asked.

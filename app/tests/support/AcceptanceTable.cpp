@@ -450,11 +450,26 @@ bool IsMirrorImage(const QImage& shown, const QImage& reference) {
     return difference / (kRows * kColumns) < 8;
 }
 
+// Where the widget's top left corner is on the screen, as the X server has it. Under a window
+// manager under load, Qt can keep the place a window had before the manager framed it.
+static QPoint ScreenPlace(QWidget* widget) {
+    testsupport::XWindowDriver x;
+    QWidget* window = widget->window();
+    int left = 0;
+    int top = 0;
+    Window child = 0;
+    if (!x.IsOpen() || !window->windowHandle() ||
+        !XTranslateCoordinates(x.Connection(), window->winId(), DefaultRootWindow(x.Connection()),
+                               0, 0, &left, &top, &child))
+        return widget->mapToGlobal(QPoint(0, 0));
+    return QPoint(left, top) + widget->mapTo(window, QPoint(0, 0));
+}
+
 double ShownShare(const QImage& screen, QWidget* widget) {
     if (!widget || !widget->isVisible())
         return 0;
     const QImage own = widget->grab().toImage().convertToFormat(screen.format());
-    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    const QPoint at = ScreenPlace(widget);
     long same = 0;
     for (int y = 0; y < own.height(); ++y)
         for (int x = 0; x < own.width(); ++x) {

@@ -604,12 +604,12 @@ void ExpectClosed() {
     QPointer<CDiskwalkDlg> dlg = Dlg();
     const QRect area(dlg ? dlg->mapToGlobal(QPoint(0, 0)) : QPoint(), dlg ? dlg->size() : QSize());
     EXPECT_TRUE(Wait([&] { return !dlg || !Viewable(dlg); })) << "the window is still open";
-    WaitForScreen(QStringLiteral("closed"), [&](const QImage& s) {
+    EXPECT_TRUE(WaitForScreen(QStringLiteral("closed"), [&](const QImage& s) {
         // Nothing of the window is left where it was.
         const QImage part = s.copy(area);
         return part.isNull() || part.pixel(part.width() / 2, part.height() / 2) ==
                                     s.pixel(s.width() - 1, s.height() - 1);
-    });
+    }));
 }
 
 std::vector<Row> TableRows() {

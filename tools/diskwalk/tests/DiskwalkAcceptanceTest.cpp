@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -221,26 +222,6 @@ Strings Texts(QTreeWidgetItem* parent) {
     return out;
 }
 
-// The check states the entries under `parent` show: "x" ticked, "-" partly, "." unticked,
-// " " no box.
-std::string Ticks(QTreeWidgetItem* parent) {
-    std::string out;
-    for (int i = 0; parent && i < parent->childCount(); ++i) {
-        QTreeWidgetItem* item = parent->child(i);
-        if (!item->data(0, Qt::CheckStateRole).isValid())
-            out += ' ';
-        else
-            out += ".-x"[item->checkState(0)];
-    }
-    return out;
-}
-
-std::string TickOf(QTreeWidgetItem* item) {
-    if (!item->data(0, Qt::CheckStateRole).isValid())
-        return " ";
-    return std::string(1, ".-x"[item->checkState(0)]);
-}
-
 // A point on the entry's text, where the operator clicks it.
 QPoint TextPoint(QTreeWidgetItem* item) {
     Tree()->scrollToItem(item);
@@ -249,19 +230,21 @@ QPoint TextPoint(QTreeWidgetItem* item) {
     return QPoint(std::min(rect.right() - 4, rect.right() - width / 2), rect.center().y());
 }
 
-// The middle of the entry's check box as the style draws it.
-QPoint CheckPoint(QTreeWidgetItem* item) {
-    Tree()->scrollToItem(item);
+// The check box of the entry as the style lays it out, in the view's coordinates.
+QRect CheckRect(QTreeWidgetItem* item) {
     QStyleOptionViewItem option;
     option.initFrom(Tree()->viewport());
     option.rect = Tree()->visualItemRect(item);
     option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
     option.text = item->text(0);
     option.widget = Tree();
-    return Tree()
-        ->style()
-        ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, Tree())
-        .center();
+    return Tree()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, Tree());
+}
+
+// The middle of the entry's check box.
+QPoint CheckPoint(QTreeWidgetItem* item) {
+    Tree()->scrollToItem(item);
+    return CheckRect(item).center();
 }
 
 void ClickEntry(QTreeWidgetItem* item) {
@@ -323,6 +306,69 @@ void ListUnder(QTreeWidgetItem* item) {
 void Export() {
     ClickButton(CDiskwalkDlg::IDC_EXPORT);
     ASSERT_TRUE(WaitLine("ALL FINISHED\n")) << Lines();
+}
+
+// The check state the screen shows in the entry's box: "x" ticked, "-" partly, "." unticked
+// (the style's drawing of each state that comes closest), " " when the entry has no box.
+std::string DrawnTick(const QImage& screen, QTreeWidgetItem* item) {
+    if (!item->data(0, Qt::CheckStateRole).isValid())
+        return " ";
+    const QRect box = CheckRect(item);
+    const QImage shown =
+        screen.copy(QRect(Tree()->viewport()->mapToGlobal(box.topLeft()), box.size()));
+    std::string best = "?";
+    long least = -1;
+    const std::pair<const char*, QStyle::StateFlag> states[] = {
+        {".", QStyle::State_Off}, {"-", QStyle::State_NoChange}, {"x", QStyle::State_On}};
+    for (const auto& [mark, state] : states) {
+        QImage drawn(box.size(), QImage::Format_RGB32);
+        drawn.fill(shown.pixel(0, 0));
+        QPainter painter(&drawn);
+        QStyleOptionViewItem option;
+        option.initFrom(Tree()->viewport());
+        option.rect = drawn.rect();
+        option.state = (option.state & ~(QStyle::State_On | QStyle::State_Off |
+                                         QStyle::State_NoChange | QStyle::State_HasFocus)) |
+                       state;
+        Tree()->style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &option, &painter,
+                                       Tree());
+        painter.end();
+        long difference = 0;
+        for (int y = 0; y < drawn.height() && y < shown.height(); ++y)
+            for (int x = 0; x < drawn.width() && x < shown.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y);
+                const QRgb b = shown.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                              std::abs(qBlue(a) - qBlue(b));
+            }
+        if (least < 0 || difference < least) {
+            least = difference;
+            best = mark;
+        }
+    }
+    return best;
+}
+
+std::string DrawnTicks(const QImage& screen, QTreeWidgetItem* parent) {
+    std::string out;
+    for (int i = 0; parent && i < parent->childCount(); ++i)
+        out += DrawnTick(screen, parent->child(i));
+    return out;
+}
+
+// Waits until the screen shows the check boxes of `parent`'s entries (and of `parent` itself
+// in `own`, unless empty) as `ticks` says, and keeps that screen as <row>_<state>.png.
+void ExpectTicksShown(const QString& state, QTreeWidgetItem* parent, const std::string& ticks,
+                      const std::string& own = "") {
+    std::string children, self;
+    EXPECT_TRUE(WaitForScreen(state,
+                              [&](const QImage& s) {
+                                  children = DrawnTicks(s, parent);
+                                  self = own.empty() ? own : DrawnTick(s, parent);
+                                  return children == ticks && self == own;
+                              }))
+        << "the screen shows \"" << children << "\" under \"" << self << "\", not \"" << ticks
+        << "\" under \"" << own << "\"";
 }
 
 // ---- files
@@ -589,7 +635,7 @@ void ExportHeld() {
     HoldExport();
     SearchByTime();
     ClickTick(Entry("2024-05-02"));
-    ASSERT_EQ("x", TickOf(Entry("2024-05-02")));
+    ExpectTicksShown(QStringLiteral("ticked"), Root(), "x..");
     ClickButton(CDiskwalkDlg::IDC_EXPORT);
     ASSERT_TRUE(Wait([] { return g_exportHold.held.load(); }));
     ASSERT_TRUE(WaitForScreen(QStringLiteral("exporting"), [](const QImage& s) {
@@ -619,9 +665,8 @@ std::vector<Row> TableRows() {
          [] {
              SearchByTime();
              EXPECT_EQ("Partition", Root()->text(0).toStdString());
-             EXPECT_EQ(" ", TickOf(Root()));
              EXPECT_EQ(kDays, Texts(Root()));
-             EXPECT_EQ("...", Ticks(Root()));
+             ExpectTicksShown(QStringLiteral("listed"), Root(), "...", " ");
              EXPECT_TRUE(HasLine("Get Media Part Count = 1\nGet 3 Days Record\n")) << Lines();
              EXPECT_TRUE(Button(CDiskwalkDlg::IDC_SEARCH_BY_TIME)->isEnabled());
              EXPECT_TRUE(WindowShown(QStringLiteral("listed")));
@@ -633,7 +678,7 @@ std::vector<Row> TableRows() {
                  Strings({"block10000 (2024-05-02 08:00:00)", "block10001 (2024-05-03 10:00:00)",
                           "block10002 (2040-01-15 12:00:00)"}),
                  Texts(Root()));
-             EXPECT_EQ("   ", Ticks(Root()));
+             ExpectTicksShown(QStringLiteral("listed"), Root(), "   ", " ");
              EXPECT_TRUE(HasLine("Get Media Part Count = 1\nGet 3 Units Record\n")) << Lines();
              EXPECT_TRUE(WindowShown(QStringLiteral("listed")));
          }},
@@ -673,7 +718,7 @@ std::vector<Row> TableRows() {
              EXPECT_EQ(0u, texts[0].find("T081542000300.asf    08:15:42~08:15:44    (00000601 "));
              EXPECT_EQ(0u, texts[1].find("T081542000000.asf    08:15:42~08:15:44"));
              EXPECT_EQ(0u, texts[2].find("T081542001200.asf    08:15:42~08:15:44    (00001803 "));
-             EXPECT_EQ("...", Ticks(Entry("2024-05-02")));
+             ExpectTicksShown(QStringLiteral("listed"), Entry("2024-05-02"), "...", ".");
              EXPECT_TRUE(
                  HasLine("Start to Search: 2024-05-02\nGet 3 Records\n"
                          "Getting Info of Record...\n"))
@@ -690,7 +735,7 @@ std::vector<Row> TableRows() {
              ASSERT_EQ(2u, texts.size());
              EXPECT_EQ(0u, texts[0].find("T100005000100.asf    10:00:05~10:00:07"));
              EXPECT_EQ(0u, texts[1].find("T103000000200.asf    10:30:00~10:30:02"));
-             EXPECT_EQ("..", Ticks(Entry("block10001")));
+             ExpectTicksShown(QStringLiteral("listed"), Entry("block10001"), "..", " ");
              EXPECT_TRUE(
                  HasLine("Start to Search: block10001 (2024-05-03 10:00:00)\n"
                          "Get 2 Records\n"))
@@ -731,8 +776,7 @@ std::vector<Row> TableRows() {
          [] {
              SearchByTime();
              ClickTick(Entry("2024-05-02"));
-             EXPECT_EQ("x..", Ticks(Root()));
-             EXPECT_TRUE(WindowShown(QStringLiteral("ticked")));
+             ExpectTicksShown(QStringLiteral("ticked"), Root(), "x..");
              Export();
              ExpectAsfFiles(kDayFolder, kDayFiles);
              EXPECT_EQ(Strings({"2024-05-02"}), NamesIn("Bus 12"));
@@ -751,11 +795,9 @@ std::vector<Row> TableRows() {
              QTreeWidgetItem* day = Entry("2024-05-02");
              ListUnder(day);
              ClickTick(day);
-             EXPECT_EQ("xxx", Ticks(day));
+             ExpectTicksShown(QStringLiteral("day_ticked"), day, "xxx", "x");
              ClickTick(day->child(1));  // channel 0
-             EXPECT_EQ("x.x", Ticks(day));
-             EXPECT_EQ("-", TickOf(day));
-             EXPECT_TRUE(WindowShown(QStringLiteral("ticked")));
+             ExpectTicksShown(QStringLiteral("one_unticked"), day, "x.x", "-");
              Export();
              ExpectAsfFiles(kDayFolder, {"T081542000300.asf", "T081542001200.asf"});
          }},
@@ -765,9 +807,9 @@ std::vector<Row> TableRows() {
              QTreeWidgetItem* day = Entry("2024-05-03");
              ListUnder(day);
              ClickTick(day->child(0));
-             EXPECT_EQ("-", TickOf(day));
+             ExpectTicksShown(QStringLiteral("one_ticked"), day, "x.", "-");
              ClickTick(day->child(1));
-             EXPECT_EQ("x", TickOf(day));
+             ExpectTicksShown(QStringLiteral("both_ticked"), day, "xx", "x");
              Export();
              ExpectAsfFiles("Bus 12/2024-05-03", {"T100005000100.asf", "T103000000200.asf"});
          }},
@@ -778,10 +820,9 @@ std::vector<Row> TableRows() {
              QTreeWidgetItem* day = Entry("2024-05-02");
              ListUnder(day);
              ClickTick(day);
-             ASSERT_EQ("xxx", Ticks(day));
+             ExpectTicksShown(QStringLiteral("ticked"), day, "xxx", "x");
              ClickTick(day);
-             EXPECT_EQ("...", Ticks(day));
-             EXPECT_EQ(".", TickOf(day));
+             ExpectTicksShown(QStringLiteral("unticked"), day, "...", ".");
              ClickButton(CDiskwalkDlg::IDC_EXPORT);
              EXPECT_TRUE(WaitLine("Nothing is ticked")) << Lines();
              EXPECT_TRUE(NamesIn(".", "Bus").empty());
@@ -792,7 +833,7 @@ std::vector<Row> TableRows() {
              QTreeWidgetItem* unit = Entry("block10000");
              ListUnder(unit);
              ClickTick(unit->child(2));
-             EXPECT_EQ("..x", Ticks(unit));
+             ExpectTicksShown(QStringLiteral("ticked"), unit, "..x", " ");
              Export();
              ExpectAsfFiles(kDayFolder, {"T081542001200.asf"});
              EXPECT_TRUE(HasLine("./Bus 12/2024-05-02/T081542001200.asf: ")) << Lines();
@@ -804,7 +845,7 @@ std::vector<Row> TableRows() {
              QTreeWidgetItem* day = Entry("2024-05-03");
              ClickEntry(day);
              QTest::keyClick(Tree()->viewport(), Qt::Key_Space);
-             EXPECT_EQ(".x.", Ticks(Root()));
+             ExpectTicksShown(QStringLiteral("ticked"), Root(), ".x.");
              Export();
              ExpectAsfFiles("Bus 12/2024-05-03", {"T100005000100.asf", "T103000000200.asf"});
          }},

@@ -138,7 +138,8 @@ void CDlgConvert::SetFileGroup(const FileGroupRecord& group, const TerminalInfo&
     std::vector<int> rows(static_cast<size_t>(List()->topLevelItemCount()));
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = static_cast<int>(i);
-    FillAudioCombo(rows);
+    // A recording (again) starts with its first channel's sound.
+    FillAudioCombo(rows, false);
     m_updating = false;
 }
 
@@ -151,8 +152,8 @@ void CDlgConvert::SetTimeSpan(int startSecond, int endSecond) {
     EndPicker()->setDateTime(endInside ? FileStart().addSecs(endSecond) : FileEnd());
 }
 
-void CDlgConvert::FillAudioCombo(const std::vector<int>& rows) {
-    const QVariant previous = Combo()->currentData();
+void CDlgConvert::FillAudioCombo(const std::vector<int>& rows, bool keepChoice) {
+    const QVariant previous = keepChoice ? Combo()->currentData() : QVariant();
     Combo()->clear();
     for (int row : rows) {
         const int channel = m_group.channels[row];
@@ -164,7 +165,7 @@ void CDlgConvert::FillAudioCombo(const std::vector<int>& rows) {
 
 void CDlgConvert::OnChecksChanged() {
     if (!m_updating)
-        FillAudioCombo(CheckedRows());
+        FillAudioCombo(CheckedRows(), true);
 }
 
 // Converting -------------------------------------------------------------------------------

@@ -96,7 +96,9 @@ private:
     // The list of files not written whole, with why; empty when none.
     QString NotWholeText() const;
     void OnChecksChanged();
-    void FillAudioCombo(const std::vector<int>& rows);
+    // The audio choice lists the channels of `rows`; the channel chosen before stays chosen
+    // with `keepChoice` when it is among them, else the first is.
+    void FillAudioCombo(const std::vector<int>& rows, bool keepChoice);
     // Shows the text, with `detail` on a line of its own, unless the batch drives the dialog;
     // `sign` is the box's sign (a failure's is the warning sign).
     void Report(int number, const QString& detail = QString(), unsigned sign = MB_ICONINFORMATION);

@@ -424,7 +424,10 @@ bool CTressloApp::eventFilter(QObject* watched, QEvent* event) {
                         (m_mainWindow && !m_mainWindow->isEnabled());
     context.editableFocus = IsEditableWidget(focus);
     context.videoPanelShown = m_hooks && m_hooks->IsVideoPanelShown();
-    context.popupOpen = QApplication::activePopupWidget() != nullptr;
+    // A drop-down list closes itself on Escape before the key press comes (at the shortcut
+    // check); the press is still delivered inside the list, which had the keys.
+    context.popupOpen = QApplication::activePopupWidget() != nullptr ||
+                        (focus && focus->window()->windowType() == Qt::Popup);
     const KeyDecision decision = DecideKey(key->key(), key->modifiers(), context);
     switch (decision.rule) {
         case KeyRule::kPass:

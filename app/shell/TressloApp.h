@@ -72,7 +72,7 @@ public:
         bool modalOpen = false;      // the main window is disabled by a modal dialog
         bool editableFocus = false;  // the focus is in a widget that takes typed text
         bool videoPanelShown = false;
-        bool popupOpen = false;  // a popup (a menu) takes the keys
+        bool popupOpen = false;  // a popup (a menu, a drop-down list) takes the keys
     };
     static KeyDecision DecideKey(int key, Qt::KeyboardModifiers modifiers,
                                  const KeyContext& context);

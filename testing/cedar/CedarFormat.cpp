@@ -54,6 +54,7 @@ grecrec::GrecRecordingPlan CedarFormat::ChannelPlan(const RecordingPlan& plan, i
     p.gsensor = plan.gps;
     p.gpsForm = grecrec::GpsForm::Kind;
     p.audioCode = AudioCode(plan.audio);
+    p.toneHz = plan.ToneHz(channel);
     RouteSpec::Preset(plan.route, &p.route);
     return p;
 }
@@ -66,6 +67,7 @@ std::string CedarFormat::NamePattern() const {
 RecorderFormat::PlanLimits CedarFormat::Limits() const {
     PlanLimits limits;
     limits.stagger = true;
+    limits.channelTones = true;
     return limits;
 }
 

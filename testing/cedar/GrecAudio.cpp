@@ -67,7 +67,8 @@ std::vector<uint32_t> AllAudioCodes() {
     return codes;
 }
 
-bool MakeGrecAudio(uint32_t code, int durationMs, GrecAudioTrack* track, std::string* error) {
+bool MakeGrecAudio(uint32_t code, int durationMs, GrecAudioTrack* track, std::string* error,
+                   double toneHz) {
     CodeAudio entry = kUnknownCode;
     for (const CodeAudio& c : kCodes) {
         if (c.code == code)
@@ -78,6 +79,7 @@ bool MakeGrecAudio(uint32_t code, int durationMs, GrecAudioTrack* track, std::st
     spec.sampleRate = 8000;
     spec.channels = 1;
     spec.durationMs = durationMs;
+    spec.toneHz = toneHz;
     if (entry.frameSamples > 0)
         spec.frameSamples = entry.frameSamples;
     if (entry.g726Kbps > 0)

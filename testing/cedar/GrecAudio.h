@@ -27,8 +27,9 @@ struct GrecAudioTrack {
     bool voiceFrames = false;
 };
 
-// Encodes `durationMs` of a tone for audio code `code`.
-bool MakeGrecAudio(uint32_t code, int durationMs, GrecAudioTrack* track, std::string* error);
+// Encodes `durationMs` of a `toneHz` tone for audio code `code`.
+bool MakeGrecAudio(uint32_t code, int durationMs, GrecAudioTrack* track, std::string* error,
+                   double toneHz = 440.0);
 
 // A voice frame: 0x00 0x01, the payload length in 16-bit words, 0x00, then the payload
 // (an even number of bytes, at most 510).

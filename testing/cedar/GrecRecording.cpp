@@ -36,7 +36,8 @@ bool BuildGrecRecording(const GrecRecordingPlan& plan, GrecWriter* writer, GrecR
     GrecRecording rec;
     rec.clip = clip;
     const int durationMs = static_cast<int>(static_cast<int64_t>(plan.frames) * 1000 / plan.fps);
-    if (plan.audioCode != 0 && !MakeGrecAudio(plan.audioCode, durationMs, &rec.audio, error))
+    if (plan.audioCode != 0 &&
+        !MakeGrecAudio(plan.audioCode, durationMs, &rec.audio, error, plan.toneHz))
         return false;
 
     GrecHeaderSpec header = plan.header;

@@ -38,6 +38,7 @@ struct GrecRecordingPlan {
     bool gps = true;
     bool gsensor = true;     // kind forms only
     uint32_t audioCode = 0;  // 0: no audio
+    double toneHz = 440.0;   // the tone the audio plays
     bool audioWbTag = false;
     bool infoAltTag = false;
     uint8_t videoChannelByte = 0;

@@ -100,6 +100,8 @@ std::string MkrecCommand::Formats() {
         text += "    files: " + f->NamePattern() + "\n";
         if (f->Limits().stagger)
             text += "    channels may start apart (--stagger)\n";
+        if (f->Limits().channelTones)
+            text += "    channels may sound apart (--channel-tones)\n";
     }
     return text;
 }
@@ -126,6 +128,8 @@ std::string MkrecCommand::Usage() {
            "                         format's own, as --list-formats shows)\n"
            "  --stagger S            each channel starts S seconds after the one before\n"
            "                         (0-600, default 0; formats that stamp the recorder's clock)\n"
+           "  --channel-tones        each channel's sound a tone of its own: channel n (from\n"
+           "                         0) at 300 + 200 x n Hz (default: 440 Hz on every one)\n"
            "  --no-gps               no GPS and G-sensor data\n"
            "  --route NAME           north-east, south-west, south-east, north-west,\n"
            "                         greenwich or equator (default north-east)\n"
@@ -158,6 +162,8 @@ bool MkrecCommand::Parse(const std::vector<std::string>& args, Options* options,
             o.verbose = true;
         } else if (a == "--no-gps") {
             o.tree.gps = false;
+        } else if (a == "--channel-tones") {
+            o.tree.channelTones = true;
         } else if (a == "--unclosed-last") {
             o.tree.unclosedLast = true;
         } else if (a == "--demo") {

@@ -36,6 +36,8 @@ std::string RecorderFormat::CheckPlan(const RecordingPlan& plan, const PlanLimit
     if (plan.staggerSeconds < 0 || (plan.staggerSeconds > 0 && !limits.stagger)) {
         return "the " + Name() + " format cannot start its channels at different times";
     }
+    if (plan.channelTones && !limits.channelTones)
+        return "the " + Name() + " format cannot give its channels tones of their own";
     const std::vector<std::string> codings = AudioCodings();
     if (std::find(codings.begin(), codings.end(), plan.audio) == codings.end())
         return "the " + Name() + " format has no audio coding \"" + plan.audio + "\"";

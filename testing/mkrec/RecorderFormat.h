@@ -30,6 +30,8 @@ public:
         bool route = true;      // the plan's route is written when the plan asks for GPS
         // The format stamps frames with the recorder's clock, so channels can start apart.
         bool stagger = false;
+        // The format can give each channel's sound its own tone (RecordingPlan::ToneHz).
+        bool channelTones = false;
     };
     virtual PlanLimits Limits() const { return PlanLimits{}; }
 

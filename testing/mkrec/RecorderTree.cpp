@@ -69,6 +69,7 @@ std::vector<RecordingPlan> RecorderTree::Plan(const TreeSpec& spec) {
             p.gps = spec.gps;
             p.route = spec.route;
             p.staggerSeconds = spec.staggerSeconds;
+            p.channelTones = spec.channelTones;
             p.sequence = sequence++;
             plans.push_back(p);
         }

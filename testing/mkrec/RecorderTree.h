@@ -28,6 +28,7 @@ struct TreeSpec {
     std::string route = "north-east";
     bool unclosedLast = false;  // the tree's last recording stops as after a power loss
     int staggerSeconds = 0;     // each channel starts this much after the one before
+    bool channelTones = false;  // each channel's sound a tone of its own (RecordingPlan::ToneHz)
     int everyMinutes = 0;       // 0: the recordings above from 08:00; else one every so often
 
     // The tree ./run.sh opens: two days, four CIF channels, 100 s of each channel in all, with

@@ -27,6 +27,9 @@ struct RecordingPlan {
     // Each channel starts this many seconds after the one before it and records durationMs
     // from there, as recorders that start their cameras one after another do (0: together).
     int staggerSeconds = 0;
+    // Each channel's sound is a tone of its own (ToneHz), so that a file's sound tells which
+    // channel it came from; false: every channel plays the same 440 Hz tone.
+    bool channelTones = false;
 
     int FrameCount() const {
         return static_cast<int>(static_cast<long long>(durationMs) * fps / 1000);
@@ -34,6 +37,8 @@ struct RecordingPlan {
     SYSTEMTIME End() const;
     // Where channel `channel` starts, and its offset from the plan's start.
     SYSTEMTIME ChannelStart(int channel) const;
+    // The tone channel `channel` plays: 300 + 200 x channel Hz with channelTones, else 440 Hz.
+    double ToneHz(int channel) const { return channelTones ? 300.0 + 200.0 * channel : 440.0; }
     int64_t ChannelOffsetMs(int channel) const {
         return static_cast<int64_t>(staggerSeconds) * 1000 * channel;
     }

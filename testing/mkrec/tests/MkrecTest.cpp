@@ -20,6 +20,7 @@
 #include "PathUtil.h"
 #include "RunProgram.h"
 #include "TestSupport.h"
+#include "ToneMeter.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ TEST(MkrecCommand, ParsesAFullCommandLine) {
                                      "--codec",        "h264",
                                      "--audio",        "g711a",
                                      "--route",        "greenwich",
-                                     "--no-gps",       "--unclosed-last"},
+                                     "--no-gps",       "--unclosed-last",
+                                     "--channel-tones"},
                                     &o, &error))
         << error;
     EXPECT_EQ(o.out, "x");
@@ -64,6 +66,7 @@ TEST(MkrecCommand, ParsesAFullCommandLine) {
     EXPECT_EQ(o.tree.route, "greenwich");
     EXPECT_FALSE(o.tree.gps);
     EXPECT_TRUE(o.tree.unclosedLast);
+    EXPECT_TRUE(o.tree.channelTones);
 }
 
 TEST(MkrecCommand, RefusesBadArguments) {
@@ -389,6 +392,76 @@ TEST(MkrecAspen, UnclosedRecordingPlaysThroughTheRebuiltIndex) {
     EXPECT_EQ(texts, 4);
 }
 
+// One G.711 A-law byte as the 16-bit sample it stands for.
+int16_t FromALaw(uint8_t code) {
+    code ^= 0x55;
+    const int exponent = (code >> 4) & 7;
+    int magnitude = ((code & 15) << 4) + 8;
+    if (exponent > 0)
+        magnitude = (magnitude + 256) << (exponent - 1);
+    return static_cast<int16_t>(code & 0x80 ? magnitude : -magnitude);
+}
+
+// The sound of a channel file of a cedar tree in A-law, as its plug-in reads it.
+std::vector<int16_t> CedarSound(LoadedPlugin& plugin, const std::string& path, int channel) {
+    std::vector<int16_t> sound;
+    AVFILE_HANDLE h = nullptr;
+    EXPECT_EQ(plugin.AVFILE_FEOpenFile(path.c_str(), channel, nullptr, 0, 1, &h), 0) << path;
+    if (!h)
+        return sound;
+    for (int guard = 0; guard < 10000; ++guard) {
+        AVFrameRecord frame{}, request{};
+        if (plugin.AVFILE_FEReadFrame(h, &frame, &request) != 0)
+            break;
+        if (frame.type != AVFRAME_AUDIO)
+            continue;
+        const auto* bytes = static_cast<const uint8_t*>(frame.data);
+        for (uint32_t i = 0; i < frame.length; ++i)
+            sound.push_back(FromALaw(bytes[i]));
+    }
+    plugin.AVFILE_FECloseFile(h);
+    return sound;
+}
+
+// With --channel-tones every channel file sounds its own tone, channel n at 300 + 200 n Hz;
+// without it every one sounds 440 Hz.
+TEST(MkrecCedar, ChannelTonesGiveEachChannelItsOwnSound) {
+    if (!PluginBuilt("cedar"))
+        GTEST_SKIP() << "libsorvat_cedar is not built";
+    LoadedPlugin plugin;
+    ASSERT_TRUE(plugin.Load("cedar")) << plugin.error();
+    const std::vector<double> candidates{300, 440, 500, 700, 900};
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "--channel-tones" : "one tone");
+        TempDir dir;
+        std::vector<std::string> args{"--format",     "cedar", "--out",    dir.file("card"),
+                                      "--days",       "1",     "--alarms", "0",
+                                      "--recordings", "1",     "--length", "2",
+                                      "--channels",   "4",     "--audio",  "g711a",
+                                      "--verbose"};
+        if (apart)
+            args.push_back("--channel-tones");
+        std::ostringstream out, err;
+        ASSERT_EQ(MkrecCommand::Run(args, out, err), 0) << err.str();
+        std::vector<std::string> files;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(dir.file("card"), 0) == 0)
+                files.push_back(line);
+        }
+        ASSERT_EQ(files.size(), 4u) << out.str();
+        for (int channel = 0; channel < 4; ++channel) {
+            const std::vector<int16_t> sound = CedarSound(plugin, files[size_t(channel)], channel);
+            EXPECT_GE(sound.size(), 15000u) << files[size_t(channel)];
+            double share = 0;
+            EXPECT_EQ(testsupport::StrongestTone(sound, 8000, candidates, &share),
+                      apart ? 300.0 + 200.0 * channel : 440.0)
+                << "channel " << channel;
+            EXPECT_GT(share, 0.95) << "channel " << channel;
+        }
+    }
+}
+
 // --list-formats and --help name each format with its audio codings (the default marked),
 // its video codings and how its files are named.
 TEST(MkrecCommand, ListsEachFormatsCodingsAndNames) {
@@ -440,6 +513,9 @@ TEST(MkrecCommand, SaysWhatIsWrongAndLeavesNothingBehind) {
         {{"--format", "larch", "--out", dir.file("a"), "--channels", "9"},
          1,
          "channels must be 1 to 8"},
+        {{"--format", "larch", "--out", dir.file("a"), "--channel-tones"},
+         1,
+         "the larch format cannot give its channels tones of their own"},
         {{"--format", "maple", "--out", dir.file("a"), "--audio", "pcm"},
          1,
          "has no audio coding \"pcm\""},

@@ -243,21 +243,6 @@ void CloseByTitle(CDlgConvert* convert) {
     EXPECT_TRUE(Wait([&] { return !convert->isVisible(); }, 10000));
 }
 
-// A click on the check box of channel row `row` turns it over.
-void ToggleRow(QTreeWidget* list, int row) {
-    QTreeWidgetItem* item = list->topLevelItem(row);
-    ASSERT_NE(item, nullptr);
-    list->scrollToItem(item);
-    QStyleOptionViewItem option;
-    option.initFrom(list->viewport());
-    option.rect = list->visualItemRect(item);
-    option.rect.setWidth(list->columnWidth(0));
-    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    option.text = item->text(0);
-    const QRect box =
-        list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
-}
 
 // Only the channel rows of `keep` stay ticked, and all in one as `allInOne`.
 void Choose(CDlgConvert* convert, const std::vector<int>& keep, bool allInOne) {
@@ -265,7 +250,7 @@ void Choose(CDlgConvert* convert, const std::vector<int>& keep, bool allInOne) {
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
         const bool wanted = std::find(keep.begin(), keep.end(), row) != keep.end();
         if (wanted != (list->topLevelItem(row)->checkState(0) == Qt::Checked))
-            ToggleRow(list, row);
+            ClickCheckBox(list, row);
     }
     if (convert->AllInOneBox()->isChecked() != allInOne)
         Click(convert->AllInOneBox());

@@ -135,21 +135,6 @@ void BrowseTo(CDlgExportBase* dialog, const QString& folder, const QString& shot
     EXPECT_TRUE(answer.Wait(kRowWaitMs)) << "no folder dialog was answered";
 }
 
-// A click on the row's check box turns it over.
-void ToggleRow(QTreeWidget* list, int row) {
-    QTreeWidgetItem* item = list->topLevelItem(row);
-    ASSERT_NE(item, nullptr);
-    list->scrollToItem(item);
-    QStyleOptionViewItem option;
-    option.initFrom(list->viewport());
-    option.rect = list->visualItemRect(item);
-    option.rect.setWidth(list->columnWidth(0));
-    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    option.text = item->text(0);
-    const QRect box =
-        list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
-}
 
 // Only the list rows of `keep` stay checked.
 void CheckOnly(QTreeWidget* list, const std::vector<int>& keep) {
@@ -157,7 +142,7 @@ void CheckOnly(QTreeWidget* list, const std::vector<int>& keep) {
         const bool wanted = std::find(keep.begin(), keep.end(), row) != keep.end();
         const bool checked = list->topLevelItem(row)->checkState(0) == Qt::Checked;
         if (wanted != checked)
-            ToggleRow(list, row);
+            ClickCheckBox(list, row);
     }
 }
 

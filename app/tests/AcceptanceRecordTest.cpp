@@ -176,15 +176,7 @@ CDlgConvert* OpenConversion() {
 void ToggleRow(CDlgConvert* convert, int row) {
     QTreeWidget* list = convert->List();
     const Qt::CheckState before = list->topLevelItem(row)->checkState(0);
-    // The operator scrolls a row below the list's edge into view first.
-    list->scrollToItem(list->topLevelItem(row));
-    QStyleOptionViewItem option;
-    option.initFrom(list->viewport());
-    option.rect = list->visualRect(list->model()->index(row, 0));
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect box =
-        list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    ClickCheckBox(list, row);
     EXPECT_TRUE(Wait([&] { return list->topLevelItem(row)->checkState(0) != before; }, 5000))
         << "row " << row << " did not turn";
 }

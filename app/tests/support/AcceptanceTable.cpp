@@ -22,9 +22,12 @@
 #include <QRegion>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 #include <algorithm>
 #include <array>
@@ -1014,6 +1017,21 @@ bool CoversScreen(const QImage& screen) {
 bool ShowsWindowAgain(const QImage& screen) {
     return Painted(screen, Main()->GetTopBar()) && PicturesCover(screen) < 0.6 &&
            AllPicturesShown(screen);
+}
+
+void ClickCheckBox(QTreeWidget* list, int row) {
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    ASSERT_NE(item, nullptr);
+    list->scrollToItem(item);
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = list->visualItemRect(item);
+    option.rect.setWidth(list->columnWidth(0));
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = item->text(0);
+    const QRect box =
+        list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
 }
 
 }  // namespace acceptance

@@ -33,6 +33,7 @@ class CCxTressloButton;
 class CDlgFileType;
 class CDlgVideo;
 class CTressloDlg;
+class QTreeWidget;
 class QWidget;
 
 namespace acceptance {
@@ -235,5 +236,8 @@ bool ShowsLayout(const QImage& screen, const std::vector<int>& shown,
 bool CoversScreen(const QImage& screen);
 // The window again: its top bar painted on the screen as it paints itself, the pictures inside it.
 bool ShowsWindowAgain(const QImage& screen);
+// A click in the check box of row `row` of a list, scrolled into view first, as the operator
+// does.
+void ClickCheckBox(QTreeWidget* list, int row);
 
 }  // namespace acceptance

@@ -655,6 +655,8 @@ void ExportHeld() {
     ExpectTicksShown(QStringLiteral("ticked"), Root(), "x..");
     ClickButton(CDiskwalkDlg::IDC_EXPORT);
     ASSERT_TRUE(Wait([] { return g_exportHold.held.load(); }));
+    // The lines the export wrote before it stopped reach the window through its queue.
+    ASSERT_TRUE(WaitLine("Start to Export:\n./Bus 12/2024-05-02/T081542000300.asf\n.")) << Lines();
     ASSERT_TRUE(WaitForScreen(QStringLiteral("exporting"), [](const QImage& s) {
         return Painted(s, Dlg()) && Dlg()->Progress()->isVisible() &&
                Dlg()->Progress()->text() == QStringLiteral("File 1 of 3") &&

@@ -47,7 +47,7 @@ void CWndChannelRecord::UpdateRecords() {
     for (const FileGroupCopy& copy : list) {
         const FileGroupRecord& g = copy.group;
         const int start = g.start.wHour * 3600 + g.start.wMinute * 60 + g.start.wSecond;
-        const ColorCellSpan span{start, start + std::max(0, g.durationMs) / 1000,
+        const ColorCellSpan span{start, start + RoundedSeconds(g.durationMs),
                                  g.eventFlag == 0 ? kPlainColour : kEventColour};
         m_summary.AddSpan(span);
         const int count = std::clamp(g.count, 0, int(AV_MAX_GROUP_FILES));

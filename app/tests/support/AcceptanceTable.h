@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <array>
@@ -239,5 +241,18 @@ bool ShowsWindowAgain(const QImage& screen);
 // A click in the check box of row `row` of a list, scrolled into view first, as the operator
 // does.
 void ClickCheckBox(QTreeWidget* list, int row);
+
+}  // namespace acceptance
+
+namespace acceptance {
+
+// ---- texts on the screen ------------------------------------------------------------------------
+
+// The screen shows `text`, written in `font` and `colour`, somewhere in `widget`'s area: where
+// the text's strokes lie the screen has that colour, and between them the background of the
+// row, as the text drawn there would. Pixels of other colours (a line drawn across the text)
+// are left out of the comparison.
+bool ShowsText(const QImage& screen, const QWidget* widget, const QString& text, const QFont& font,
+               const QColor& colour);
 
 }  // namespace acceptance

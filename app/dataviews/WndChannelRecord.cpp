@@ -63,6 +63,16 @@ void CWndChannelRecord::UpdateRecords() {
     UpdateCursorText();
 }
 
+void CWndChannelRecord::SetShownDay(int year, int month, int day) {
+    SYSTEMTIME midnight{};
+    midnight.wYear = static_cast<uint16_t>(year);
+    midnight.wMonth = static_cast<uint16_t>(month);
+    midnight.wDay = static_cast<uint16_t>(day);
+    m_shownDate = midnight;
+    m_fileStart = midnight;
+    UpdateCursorText();
+}
+
 void CWndChannelRecord::ClearRecords() {
     for (CDrawColorCell& bar : m_bars)
         bar.Clear();

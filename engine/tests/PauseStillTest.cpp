@@ -9,11 +9,8 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +19,7 @@
 #include "MulPlay.h"
 #include "PlayFixture.h"
 #include "TestSupport.h"
+#include "TurnGate.h"
 
 namespace {
 
@@ -29,71 +27,6 @@ constexpr const char* kAspen = "libsorvat_aspen.so";
 constexpr int kChannels = 4;
 constexpr uint64_t kPeriodUs = 40000;  // 25 pictures a second
 constexpr int kCycles = 8;
-
-// Counts the turns each channel thread begins; while held, every channel thread waits at the
-// start of its next turn.
-class Turns {
-public:
-    Turns() {
-        s_turns = this;
-        CPlayer::SetTurnHookForTesting(&Turns::OnTurn);
-    }
-    ~Turns() {
-        Release();
-        CPlayer::SetTurnHookForTesting(nullptr);
-        s_turns = nullptr;
-    }
-    void Hold() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_held = true;
-    }
-    void Release() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_held = false;
-        m_changed.notify_all();
-    }
-    // True once every channel has begun `turns` more turns: the turns before the last of
-    // them have ended.
-    bool WaitEveryChannel(int turns) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        std::array<int, kChannels> until{};
-        for (int c = 0; c < kChannels; ++c)
-            until[c] = m_begun[c] + turns;
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] {
-            for (int c = 0; c < kChannels; ++c) {
-                if (m_begun[c] < until[c])
-                    return false;
-            }
-            return true;
-        });
-    }
-    // True once every channel thread waits at the hold.
-    bool WaitAllHeld() {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(60),
-                                  [&] { return m_waiting == kChannels; });
-    }
-
-private:
-    static void OnTurn(int channel) {
-        Turns* self = s_turns;
-        if (!self || channel < 0 || channel >= kChannels)
-            return;
-        std::unique_lock<std::mutex> lock(self->m_lock);
-        ++self->m_begun[channel];
-        ++self->m_waiting;
-        self->m_changed.notify_all();
-        self->m_changed.wait(lock, [&] { return !self->m_held; });
-        --self->m_waiting;
-    }
-
-    static inline Turns* s_turns = nullptr;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::array<int, kChannels> m_begun{};
-    int m_waiting = 0;
-    bool m_held = false;
-};
 
 // Threads that do nothing but spin on the processor the test's thread runs on (and with it
 // every thread it starts): the channel threads get it only in turns.
@@ -204,7 +137,7 @@ TEST_F(PauseStill, NoChannelPresentsAPictureAfterThePauseReturns) {
     Open();
     if (IsSkipped() || HasFatalFailure())
         return;
-    Turns turns;
+    TurnGate gate;
     // Before play starts, so that the channel threads share the processor.
     BusyProcessor busy(3);
     m_player.Play();
@@ -214,8 +147,8 @@ TEST_F(PauseStill, NoChannelPresentsAPictureAfterThePauseReturns) {
         ASSERT_TRUE(EveryChannelPresents(Presented(), 2)) << "play does not go on";
         // The channel threads stop before their next turn while the clock runs on for three
         // seconds: the pause finds them far behind it, with pictures to decode up to it.
-        turns.Hold();
-        ASSERT_TRUE(turns.WaitAllHeld());
+        gate.Close();
+        ASSERT_TRUE(gate.WaitHeld(kChannels));
         const uint64_t from = m_player.Clock();
         ASSERT_TRUE(WaitUntil([&] { return m_player.Clock() > from + 3000000; }, 60000));
         m_player.Pause(1);
@@ -228,9 +161,9 @@ TEST_F(PauseStill, NoChannelPresentsAPictureAfterThePauseReturns) {
             EXPECT_GE(last + kPeriodUs, clock) << "channel " << c << " stands behind the clock";
             EXPECT_LE(last, clock + CPlayer::EarlyUs(kPeriodUs)) << "channel " << c;
         }
-        turns.Release();
+        gate.Open();
         // Each channel's thread runs whole turns after the return.
-        ASSERT_TRUE(turns.WaitEveryChannel(3));
+        ASSERT_TRUE(gate.WaitEveryChannel(kChannels, 3));
         const auto after = Presented();
         for (int c = 0; c < kChannels; ++c) {
             EXPECT_EQ(after[c], atReturn[c]) << "channel " << c;

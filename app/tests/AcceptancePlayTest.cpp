@@ -629,13 +629,21 @@ void LengthRows(std::vector<Row>* rows) {
              if (preview->GetCurrentPage() != 2)
                  testsupport::ScreenClick(PreviewButton(CDlgPreview::kNext));
              ASSERT_TRUE(Wait([&] { return preview->GetCurrentPage() == 2; }));
-             // The cell's text: the recording's kind colours it.
+             // The recording's cell, by its start time, lists 20s; the recording's kind colours
+             // the cell's text.
              const QColor cellText = group.group.eventFlag ? QColor(0xFF, 0, 0) : QColor(Qt::black);
-             EXPECT_TRUE(WaitForScreen("CtrlBar_LengthAsListed_cell", [&](const QImage& screen) {
-                 return ShowsText(screen, preview->Cell(last % CDlgPreview::kPerPage),
-                                  Text(10156) + QStringLiteral(":%1s").arg(kSeconds),
-                                  CreateUIFont(12, 400), cellText);
-             })) << "the cell does not list 20s";
+             CWndPreview* cell = preview->Cell(last % CDlgPreview::kPerPage);
+             const auto listed = [&](const QImage& screen) {
+                 const QFont small = CreateUIFont(12, 400);
+                 return ShowsText(
+                            screen, cell,
+                            Text(11102) + QStringLiteral(":") + FormatDateTime(group.group.start),
+                            small, cellText) &&
+                        ShowsText(screen, cell, Text(10156) + QStringLiteral(":%1s").arg(kSeconds),
+                                  small, cellText);
+             };
+             EXPECT_TRUE(WaitForScreen("CtrlBar_LengthAsListed_cell", listed))
+                 << "the recording's cell does not list 20s";
              SetLoopPlay(false);
              Play(last);
              CDlgCtrlBar* bar = Video()->GetCtrlBar();

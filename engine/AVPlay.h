@@ -158,8 +158,9 @@ AVPLAY_API int32_t AVPLAY_CloseFile(AVPLAY_HANDLE handle);
 AVPLAY_API int32_t AVPLAY_Play(AVPLAY_HANDLE handle);
 /* Stops the channel threads and the sound; the position is kept. */
 AVPLAY_API int32_t AVPLAY_Stop(AVPLAY_HANDLE handle);
-/* Pausing shows at once what is due at the stopped clock: from its return on, the pictures on
- * the screen stay as they are until play goes on. */
+/* Pausing shows at once what is due at the stopped clock, on every channel however far behind
+ * it was: from its return on, the pictures on the screen stay as they are until play goes on
+ * (or a seek or a single step moves them). */
 AVPLAY_API int32_t AVPLAY_Pause(AVPLAY_HANDLE handle, int32_t pause);
 /* The paused flag; 0 for an unknown handle. */
 AVPLAY_API int32_t AVPLAY_IsPause(AVPLAY_HANDLE handle);

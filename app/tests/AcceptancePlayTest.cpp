@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -63,6 +64,7 @@
 #include "ProcessWatch.h"
 #include "QtTestSupport.h"
 #include "RunningProgram.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "StaticProgress.h"
 #include "TestSupport.h"
@@ -595,6 +597,99 @@ void KeyRows(std::vector<Row>* rows) {
                      }});
 }
 
+// ---- lengths as the preview lists them ---------------------------------------------------------
+
+// Loop play on or off, through the configuration dialog of the system menu.
+void SetLoopPlay(bool on) {
+    if ((CSetting::Instance()->IsLoopPlay() != 0) == on)
+        return;
+    programtest::WhenShown<CConfigDlg> open([](CConfigDlg* dialog) {
+        Click(dialog->Control(CConfigDlg::IDC_CHECK_LOOP));
+        Click(dialog->Control(CConfigDlg::IDOK));
+        EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000));
+    });
+    EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));
+    EXPECT_TRUE(open.Wait(kRowWaitMs));
+    EXPECT_EQ(SettingLine("LOOP"), QStringLiteral("LOOP=%1").arg(on ? 1 : 0));
+}
+
+void LengthRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"CtrlBar_LengthAsListed",
+         "the bar gives a recording's length as its preview cell lists it, the 20 seconds the "
+         "recorder wrote: its span, the position against the length, and where play ends",
+         [] {
+             // The rig's recordings last 20 s each; the day's last one, without loop play, ends
+             // there and the bar keeps where it ended.
+             constexpr int kSeconds = 20;
+             const int last = kPerDay - 1;
+             PickDay(g_rig->days.at(0));
+             const FileGroupCopy group = Listed().at(size_t(last));
+             CDlgPreview* preview = Main()->GetPreview();
+             if (preview->GetCurrentPage() != 2)
+                 testsupport::ScreenClick(PreviewButton(CDlgPreview::kNext));
+             ASSERT_TRUE(Wait([&] { return preview->GetCurrentPage() == 2; }));
+             // The recording's cell, by its start time, lists 20s; the recording's kind colours
+             // the cell's text.
+             const QColor cellText = group.group.eventFlag ? QColor(0xFF, 0, 0) : QColor(Qt::black);
+             CWndPreview* cell = preview->Cell(last % CDlgPreview::kPerPage);
+             const auto listed = [&](const QImage& screen) {
+                 const QFont small = CreateUIFont(12, 400);
+                 return ShowsText(
+                            screen, cell,
+                            Text(11102) + QStringLiteral(":") + FormatDateTime(group.group.start),
+                            small, cellText) &&
+                        ShowsText(screen, cell, Text(10156) + QStringLiteral(":%1s").arg(kSeconds),
+                                  small, cellText);
+             };
+             EXPECT_TRUE(WaitForScreen("CtrlBar_LengthAsListed_cell", listed))
+                 << "the recording's cell does not list 20s";
+             SetLoopPlay(false);
+             Play(last);
+             CDlgCtrlBar* bar = Video()->GetCtrlBar();
+             const QFont font = CreateUIFont(14, 400);
+             const QColor blue(50, 50, 255);
+             const SYSTEMTIME& s = group.group.start;
+             const QDateTime start(QDate(s.wYear, s.wMonth, s.wDay),
+                                   QTime(s.wHour, s.wMinute, s.wSecond));
+             const QString span = start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss--")) +
+                                  start.addSecs(kSeconds).toString(QStringLiteral("HH:mm:ss"));
+             const auto position = [&](int second) {
+                 return QStringLiteral("00:%1/00:%2")
+                     .arg(second, 2, 10, QLatin1Char('0'))
+                     .arg(kSeconds, 2, 10, QLatin1Char('0'));
+             };
+             EXPECT_TRUE(
+                 WaitForScreen("CtrlBar_LengthAsListed_playing",
+                               [&](const QImage& screen) {
+                                   if (!ShowsText(screen, bar, span, font, blue))
+                                       return false;
+                                   for (int second = 0; second <= kSeconds; ++second) {
+                                       if (ShowsText(screen, bar, position(second), font, blue))
+                                           return true;
+                                   }
+                                   return false;
+                               }))
+                 << "the bar does not show " << span.toStdString() << " and the length";
+             // Near the end, then on to it: play stops there, the windows go dark and the bar
+             // keeps where it ended.
+             CStaticProgress* progress = bar->GetProgress();
+             testsupport::ScreenClick(progress,
+                                      QPoint(progress->width() * 9 / 10, progress->height() / 2));
+             const auto ended = [&](const QImage& screen) {
+                 // A window without a recording shows its own background, no picture over it.
+                 for (int w = 0; w < kWindows; ++w) {
+                     if (!Painted(screen, Video()->GetChannelWnd(w)->GetPictureWindow()))
+                         return false;
+                 }
+                 return ShowsText(screen, bar, position(kSeconds), font, blue);
+             };
+             EXPECT_TRUE(WaitForScreen("CtrlBar_LengthAsListed_ended", ended))
+                 << "play did not end on " << position(kSeconds).toStdString();
+             SetLoopPlay(true);
+         }});
+}
+
 }  // namespace
 
 std::vector<Row> TableRows() {
@@ -602,5 +697,6 @@ std::vector<Row> TableRows() {
     ControlBarRows(&rows);
     ChannelMenuRows(&rows);
     KeyRows(&rows);
+    LengthRows(&rows);
     return rows;
 }

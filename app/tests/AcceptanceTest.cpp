@@ -66,6 +66,7 @@
 #include "TressloApp.h"
 #include "TressloDlg.h"
 #include "WndCalendar.h"
+#include "WndChannelRecord.h"
 #include "WndImg.h"
 #include "WndPreview.h"
 #include "WndVideo.h"
@@ -587,6 +588,84 @@ void DialogRows(std::vector<Row>* rows) {
          }});
 }
 
+// ---- another folder with the filters set ------------------------------------------------------
+
+void FolderChangeRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Filter_OtherFolder_DayAndHidden",
+         "another folder opened with alarm recordings alone chosen: the channel-record bar "
+         "names the new folder's day, and the page says the filter hides its two recordings; "
+         "with every kind chosen again they are listed and the note goes",
+         [] {
+             PickDay(g_rig->days.at(0));
+             testsupport::ScreenClick(FilterControl(CDlgFileType::IDC_KIND_PLAIN));
+             testsupport::ScreenClick(FilterControl(CDlgFileType::IDC_QUERY));
+             ASSERT_TRUE(Wait([] {
+                 return programtest::Settled(Main()) && Listed().size() == size_t(kAlarms);
+             })) << "listed "
+                 << Listed().size();
+             // The other tree: one day of two plain recordings.
+             const auto days = programtest::DayFolders(g_rig->other);
+             ASSERT_EQ(days.size(), 1u);
+             const DateEntry day = days.front();
+             FileDialogAnswer answer(QString::fromStdString(g_rig->other));
+             testsupport::ScreenClick(FilterControl(CDlgFileType::IDC_BROWSE));
+             EXPECT_TRUE(answer.Wait(kRowWaitMs));
+             CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+             EXPECT_TRUE(Wait(
+                 [&] { return programtest::Settled(Main()) && calendar->GetDates() == days; }));
+             CWndChannelRecord* bar = CWndChannelRecord::GetInstance();
+             ASSERT_NE(bar, nullptr);
+             const QString dayText = QStringLiteral("%1-%2-%3 00:00:00")
+                                         .arg(day.year, 4, 10, QLatin1Char('0'))
+                                         .arg(day.month, 2, 10, QLatin1Char('0'))
+                                         .arg(day.day, 2, 10, QLatin1Char('0'));
+             const QFont barFont = CreateUIFont(12, 400);
+             CDlgPreview* preview = Main()->GetPreview();
+             // In the file panel's label colour, in the page's own font.
+             const QColor noteColour(0x00, 0x69, 0xFF);
+             const QString note = QString::asprintf(Text(93402).toUtf8().constData(), 2);
+             const auto namesDay = [&](const QImage& screen) {
+                 return ShowsText(screen, bar, dayText, barFont, Qt::black);
+             };
+             const auto saysHidden = [&](const QImage& screen) {
+                 return ShowsText(screen, preview, note, preview->font(), noteColour);
+             };
+             EXPECT_TRUE(WaitForScreen("Filter_OtherFolder_day", namesDay))
+                 << "the bar does not name " << dayText.toStdString();
+             EXPECT_TRUE(WaitForScreen("Filter_OtherFolder_hidden", saysHidden))
+                 << "the page does not say: " << note.toStdString();
+             EXPECT_TRUE(Listed().empty());
+             // Every kind again: the day's two recordings are listed, and the note goes.
+             testsupport::ScreenClick(FilterControl(CDlgFileType::IDC_KIND_PLAIN));
+             testsupport::ScreenClick(FilterControl(CDlgFileType::IDC_QUERY));
+             EXPECT_TRUE(Wait([&] { return ListsDay(day) && Listed().size() == 2u; }))
+                 << "listed " << Listed().size();
+             EXPECT_TRUE(WaitForScreen("Filter_OtherFolder_all", [&](const QImage& screen) {
+                 return namesDay(screen) && !saysHidden(screen);
+             })) << "the note stays";
+             // Back to the first tree: the bar names its first day again.
+             FileDialogAnswer back(QString::fromStdString(g_rig->recorder));
+             testsupport::ScreenClick(FilterControl(CDlgFileType::IDC_BROWSE));
+             EXPECT_TRUE(back.Wait(kRowWaitMs));
+             EXPECT_TRUE(Wait([&] {
+                 return programtest::Settled(Main()) && calendar->GetDates() == g_rig->days;
+             }));
+             // A whole tree opened shows its first recorded day.
+             const DateEntry first = g_rig->days.at(0);
+             const QString firstText = QStringLiteral("%1-%2-%3 00:00:00")
+                                           .arg(first.year, 4, 10, QLatin1Char('0'))
+                                           .arg(first.month, 2, 10, QLatin1Char('0'))
+                                           .arg(first.day, 2, 10, QLatin1Char('0'));
+             EXPECT_TRUE(WaitForScreen("Filter_OtherFolder_back",
+                                       [&](const QImage& screen) {
+                                           return ShowsText(screen, bar, firstText, barFont,
+                                                            Qt::black);
+                                       }))
+                 << "the bar does not name " << firstText.toStdString();
+         }});
+}
+
 // The last row: another language restarts the program, which ends this run. The main window
 // closes here; the new process it starts is looked for once the program's routine has ended
 // (RestartedProgramCameUp).
@@ -628,6 +707,7 @@ std::vector<Row> TableRows() {
     FilePanelRows(&rows);
     RecordMenuRows(&rows);
     DialogRows(&rows);
+    FolderChangeRows(&rows);
     RestartRows(&rows);
     return rows;
 }

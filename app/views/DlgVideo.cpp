@@ -274,7 +274,8 @@ int CDlgVideo::OpenGroup(const FileGroupCopy& entry) {
     }
 
     RefreshButtons();
-    m_ctrlBar->SetFileInfo(m_fileInfo, duration / 1000);
+    // The length as the preview lists it.
+    m_ctrlBar->SetFileInfo(m_fileInfo, RoundedSeconds(duration));
     // The bar shows the length at once, not only from the play timer's first tick.
     m_ctrlBar->SetPlayTime(0);
     if (m_owner)
@@ -513,7 +514,7 @@ void CDlgVideo::StepFrame(int backward) {
 void CDlgVideo::ShowPlayTime(int milliseconds) {
     if (!m_holdingThumb)
         m_ctrlBar->GetProgress()->SetPos(milliseconds);
-    m_ctrlBar->SetPlayTime(milliseconds / 1000);
+    m_ctrlBar->SetPlayTime(RoundedSeconds(milliseconds));
 }
 
 void CDlgVideo::OnTimer() {
@@ -605,7 +606,7 @@ void CDlgVideo::OnProgressSeek(int id, int position) {
 
 void CDlgVideo::Seek(int milliseconds) {
     m_player.SetPlayTime(milliseconds);
-    m_ctrlBar->SetPlayTime(milliseconds / 1000);
+    m_ctrlBar->SetPlayTime(RoundedSeconds(milliseconds));
     if (m_owner) {
         m_owner->ClearMapTrack();
         // The curves hold seconds of the day.

@@ -24,8 +24,8 @@
 
 #include "AVPlay.h"
 #include "AppMessageBox.h"
-#include "CxTressloButton.h"
 #include "ChannelCopyJob.h"
+#include "CxTressloButton.h"
 #include "DlgBottom.h"
 #include "DlgCtrlBar.h"
 #include "DlgCurve.h"
@@ -1226,10 +1226,8 @@ TEST_F(PlayRoad, ARecordingChosenInTheFileListPlaysInTheVideoPanel) {
     FileGroupCopy shown{};
     ASSERT_TRUE(m_video->GetShownGroup(&shown));
     EXPECT_TRUE(CFolderSearch::SameGroup(shown, m_main->Search().PlayList()[1]));
-    // The bar tells the recording's length as soon as it opened.
-    const int seconds = m_video->GetPlayer().GetDuration() / 1000;
-    EXPECT_EQ(m_video->GetCtrlBar()->GetPositionText(),
-              QStringLiteral("00:00/00:%1").arg(seconds, 2, 10, QLatin1Char('0')));
+    // The bar tells the recording's length as soon as it opened: the 4 s written.
+    EXPECT_EQ(m_video->GetCtrlBar()->GetPositionText(), QStringLiteral("00:00/00:04"));
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return WindowsShowTheirChannels(); }, 60000))
         << "the channel windows never showed their own channels";

@@ -15,8 +15,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QRegion>
@@ -38,6 +40,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -1090,6 +1093,122 @@ void MoveAside(CDlgPopupBase* popup, QWidget* control) {
     testsupport::ScreenDrag(title, grip, grip + QPoint(0, dy));
     EXPECT_TRUE(Wait([&] { return testsupport::ScreenShows(control); }))
         << "the dialog still covers " << control->metaObject()->className();
+}
+
+}  // namespace acceptance
+
+// ---- texts on the screen ------------------------------------------------------------------------
+
+namespace acceptance {
+
+namespace {
+
+// How the screen's pixel stands to a text of `ink` on `background`: 1 the text's colour, 0
+// the background, -1 between the two or another colour altogether.
+int Classify(QRgb pixel, QRgb background, QRgb ink) {
+    const double d[3] = {double(qRed(ink)) - qRed(background),
+                         double(qGreen(ink)) - qGreen(background),
+                         double(qBlue(ink)) - qBlue(background)};
+    const double p[3] = {double(qRed(pixel)) - qRed(background),
+                         double(qGreen(pixel)) - qGreen(background),
+                         double(qBlue(pixel)) - qBlue(background)};
+    const double length = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (length < 40 * 40)
+        return -1;  // the text could not be told from this background
+    const double share = (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / length;
+    double off = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double rest = p[i] - share * d[i];
+        off += rest * rest;
+    }
+    if (off > 40 * 40)
+        return -1;
+    if (share < 0.25)
+        return 0;
+    if (share > 0.75)
+        return 1;
+    return -1;
+}
+
+}  // namespace
+
+bool ShowsText(const QImage& screen, const QWidget* widget, const QString& text, const QFont& font,
+               const QColor& colour) {
+    const QImage area = AreaOf(screen, widget).convertToFormat(QImage::Format_RGB32);
+    if (area.isNull() || text.isEmpty())
+        return false;
+    // The text as a painter draws it, black on white: each pixel's share of the strokes.
+    const QFontMetrics metrics(font);
+    QImage drawn(metrics.horizontalAdvance(text) + 8, metrics.height() + 8, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(4, 4 + metrics.ascent(), text);
+    }
+    struct Cell {
+        int x;
+        int y;
+        int ink;
+    };
+    std::vector<Cell> ink;
+    std::vector<Cell> clear;
+    QRect inked;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qGray(drawn.pixel(x, y)) < 250)
+                inked |= QRect(x, y, 1, 1);
+    if (inked.isEmpty())
+        return false;
+    for (int y = inked.top(); y <= inked.bottom(); ++y)
+        for (int x = inked.left(); x <= inked.right(); ++x) {
+            const int share = 255 - qGray(drawn.pixel(x, y));
+            if (share > 191)
+                ink.push_back({x - inked.left(), y - inked.top(), 1});
+            else if (share < 64)
+                clear.push_back({x - inked.left(), y - inked.top(), 0});
+        }
+    // The strokes first: they tell a place apart soonest.
+    std::vector<Cell> cells = ink;
+    cells.insert(cells.end(), clear.begin(), clear.end());
+    // Each row's background is its commonest colour.
+    std::vector<QRgb> backgrounds(size_t(area.height()));
+    for (int y = 0; y < area.height(); ++y) {
+        std::map<QRgb, int> counts;
+        for (int x = 0; x < area.width(); ++x)
+            ++counts[area.pixel(x, y) & 0xFFFFFF];
+        backgrounds[size_t(y)] =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first;
+    }
+    std::vector<int8_t> seen(size_t(area.width()) * size_t(area.height()));
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            seen[size_t(y) * size_t(area.width()) + size_t(x)] = static_cast<int8_t>(
+                Classify(area.pixel(x, y), backgrounds[size_t(y)], colour.rgb()));
+    // The same text drawn the same way matches to the pixel; a few pixels of a stroke's edge
+    // may be read either way.
+    const int allowed = std::max(1, int(ink.size()) / 50);
+    for (int top = 0; top + inked.height() <= area.height(); ++top)
+        for (int left = 0; left + inked.width() <= area.width(); ++left) {
+            int same = 0;
+            int other = 0;
+            for (const Cell& cell : cells) {
+                const int8_t s =
+                    seen[size_t(top + cell.y) * size_t(area.width()) + size_t(left + cell.x)];
+                if (s < 0)
+                    continue;
+                if (s == cell.ink)
+                    ++same;
+                else if (++other > allowed)
+                    break;
+            }
+            if (other <= allowed && same >= int(cells.size()) * 7 / 10)
+                return true;
+        }
+    return false;
 }
 
 }  // namespace acceptance

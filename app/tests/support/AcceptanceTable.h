@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <array>
@@ -245,5 +247,18 @@ void ClickCheckBox(QTreeWidget* list, int row);
 // A popup dialog moved out of the way as the operator moves it: dragged by its title strip (down,
 // or up where the screen ends) until the X server shows `control` uncovered.
 void MoveAside(CDlgPopupBase* popup, QWidget* control);
+
+}  // namespace acceptance
+
+namespace acceptance {
+
+// ---- texts on the screen ------------------------------------------------------------------------
+
+// The screen shows `text`, written in `font` and `colour`, somewhere in `widget`'s area: where
+// the text's strokes lie the screen has that colour, and between them the background of the
+// row, as the text drawn there would. Pixels of other colours (a line drawn across the text)
+// are left out of the comparison.
+bool ShowsText(const QImage& screen, const QWidget* widget, const QString& text, const QFont& font,
+               const QColor& colour);
 
 }  // namespace acceptance

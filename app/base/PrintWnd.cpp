@@ -58,12 +58,12 @@ void CPrintWnd::WaitForPrint() {
         m_worker.join();
 }
 
-bool CPrintWnd::Print() {
+bool CPrintWnd::Print(QWidget* dialogOwner) {
     if (IsPrinting())
         return false;
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(QStringLiteral("Print"));
-    if (!RunPrintDialog(printer.get(), parentWidget()))
+    if (!RunPrintDialog(printer.get(), dialogOwner ? dialogOwner : parentWidget()))
         return false;
     // A fixed resolution, whatever the printer offers, so that pages look alike everywhere.
     printer->setResolution(kResolution);

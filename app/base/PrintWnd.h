@@ -48,9 +48,10 @@ public:
     void SetOwner(PageCallback callback) { m_owner = std::move(callback); }
     void SetPageCount(PageCountCallback callback) { m_pageCount = std::move(callback); }
 
-    // Asks for the printer and starts printing: false when the dialog was cancelled, a print
-    // is running already or the document could not be started.
-    bool Print();
+    // Asks for the printer, with the print dialog over `dialogOwner` (this window's parent when
+    // null), and starts printing: false when the dialog was cancelled, a print is running
+    // already or the document could not be started.
+    bool Print(QWidget* dialogOwner = nullptr);
     bool IsPrinting() const { return m_worker.joinable(); }
     // Stops after the page being printed; the document is aborted.
     void CancelPrint() { m_cancel.store(true); }

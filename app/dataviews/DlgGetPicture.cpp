@@ -164,9 +164,16 @@ bool CDlgGetPicture::OnInitDialog() {
     m_notes->SetOwner(this);
     m_notes->SetPicture(visible > 0 ? m_bases[0] + QStringLiteral(".bmp") : QString());
     Place();
-    m_notes->show();
     OnSizeHook(0, width(), height());
     return true;
+}
+
+void CDlgGetPicture::setVisible(bool visible) {
+    CDlgPopupBase::setVisible(visible);
+    // The notes are mapped after the sheet: a window manager that met them first would take
+    // them for a window of their own and stack them under the program's window.
+    if (visible && isVisible() && m_notes && !m_closed)
+        m_notes->show();
 }
 
 void CDlgGetPicture::Place() {
@@ -315,7 +322,8 @@ void CDlgGetPicture::PrintSheet() {
     });
     m_print->SetOwner([sheet](int page, QPainter& painter, const QRect& rect, double sx,
                               double sy) { OnPrintPage(page, painter, rect, sx, sy, *sheet); });
-    if (!m_print->Print())
+    // The print dialog belongs to the notes window, where Print was pressed.
+    if (!m_print->Print(m_notes))
         DeleteSnapshot();
 }
 

@@ -751,7 +751,7 @@ TEST_F(Sheet, EnterIsSwallowedAndEscapeClosesThePair) {
 }
 
 // The sheet and its notes window each belong to the window that opened them, so the window
-// manager keeps them above it; the print dialog belongs to the sheet.
+// manager keeps them above it; the print dialog belongs to the notes window, where Print is.
 TEST_F(Sheet, NotesSheetAndPrintDialogStayAboveTheirOwners) {
     QWidget mainWindow;
     mainWindow.resize(800, 600);
@@ -769,7 +769,7 @@ TEST_F(Sheet, NotesSheetAndPrintDialogStayAboveTheirOwners) {
         << "the notes window belongs to no window and may open behind the main window";
     EXPECT_TRUE(Print(sheet));
     ASSERT_NE(m_printParent, nullptr);
-    EXPECT_EQ(m_printParent->window(), &sheet);
+    EXPECT_EQ(m_printParent->window(), sheet.Notes());
     EXPECT_EQ(sheet.Notes()->windowHandle()->transientParent(), sheet.windowHandle());
     EXPECT_TRUE(sheet.Notes()->isVisible());
     sheet.reject();

@@ -91,7 +91,8 @@ CDlgGetPicture::CDlgGetPicture(QWidget* parent, const MapFunctions& map)
     m_mapHost = new QWidget(this);
     m_mapHost->setObjectName(QStringLiteral("static1020"));
     m_print = new CPrintWnd(this);
-    connect(m_print, &CPrintWnd::PrintFinished, this, [this](bool ok) { OnPrintFinished(ok); });
+    connect(m_print, &CPrintWnd::PrintFinished, this,
+            [this](bool ok, const QString& why) { OnPrintFinished(ok, why); });
     for (int i = 0; i < kPictureWindows; ++i) {
         auto* picture = new CWndImg(this);
         picture->setObjectName(QStringLiteral("picture%1").arg(IDC_FIRST_PICTURE + i));
@@ -327,10 +328,13 @@ void CDlgGetPicture::PrintSheet() {
         DeleteSnapshot();
 }
 
-void CDlgGetPicture::OnPrintFinished(bool ok) {
+void CDlgGetPicture::OnPrintFinished(bool ok, const QString& why) {
     DeleteSnapshot();
-    if (!ok && !m_closed)
-        AfxMessageBox(92904, MB_OK | MB_ICONWARNING, this);
+    if (ok || m_closed)
+        return;
+    // What failed and why, over the notes window where Print was pressed.
+    AfxMessageBox(why.isEmpty() ? Text(92904) : Text(92904) + QLatin1Char('\n') + why,
+                  MB_OK | MB_ICONWARNING, m_notes ? static_cast<QWidget*>(m_notes) : this);
 }
 
 void CDlgGetPicture::DeleteSnapshot() {

@@ -122,7 +122,7 @@ protected:
 private:
     void OnMessage(CMessageEvent& message);
     void OnMapTimer();
-    void OnPrintFinished(bool ok);
+    void OnPrintFinished(bool ok, const QString& why);
     void Place();
     int VisiblePictures() const;
     void DeleteSnapshot();

@@ -11,13 +11,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,10 +37,15 @@
 #include "CxTressloButton.h"
 #include "DlgConvert.h"
 #include "DlgCtrlBar.h"
+#include "DlgGetPicture.h"
+#include "DlgPrintNotes.h"
 #include "DlgVideo.h"
 #include "GPSExport.h"
 #include "GpsExportJob.h"
+#include "PermissionOverride.h"
+#include "PrintWnd.h"
 #include "RunningProgram.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "WndVideo.h"
 
@@ -287,11 +301,210 @@ void OutputRows(std::vector<Row>* rows) {
          }});
 }
 
+// ---- printing the picture sheet to a PDF file through the print dialog ----------------------
+
+// A modal window left open longer than the table allows is closed: the waits inside one end
+// before that.
+constexpr int kInDialogMs = 20000;
+
+// The sign a box of the print dialog's own shows where its icon lies on the screen.
+Sign SignOnScreen(QWidget* icon) {
+    const QImage area = AreaOf(ScreenNow(), icon);
+    int amber = 0;
+    int blue = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            const QColor c = area.pixelColor(x, y);
+            amber += c.red() > 200 && c.green() > 120 && c.blue() < 100;
+            blue += c.blue() > c.red() + 60 && c.blue() > 120;
+        }
+    }
+    const int enough = area.width() * area.height() / 10;
+    return amber > enough && amber > blue ? Sign::kWarning
+           : blue > enough                ? Sign::kInformation
+                                          : Sign::kNone;
+}
+
+// What the operator met printing the sheet: whether the print dialog opened, and the boxes the
+// print dialog itself showed about the file name (its text and its sign on the screen).
+struct PrintRun {
+    bool dialogOpened = false;
+    std::vector<Shown> dialogBoxes;
+};
+
+// The print dialog's printer becomes the PDF file printer, chosen in its printer list with the
+// mouse when another is shown.
+void ChoosePdfPrinter(QPrintDialog* dialog) {
+    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+    ASSERT_NE(printers, nullptr) << "the print dialog has no printer list";
+    int pdf = -1;
+    for (int i = 0; i < printers->count(); ++i) {
+        if (printers->itemText(i).contains(QStringLiteral("PDF")))
+            pdf = i;
+    }
+    ASSERT_GE(pdf, 0) << "the print dialog offers no PDF file";
+    if (printers->currentIndex() == pdf)
+        return;
+    testsupport::ScreenClick(printers);
+    QAbstractItemView* list = printers->view();
+    ASSERT_TRUE(Wait([&] { return list->isVisible(); }, kInDialogMs));
+    testsupport::ScreenClick(list->viewport(),
+                             list->visualRect(list->model()->index(pdf, 0)).center());
+    EXPECT_TRUE(Wait([&] { return printers->currentIndex() == pdf; }, kInDialogMs));
+}
+
+// The operator prints the paused pictures' sheet with its notes: Print on the notes window,
+// then in the print dialog the PDF file printer, `pdf` typed as its file and Print pressed. A
+// box of the print dialog's own about the name is read and answered OK, and then the print
+// dialog is cancelled. `shot` names the screenshots.
+void PrintSheetToFile(const QString& shot, const QString& pdf, PrintRun* run) {
+    HoldPictures();
+    programtest::WhenShown<CDlgGetPicture> open([&](CDlgGetPicture* shown) {
+        QPointer<CDlgGetPicture> sheet(shown);
+        QPointer<CDlgPrintNotes> notes(shown->Notes());
+        ASSERT_NE(notes, nullptr);
+        ASSERT_TRUE(WaitForScreen(
+            shot + QStringLiteral("_sheet"),
+            [&](const QImage& screen) { return notes && Painted(screen, notes); }, kInDialogMs))
+            << "the notes window is not on the screen";
+        programtest::WhenShown<QPrintDialog> printing([&](QPrintDialog* dialog) {
+            run->dialogOpened = true;
+            QPointer<QPrintDialog> held(dialog);
+            ChoosePdfPrinter(dialog);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_NE(name, nullptr) << "the print dialog has no file name";
+            testsupport::ScreenClick(name);
+            testsupport::ScreenKey(Qt::Key_A, Qt::ControlModifier);
+            testsupport::ScreenType(pdf);
+            EXPECT_TRUE(Wait([&] { return name->text() == pdf; }, kInDialogMs))
+                << name->text().toStdString();
+            EXPECT_TRUE(WaitForScreen(
+                shot + QStringLiteral("_dialog"),
+                [&](const QImage& screen) { return Painted(screen, dialog); }, kInDialogMs));
+            // The print dialog's own refusal of the name.
+            programtest::WhenShown<QMessageBox> refusal([&](QMessageBox* box) {
+                Shown seen;
+                seen.text = box->text();
+                auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+                EXPECT_TRUE(WaitForScreen(
+                    shot + QStringLiteral("_refused"),
+                    [&](const QImage& screen) { return Painted(screen, box); }, kInDialogMs));
+                seen.sign = icon ? SignOnScreen(icon) : Sign::kNone;
+                run->dialogBoxes.push_back(seen);
+                testsupport::ScreenClick(box->button(QMessageBox::Ok));
+            });
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            testsupport::ScreenClick(buttons->button(QDialogButtonBox::Ok));
+            if (held && held->isVisible())
+                testsupport::ScreenClick(buttons->button(QDialogButtonBox::Cancel));
+            EXPECT_TRUE(Wait([&] { return !held || !held->isVisible(); }, kInDialogMs))
+                << "the print dialog stayed open";
+        });
+        testsupport::ScreenClick(notes->PrintButton());
+        EXPECT_TRUE(printing.Wait(kInDialogMs)) << "no print dialog opened";
+        // A failed print's box is answered by the table as it shows, before the print counts
+        // as ended.
+        EXPECT_TRUE(
+            Wait([&] { return !sheet || !sheet->PrintWindow()->IsPrinting(); }, kInDialogMs))
+            << "the print did not end";
+        if (sheet)
+            Dismiss(sheet);
+    });
+    testsupport::ScreenClick(Bar(CDlgCtrlBar::IDC_BTN_REPORT));
+    EXPECT_TRUE(open.Wait(kRowWaitMs)) << "the picture sheet did not open";
+}
+
+void PrintRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"PrintSheet_Pdf_Whole",
+         "the sheet printed to a PDF file gives a whole document of the sheet and its notes "
+         "page under the chosen name, and nothing else in the folder",
+         [] {
+             const QString folder =
+                 QDir(QString::fromStdString(g_rig->out)).filePath(QStringLiteral("printed"));
+             QDir(folder).removeRecursively();
+             ASSERT_TRUE(QDir().mkpath(folder));
+             const QString pdf = QDir(folder).filePath(QStringLiteral("sheet.pdf"));
+             const size_t boxes = g_rig->boxes.size();
+             PrintRun run;
+             PrintSheetToFile(QStringLiteral("PrintSheet_Pdf_Whole"), pdf, &run);
+             EXPECT_TRUE(run.dialogOpened);
+             EXPECT_TRUE(run.dialogBoxes.empty()) << run.dialogBoxes[0].text.toStdString();
+             EXPECT_EQ(g_rig->boxes.size(), boxes)
+                 << "the print said: " << BoxAfter(boxes).text.toStdString();
+             const QString info = programtest::ToolOutput(QStringLiteral("pdfinfo"), {pdf});
+             EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))))
+                 << "pdfinfo: " << info.toStdString();
+             EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                       QStringList{QStringLiteral("sheet.pdf")});
+         }});
+    rows->push_back(
+        {"PrintSheet_Pdf_FullDisk",
+         "printing to a PDF file on a full disk says the sheet was not printed, with the file "
+         "and why, under the warning sign, and leaves no file in the folder",
+         [] {
+             FullDisk disk;
+             if (!disk.Full())
+                 GTEST_SKIP() << "no full file system can be mounted here";
+             const QString pdf = disk.Folder() + QStringLiteral("p.pdf");
+             const size_t boxes = g_rig->boxes.size();
+             PrintRun run;
+             PrintSheetToFile(QStringLiteral("PrintSheet_Pdf_FullDisk"), pdf, &run);
+             EXPECT_TRUE(run.dialogOpened);
+             EXPECT_TRUE(run.dialogBoxes.empty()) << run.dialogBoxes[0].text.toStdString();
+             ASSERT_GT(g_rig->boxes.size(), boxes) << "the print said nothing";
+             const Shown box = BoxAfter(boxes);
+             EXPECT_EQ(box.text.section(QLatin1Char('\n'), 0, 0), Text(92904));
+             EXPECT_TRUE(box.text.contains(pdf + QStringLiteral(": ") + kNoSpace))
+                 << box.text.toStdString();
+             EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kWarning));
+             EXPECT_TRUE(disk.Files().isEmpty()) << disk.Files().join(", ").toStdString();
+         }});
+    rows->push_back(
+        {"PrintSheet_Pdf_ReadOnlyFolder",
+         "a PDF file in a read-only folder is refused with the file and why under the warning "
+         "sign, and the folder stays empty",
+         [] {
+             const QString folder =
+                 QDir(QString::fromStdString(g_rig->out)).filePath(QStringLiteral("locked"));
+             ASSERT_TRUE(QDir().mkpath(folder));
+             ASSERT_TRUE(
+                 QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+             const QString pdf = QDir(folder).filePath(QStringLiteral("p.pdf"));
+             const size_t boxes = g_rig->boxes.size();
+             PrintRun run;
+             {
+                 // The operator has no right to pass over the folder's permissions.
+                 testsupport::NoPermissionOverride asOperator;
+                 PrintSheetToFile(QStringLiteral("PrintSheet_Pdf_ReadOnlyFolder"), pdf, &run);
+             }
+             QFile::setPermissions(
+                 folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+             EXPECT_TRUE(run.dialogOpened);
+             // Refused by the print dialog, or by the print when the dialog let it through.
+             Shown refusal;
+             if (!run.dialogBoxes.empty())
+                 refusal = run.dialogBoxes.front();
+             else if (g_rig->boxes.size() > boxes)
+                 refusal = BoxAfter(boxes);
+             EXPECT_TRUE(refusal.text.contains(pdf)) << refusal.text.toStdString();
+             EXPECT_TRUE(refusal.text.contains(QStringLiteral("not writable")) ||
+                         refusal.text.contains(QStringLiteral("Permission denied")))
+                 << refusal.text.toStdString();
+             EXPECT_EQ(std::string(SignName(refusal.sign)), SignName(Sign::kWarning));
+             EXPECT_TRUE(QDir(folder)
+                             .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+                             .isEmpty());
+         }});
+}
+
 }  // namespace
 
 std::vector<Row> TableRows() {
     std::vector<Row> rows;
     FailureRows(&rows);
     OutputRows(&rows);
+    PrintRows(&rows);
     return rows;
 }

@@ -214,8 +214,9 @@ class PrintToLockedFolder : public PrintJob, public ::testing::WithParamInterfac
 TEST_P(PrintToLockedFolder, FailsWithTheFileAndWhyAndLeavesTheFolderAsItWas) {
     const bool earlier = GetParam();
     const std::vector<uint8_t> before{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-    if (earlier)
+    if (earlier) {
         ASSERT_TRUE(testsupport::WriteFileBytes(Pdf(), before));
+    }
     const QString folder = QString::fromStdString(m_dir.path());
     const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
     ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
@@ -236,8 +237,9 @@ TEST_P(PrintToLockedFolder, FailsWithTheFileAndWhyAndLeavesTheFolderAsItWas) {
     EXPECT_EQ(finished.at(0).at(1).toString(),
               QString::fromStdString(Pdf()) + QStringLiteral(": Permission denied"));
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden), entries);
-    if (earlier)
+    if (earlier) {
         EXPECT_EQ(testsupport::ReadFileBytes(Pdf()), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, PrintToLockedFolder, ::testing::Bool(), [](const auto& info) {

@@ -496,11 +496,121 @@ void StackingRows(std::vector<Row>* rows) {
          }});
 }
 
+// ---- dragging the restored window by its own background ---------------------------------------
+
+// The window's title buttons (settings, minimise, restore, close) where the X server has the
+// window now.
+QRect TitleButtonsOnScreen() {
+    QRect buttons;
+    for (int id : {CDlgTop::IDC_BTN_CONFIG, CDlgTop::IDC_BTN_MIN, CDlgTop::IDC_BTN_REPOSITION,
+                   CDlgTop::IDC_BTN_CLOSE}) {
+        QWidget* button = Top(id);
+        if (button && button->isVisible())
+            buttons |= QRect(button->mapTo(Main(), QPoint(0, 0)), button->size());
+    }
+    testsupport::XWindowDriver x;
+    int left = 0;
+    int top = 0;
+    Window child = 0;
+    if (!x.IsOpen() ||
+        !XTranslateCoordinates(x.Connection(), Main()->winId(), DefaultRootWindow(x.Connection()),
+                               0, 0, &left, &top, &child))
+        return {};
+    return buttons.translated(left, top);
+}
+
+// The window restored to its smaller place, as the restore button leaves it.
+void EnsureRestored() {
+    EnsureMaximised();
+    Click(Top(CDlgTop::IDC_BTN_REPOSITION));
+    ASSERT_TRUE(Wait([] {
+        const XWindowState state = StateOf(Main());
+        return state.viewable && !FillsWorkArea(state);
+    })) << "the window still fills the screen";
+}
+
+// A drag on the program's own background: where it starts, and how far the mouse goes.
+struct Drag {
+    const char* name;
+    bool onTopBar;  // on the title bar's background, else on the window's bottom right corner
+    QPoint by;
+};
+
+void DragRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"WindowManager_DragKeepsTitleButtons",
+         "a drag on the restored window's own background moves it with the mouse, but never "
+         "so far that its title buttons leave the work area",
+         [] {
+             const Drag drags[] = {
+                 {"corner_a_little", false, QPoint(-60, -40)},
+                 {"corner_far_up_left", false, QPoint(-900, -600)},
+                 {"bar_far_down_right", true, QPoint(2400, 1600)},
+                 {"bar_far_left", true, QPoint(-3000, 0)},
+                 {"bar_far_up_right", true, QPoint(2400, -1600)},
+             };
+             EnsureRestored();
+             for (const Drag& drag : drags) {
+                 SCOPED_TRACE(drag.name);
+                 QWidget* on = drag.onTopBar ? static_cast<QWidget*>(Main()->GetTopBar())
+                                             : static_cast<QWidget*>(Main());
+                 // A point of the background no control covers: the title bar's left of its
+                 // buttons, or the window's bottom edge near its right corner.
+                 const QPoint from =
+                     drag.onTopBar ? QPoint(Top(CDlgTop::IDC_BTN_MIN)->x() - 60, on->height() / 2)
+                                   : QPoint(on->width() - 12, on->height() - 1);
+                 ASSERT_EQ(on->childAt(from), nullptr) << "a control covers the background";
+                 ASSERT_TRUE(WorkArea().contains(
+                     TitleButtonsOnScreen().topLeft() + on->mapTo(Main(), from) -
+                     Top(CDlgTop::IDC_BTN_MIN)->mapTo(Main(), QPoint())))
+                     << "the place to drag from is not on the screen";
+                 const QRect before = TitleButtonsOnScreen();
+                 testsupport::ScreenDrag(on, from, from + drag.by);
+                 // The window follows the mouse, exactly for a short drag; a long one takes it
+                 // in the mouse's direction (a window manager may stop it earlier than the
+                 // program does).
+                 const QRect area = WorkArea();
+                 const bool shortDrag = drag.by.manhattanLength() < 200;
+                 const auto followed = [&](const QRect& buttons) {
+                     const QPoint moved = buttons.topLeft() - before.topLeft();
+                     if (shortDrag)
+                         return moved == drag.by;
+                     const auto along = [](int by, int went) {
+                         return by == 0 ? went == 0 : (by > 0) == (went > 0);
+                     };
+                     return along(drag.by.x(), moved.x()) && along(drag.by.y(), moved.y());
+                 };
+                 QRect buttons;
+                 EXPECT_TRUE(Wait(
+                     [&] {
+                         buttons = TitleButtonsOnScreen();
+                         return area.contains(buttons) && followed(buttons);
+                     },
+                     10000))
+                     << "the title buttons lie at (" << buttons.x() << "," << buttons.y() << ") "
+                     << buttons.width() << "x" << buttons.height() << ", from (" << before.x()
+                     << "," << before.y() << "), in the work area (" << area.x() << "," << area.y()
+                     << ") " << area.width() << "x" << area.height();
+                 EXPECT_TRUE(WaitForScreen(
+                     QStringLiteral("WindowManager_Drag_%1").arg(QLatin1String(drag.name)),
+                     [](const QImage& screen) {
+                         return Painted(screen, Top(CDlgTop::IDC_BTN_MIN)) &&
+                                Painted(screen, Top(CDlgTop::IDC_BTN_REPOSITION)) &&
+                                Painted(screen, Top(CDlgTop::IDC_BTN_CLOSE));
+                     },
+                     10000))
+                     << "the title buttons are not on the screen";
+             }
+             EnsureMaximised();
+         }});
+}
+
 }  // namespace
 
 std::vector<Row> TableRows() {
     std::vector<Row> rows;
     WindowManagerRows(&rows);
     StackingRows(&rows);
+    DragRows(&rows);
     return rows;
 }

@@ -80,10 +80,14 @@ void ScreenRelease(Qt::MouseButton button) {
 }
 
 void ScreenDrag(QWidget* widget, QPoint from, QPoint to, Qt::MouseButton button) {
+    // The mouse's path lies on the screen, fixed as the button goes down, however the widget
+    // moves under it (a dragged window follows the mouse).
+    const QPoint start = widget->mapToGlobal(from);
+    const QPoint end = widget->mapToGlobal(to);
     ScreenPress(widget, from, button);
     constexpr int kSteps = 8;
     for (int i = 1; i <= kSteps; ++i) {
-        ScreenMove(widget, from + (to - from) * i / kSteps);
+        ScreenMove(widget, widget->mapFromGlobal(start + (end - start) * i / kSteps));
         QApplication::processEvents();
     }
     ScreenRelease(button);

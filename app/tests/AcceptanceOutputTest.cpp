@@ -5,6 +5,7 @@
 // A full disk is a small tmpfs filled to its last byte, mounted in the table's own mount
 // namespace; where none can be made, the rows that need one report themselves skipped.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -332,32 +334,32 @@ struct PrintRun {
     std::vector<Shown> dialogBoxes;
 };
 
-// The print dialog's printer becomes the PDF file printer, chosen in its printer list with the
-// mouse when another is shown.
-void ChoosePdfPrinter(QPrintDialog* dialog) {
+// The print dialog's printer becomes the first whose name holds `printer` (the PDF file
+// printer for "PDF"), chosen in its printer list with the mouse when another is shown.
+void ChoosePrinter(QPrintDialog* dialog, const QString& printer) {
     auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
     ASSERT_NE(printers, nullptr) << "the print dialog has no printer list";
-    int pdf = -1;
-    for (int i = 0; i < printers->count(); ++i) {
-        if (printers->itemText(i).contains(QStringLiteral("PDF")))
-            pdf = i;
+    int chosen = -1;
+    for (int i = printers->count() - 1; i >= 0; --i) {
+        if (printers->itemText(i).contains(printer))
+            chosen = i;
     }
-    ASSERT_GE(pdf, 0) << "the print dialog offers no PDF file";
-    if (printers->currentIndex() == pdf)
+    ASSERT_GE(chosen, 0) << "the print dialog does not offer " << printer.toStdString();
+    if (printers->currentIndex() == chosen)
         return;
     testsupport::ScreenClick(printers);
     QAbstractItemView* list = printers->view();
     ASSERT_TRUE(Wait([&] { return list->isVisible(); }, kInDialogMs));
     testsupport::ScreenClick(list->viewport(),
-                             list->visualRect(list->model()->index(pdf, 0)).center());
-    EXPECT_TRUE(Wait([&] { return printers->currentIndex() == pdf; }, kInDialogMs));
+                             list->visualRect(list->model()->index(chosen, 0)).center());
+    EXPECT_TRUE(Wait([&] { return printers->currentIndex() == chosen; }, kInDialogMs));
 }
 
 // The operator prints the paused pictures' sheet with its notes: Print on the notes window,
-// then in the print dialog the PDF file printer, `pdf` typed as its file and Print pressed. A
-// box of the print dialog's own about the name is read and answered OK, and then the print
-// dialog is cancelled. `shot` names the screenshots.
-void PrintSheetToFile(const QString& shot, const QString& pdf, PrintRun* run) {
+// then in the print dialog the printer chosen (the PDF file printer when `printer` is empty,
+// `pdf` typed as its file) and Print pressed. A box of the print dialog's own about the name is
+// read and answered OK, and then the print dialog is cancelled. `shot` names the screenshots.
+void PrintSheet(const QString& shot, const QString& printer, const QString& pdf, PrintRun* run) {
     HoldPictures();
     programtest::WhenShown<CDlgGetPicture> open([&](CDlgGetPicture* shown) {
         QPointer<CDlgGetPicture> sheet(shown);
@@ -370,14 +372,16 @@ void PrintSheetToFile(const QString& shot, const QString& pdf, PrintRun* run) {
         programtest::WhenShown<QPrintDialog> printing([&](QPrintDialog* dialog) {
             run->dialogOpened = true;
             QPointer<QPrintDialog> held(dialog);
-            ChoosePdfPrinter(dialog);
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-            ASSERT_NE(name, nullptr) << "the print dialog has no file name";
-            testsupport::ScreenClick(name);
-            testsupport::ScreenKey(Qt::Key_A, Qt::ControlModifier);
-            testsupport::ScreenType(pdf);
-            EXPECT_TRUE(Wait([&] { return name->text() == pdf; }, kInDialogMs))
-                << name->text().toStdString();
+            ChoosePrinter(dialog, printer.isEmpty() ? QStringLiteral("PDF") : printer);
+            if (printer.isEmpty()) {
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+                ASSERT_NE(name, nullptr) << "the print dialog has no file name";
+                testsupport::ScreenClick(name);
+                testsupport::ScreenKey(Qt::Key_A, Qt::ControlModifier);
+                testsupport::ScreenType(pdf);
+                EXPECT_TRUE(Wait([&] { return name->text() == pdf; }, kInDialogMs))
+                    << name->text().toStdString();
+            }
             EXPECT_TRUE(WaitForScreen(
                 shot + QStringLiteral("_dialog"),
                 [&](const QImage& screen) { return Painted(screen, dialog); }, kInDialogMs));
@@ -415,6 +419,92 @@ void PrintSheetToFile(const QString& shot, const QString& pdf, PrintRun* run) {
     EXPECT_TRUE(open.Wait(kRowWaitMs)) << "the picture sheet did not open";
 }
 
+// A print server of the table's own (CUPS) with one printer that refuses every job, which the
+// program's print dialog offers while the object lives. Not ready where no print server can be
+// started here.
+class RefusingPrinter {
+public:
+    static constexpr char kName[] = "refuser";
+
+    RefusingPrinter() {
+        const QString root = QString::fromStdString(g_rig->home) + QStringLiteral("/cups");
+        QDir(root).removeRecursively();
+        for (const char* folder : {"conf", "spool", "cache", "state", "tmp", "log"})
+            QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder));
+        m_socket = root + QStringLiteral("/cups.sock");
+        const QString conf = root + QStringLiteral("/conf/cupsd.conf");
+        const QString files = root + QStringLiteral("/conf/cups-files.conf");
+        if (!WriteText(conf, QStringLiteral("Listen %1\nWebInterface No\nBrowsing No\n"
+                                            "<Location />\n  Order allow,deny\n  Allow all\n"
+                                            "</Location>\n")
+                                 .arg(m_socket)) ||
+            !WriteText(files, QStringLiteral("ServerRoot %1/conf\nRequestRoot %1/spool\n"
+                                             "CacheDir %1/cache\nStateDir %1/state\n"
+                                             "TempDir %1/tmp\nAccessLog %1/log/access_log\n"
+                                             "ErrorLog %1/log/error_log\n"
+                                             "PageLog %1/log/page_log\nFileDevice Yes\n")
+                                  .arg(root)))
+            return;
+        m_server.start(QStringLiteral("cupsd"), {QStringLiteral("-f"), QStringLiteral("-c"), conf,
+                                                 QStringLiteral("-s"), files});
+        if (!m_server.waitForStarted(kInDialogMs) ||
+            !Wait([&] { return QFileInfo::exists(m_socket); }, kInDialogMs))
+            return;
+        // A queue that takes no job, as an operator's stopped printer does.
+        if (!Admin(QStringLiteral("lpadmin"),
+                   {QStringLiteral("-p"), QLatin1String(kName), QStringLiteral("-E"),
+                    QStringLiteral("-v"), QStringLiteral("file:///dev/null")}) ||
+            !Admin(QStringLiteral("cupsreject"), {QLatin1String(kName)}))
+            return;
+        UseServer(m_socket);
+        m_ready = true;
+    }
+    ~RefusingPrinter() {
+        if (m_ready)
+            UseServer(QString());
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(kInDialogMs))
+                m_server.kill();
+        }
+    }
+    RefusingPrinter(const RefusingPrinter&) = delete;
+    RefusingPrinter& operator=(const RefusingPrinter&) = delete;
+
+    bool Ready() const { return m_ready; }
+
+private:
+    static bool WriteText(const QString& path, const QString& text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+    }
+    bool Admin(const QString& tool, QStringList arguments) const {
+        QProcess run;
+        run.start(tool, QStringList{QStringLiteral("-h"), m_socket} + arguments);
+        return run.waitForFinished(kInDialogMs) && run.exitStatus() == QProcess::NormalExit &&
+               run.exitCode() == 0;
+    }
+    // The print server the program asks from now on: ours, or the usual one for an empty path.
+    // Threads started later read it from the environment; the program's own thread was told
+    // its server already, which the print library keeps until it is set again.
+    static void UseServer(const QString& socket) {
+        if (socket.isEmpty())
+            unsetenv("CUPS_SERVER");
+        else
+            setenv("CUPS_SERVER", QFile::encodeName(socket).constData(), 1);
+        if (void* cups = dlopen("libcups.so.2", RTLD_NOW)) {
+            using SetServer = void (*)(const char*);
+            if (const auto set = reinterpret_cast<SetServer>(dlsym(cups, "cupsSetServer")))
+                set(socket.isEmpty() ? nullptr : QFile::encodeName(socket).constData());
+            dlclose(cups);
+        }
+    }
+
+    QString m_socket;
+    QProcess m_server;
+    bool m_ready = false;
+};
+
 void PrintRows(std::vector<Row>* rows) {
     rows->push_back(
         {"PrintSheet_Pdf_Whole",
@@ -428,7 +518,7 @@ void PrintRows(std::vector<Row>* rows) {
              const QString pdf = QDir(folder).filePath(QStringLiteral("sheet.pdf"));
              const size_t boxes = g_rig->boxes.size();
              PrintRun run;
-             PrintSheetToFile(QStringLiteral("PrintSheet_Pdf_Whole"), pdf, &run);
+             PrintSheet(QStringLiteral("PrintSheet_Pdf_Whole"), QString(), pdf, &run);
              EXPECT_TRUE(run.dialogOpened);
              EXPECT_TRUE(run.dialogBoxes.empty()) << run.dialogBoxes[0].text.toStdString();
              EXPECT_EQ(g_rig->boxes.size(), boxes)
@@ -450,7 +540,7 @@ void PrintRows(std::vector<Row>* rows) {
              const QString pdf = disk.Folder() + QStringLiteral("p.pdf");
              const size_t boxes = g_rig->boxes.size();
              PrintRun run;
-             PrintSheetToFile(QStringLiteral("PrintSheet_Pdf_FullDisk"), pdf, &run);
+             PrintSheet(QStringLiteral("PrintSheet_Pdf_FullDisk"), QString(), pdf, &run);
              EXPECT_TRUE(run.dialogOpened);
              EXPECT_TRUE(run.dialogBoxes.empty()) << run.dialogBoxes[0].text.toStdString();
              ASSERT_GT(g_rig->boxes.size(), boxes) << "the print said nothing";
@@ -460,6 +550,27 @@ void PrintRows(std::vector<Row>* rows) {
                  << box.text.toStdString();
              EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kWarning));
              EXPECT_TRUE(disk.Files().isEmpty()) << disk.Files().join(", ").toStdString();
+         }});
+    rows->push_back(
+        {"PrintSheet_Printer_Refused",
+         "a printer whose print system refuses the job: the print says the sheet was not "
+         "printed, with the printer and the print system's reason, under the warning sign",
+         [] {
+             RefusingPrinter printer;
+             if (!printer.Ready())
+                 GTEST_SKIP() << "no print server (cupsd) can be started here";
+             const size_t boxes = g_rig->boxes.size();
+             PrintRun run;
+             PrintSheet(QStringLiteral("PrintSheet_Printer_Refused"),
+                        QLatin1String(RefusingPrinter::kName), QString(), &run);
+             EXPECT_TRUE(run.dialogOpened);
+             ASSERT_GT(g_rig->boxes.size(), boxes) << "the print said nothing";
+             const Shown box = BoxAfter(boxes);
+             EXPECT_EQ(box.text.section(QLatin1Char('\n'), 0, 0), Text(92904));
+             EXPECT_TRUE(box.text.contains(QStringLiteral("%1: ").arg(RefusingPrinter::kName)) &&
+                         box.text.contains(QStringLiteral("not accepting jobs")))
+                 << box.text.toStdString();
+             EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kWarning));
          }});
     rows->push_back(
         {"PrintSheet_Pdf_ReadOnlyFolder",
@@ -477,7 +588,7 @@ void PrintRows(std::vector<Row>* rows) {
              {
                  // The operator has no right to pass over the folder's permissions.
                  testsupport::NoPermissionOverride asOperator;
-                 PrintSheetToFile(QStringLiteral("PrintSheet_Pdf_ReadOnlyFolder"), pdf, &run);
+                 PrintSheet(QStringLiteral("PrintSheet_Pdf_ReadOnlyFolder"), QString(), pdf, &run);
              }
              QFile::setPermissions(
                  folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -519,6 +519,22 @@ QRect TitleButtonsOnScreen() {
     return buttons.translated(left, top);
 }
 
+// The title buttons' place once the window stands still on the X server: the window manager
+// carries out the steps of a move after the program asked for them.
+QRect SettledTitleButtons() {
+    QRect last = TitleButtonsOnScreen();
+    Wait(
+        [&] {
+            QTest::qWait(100);
+            const QRect now = TitleButtonsOnScreen();
+            const bool still = now == last;
+            last = now;
+            return still;
+        },
+        10000);
+    return last;
+}
+
 // The window restored to its smaller place, as the restore button leaves it.
 void EnsureRestored() {
     EnsureMaximised();
@@ -564,7 +580,7 @@ void DragRows(std::vector<Row>* rows) {
                      TitleButtonsOnScreen().topLeft() + on->mapTo(Main(), from) -
                      Top(CDlgTop::IDC_BTN_MIN)->mapTo(Main(), QPoint())))
                      << "the place to drag from is not on the screen";
-                 const QRect before = TitleButtonsOnScreen();
+                 const QRect before = SettledTitleButtons();
                  testsupport::ScreenDrag(on, from, from + drag.by);
                  // The window follows the mouse, exactly for a short drag; a long one takes it
                  // in the mouse's direction (a window manager may stop it earlier than the
@@ -583,10 +599,10 @@ void DragRows(std::vector<Row>* rows) {
                  QRect buttons;
                  EXPECT_TRUE(Wait(
                      [&] {
-                         buttons = TitleButtonsOnScreen();
+                         buttons = SettledTitleButtons();
                          return area.contains(buttons) && followed(buttons);
                      },
-                     10000))
+                     20000))
                      << "the title buttons lie at (" << buttons.x() << "," << buttons.y() << ") "
                      << buttons.width() << "x" << buttons.height() << ", from (" << before.x()
                      << "," << before.y() << "), in the work area (" << area.x() << "," << area.y()

@@ -505,16 +505,21 @@ private:
     bool m_ready = false;
 };
 
+// An empty folder of the operator's output folder.
+QString EmptyOutFolder(const char* name) {
+    const QString folder = QDir(QString::fromStdString(g_rig->out)).filePath(QLatin1String(name));
+    QDir(folder).removeRecursively();
+    return QDir().mkpath(folder) ? folder : QString();
+}
+
 void PrintRows(std::vector<Row>* rows) {
     rows->push_back(
         {"PrintSheet_Pdf_Whole",
          "the sheet printed to a PDF file gives a whole document of the sheet and its notes "
          "page under the chosen name, and nothing else in the folder",
          [] {
-             const QString folder =
-                 QDir(QString::fromStdString(g_rig->out)).filePath(QStringLiteral("printed"));
-             QDir(folder).removeRecursively();
-             ASSERT_TRUE(QDir().mkpath(folder));
+             const QString folder = EmptyOutFolder("printed");
+             ASSERT_FALSE(folder.isEmpty());
              const QString pdf = QDir(folder).filePath(QStringLiteral("sheet.pdf"));
              const size_t boxes = g_rig->boxes.size();
              PrintRun run;
@@ -577,9 +582,8 @@ void PrintRows(std::vector<Row>* rows) {
          "a PDF file in a read-only folder is refused with the file and why under the warning "
          "sign, and the folder stays empty",
          [] {
-             const QString folder =
-                 QDir(QString::fromStdString(g_rig->out)).filePath(QStringLiteral("locked"));
-             ASSERT_TRUE(QDir().mkpath(folder));
+             const QString folder = EmptyOutFolder("locked");
+             ASSERT_FALSE(folder.isEmpty());
              ASSERT_TRUE(
                  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
              const QString pdf = QDir(folder).filePath(QStringLiteral("p.pdf"));

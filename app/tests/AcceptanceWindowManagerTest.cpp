@@ -408,15 +408,18 @@ void StackingRows(std::vector<Row>* rows) {
                  EXPECT_TRUE(Wait([&] { return StateOf(notes).viewable; }));
                  // Side by side, the sheet and its notes may lie either way round: a window
                  // manager keeps a modal window above the other windows of its owner.
-                 EXPECT_TRUE(SettlesAbove(sheet, Main()));
-                 EXPECT_TRUE(SettlesAbove(notes, Main()));
-                 EXPECT_TRUE(WaitForScreen(
-                     "WindowManager_NotesOverSheet_open",
-                     [&](const QImage& screen) {
-                         return Painted(screen, sheet) && Painted(screen, notes);
-                     },
-                     kInDialogMs))
-                     << "the operator does not see the sheet and its notes";
+                 const auto expectBothOverWindow = [&](const char* shot) {
+                     EXPECT_TRUE(SettlesAbove(sheet, Main()));
+                     EXPECT_TRUE(SettlesAbove(notes, Main()));
+                     EXPECT_TRUE(WaitForScreen(
+                         shot,
+                         [&](const QImage& screen) {
+                             return Painted(screen, sheet) && Painted(screen, notes);
+                         },
+                         kInDialogMs))
+                         << "the operator does not see the sheet and its notes";
+                 };
+                 expectBothOverWindow("WindowManager_NotesOverSheet_open");
                  programtest::WhenShown<QPrintDialog> printing([&](QPrintDialog* dialog) {
                      EXPECT_TRUE(SettlesAbove(dialog, notes));
                      EXPECT_TRUE(StackedAbove(dialog, sheet));
@@ -434,15 +437,7 @@ void StackingRows(std::vector<Row>* rows) {
                  testsupport::ScreenClick(notes->PrintButton());
                  EXPECT_TRUE(printing.Wait(kInDialogMs)) << "no print dialog opened";
                  ASSERT_TRUE(sheet && notes) << "the sheet was closed";
-                 EXPECT_TRUE(SettlesAbove(notes, Main()));
-                 EXPECT_TRUE(SettlesAbove(sheet, Main()));
-                 EXPECT_TRUE(WaitForScreen(
-                     "WindowManager_NotesOverSheet_printed",
-                     [&](const QImage& screen) {
-                         return Painted(screen, sheet) && Painted(screen, notes);
-                     },
-                     kInDialogMs))
-                     << "the notes are not on the screen after the print dialog";
+                 expectBothOverWindow("WindowManager_NotesOverSheet_printed");
                  Dismiss(sheet);
              });
              testsupport::ScreenClick(Bar(CDlgCtrlBar::IDC_BTN_REPORT));

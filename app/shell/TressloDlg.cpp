@@ -993,7 +993,8 @@ void CTressloDlg::keyPressEvent(QKeyEvent* event) {
 void CTressloDlg::mousePressEvent(QMouseEvent* event) {
     const bool movable = !m_fullScreen && !(windowState() & Qt::WindowMaximized);
     if (event->button() == Qt::LeftButton && movable &&
-        m_drag->BeginMove(this, event->globalPosition().toPoint()))
+        m_drag->BeginMove(this, event->globalPosition().toPoint(),
+                          m_top ? m_top->TitleButtonsInWindow() : QRect()))
         event->accept();
     else
         QWidget::mousePressEvent(event);

@@ -5,19 +5,30 @@
 // A full disk is a small tmpfs filled to its last byte, mounted in the table's own mount
 // namespace; where none can be made, the rows that need one report themselves skipped.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,10 +39,15 @@
 #include "CxTressloButton.h"
 #include "DlgConvert.h"
 #include "DlgCtrlBar.h"
+#include "DlgGetPicture.h"
+#include "DlgPrintNotes.h"
 #include "DlgVideo.h"
 #include "GPSExport.h"
 #include "GpsExportJob.h"
+#include "PermissionOverride.h"
+#include "PrintWnd.h"
 #include "RunningProgram.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "WndVideo.h"
 
@@ -287,11 +303,323 @@ void OutputRows(std::vector<Row>* rows) {
          }});
 }
 
+// ---- printing the picture sheet to a PDF file through the print dialog ----------------------
+
+// A modal window left open longer than the table allows is closed: the waits inside one end
+// before that.
+constexpr int kInDialogMs = 20000;
+
+// The sign a box of the print dialog's own shows where its icon lies on the screen.
+Sign SignOnScreen(QWidget* icon) {
+    const QImage area = AreaOf(ScreenNow(), icon);
+    int amber = 0;
+    int blue = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            const QColor c = area.pixelColor(x, y);
+            amber += c.red() > 200 && c.green() > 120 && c.blue() < 100;
+            blue += c.blue() > c.red() + 60 && c.blue() > 120;
+        }
+    }
+    const int enough = area.width() * area.height() / 10;
+    return amber > enough && amber > blue ? Sign::kWarning
+           : blue > enough                ? Sign::kInformation
+                                          : Sign::kNone;
+}
+
+// What the operator met printing the sheet: whether the print dialog opened, and the boxes the
+// print dialog itself showed about the file name (its text and its sign on the screen).
+struct PrintRun {
+    bool dialogOpened = false;
+    std::vector<Shown> dialogBoxes;
+};
+
+// The print dialog's printer becomes the first whose name holds `printer` (the PDF file
+// printer for "PDF"), chosen in its printer list with the mouse when another is shown.
+void ChoosePrinter(QPrintDialog* dialog, const QString& printer) {
+    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+    ASSERT_NE(printers, nullptr) << "the print dialog has no printer list";
+    int chosen = -1;
+    for (int i = printers->count() - 1; i >= 0; --i) {
+        if (printers->itemText(i).contains(printer))
+            chosen = i;
+    }
+    ASSERT_GE(chosen, 0) << "the print dialog does not offer " << printer.toStdString();
+    if (printers->currentIndex() == chosen)
+        return;
+    testsupport::ScreenClick(printers);
+    QAbstractItemView* list = printers->view();
+    ASSERT_TRUE(Wait([&] { return list->isVisible(); }, kInDialogMs));
+    testsupport::ScreenClick(list->viewport(),
+                             list->visualRect(list->model()->index(chosen, 0)).center());
+    EXPECT_TRUE(Wait([&] { return printers->currentIndex() == chosen; }, kInDialogMs));
+}
+
+// The operator prints the paused pictures' sheet with its notes: Print on the notes window,
+// then in the print dialog the printer chosen (the PDF file printer when `printer` is empty,
+// `pdf` typed as its file) and Print pressed. A box of the print dialog's own about the name is
+// read and answered OK, and then the print dialog is cancelled. `shot` names the screenshots.
+void PrintSheet(const QString& shot, const QString& printer, const QString& pdf, PrintRun* run) {
+    HoldPictures();
+    programtest::WhenShown<CDlgGetPicture> open([&](CDlgGetPicture* shown) {
+        QPointer<CDlgGetPicture> sheet(shown);
+        QPointer<CDlgPrintNotes> notes(shown->Notes());
+        ASSERT_NE(notes, nullptr);
+        ASSERT_TRUE(WaitForScreen(
+            shot + QStringLiteral("_sheet"),
+            [&](const QImage& screen) { return notes && Painted(screen, notes); }, kInDialogMs))
+            << "the notes window is not on the screen";
+        programtest::WhenShown<QPrintDialog> printing([&](QPrintDialog* dialog) {
+            run->dialogOpened = true;
+            QPointer<QPrintDialog> held(dialog);
+            ChoosePrinter(dialog, printer.isEmpty() ? QStringLiteral("PDF") : printer);
+            if (printer.isEmpty()) {
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+                ASSERT_NE(name, nullptr) << "the print dialog has no file name";
+                testsupport::ScreenClick(name);
+                testsupport::ScreenKey(Qt::Key_A, Qt::ControlModifier);
+                testsupport::ScreenType(pdf);
+                EXPECT_TRUE(Wait([&] { return name->text() == pdf; }, kInDialogMs))
+                    << name->text().toStdString();
+            }
+            EXPECT_TRUE(WaitForScreen(
+                shot + QStringLiteral("_dialog"),
+                [&](const QImage& screen) { return Painted(screen, dialog); }, kInDialogMs));
+            // The print dialog's own refusal of the name.
+            programtest::WhenShown<QMessageBox> refusal([&](QMessageBox* box) {
+                Shown seen;
+                seen.text = box->text();
+                auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"));
+                EXPECT_TRUE(WaitForScreen(
+                    shot + QStringLiteral("_refused"),
+                    [&](const QImage& screen) { return Painted(screen, box); }, kInDialogMs));
+                seen.sign = icon ? SignOnScreen(icon) : Sign::kNone;
+                run->dialogBoxes.push_back(seen);
+                testsupport::ScreenClick(box->button(QMessageBox::Ok));
+            });
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            testsupport::ScreenClick(buttons->button(QDialogButtonBox::Ok));
+            if (held && held->isVisible())
+                testsupport::ScreenClick(buttons->button(QDialogButtonBox::Cancel));
+            EXPECT_TRUE(Wait([&] { return !held || !held->isVisible(); }, kInDialogMs))
+                << "the print dialog stayed open";
+        });
+        testsupport::ScreenClick(notes->PrintButton());
+        EXPECT_TRUE(printing.Wait(kInDialogMs)) << "no print dialog opened";
+        // A failed print's box is answered by the table as it shows, before the print counts
+        // as ended.
+        EXPECT_TRUE(
+            Wait([&] { return !sheet || !sheet->PrintWindow()->IsPrinting(); }, kInDialogMs))
+            << "the print did not end";
+        if (sheet)
+            Dismiss(sheet);
+    });
+    testsupport::ScreenClick(Bar(CDlgCtrlBar::IDC_BTN_REPORT));
+    EXPECT_TRUE(open.Wait(kRowWaitMs)) << "the picture sheet did not open";
+}
+
+// A print server of the table's own (CUPS) with one printer that refuses every job, which the
+// program's print dialog offers while the object lives. Not ready where no print server can be
+// started here.
+class RefusingPrinter {
+public:
+    static constexpr char kName[] = "refuser";
+
+    RefusingPrinter() {
+        const QString root = QString::fromStdString(g_rig->home) + QStringLiteral("/cups");
+        QDir(root).removeRecursively();
+        for (const char* folder : {"conf", "spool", "cache", "state", "tmp", "log"})
+            QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder));
+        m_socket = root + QStringLiteral("/cups.sock");
+        const QString conf = root + QStringLiteral("/conf/cupsd.conf");
+        const QString files = root + QStringLiteral("/conf/cups-files.conf");
+        if (!WriteText(conf, QStringLiteral("Listen %1\nWebInterface No\nBrowsing No\n"
+                                            "<Location />\n  Order allow,deny\n  Allow all\n"
+                                            "</Location>\n")
+                                 .arg(m_socket)) ||
+            !WriteText(files, QStringLiteral("ServerRoot %1/conf\nRequestRoot %1/spool\n"
+                                             "CacheDir %1/cache\nStateDir %1/state\n"
+                                             "TempDir %1/tmp\nAccessLog %1/log/access_log\n"
+                                             "ErrorLog %1/log/error_log\n"
+                                             "PageLog %1/log/page_log\nFileDevice Yes\n")
+                                  .arg(root)))
+            return;
+        m_server.start(QStringLiteral("cupsd"), {QStringLiteral("-f"), QStringLiteral("-c"), conf,
+                                                 QStringLiteral("-s"), files});
+        if (!m_server.waitForStarted(kInDialogMs) ||
+            !Wait([&] { return QFileInfo::exists(m_socket); }, kInDialogMs))
+            return;
+        // A queue that takes no job, as an operator's stopped printer does.
+        if (!Admin(QStringLiteral("lpadmin"),
+                   {QStringLiteral("-p"), QLatin1String(kName), QStringLiteral("-E"),
+                    QStringLiteral("-v"), QStringLiteral("file:///dev/null")}) ||
+            !Admin(QStringLiteral("cupsreject"), {QLatin1String(kName)}))
+            return;
+        UseServer(m_socket);
+        m_ready = true;
+    }
+    ~RefusingPrinter() {
+        if (m_ready)
+            UseServer(QString());
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(kInDialogMs))
+                m_server.kill();
+        }
+    }
+    RefusingPrinter(const RefusingPrinter&) = delete;
+    RefusingPrinter& operator=(const RefusingPrinter&) = delete;
+
+    bool Ready() const { return m_ready; }
+
+private:
+    static bool WriteText(const QString& path, const QString& text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+    }
+    bool Admin(const QString& tool, QStringList arguments) const {
+        QProcess run;
+        run.start(tool, QStringList{QStringLiteral("-h"), m_socket} + arguments);
+        return run.waitForFinished(kInDialogMs) && run.exitStatus() == QProcess::NormalExit &&
+               run.exitCode() == 0;
+    }
+    // The print server the program asks from now on: ours, or the usual one for an empty path.
+    // Threads started later read it from the environment; the program's own thread was told
+    // its server already, which the print library keeps until it is set again.
+    static void UseServer(const QString& socket) {
+        if (socket.isEmpty())
+            unsetenv("CUPS_SERVER");
+        else
+            setenv("CUPS_SERVER", QFile::encodeName(socket).constData(), 1);
+        if (void* cups = dlopen("libcups.so.2", RTLD_NOW)) {
+            using SetServer = void (*)(const char*);
+            if (const auto set = reinterpret_cast<SetServer>(dlsym(cups, "cupsSetServer")))
+                set(socket.isEmpty() ? nullptr : QFile::encodeName(socket).constData());
+            dlclose(cups);
+        }
+    }
+
+    QString m_socket;
+    QProcess m_server;
+    bool m_ready = false;
+};
+
+// An empty folder of the operator's output folder.
+QString EmptyOutFolder(const char* name) {
+    const QString folder = QDir(QString::fromStdString(g_rig->out)).filePath(QLatin1String(name));
+    QDir(folder).removeRecursively();
+    return QDir().mkpath(folder) ? folder : QString();
+}
+
+void PrintRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"PrintSheet_Pdf_Whole",
+         "the sheet printed to a PDF file gives a whole document of the sheet and its notes "
+         "page under the chosen name, and nothing else in the folder",
+         [] {
+             const QString folder = EmptyOutFolder("printed");
+             ASSERT_FALSE(folder.isEmpty());
+             const QString pdf = QDir(folder).filePath(QStringLiteral("sheet.pdf"));
+             const size_t boxes = g_rig->boxes.size();
+             PrintRun run;
+             PrintSheet(QStringLiteral("PrintSheet_Pdf_Whole"), QString(), pdf, &run);
+             EXPECT_TRUE(run.dialogOpened);
+             EXPECT_TRUE(run.dialogBoxes.empty()) << run.dialogBoxes[0].text.toStdString();
+             EXPECT_EQ(g_rig->boxes.size(), boxes)
+                 << "the print said: " << BoxAfter(boxes).text.toStdString();
+             const QString info = programtest::ToolOutput(QStringLiteral("pdfinfo"), {pdf});
+             EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))))
+                 << "pdfinfo: " << info.toStdString();
+             EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                       QStringList{QStringLiteral("sheet.pdf")});
+         }});
+    rows->push_back(
+        {"PrintSheet_Pdf_FullDisk",
+         "printing to a PDF file on a full disk says the sheet was not printed, with the file "
+         "and why, under the warning sign, and leaves no file in the folder",
+         [] {
+             FullDisk disk;
+             if (!disk.Full())
+                 GTEST_SKIP() << "no full file system can be mounted here";
+             const QString pdf = disk.Folder() + QStringLiteral("p.pdf");
+             const size_t boxes = g_rig->boxes.size();
+             PrintRun run;
+             PrintSheet(QStringLiteral("PrintSheet_Pdf_FullDisk"), QString(), pdf, &run);
+             EXPECT_TRUE(run.dialogOpened);
+             EXPECT_TRUE(run.dialogBoxes.empty()) << run.dialogBoxes[0].text.toStdString();
+             ASSERT_GT(g_rig->boxes.size(), boxes) << "the print said nothing";
+             const Shown box = BoxAfter(boxes);
+             EXPECT_EQ(box.text.section(QLatin1Char('\n'), 0, 0), Text(92904));
+             EXPECT_TRUE(box.text.contains(pdf + QStringLiteral(": ") + kNoSpace))
+                 << box.text.toStdString();
+             EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kWarning));
+             EXPECT_TRUE(disk.Files().isEmpty()) << disk.Files().join(", ").toStdString();
+         }});
+    rows->push_back(
+        {"PrintSheet_Printer_Refused",
+         "a printer whose print system refuses the job: the print says the sheet was not "
+         "printed, with the printer and the print system's reason, under the warning sign",
+         [] {
+             RefusingPrinter printer;
+             if (!printer.Ready())
+                 GTEST_SKIP() << "no print server (cupsd) can be started here";
+             const size_t boxes = g_rig->boxes.size();
+             PrintRun run;
+             PrintSheet(QStringLiteral("PrintSheet_Printer_Refused"),
+                        QLatin1String(RefusingPrinter::kName), QString(), &run);
+             EXPECT_TRUE(run.dialogOpened);
+             ASSERT_GT(g_rig->boxes.size(), boxes) << "the print said nothing";
+             const Shown box = BoxAfter(boxes);
+             EXPECT_EQ(box.text.section(QLatin1Char('\n'), 0, 0), Text(92904));
+             EXPECT_TRUE(box.text.contains(QStringLiteral("%1: ").arg(RefusingPrinter::kName)) &&
+                         box.text.contains(QStringLiteral("not accepting jobs")))
+                 << box.text.toStdString();
+             EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kWarning));
+         }});
+    rows->push_back(
+        {"PrintSheet_Pdf_ReadOnlyFolder",
+         "a PDF file in a read-only folder is refused with the file and why under the warning "
+         "sign, and the folder stays empty",
+         [] {
+             const QString folder = EmptyOutFolder("locked");
+             ASSERT_FALSE(folder.isEmpty());
+             ASSERT_TRUE(
+                 QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+             const QString pdf = QDir(folder).filePath(QStringLiteral("p.pdf"));
+             const size_t boxes = g_rig->boxes.size();
+             PrintRun run;
+             {
+                 // The operator has no right to pass over the folder's permissions.
+                 testsupport::NoPermissionOverride asOperator;
+                 PrintSheet(QStringLiteral("PrintSheet_Pdf_ReadOnlyFolder"), QString(), pdf, &run);
+             }
+             QFile::setPermissions(
+                 folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+             EXPECT_TRUE(run.dialogOpened);
+             // Refused by the print dialog, or by the print when the dialog let it through.
+             Shown refusal;
+             if (!run.dialogBoxes.empty())
+                 refusal = run.dialogBoxes.front();
+             else if (g_rig->boxes.size() > boxes)
+                 refusal = BoxAfter(boxes);
+             EXPECT_TRUE(refusal.text.contains(pdf)) << refusal.text.toStdString();
+             EXPECT_TRUE(refusal.text.contains(QStringLiteral("not writable")) ||
+                         refusal.text.contains(QStringLiteral("Permission denied")))
+                 << refusal.text.toStdString();
+             EXPECT_EQ(std::string(SignName(refusal.sign)), SignName(Sign::kWarning));
+             EXPECT_TRUE(QDir(folder)
+                             .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+                             .isEmpty());
+         }});
+}
+
 }  // namespace
 
 std::vector<Row> TableRows() {
     std::vector<Row> rows;
     FailureRows(&rows);
     OutputRows(&rows);
+    PrintRows(&rows);
     return rows;
 }

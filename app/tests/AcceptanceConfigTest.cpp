@@ -44,6 +44,7 @@
 #include "DlgTop.h"
 #include "DlgVideo.h"
 #include "FileAssociation.h"
+#include "QtTestSupport.h"
 #include "ScreenInput.h"
 #include "Setting.h"
 #include "TestSupport.h"
@@ -1009,14 +1010,7 @@ std::string DrawnCheck(const QImage& screen, CDGTreeCtrl* tree, QTreeWidgetItem*
         QImage drawn(box.size(), QImage::Format_RGB32);
         drawn.fill(background);
         QPainter(&drawn).drawImage(0, 0, tree->StateImage(index));
-        long difference = 0;
-        for (int y = 0; y < drawn.height() && y < shown.height(); ++y)
-            for (int x = 0; x < drawn.width() && x < shown.width(); ++x) {
-                const QRgb a = drawn.pixel(x, y);
-                const QRgb b = shown.pixel(x, y);
-                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                              std::abs(qBlue(a) - qBlue(b));
-            }
+        const long difference = testsupport::PixelDistance(drawn, shown);
         if (least < 0 || difference < least) {
             least = difference;
             best = marks[index];

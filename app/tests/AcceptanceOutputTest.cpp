@@ -358,6 +358,55 @@ void ChooseInCombo(QComboBox* combo, int index) {
     EXPECT_EQ(combo->currentIndex(), index);
 }
 
+// While it lives, the dialog writes into `folder`, chosen with its browse button; the folder
+// it showed before is chosen again when it goes.
+class BrowsedTo {
+public:
+    BrowsedTo(CDlgExportBase* dialog, const QString& folder)
+        : m_browse(dialog->Control(CDlgExportBase::IDC_BTN_BROWSE)),
+          m_before(
+              static_cast<QLineEdit*>(dialog->Control(CDlgExportBase::IDC_EDIT_FOLDER))->text()) {
+        BrowseTo(m_browse, folder);
+    }
+    ~BrowsedTo() { BrowseTo(m_browse, m_before); }
+    BrowsedTo(const BrowsedTo&) = delete;
+    BrowsedTo& operator=(const BrowsedTo&) = delete;
+
+private:
+    QWidget* m_browse;
+    QString m_before;
+};
+
+// The list rows `checked` of the playing recording converted one by one into `folder`, until
+// the conversion ended with `count` boxes: the index of the first of them.
+size_t ConvertInto(const QString& folder, const std::set<int>& checked, size_t count) {
+    const size_t first = g_rig->boxes.size();
+    CDlgConvert* convert = OpenConvert();
+    EXPECT_NE(convert, nullptr);
+    if (!convert)
+        return first;
+    {
+        BrowsedTo into(convert, folder);
+        CheckRows(convert->List(), checked);
+        testsupport::ScreenClick(convert->StartButton());
+        EXPECT_TRUE(
+            Wait([&] { return g_rig->boxes.size() >= first + count && !convert->IsConverting(); }));
+        EXPECT_EQ(g_rig->boxes.size(), first + count);
+    }
+    Dismiss(convert);
+    return first;
+}
+
+// The export started into `folder` (chosen with the browse button, and the folder before
+// chosen again after) and ended with a box: that box.
+Shown ExportInto(CGPSExport* exporter, const QString& folder) {
+    BrowsedTo into(exporter, folder);
+    const size_t boxes = g_rig->boxes.size();
+    testsupport::ScreenClick(exporter->StartButton());
+    EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes && !exporter->IsExporting(); }));
+    return BoxAfter(boxes);
+}
+
 void ReasonRows(std::vector<Row>* rows) {
     rows->push_back({"Capture_FullDisk_SaysWhy",
                      "a picture the full disk refuses is reported with its file and why, under "
@@ -386,22 +435,11 @@ void ReasonRows(std::vector<Row>* rows) {
              FullDisk disk;
              if (!disk.Full())
                  GTEST_SKIP() << "no full file system can be mounted here";
-             CDlgConvert* convert = OpenConvert();
-             ASSERT_NE(convert, nullptr);
-             const QString before = CSetting::Instance()->GetOutputPath(false);
-             BrowseTo(convert->Control(CDlgExportBase::IDC_BTN_BROWSE), disk.Folder());
-             CheckRows(convert->List(), {1});
-             const size_t boxes = g_rig->boxes.size();
-             testsupport::ScreenClick(convert->StartButton());
-             EXPECT_TRUE(
-                 Wait([&] { return g_rig->boxes.size() > boxes && !convert->IsConverting(); }));
-             EXPECT_EQ(g_rig->boxes.size(), boxes + 1);
-             ExpectFailureBox(boxes, Text(11094) + QLatin1Char('\n') +
-                                         ConvertedName(disk.Folder(), 1, false) +
-                                         QStringLiteral(": ") + kNoSpace);
+             const size_t box = ConvertInto(disk.Folder(), {1}, 1);
+             ExpectFailureBox(box, Text(11094) + QLatin1Char('\n') +
+                                       ConvertedName(disk.Folder(), 1, false) +
+                                       QStringLiteral(": ") + kNoSpace);
              EXPECT_TRUE(disk.Files().isEmpty()) << disk.Files().join(", ").toStdString();
-             BrowseTo(convert->Control(CDlgExportBase::IDC_BTN_BROWSE), before);
-             Dismiss(convert);
          }});
     rows->push_back(
         {"Convert_OneByOne_DiskFillsUp",
@@ -414,27 +452,16 @@ void ReasonRows(std::vector<Row>* rows) {
              FullDisk disk(nearlyFull);
              if (!disk.Full())
                  GTEST_SKIP() << "no small file system can be mounted here";
-             CDlgConvert* convert = OpenConvert();
-             ASSERT_NE(convert, nullptr);
-             const QString before = CSetting::Instance()->GetOutputPath(false);
-             BrowseTo(convert->Control(CDlgExportBase::IDC_BTN_BROWSE), disk.Folder());
-             CheckRows(convert->List(), {0, 1});
-             const size_t boxes = g_rig->boxes.size();
-             testsupport::ScreenClick(convert->StartButton());
-             EXPECT_TRUE(Wait(
-                 [&] { return g_rig->boxes.size() >= boxes + 2 && !convert->IsConverting(); }));
-             EXPECT_EQ(g_rig->boxes.size(), boxes + 2);
+             const size_t box = ConvertInto(disk.Folder(), {0, 1}, 2);
              const QString kept = ConvertedName(disk.Folder(), 0, true);
-             ExpectFailureBox(boxes, Text(CDlgConvert::kTextFilesNotWhole) + QLatin1Char('\n') +
-                                         kept + QStringLiteral(": ") + kNoSpace);
-             ExpectFailureBox(boxes + 1, Text(11094) + QLatin1Char('\n') +
-                                             ConvertedName(disk.Folder(), 1, false) +
-                                             QStringLiteral(": ") + kNoSpace);
+             ExpectFailureBox(box, Text(CDlgConvert::kTextFilesNotWhole) + QLatin1Char('\n') +
+                                       kept + QStringLiteral(": ") + kNoSpace);
+             ExpectFailureBox(box + 1, Text(11094) + QLatin1Char('\n') +
+                                           ConvertedName(disk.Folder(), 1, false) +
+                                           QStringLiteral(": ") + kNoSpace);
              // What channel 1 wrote stays, under the name that says it is not whole.
              EXPECT_EQ(disk.Files(), QStringList{QFileInfo(kept).fileName()});
              EXPECT_GT(QFileInfo(kept).size(), 2048);
-             BrowseTo(convert->Control(CDlgExportBase::IDC_BTN_BROWSE), before);
-             Dismiss(convert);
          }});
     rows->push_back(
         {"GpsExport_Workbook_FullDisk",
@@ -450,14 +477,8 @@ void ReasonRows(std::vector<Row>* rows) {
                  exporter->Combo()->findText(QStringLiteral("EXCEL"), Qt::MatchStartsWith);
              if (workbook < 0)
                  GTEST_SKIP() << "no workbook driver here";
-             const QString before = CSetting::Instance()->GetGpsDataPath(false);
              ChooseInCombo(exporter->Combo(), workbook);
-             BrowseTo(exporter->Control(CDlgExportBase::IDC_BTN_BROWSE), disk.Folder());
-             const size_t boxes = g_rig->boxes.size();
-             testsupport::ScreenClick(exporter->StartButton());
-             EXPECT_TRUE(
-                 Wait([&] { return g_rig->boxes.size() > boxes && !exporter->IsExporting(); }));
-             const Shown box = BoxAfter(boxes);
+             const Shown box = ExportInto(exporter, disk.Folder());
              EXPECT_TRUE(box.text.startsWith(Text(CGpsExportJob::kTextWriteFailed) +
                                              QLatin1Char('\n') + disk.Folder()))
                  << box.text.toStdString();
@@ -467,7 +488,6 @@ void ReasonRows(std::vector<Row>* rows) {
              EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kWarning));
              EXPECT_TRUE(disk.Files().isEmpty()) << disk.Files().join(", ").toStdString();
              ChooseInCombo(exporter->Combo(), 0);
-             BrowseTo(exporter->Control(CDlgExportBase::IDC_BTN_BROWSE), before);
              Dismiss(exporter);
          }});
     rows->push_back(

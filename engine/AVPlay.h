@@ -269,6 +269,12 @@ AVPLAY_API int32_t AVPLAY_StartConvert(AVPLAY_HANDLE handle, int32_t startMs, in
                                        const char* outputPath, int32_t value);
 AVPLAY_API int32_t AVPLAY_StopConvert(AVPLAY_HANDLE handle);
 AVPLAY_API int32_t AVPLAY_CloseConvert(AVPLAY_HANDLE handle);
+/* Why the output file failed, as the system's error number (errno: ENOSPC for a full disk,
+ * EROFS, EACCES, EFBIG, ...), into *systemError: for an AVPLAY_StartConvert that returned 1,
+ * a conversion that ended with state 2 for its output, or an AVPLAY_StopConvert that could
+ * not finish the file. 0 when the output did not fail, or not for a reason of the system's
+ * (the AVI size limit, one of the recording's own files as the output). */
+AVPLAY_API int32_t AVPLAY_GetConvertError(AVPLAY_HANDLE handle, int32_t* systemError);
 
 /* GPS-data separation. */
 AVPLAY_API int32_t AVPLAY_OpenGPSDataSeparation(const char* key, const char* path, int32_t channel,

@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,7 @@
 #include "RunningProgram.h"
 #include "ScreenInput.h"
 #include "Setting.h"
+#include "SmallDisk.h"
 #include "WndVideo.h"
 
 using namespace acceptance;
@@ -82,38 +85,17 @@ const char* SignName(Sign sign) {
     return sign == Sign::kWarning ? "warning" : sign == Sign::kInformation ? "information" : "none";
 }
 
-// A file system that takes not one more byte, at a folder of the table's home; unmounted when
-// the object goes.
+// A file system that takes not one more byte (or only `room` bytes more, or none at all when
+// read-only), at a folder of the table's home; unmounted when the object goes.
 class FullDisk {
 public:
-    FullDisk() {
-        m_root = g_rig->home + "/full" + std::to_string(++s_count);
-        QDir().mkpath(QString::fromStdString(m_root));
-        if (!g_rig->ownMounts ||
-            mount("korvane-full", m_root.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0)
-            return;
-        m_mounted = true;
-        QDir().mkpath(Folder());
-        const int filler = open((m_root + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (filler < 0)
-            return;
-        // Whole pages first, then byte by byte, until not one more byte fits.
-        const std::vector<char> block(4096, 'f');
-        for (size_t size : {block.size(), size_t(1)}) {
-            while (write(filler, block.data(), size) == static_cast<ssize_t>(size)) {
-            }
-        }
-        close(filler);
-        m_full = true;
+    explicit FullDisk(testsupport::SmallDisk::Options options = {})
+        : m_root(g_rig->home + "/full" + std::to_string(++s_count)) {
+        if (g_rig->ownMounts)
+            m_disk = std::make_unique<testsupport::SmallDisk>(m_root, options);
     }
-    ~FullDisk() {
-        if (m_mounted)
-            umount2(m_root.c_str(), MNT_DETACH);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
 
-    bool Full() const { return m_full; }
+    bool Full() const { return m_disk && m_disk->Ready(); }
     QString Folder() const {
         return QDir::cleanPath(QString::fromStdString(m_root) + QStringLiteral("/target")) +
                QLatin1Char('/');
@@ -125,8 +107,7 @@ public:
 private:
     static inline int s_count = 0;
     std::string m_root;
-    bool m_mounted = false;
-    bool m_full = false;
+    std::unique_ptr<testsupport::SmallDisk> m_disk;
 };
 
 // The folder the operator picks with a dialog's browse button.
@@ -614,6 +595,270 @@ void PrintRows(std::vector<Row>* rows) {
          }});
 }
 
+// ---- failures with their file and reason, under the warning sign, in order ----------------
+
+// A folder of the table's home the operator may not write to. Root passes over permissions:
+// the row's thread gives up that right while `NoOverride` lives.
+QString ReadOnlyFolder(const char* name) {
+    const QString folder = QDir::cleanPath(QString::fromStdString(g_rig->home) + QLatin1Char('/') +
+                                           QLatin1String(name)) +
+                           QLatin1Char('/');
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    return folder;
+}
+using NoOverride = testsupport::NoPermissionOverride;
+
+QStringList FilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The box shown after `before` boxes holds `text` and shows the warning sign.
+void ExpectFailureBox(size_t before, const QString& text) {
+    const Shown box = BoxAfter(before);
+    EXPECT_EQ(box.text.toStdString(), text.toStdString());
+    EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kWarning)) << box.text.toStdString();
+}
+
+// The capture button's picture, saved as `target`, cannot be written: the box names the file
+// and why, under the warning sign, and nothing is left in the folder.
+void CaptureCannotBeSaved(const QString& target, const char* why) {
+    HoldRecording(kAnyRecording);
+    const QString folder = QFileInfo(target).path();
+    FileDialogAnswer answer(target);
+    const size_t boxes = g_rig->boxes.size();
+    testsupport::ScreenClick(Bar(CDlgCtrlBar::IDC_BTN_CAPTURE));
+    EXPECT_TRUE(answer.Wait(kRowWaitMs)) << "the save dialog did not open";
+    EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
+    EXPECT_EQ(g_rig->boxes.size(), boxes + 1);
+    ExpectFailureBox(boxes, Text(93001) + QLatin1Char('\n') + target + QStringLiteral(": ") +
+                                QLatin1String(why));
+    EXPECT_TRUE(FilesIn(folder).isEmpty()) << FilesIn(folder).join(", ").toStdString();
+}
+
+// The conversion dialog of the playing recording, shown.
+CDlgConvert* OpenConvert() {
+    EnsurePlaying();
+    testsupport::ScreenClick(Bar(CDlgCtrlBar::IDC_BTN_AVI));
+    CDlgConvert* convert = nullptr;
+    EXPECT_TRUE(Wait([&] { return (convert = ShownWindow<CDlgConvert>()) != nullptr; }));
+    if (convert) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(convert, 10000));
+    }
+    return convert;
+}
+
+// The list's rows `checked` ticked and every other row not, each changed with a click on its
+// box.
+void CheckRows(QTreeWidget* list, const std::set<int>& checked) {
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const Qt::CheckState wanted = checked.count(row) ? Qt::Checked : Qt::Unchecked;
+        if (list->topLevelItem(row)->checkState(0) != wanted)
+            ClickCheckBox(list, row);
+        EXPECT_EQ(list->topLevelItem(row)->checkState(0), wanted) << "row " << row;
+    }
+}
+
+// The name the conversion gives channel `slot`'s file of the shown recording, in `folder`:
+// the source's name and the channel; `partial` names it as a file cut short.
+QString ConvertedName(const QString& folder, int slot, bool partial) {
+    const FileGroupCopy shown = acceptance::Shown();
+    const QString stem = QFileInfo(PathOf(shown.group, slot)).completeBaseName();
+    return folder + stem +
+           QStringLiteral("_CH%1%2.avi")
+               .arg(shown.group.channels[slot] + 1)
+               .arg(partial ? QStringLiteral("-partial") : QString());
+}
+
+// The entry of a combo box chosen as the operator does: its list opened with a click, the
+// mouse moved onto the entry and the entry clicked.
+void ChooseInCombo(QComboBox* combo, int index) {
+    ASSERT_GE(index, 0);
+    testsupport::ScreenClick(combo);
+    ASSERT_TRUE(Wait([&] { return combo->view()->isVisible(); }, 10000));
+    const QRect entry = combo->view()->visualRect(combo->model()->index(index, 0));
+    testsupport::ScreenMove(combo->view()->viewport(), entry.center());
+    testsupport::ScreenClick(combo->view()->viewport(), entry.center());
+    EXPECT_TRUE(Wait([&] { return !combo->view()->isVisible(); }, 10000));
+    EXPECT_EQ(combo->currentIndex(), index);
+}
+
+// While it lives, the dialog writes into `folder`, chosen with its browse button; the folder
+// it showed before is chosen again when it goes.
+class BrowsedTo {
+public:
+    BrowsedTo(CDlgExportBase* dialog, const QString& folder)
+        : m_browse(dialog->Control(CDlgExportBase::IDC_BTN_BROWSE)),
+          m_before(
+              static_cast<QLineEdit*>(dialog->Control(CDlgExportBase::IDC_EDIT_FOLDER))->text()) {
+        BrowseTo(m_browse, folder);
+    }
+    ~BrowsedTo() { BrowseTo(m_browse, m_before); }
+    BrowsedTo(const BrowsedTo&) = delete;
+    BrowsedTo& operator=(const BrowsedTo&) = delete;
+
+private:
+    QWidget* m_browse;
+    QString m_before;
+};
+
+// The list rows `checked` of the playing recording converted one by one into `folder`, until
+// the conversion ended with `count` boxes: the index of the first of them.
+size_t ConvertInto(const QString& folder, const std::set<int>& checked, size_t count) {
+    const size_t first = g_rig->boxes.size();
+    CDlgConvert* convert = OpenConvert();
+    EXPECT_NE(convert, nullptr);
+    if (!convert)
+        return first;
+    {
+        BrowsedTo into(convert, folder);
+        CheckRows(convert->List(), checked);
+        testsupport::ScreenClick(convert->StartButton());
+        EXPECT_TRUE(
+            Wait([&] { return g_rig->boxes.size() >= first + count && !convert->IsConverting(); }));
+        EXPECT_EQ(g_rig->boxes.size(), first + count);
+    }
+    Dismiss(convert);
+    return first;
+}
+
+// The export started into `folder` (chosen with the browse button, and the folder before
+// chosen again after) and ended with a box: that box.
+Shown ExportInto(CGPSExport* exporter, const QString& folder) {
+    BrowsedTo into(exporter, folder);
+    const size_t boxes = g_rig->boxes.size();
+    testsupport::ScreenClick(exporter->StartButton());
+    EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes && !exporter->IsExporting(); }));
+    return BoxAfter(boxes);
+}
+
+void ReasonRows(std::vector<Row>* rows) {
+    rows->push_back({"Capture_FullDisk_SaysWhy",
+                     "a picture the full disk refuses is reported with its file and why, under "
+                     "the warning sign, and nothing is left",
+                     [] {
+                         FullDisk disk;
+                         if (!disk.Full())
+                             GTEST_SKIP() << "no full file system can be mounted here";
+                         CaptureCannotBeSaved(disk.Folder() + QStringLiteral("capture.jpg"),
+                                              kNoSpace);
+                     }});
+    rows->push_back({"Capture_ReadOnlyFolder_SaysWhy",
+                     "a picture a read-only folder refuses is reported with its file and why, "
+                     "under the warning sign, and nothing is left",
+                     [] {
+                         const QString folder = ReadOnlyFolder("locked-capture");
+                         NoOverride noOverride;
+                         CaptureCannotBeSaved(folder + QStringLiteral("capture.jpg"),
+                                              "Permission denied");
+                     }});
+    rows->push_back(
+        {"Convert_CannotStart_FullDisk",
+         "a conversion that cannot start names the file it would have written and why, under "
+         "the warning sign, and leaves nothing",
+         [] {
+             FullDisk disk;
+             if (!disk.Full())
+                 GTEST_SKIP() << "no full file system can be mounted here";
+             const size_t box = ConvertInto(disk.Folder(), {1}, 1);
+             ExpectFailureBox(box, Text(11094) + QLatin1Char('\n') +
+                                       ConvertedName(disk.Folder(), 1, false) +
+                                       QStringLiteral(": ") + kNoSpace);
+             EXPECT_TRUE(disk.Files().isEmpty()) << disk.Files().join(", ").toStdString();
+         }});
+    rows->push_back(
+        {"Convert_OneByOne_DiskFillsUp",
+         "channel 1 that fills the disk is reported first, with its kept file and why; then "
+         "channel 2 that cannot start, with its file and why; both under the warning sign",
+         [] {
+             testsupport::SmallDisk::Options nearlyFull;
+             nearlyFull.size = 1024 * 1024;
+             nearlyFull.room = 64 * 1024;
+             FullDisk disk(nearlyFull);
+             if (!disk.Full())
+                 GTEST_SKIP() << "no small file system can be mounted here";
+             const size_t box = ConvertInto(disk.Folder(), {0, 1}, 2);
+             const QString kept = ConvertedName(disk.Folder(), 0, true);
+             ExpectFailureBox(box, Text(CDlgConvert::kTextFilesNotWhole) + QLatin1Char('\n') +
+                                       kept + QStringLiteral(": ") + kNoSpace);
+             ExpectFailureBox(box + 1, Text(11094) + QLatin1Char('\n') +
+                                           ConvertedName(disk.Folder(), 1, false) +
+                                           QStringLiteral(": ") + kNoSpace);
+             // What channel 1 wrote stays, under the name that says it is not whole.
+             EXPECT_EQ(disk.Files(), QStringList{QFileInfo(kept).fileName()});
+             EXPECT_GT(QFileInfo(kept).size(), 2048);
+         }});
+    rows->push_back(
+        {"GpsExport_Workbook_FullDisk",
+         "a workbook the full disk refuses says the export failed, with the file and why, under "
+         "the warning sign, and keeps no file",
+         [] {
+             FullDisk disk;
+             if (!disk.Full())
+                 GTEST_SKIP() << "no full file system can be mounted here";
+             CGPSExport* exporter = OpenGpsExport();
+             ASSERT_NE(exporter, nullptr);
+             const int workbook =
+                 exporter->Combo()->findText(QStringLiteral("EXCEL"), Qt::MatchStartsWith);
+             if (workbook < 0)
+                 GTEST_SKIP() << "no workbook driver here";
+             ChooseInCombo(exporter->Combo(), workbook);
+             const Shown box = ExportInto(exporter, disk.Folder());
+             EXPECT_TRUE(box.text.startsWith(Text(CGpsExportJob::kTextWriteFailed) +
+                                             QLatin1Char('\n') + disk.Folder()))
+                 << box.text.toStdString();
+             EXPECT_TRUE(box.text.contains(QStringLiteral(".xlsx: ")) &&
+                         box.text.endsWith(kNoSpace))
+                 << box.text.toStdString();
+             EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kWarning));
+             EXPECT_TRUE(disk.Files().isEmpty()) << disk.Files().join(", ").toStdString();
+             ChooseInCombo(exporter->Combo(), 0);
+             Dismiss(exporter);
+         }});
+    rows->push_back(
+        {"ChannelMenu_DeleteQuestion_Warns",
+         "the question before a channel's file is deleted names the file under the warning "
+         "sign; Cancel keeps the file",
+         [] {
+             HoldRecording(kAnyRecording);
+             const QString path = PathOf(acceptance::Shown().group, 0);
+             ASSERT_TRUE(QFile::exists(path));
+             g_rig->answers = {IDCANCEL};
+             const size_t boxes = g_rig->boxes.size();
+             EXPECT_TRUE(ChooseInWindow(0, kCmdDeleteFirst));
+             EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
+             const Shown box = BoxAfter(boxes);
+             EXPECT_TRUE(box.text.contains(path) && box.text.endsWith(Text(20603)))
+                 << box.text.toStdString();
+             EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kWarning));
+             QTest::qWait(kQuietMs);  // no result box may follow a Cancel
+             EXPECT_EQ(g_rig->boxes.size(), boxes + 1);
+             EXPECT_TRUE(QFile::exists(path));
+         }});
+    rows->push_back(
+        {"ChannelMenu_SaveCopy_SaysWhereTo",
+         "a copy that is saved says where to, under the information sign, and holds the "
+         "channel's file",
+         [] {
+             HoldRecording(kAnyRecording);
+             const QString source = PathOf(acceptance::Shown().group, 0);
+             const QString target =
+                 QString::fromStdString(g_rig->out) + QStringLiteral("/copy_where.bin");
+             QFile::remove(target);
+             FileDialogAnswer answer(target);
+             const size_t boxes = g_rig->boxes.size();
+             EXPECT_TRUE(ChooseInWindow(0, kCmdCopyFirst));
+             EXPECT_TRUE(answer.Wait(kRowWaitMs));
+             EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
+             const Shown box = BoxAfter(boxes);
+             EXPECT_EQ(box.text, Text(20607) + QLatin1Char('\n') + target);
+             EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kInformation));
+             EXPECT_FALSE(Digest(target).isEmpty());
+             EXPECT_EQ(Digest(target), Digest(source));
+         }});
+}
+
 }  // namespace
 
 std::vector<Row> TableRows() {
@@ -621,5 +866,6 @@ std::vector<Row> TableRows() {
     FailureRows(&rows);
     OutputRows(&rows);
     PrintRows(&rows);
+    ReasonRows(&rows);
     return rows;
 }

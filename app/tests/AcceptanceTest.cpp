@@ -461,7 +461,7 @@ void RecordMenuRows(std::vector<Row>* rows) {
              EXPECT_TRUE(ChooseOnPreview(5, CTressloDlg::ID_COPY_CHANNEL + 1));
              EXPECT_TRUE(answer.Wait(kRowWaitMs));
              EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
-             EXPECT_EQ(g_rig->boxes.back(), Text(20607));
+             EXPECT_EQ(g_rig->boxes.back(), Text(20607) + QLatin1Char('\n') + copy);
              EXPECT_EQ(Digest(copy), Digest(PathOf(target.group, 1)));
              EXPECT_FALSE(Digest(copy).isEmpty());
          }});

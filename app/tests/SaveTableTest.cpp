@@ -372,7 +372,9 @@ void ExpectWhole(SavePath path, const QString& file, const Outcome& outcome) {
                                                   QStringLiteral("-show_entries"),
                                                   QStringLiteral("format=duration"), file})
                              .isEmpty());
-            EXPECT_EQ(outcome.boxes, std::vector<QString>{Text(kTextCopySaved)});
+            // Where the copy went, below the text that says it was copied.
+            EXPECT_EQ(outcome.boxes,
+                      std::vector<QString>{Text(kTextCopySaved) + QLatin1Char('\n') + file});
             return;
         }
     }

@@ -11,6 +11,7 @@
 #include "AppMessageBox.h"
 #include "ColorRef.h"
 #include "Language.h"
+#include "PictureFile.h"
 #include "PrivateMessages.h"
 #include "SaveFileAsk.h"
 #include "Setting.h"
@@ -833,8 +834,19 @@ void CDlgVideo::SaveJpeg() {
                                      JpegDefaultName(LocalNow(), channel));
     if (path.isEmpty())
         return;
-    if (!m_player.Capture(channel, path, CAVPlayer::kCaptureJpeg))
-        AfxMessageBox(kTextSaveFailed, MB_OK, this);
+    // The picture is taken into a file of the program's own first, then copied to the chosen
+    // name the way every saved picture is: whole or not at all, and a failure says why.
+    const QString base = MakeTempFileName(QStringLiteral("tresslo"), QString());
+    const QString taken = base + QStringLiteral(".jpg");
+    QString why;
+    if (base.isEmpty() || !m_player.Capture(channel, taken, CAVPlayer::kCaptureJpeg))
+        AfxMessageBox(Text(kTextCaptureFailed) + QLatin1Char('\n') + path, MB_OK | MB_ICONWARNING,
+                      this);
+    else if (!CopyPictureFile(taken, path, &why))
+        AfxMessageBox(Text(kTextSaveFailed) + QLatin1Char('\n') + why, MB_OK | MB_ICONWARNING,
+                      this);
+    if (!base.isEmpty())
+        RemovePicture(base);
 }
 
 bool CDlgVideo::CaptureForSheet(int channel, std::vector<QString>* pictures) {
@@ -860,7 +872,7 @@ void CDlgVideo::ShowPictureSheet() {
         for (int i = 0; i < m_openChannels; ++i)
             failed = !CaptureForSheet(i, &pictures) || failed;
     if (failed || pictures.empty())
-        AfxMessageBox(kTextCaptureFailed, MB_OK, this);
+        AfxMessageBox(kTextCaptureFailed, MB_OK | MB_ICONWARNING, this);
     if (!pictures.empty() && m_tools) {
         PictureSheetRequest request;
         request.pictures = pictures;

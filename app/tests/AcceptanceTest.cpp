@@ -59,6 +59,7 @@
 #include "ProcessWatch.h"
 #include "QtTestSupport.h"
 #include "RunningProgram.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "StaticProgress.h"
 #include "TestSupport.h"
@@ -176,8 +177,9 @@ void TopBarRows(std::vector<Row>* rows) {
                          Click(Top(CDlgTop::IDC_BTN_CLOSE));
                          ASSERT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }, 10000));
                          EXPECT_EQ(g_rig->boxes.back(), Text(11113));
-                         QTest::qWait(300);
-                         EXPECT_TRUE(Main()->isVisible());
+                         // Nothing may follow: the window stays on the X server.
+                         QTest::qWait(kQuietMs);
+                         EXPECT_TRUE(Viewable(Main())) << "the window left the screen";
                      }});
 }
 
@@ -186,8 +188,7 @@ void FilePanelRows(std::vector<Row>* rows) {
                          PickDay(g_rig->days.at(0));
                          const DateEntry second = g_rig->days.at(1);
                          CCalendar* grid = Main()->GetFilePanel()->GetCalendar()->GetCalendar();
-                         QTest::mouseClick(grid, Qt::LeftButton, {},
-                                           grid->DayBox(second.day).center());
+                         testsupport::ScreenClick(grid, grid->DayBox(second.day).center());
                          EXPECT_TRUE(Wait([&] { return ListsDay(second); }));
                          EXPECT_EQ(Listed().size(), size_t(kPerDay));
                      }});
@@ -198,30 +199,29 @@ void FilePanelRows(std::vector<Row>* rows) {
              const DateEntry next = g_rig->days.at(2);
              for (const YearCell& year : calendar->GetYearCells()) {
                  if (year.year == next.year)
-                     QTest::mouseClick(calendar, Qt::LeftButton, {}, year.cell.center());
+                     testsupport::ScreenClick(calendar, year.cell.center());
              }
              CCalendar* grid = calendar->GetCalendar();
              EXPECT_TRUE(Wait(
                  [&] { return grid->GetYear() == next.year && grid->GetMonth() == next.month; }));
              EXPECT_TRUE(grid->GetMarkMask() & (1u << next.day));
          }});
-    rows->push_back(
-        {"Calendar_MonthMove", "a click on another month shows its marked days", [] {
-             PickDay(g_rig->days.at(2));
-             CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
-             const DateEntry later = g_rig->days.at(3);
-             for (const YearCell& year : calendar->GetYearCells())
-                 for (const MonthCell& month : year.months) {
-                     if (year.year == later.year && month.month == later.month)
-                         QTest::mouseClick(calendar, Qt::LeftButton, {}, month.cell.center());
-                 }
-             CCalendar* grid = calendar->GetCalendar();
-             EXPECT_TRUE(Wait([&] { return grid->GetMonth() == later.month; }));
-             EXPECT_EQ(grid->GetMarkMask(), 1u << later.day);
-             // The month's day is then listed with a click.
-             QTest::mouseClick(grid, Qt::LeftButton, {}, grid->DayBox(later.day).center());
-             EXPECT_TRUE(Wait([&] { return ListsDay(later); }));
-         }});
+    rows->push_back({"Calendar_MonthMove", "a click on another month shows its marked days", [] {
+                         PickDay(g_rig->days.at(2));
+                         CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+                         const DateEntry later = g_rig->days.at(3);
+                         for (const YearCell& year : calendar->GetYearCells())
+                             for (const MonthCell& month : year.months) {
+                                 if (year.year == later.year && month.month == later.month)
+                                     testsupport::ScreenClick(calendar, month.cell.center());
+                             }
+                         CCalendar* grid = calendar->GetCalendar();
+                         EXPECT_TRUE(Wait([&] { return grid->GetMonth() == later.month; }));
+                         EXPECT_EQ(grid->GetMarkMask(), 1u << later.day);
+                         // The month's day is then listed with a click.
+                         testsupport::ScreenClick(grid, grid->DayBox(later.day).center());
+                         EXPECT_TRUE(Wait([&] { return ListsDay(later); }));
+                     }});
     rows->push_back({"Filter_Query", "the query button searches the day again", [] {
                          PickDay(g_rig->days.at(0));
                          Click(FilterControl(CDlgFileType::IDC_QUERY));
@@ -378,7 +378,7 @@ void FilePanelRows(std::vector<Row>* rows) {
              if (preview->GetCurrentPage() != 1)
                  Click(PreviewButton(CDlgPreview::kFirst));
              ASSERT_TRUE(Wait([&] { return preview->GetCurrentPage() == 1; }));
-             QTest::mouseDClick(preview->Cell(2), Qt::LeftButton);
+             testsupport::ScreenDoubleClick(preview->Cell(2));
              ASSERT_TRUE(
                  Wait([] { return Video()->IsPlayerOpen() && Video()->GetCurrentIndex() == 2; }));
              EXPECT_TRUE(CFolderSearch::SameGroup(Shown(), Main()->Search().PlayList().at(2)));
@@ -442,7 +442,7 @@ void RecordMenuRows(std::vector<Row>* rows) {
                          g_rig->answers.push_back(IDCANCEL);
                          EXPECT_TRUE(ChooseOnPreview(4, CTressloDlg::ID_DELETE_ALL));
                          EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
-                         QTest::qWait(300);
+                         QTest::qWait(kQuietMs);
                          for (int slot = 0; slot < target.group.count; ++slot)
                              EXPECT_TRUE(QFile::exists(PathOf(target.group, slot))) << slot;
                      }});
@@ -535,7 +535,7 @@ void DialogRows(std::vector<Row>* rows) {
                  EXPECT_TRUE(Wait([&] { return sheet->Notes()->isVisible(); }, 10000));
                  // The second picture is chosen with a click; Save writes that one.
                  ASSERT_GE(sheet->GetPictureCount(), 2);
-                 QTest::mouseClick(sheet->PictureWindow(1), Qt::LeftButton);
+                 testsupport::ScreenClick(sheet->PictureWindow(1));
                  FileDialogAnswer answer(saved);
                  Click(sheet->Notes()->SaveButton());
                  EXPECT_TRUE(answer.Wait(kRowWaitMs));
@@ -565,18 +565,11 @@ void DialogRows(std::vector<Row>* rows) {
              programtest::WhenShown<CDlgGetPicture> open([](CDlgGetPicture* sheet) {
                  ASSERT_TRUE(
                      Wait([&] { return sheet->Notes() && sheet->Notes()->isVisible(); }, 10000));
-                 QTest::qWait(500);
-                 // What the screen shows where the Print button is, is the button.
-                 QWidget* print = sheet->Notes()->PrintButton();
-                 const QImage screen = print->screen()->grabWindow(0).toImage();
-                 const QImage own = print->grab().toImage().convertToFormat(screen.format());
-                 const QPoint at = print->mapToGlobal(QPoint(0, 0));
-                 const QImage shown = screen.copy(QRect(at, own.size()));
-                 int same = 0;
-                 for (int y = 0; y < own.height(); ++y)
-                     for (int x = 0; x < own.width(); ++x)
-                         same += shown.pixel(x, y) == own.pixel(x, y);
-                 EXPECT_GT(same, own.width() * own.height() * 8 / 10);
+                 // What the screen shows where the Print and Save buttons are, is the buttons.
+                 EXPECT_TRUE(WaitForScreen("PictureSheet_NotesOnTop_buttons", [&](const QImage& s) {
+                     return Painted(s, sheet->Notes()->PrintButton()) &&
+                            Painted(s, sheet->Notes()->SaveButton());
+                 })) << "the notes' buttons are not on top";
                  Dismiss(sheet);
              });
              Click(Bar(CDlgCtrlBar::IDC_BTN_REPORT));
@@ -600,8 +593,14 @@ void RestartRows(std::vector<Row>* rows) {
                      qobject_cast<QComboBox*>(dialog->Control(CConfigDlg::IDC_COMBO_LANGUAGE));
                  ASSERT_NE(combo, nullptr);
                  ASSERT_GE(combo->count(), 2);
-                 combo->setFocus();
-                 QTest::keyClick(combo, combo->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+                 // The list opened with a click, the other language chosen with the keys.
+                 const int chosen = combo->currentIndex() == 0 ? 1 : 0;
+                 testsupport::ScreenClick(combo);
+                 ASSERT_TRUE(Wait([] { return QApplication::activePopupWidget() != nullptr; }))
+                     << "the language list did not open";
+                 testsupport::ScreenKey(chosen == 1 ? Qt::Key_Down : Qt::Key_Up);
+                 testsupport::ScreenKey(Qt::Key_Return);
+                 ASSERT_TRUE(Wait([&] { return combo->currentIndex() == chosen; }));
                  Click(dialog->Control(CConfigDlg::IDOK));
              });
              EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));

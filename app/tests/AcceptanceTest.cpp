@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -76,22 +78,215 @@ using namespace acceptance;
 
 namespace {
 
+// ---- what the tree holds and what the screen shows of it ---------------------------------------
+
+// The recordings of a day as the tree holds them: the moments their files are named after
+// ("...-YYMMDD-HHMMSS-..."), each once, in time order.
+std::vector<QDateTime> TreeRecordings(const DateEntry& day) {
+    const QString folder =
+        QDir(QString::fromStdString(g_rig->recorder))
+            .filePath(QString::asprintf("%04d-%02d-%02d", day.year, day.month, day.day));
+    std::vector<QDateTime> starts;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        const QStringList parts = name.split(QLatin1Char('-'));
+        if (parts.size() < 3)
+            continue;
+        const QDateTime start(
+            QDate::fromString(QStringLiteral("20") + parts[1], QStringLiteral("yyyyMMdd")),
+            QTime::fromString(parts[2], QStringLiteral("HHmmss")));
+        if (start.isValid() && std::find(starts.begin(), starts.end(), start) == starts.end())
+            starts.push_back(start);
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// The start of the recording the engine has open, as its file information gives it; invalid
+// while none is open.
+QDateTime EngineRecording() {
+    PlayInfo info{};
+    if (!Video()->GetPlayer().GetFileInfo(&info))
+        return {};
+    return QDateTime(QDate(info.start.wYear, info.start.wMonth, info.start.wDay),
+                     QTime(info.start.wHour, info.start.wMinute, info.start.wSecond));
+}
+
+// The frame number of the first channel window's picture on the screen (-1 when none can be
+// read).
+int FrameShown(const QImage& screen) {
+    return ReadMarks(PictureIn(screen, 0)).frame;
+}
+
+// A preview cell as the screen shows it: its picture above and its text lines below (the
+// lowest three tenths of the cell).
+QImage CellLines(const QImage& screen, int cell) {
+    CWndPreview* window = Main()->GetPreview()->Cell(cell);
+    const QImage area = AreaOf(screen, window);
+    const int top = window->height() * 7 / 10 + 1;
+    return area.isNull() ? area : area.copy(0, top, area.width(), area.height() - top);
+}
+
+QImage CellPicture(const QImage& screen, int cell) {
+    CWndPreview* window = Main()->GetPreview()->Cell(cell);
+    const QImage area = AreaOf(screen, window);
+    return area.isNull() ? area : area.copy(0, 0, area.width(), window->height() * 7 / 10 - 1);
+}
+
+using PageLines = std::array<QImage, CDlgPreview::kPerPage>;
+
+// The text lines of the page's eight cells on the screen, once the page is painted as it is.
+PageLines PageOnScreen(const QImage& screen) {
+    PageLines page;
+    for (int cell = 0; cell < CDlgPreview::kPerPage; ++cell)
+        page[size_t(cell)] = CellLines(screen, cell);
+    return page;
+}
+
+// The page shows, cell by cell, the lines `before` showed in cell `from[i]`, or the lines of a
+// cell that shows no recording (`empty`) where `from[i]` is -1.
+bool PageShows(const PageLines& now, const PageLines& before, const std::vector<int>& from,
+               const QImage& empty) {
+    for (size_t cell = 0; cell < now.size(); ++cell) {
+        const int source = cell < from.size() ? from[cell] : -1;
+        if (now[cell].isNull() || now[cell] != (source < 0 ? empty : before[size_t(source)]))
+            return false;
+    }
+    return true;
+}
+
+// The page shows `count` recordings, each cell's lines its own, then cells alike that show
+// none; the lines of such a cell in `empty` when there is one.
+bool ShowsRecordings(const PageLines& page, int count, QImage* empty = nullptr) {
+    for (int a = 0; a < CDlgPreview::kPerPage; ++a) {
+        if (page[size_t(a)].isNull())
+            return false;
+        for (int b = a + 1; b < CDlgPreview::kPerPage; ++b) {
+            const bool alike = page[size_t(a)] == page[size_t(b)];
+            if (alike != (a >= count && b >= count))
+                return false;
+        }
+    }
+    if (empty && count < CDlgPreview::kPerPage)
+        *empty = page.back();
+    return true;
+}
+
+// The share of an image's pixels in `colour` (within a few levels).
+double ShareOf(const QImage& image, QColor colour) {
+    if (image.isNull())
+        return 0;
+    long hits = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            hits += std::abs(qRed(pixel) - colour.red()) < 8 &&
+                    std::abs(qGreen(pixel) - colour.green()) < 8 &&
+                    std::abs(qBlue(pixel) - colour.blue()) < 8;
+        }
+    return hits / double(image.width() * image.height());
+}
+
+// Lines written in the alarm colour (red) are the lines of an alarm recording.
+bool AlarmLines(const QImage& lines) {
+    return ShareOf(lines, QColor(255, 0, 0)) > 0.002;
+}
+
+// The grid of the calendar on the screen shows `month` of `year`: Sunday-first columns, the
+// first of the month under its weekday in the first row (a month that begins on a Sunday
+// begins in the second row), each day the tree holds recordings on drawn marked (the shown
+// one emphasised), every other day on the grid's plain background.
+bool GridShows(const QImage& screen, int year, int month, int shownDay) {
+    CCalendar* grid = Main()->GetFilePanel()->GetCalendar()->GetCalendar();
+    const QImage area = AreaOf(screen, grid);
+    const QDate first(year, month, 1);
+    if (area.isNull() || !first.isValid())
+        return false;
+    const int offset = first.dayOfWeek() % 7 == 0 ? 7 : first.dayOfWeek() % 7;
+    const QColor marked(0, 255, 255);    // 0xFFFF00 as a COLORREF
+    const QColor emphasised(255, 0, 0);  // 0x0000FF
+    const QColor plain(255, 255, 255);
+    for (int day = 1; day <= first.daysInMonth(); ++day) {
+        const int place = offset + day - 1;
+        const QRect box(8 + 22 * (place % 7), 26 + 20 * (place / 7), 22, 20);
+        const bool recorded = std::find(g_rig->days.begin(), g_rig->days.end(),
+                                        DateEntry{year, month, day}) != g_rig->days.end();
+        const QColor wanted = !recorded ? plain : day == shownDay ? emphasised : marked;
+        // The box's left column and bottom row lie beside its number.
+        for (const QPoint& at : {box.topLeft() + QPoint(1, 1), box.bottomLeft() + QPoint(1, -1),
+                                 box.bottomRight() + QPoint(-1, -1)}) {
+            if (!area.rect().contains(at) || QColor(area.pixel(at)) != wanted)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The calendar's year or month cell of `year` (and `month`, when not 0) is clicked.
+void ClickCalendarCell(int year, int month) {
+    CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+    for (const YearCell& cell : calendar->GetYearCells()) {
+        if (cell.year != year)
+            continue;
+        if (month == 0) {
+            testsupport::ScreenClick(calendar, cell.cell.center());
+            return;
+        }
+        for (const MonthCell& monthCell : cell.months) {
+            if (monthCell.month == month) {
+                testsupport::ScreenClick(calendar, monthCell.cell.center());
+                return;
+            }
+        }
+    }
+    ADD_FAILURE() << "the calendar has no cell for " << year << "-" << month;
+}
+
+// The first page of the day's recordings shown, its pictures made.
+void ShowFirstPage(const DateEntry& day) {
+    PickDay(day);
+    CDlgPreview* preview = Main()->GetPreview();
+    if (preview->GetCurrentPage() != 1)
+        Click(PreviewButton(CDlgPreview::kFirst));
+    ASSERT_TRUE(Wait([&] { return preview->GetCurrentPage() == 1 && !preview->IsBusy(); }));
+    // The first cell chosen, as the page starts: a double click elsewhere chose another.
+    testsupport::ScreenClick(preview->Cell(0));
+}
+
 void TopBarRows(std::vector<Row>* rows) {
-    rows->push_back({"TopBar_VideoTab", "the video panel replaces the file panel", [] {
-                         ShowFilePanel();
-                         Click(Top(CDlgTop::IDC_BTN_VIDEO));
-                         EXPECT_TRUE(Wait([] { return Main()->GetVideoPanel()->isVisible(); }));
-                         EXPECT_FALSE(Main()->GetFilePanel()->isVisible());
-                         EXPECT_TRUE(Top(CDlgTop::IDC_BTN_VIDEO)->GetCheck());
-                     }});
-    rows->push_back({"TopBar_FileTab", "the file panel replaces the video panel", [] {
-                         Click(Top(CDlgTop::IDC_BTN_VIDEO));
-                         ASSERT_TRUE(Wait([] { return Main()->GetVideoPanel()->isVisible(); }));
-                         Click(Top(CDlgTop::IDC_BTN_FILE));
-                         EXPECT_TRUE(Wait([] { return Main()->GetFilePanel()->isVisible(); }));
-                         EXPECT_FALSE(Main()->GetVideoPanel()->isVisible());
-                         EXPECT_TRUE(Top(CDlgTop::IDC_BTN_FILE)->GetCheck());
-                     }});
+    rows->push_back(
+        {"TopBar_VideoTab",
+         "the screen shows the video page (its control bar) where the file page was", [] {
+             ShowFilePanel();
+             CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+             QImage filePage;
+             ASSERT_TRUE(WaitForScreen("TopBar_VideoTab_file", [&](const QImage& screen) {
+                 filePage = AreaOf(screen, calendar);
+                 return Painted(screen, Main()->GetFilePanel());
+             }));
+             const QRect calendarPlace(calendar->mapToGlobal(QPoint(0, 0)), calendar->size());
+             Click(Top(CDlgTop::IDC_BTN_VIDEO));
+             EXPECT_TRUE(WaitForScreen("TopBar_VideoTab_video", [&](const QImage& screen) {
+                 return Painted(screen, Video()->GetCtrlBar()) &&
+                        screen.copy(calendarPlace) != filePage;
+             })) << "the screen does not show the video page";
+         }});
+    rows->push_back(
+        {"TopBar_FileTab",
+         "the screen shows the file page (calendar, filters, pictures) where the video page was",
+         [] {
+             Click(Top(CDlgTop::IDC_BTN_VIDEO));
+             QImage bar;
+             ASSERT_TRUE(WaitForScreen("TopBar_FileTab_video", [&](const QImage& screen) {
+                 bar = AreaOf(screen, Video()->GetCtrlBar());
+                 return Painted(screen, Video()->GetCtrlBar());
+             }));
+             const QRect barPlace(Video()->GetCtrlBar()->mapToGlobal(QPoint(0, 0)),
+                                  Video()->GetCtrlBar()->size());
+             Click(Top(CDlgTop::IDC_BTN_FILE));
+             EXPECT_TRUE(WaitForScreen("TopBar_FileTab_file", [&](const QImage& screen) {
+                 return Painted(screen, Main()->GetFilePanel()) && screen.copy(barPlace) != bar;
+             })) << "the screen does not show the file page";
+         }});
     rows->push_back(
         {"SystemMenu_Configuration", "the configuration dialog opens over the window", [] {
              programtest::WhenShown<CConfigDlg> open([](CConfigDlg* dialog) {
@@ -193,41 +388,115 @@ void FilePanelRows(std::vector<Row>* rows) {
                          EXPECT_EQ(Listed().size(), size_t(kPerDay));
                      }});
     rows->push_back(
-        {"Calendar_YearMove", "a click on another year shows its first month with recordings", [] {
+        {"Calendar_YearMove",
+         "a click on another year shows, in the grid, its first month with recordings and that "
+         "month's first recorded day chosen",
+         [] {
              PickDay(g_rig->days.at(0));
-             CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
              const DateEntry next = g_rig->days.at(2);
-             for (const YearCell& year : calendar->GetYearCells()) {
-                 if (year.year == next.year)
-                     testsupport::ScreenClick(calendar, year.cell.center());
-             }
-             CCalendar* grid = calendar->GetCalendar();
-             EXPECT_TRUE(Wait(
-                 [&] { return grid->GetYear() == next.year && grid->GetMonth() == next.month; }));
-             EXPECT_TRUE(grid->GetMarkMask() & (1u << next.day));
+             ASSERT_NE(next.year, g_rig->days.at(0).year);
+             ClickCalendarCell(next.year, 0);
+             EXPECT_TRUE(WaitForScreen("Calendar_YearMove_grid",
+                                       [&](const QImage& screen) {
+                                           return GridShows(screen, next.year, next.month,
+                                                            next.day);
+                                       }))
+                 << "the grid does not show " << next.year << "-" << next.month;
          }});
-    rows->push_back({"Calendar_MonthMove", "a click on another month shows its marked days", [] {
-                         PickDay(g_rig->days.at(2));
-                         CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
-                         const DateEntry later = g_rig->days.at(3);
-                         for (const YearCell& year : calendar->GetYearCells())
-                             for (const MonthCell& month : year.months) {
-                                 if (year.year == later.year && month.month == later.month)
-                                     testsupport::ScreenClick(calendar, month.cell.center());
-                             }
-                         CCalendar* grid = calendar->GetCalendar();
-                         EXPECT_TRUE(Wait([&] { return grid->GetMonth() == later.month; }));
-                         EXPECT_EQ(grid->GetMarkMask(), 1u << later.day);
-                         // The month's day is then listed with a click.
-                         testsupport::ScreenClick(grid, grid->DayBox(later.day).center());
-                         EXPECT_TRUE(Wait([&] { return ListsDay(later); }));
-                     }});
-    rows->push_back({"Filter_Query", "the query button searches the day again", [] {
-                         PickDay(g_rig->days.at(0));
-                         Click(FilterControl(CDlgFileType::IDC_QUERY));
-                         EXPECT_TRUE(Wait([] { return ListsDay(g_rig->days.at(0)); }));
-                         EXPECT_EQ(Listed().size(), size_t(kPerDay));
-                     }});
+    rows->push_back(
+        {"Calendar_MonthMove",
+         "a click on another month shows, in the grid, that month with its recorded day "
+         "chosen, and the page lists that day's recordings",
+         [] {
+             PickDay(g_rig->days.at(2));
+             const DateEntry later = g_rig->days.at(3);
+             ASSERT_NE(later.month, g_rig->days.at(2).month);
+             ClickCalendarCell(later.year, later.month);
+             EXPECT_TRUE(WaitForScreen("Calendar_MonthMove_grid",
+                                       [&](const QImage& screen) {
+                                           return GridShows(screen, later.year, later.month,
+                                                            later.day);
+                                       }))
+                 << "the grid does not show " << later.year << "-" << later.month;
+             const int recordings = int(TreeRecordings(later).size());
+             EXPECT_TRUE(WaitForScreen("Calendar_MonthMove_page",
+                                       [&](const QImage& screen) {
+                                           return ShowsRecordings(PageOnScreen(screen), recordings);
+                                       }))
+                 << "the page does not show the day's " << recordings << " recordings";
+         }});
+    rows->push_back(
+        {"Filter_Query",
+         "the query lists what the filters ask: an hour left out takes its recording off the "
+         "page, the plain kind unticked leaves the alarm recordings alone; asked for all "
+         "again, the page is as before",
+         [] {
+             // The later day holds a recording every five hours from midnight, on one page.
+             const DateEntry later = g_rig->days.at(3);
+             const auto starts = TreeRecordings(later);
+             ASSERT_GE(starts.size(), 3u);
+             ShowFirstPage(later);
+             PageLines all;
+             QImage empty;
+             ASSERT_TRUE(WaitForScreen("Filter_Query_day", [&](const QImage& screen) {
+                 all = PageOnScreen(screen);
+                 return Painted(screen, Main()->GetPreview()) &&
+                        ShowsRecordings(all, int(starts.size()), &empty);
+             })) << "the page does not show the day's recordings";
+             const int left = 2;
+             std::vector<int> kept;
+             for (int i = 0; i < int(starts.size()); ++i) {
+                 if (i != left)
+                     kept.push_back(i);
+             }
+             Click(FilterControl(CDlgFileType::IDC_HOUR_FIRST + starts[left].time().hour() / 2));
+             Click(FilterControl(CDlgFileType::IDC_QUERY));
+             EXPECT_TRUE(WaitForScreen("Filter_Query_hour",
+                                       [&](const QImage& screen) {
+                                           return PageShows(PageOnScreen(screen), all, kept, empty);
+                                       }))
+                 << "the page does not show the day without the recording of "
+                 << starts[left].time().hour() << " o'clock";
+             Click(FilterControl(CDlgFileType::IDC_ALL_HOURS));
+             Click(FilterControl(CDlgFileType::IDC_QUERY));
+             EXPECT_TRUE(WaitForScreen("Filter_Query_allHours", [&](const QImage& screen) {
+                 return PageOnScreen(screen) == all;
+             }));
+             // The first day: twelve plain recordings and two alarm ones, all on its first
+             // page; the plain kind unticked leaves the two.
+             ShowFirstPage(g_rig->days.at(0));
+             PageLines first;
+             std::vector<int> alarms;
+             ASSERT_TRUE(WaitForScreen("Filter_Query_firstDay",
+                                       [&](const QImage& screen) {
+                                           first = PageOnScreen(screen);
+                                           alarms.clear();
+                                           for (int cell = 0; cell < CDlgPreview::kPerPage;
+                                                ++cell) {
+                                               if (AlarmLines(first[size_t(cell)]))
+                                                   alarms.push_back(cell);
+                                           }
+                                           return Painted(screen, Main()->GetPreview()) &&
+                                                  ShowsRecordings(first, CDlgPreview::kPerPage) &&
+                                                  alarms.size() == size_t(kAlarms);
+                                       }))
+                 << "the first page does not show the day's " << kAlarms << " alarm recordings";
+             ASSERT_EQ(alarms.size(), size_t(kAlarms));
+             Click(FilterControl(CDlgFileType::IDC_KIND_PLAIN));
+             Click(FilterControl(CDlgFileType::IDC_QUERY));
+             // The first cell is drawn chosen: its lines are read by their colour.
+             EXPECT_TRUE(WaitForScreen("Filter_Query_alarms", [&](const QImage& screen) {
+                 const PageLines page = PageOnScreen(screen);
+                 return AlarmLines(page[0]) && page[1] == first[size_t(alarms[1])] &&
+                        std::all_of(page.begin() + 2, page.end(),
+                                    [&](const QImage& lines) { return lines == empty; });
+             })) << "the page does not show the two alarm recordings alone";
+             Click(FilterControl(CDlgFileType::IDC_KIND_PLAIN));
+             Click(FilterControl(CDlgFileType::IDC_QUERY));
+             EXPECT_TRUE(WaitForScreen("Filter_Query_allKinds", [&](const QImage& screen) {
+                 return PageOnScreen(screen) == first;
+             }));
+         }});
     rows->push_back(
         {"Filter_AlarmKind", "with only alarm recordings ticked, the query lists the alarms alone",
          [] {
@@ -356,33 +625,102 @@ void FilePanelRows(std::vector<Row>* rows) {
                          }));
                      }});
     rows->push_back(
-        {"Preview_PageButtons", "next page shows the day's last recordings, previous the first",
+        {"Preview_PageButtons",
+         "next shows the day's last six recordings, each with its picture, and two empty cells; "
+         "previous the first eight again",
          [] {
-             PickDay(g_rig->days.at(0));
-             CDlgPreview* preview = Main()->GetPreview();
-             EXPECT_EQ(preview->GetPageCount(), 2);
-             Click(PreviewButton(CDlgPreview::kNext));
-             EXPECT_TRUE(Wait([&] { return preview->GetCurrentPage() == 2; }));
-             EXPECT_TRUE(Wait([&] { return !preview->GetPreviewPath(kPerDay - 1).isEmpty(); }));
-             EXPECT_TRUE(preview->Cell(0)->isVisible());
-             EXPECT_TRUE(WaitForScreen("Preview_PageButtons_second", [](const QImage& screen) {
-                 return Painted(screen, Main()->GetPreview());
+             ShowFirstPage(g_rig->days.at(0));
+             ASSERT_EQ(TreeRecordings(g_rig->days.at(0)).size(), size_t(kPerDay));
+             PageLines first;
+             ASSERT_TRUE(WaitForScreen("Preview_PageButtons_first", [&](const QImage& screen) {
+                 first = PageOnScreen(screen);
+                 return Painted(screen, Main()->GetPreview()) &&
+                        ShowsRecordings(first, CDlgPreview::kPerPage);
              }));
+             const int rest = kPerDay - CDlgPreview::kPerPage;
+             Click(PreviewButton(CDlgPreview::kNext));
+             EXPECT_TRUE(WaitForScreen("Preview_PageButtons_second",
+                                       [&](const QImage& screen) {
+                                           const PageLines page = PageOnScreen(screen);
+                                           if (!ShowsRecordings(page, rest))
+                                               return false;
+                                           const QImage noPicture =
+                                               CellPicture(screen, CDlgPreview::kPerPage - 1);
+                                           for (int cell = 0; cell < rest; ++cell) {
+                                               if (std::find(first.begin(), first.end(),
+                                                             page[size_t(cell)]) != first.end() ||
+                                                   CellPicture(screen, cell) == noPicture)
+                                                   return false;
+                                           }
+                                           return true;
+                                       }))
+                 << "the page does not show the day's last " << rest << " recordings";
              Click(PreviewButton(CDlgPreview::kPrevious));
-             EXPECT_TRUE(Wait([&] { return preview->GetCurrentPage() == 1; }));
+             EXPECT_TRUE(WaitForScreen("Preview_PageButtons_firstAgain", [&](const QImage& screen) {
+                 return PageOnScreen(screen) == first;
+             })) << "the page does not show the first eight recordings again";
          }});
     rows->push_back(
-        {"Preview_DoubleClick", "a double click plays the recording of that cell", [] {
-             PickDay(g_rig->days.at(0));
+        {"Preview_DoubleClick",
+         "a double click on a cell of the second page plays that cell's recording from its "
+         "start, in the video page",
+         [] {
+             const auto starts = TreeRecordings(g_rig->days.at(0));
+             ASSERT_EQ(starts.size(), size_t(kPerDay));
+             const int cell = 2;
+             const int index = CDlgPreview::kPerPage + cell;
+             ASSERT_NE(EngineRecording(), starts[size_t(index)]);
+             ShowFirstPage(g_rig->days.at(0));
              CDlgPreview* preview = Main()->GetPreview();
-             if (preview->GetCurrentPage() != 1)
-                 Click(PreviewButton(CDlgPreview::kFirst));
-             ASSERT_TRUE(Wait([&] { return preview->GetCurrentPage() == 1; }));
-             testsupport::ScreenDoubleClick(preview->Cell(2));
+             Click(PreviewButton(CDlgPreview::kNext));
              ASSERT_TRUE(
-                 Wait([] { return Video()->IsPlayerOpen() && Video()->GetCurrentIndex() == 2; }));
-             EXPECT_TRUE(CFolderSearch::SameGroup(Shown(), Main()->Search().PlayList().at(2)));
-             EXPECT_TRUE(Main()->GetVideoPanel()->isVisible());
+                 Wait([&] { return preview->GetCurrentPage() == 2 && !preview->IsBusy(); }));
+             testsupport::ScreenDoubleClick(preview->Cell(cell));
+             EXPECT_TRUE(Wait([&] { return EngineRecording() == starts[size_t(index)]; }))
+                 << "the engine plays " << EngineRecording().toString(Qt::ISODate).toStdString()
+                 << ", not " << starts[size_t(index)].toString(Qt::ISODate).toStdString();
+             int from = -1;
+             EXPECT_TRUE(WaitForScreen("Preview_DoubleClick_playing", [&](const QImage& screen) {
+                 from = FrameShown(screen);
+                 return Painted(screen, Video()->GetCtrlBar()) && from >= 0 && from < 100;
+             })) << "the video page does not show the recording from its start";
+             EXPECT_TRUE(Wait([&] { return FrameShown(ScreenNow()) > from; }))
+                 << "the pictures stand still";
+         }});
+    rows->push_back(
+        {"Preview_Click",
+         "a click on a cell draws that cell, and it alone, chosen; nothing opens or plays", [] {
+             ShowFirstPage(g_rig->days.at(0));
+             CDlgPreview* preview = Main()->GetPreview();
+             const QColor chosen(0xC8, 0xC8, 0xFF);  // 0xFFC8C8 as a COLORREF
+             const auto chosenAlone = [&](const QImage& screen, int cell) {
+                 if (!Painted(screen, preview))
+                     return false;
+                 for (int c = 0; c < CDlgPreview::kPerPage; ++c) {
+                     const double share = ShareOf(CellLines(screen, c), chosen);
+                     if ((c == cell) != (share > 0.5))
+                         return false;
+                 }
+                 return true;
+             };
+             const QDateTime playing = EngineRecording();
+             const uint32_t opened = Video()->GetOpenSerial();
+             ASSERT_TRUE(WaitForScreen("Preview_Click_before", [&](const QImage& screen) {
+                 return chosenAlone(screen, 0);
+             }));
+             testsupport::ScreenClick(preview->Cell(3));
+             EXPECT_TRUE(WaitForScreen("Preview_Click_chosen", [&](const QImage& screen) {
+                 return chosenAlone(screen, 3);
+             })) << "the cell is not drawn chosen alone";
+             QTest::qWait(kQuietMs);
+             EXPECT_TRUE(Painted(ScreenNow(), Main()->GetFilePanel())) << "the file page left";
+             EXPECT_EQ(Video()->GetOpenSerial(), opened) << "a recording opened";
+             EXPECT_EQ(EngineRecording(), playing);
+             // Back to the first cell, as the page starts.
+             testsupport::ScreenClick(preview->Cell(0));
+             EXPECT_TRUE(WaitForScreen("Preview_Click_first", [&](const QImage& screen) {
+                 return chosenAlone(screen, 0);
+             }));
          }});
 }
 

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -111,10 +112,11 @@ QDateTime EngineRecording() {
                      QTime(info.start.wHour, info.start.wMinute, info.start.wSecond));
 }
 
-// The frame number of the first channel window's picture on the screen (-1 when none can be
-// read).
+// The frame number of the test picture the first channel window shows on the screen: -1 when
+// it shows none (an empty window's dark background reads as frame 0, but has no ramp).
 int FrameShown(const QImage& screen) {
-    return ReadMarks(PictureIn(screen, 0)).frame;
+    const QImage picture = PictureIn(screen, 0);
+    return RampSlope(picture) > 0.1 ? ReadMarks(picture).frame : -1;
 }
 
 // A preview cell as the screen shows it: its picture above and its text lines below (the
@@ -801,26 +803,72 @@ void RecordMenuRows(std::vector<Row>* rows) {
          }});
 }
 
+// Loop play set in the configuration dialog as the operator does: its box clicked when its
+// tick is not the one wanted, then OK.
+void SetLoopPlay(bool on) {
+    programtest::WhenShown<CConfigDlg> open([on](CConfigDlg* dialog) {
+        auto* box = qobject_cast<QAbstractButton*>(dialog->Control(CConfigDlg::IDC_CHECK_LOOP));
+        ASSERT_NE(box, nullptr);
+        if (box->isChecked() != on)
+            Click(box);
+        EXPECT_TRUE(Wait([&] { return box->isChecked() == on; }, 10000));
+        Click(dialog->Control(CConfigDlg::IDOK));
+        EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000));
+    });
+    EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));
+    EXPECT_TRUE(open.Wait(kRowWaitMs)) << "the configuration dialog did not open";
+}
+
 void DialogRows(std::vector<Row>* rows) {
-    rows->push_back({"Config_LoopPlay_NoRestart",
-                     "a change that needs no restart is saved at once, with no question", [] {
-                         const int before = CSetting::Instance()->IsLoopPlay();
-                         const size_t boxes = g_rig->boxes.size();
-                         for (int round = 0; round < 2; ++round) {
-                             programtest::WhenShown<CConfigDlg> open([](CConfigDlg* dialog) {
-                                 Click(dialog->Control(CConfigDlg::IDC_CHECK_LOOP));
-                                 Click(dialog->Control(CConfigDlg::IDOK));
-                                 EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000));
-                             });
-                             EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));
-                             EXPECT_TRUE(open.Wait(kRowWaitMs));
-                             const int wanted = round == 0 ? 1 - before : before;
-                             EXPECT_EQ(SettingLine("LOOP"), QStringLiteral("LOOP=%1").arg(wanted));
-                             EXPECT_EQ(CSetting::Instance()->IsLoopPlay(), wanted);
-                         }
-                         EXPECT_EQ(g_rig->boxes.size(), boxes);
-                         EXPECT_TRUE(Main()->isVisible());
-                     }});
+    rows->push_back(
+        {"Config_LoopPlay_NoRestart",
+         "loop play is saved at once, with no question; on, play passes the list's last "
+         "recording and starts the first again from its start; off, play stops after the last",
+         [] {
+             const auto starts = TreeRecordings(g_rig->days.at(0));
+             ASSERT_EQ(starts.size(), size_t(kPerDay));
+             const size_t boxes = g_rig->boxes.size();
+             // Off first, so that the program ends the row with its own default, on.
+             for (const bool loop : {false, true}) {
+                 SCOPED_TRACE(loop ? "loop play on" : "loop play off");
+                 SetLoopPlay(loop);
+                 EXPECT_EQ(SettingLine("LOOP"), QStringLiteral("LOOP=%1").arg(int(loop)));
+                 // The day's last recording, moved near its end with the progress thumb.
+                 Play(kPerDay - 1);
+                 EXPECT_EQ(EngineRecording(), starts.back());
+                 EnsureRunning();
+                 CStaticProgress* progress = Video()->GetCtrlBar()->GetProgress();
+                 const int y = progress->height() / 2;
+                 testsupport::ScreenDrag(progress, QPoint(progress->width() / 10, y),
+                                         QPoint(progress->width() * 17 / 20, y));
+                 if (loop) {
+                     EXPECT_TRUE(Wait([&] { return EngineRecording() == starts.front(); }))
+                         << "the engine plays "
+                         << EngineRecording().toString(Qt::ISODate).toStdString()
+                         << ", not the list's first recording";
+                     EXPECT_TRUE(WaitForScreen("Config_LoopPlay_NoRestart_first",
+                                               [&](const QImage& screen) {
+                                                   const int frame = FrameShown(screen);
+                                                   return frame >= 0 && frame < 100;
+                                               }))
+                         << "the windows do not show the first recording from its start";
+                 } else {
+                     // The engine closes the last recording and the windows are emptied.
+                     EXPECT_TRUE(WaitForScreen("Config_LoopPlay_NoRestart_stopped",
+                                               [&](const QImage& screen) {
+                                                   return !EngineRecording().isValid() &&
+                                                          FrameShown(screen) < 0;
+                                               }))
+                         << "play did not stop after the last recording";
+                     QTest::qWait(kQuietMs);
+                     EXPECT_FALSE(EngineRecording().isValid())
+                         << "play went on with "
+                         << EngineRecording().toString(Qt::ISODate).toStdString();
+                     EXPECT_LT(FrameShown(ScreenNow()), 0) << "a window shows a picture";
+                 }
+             }
+             EXPECT_EQ(g_rig->boxes.size(), boxes) << "a box asked something";
+         }});
     rows->push_back(
         {"GpsExport_Dialog", "the GPS export of the playing recording writes its file", [] {
              EnsurePlaying();

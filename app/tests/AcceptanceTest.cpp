@@ -729,77 +729,197 @@ void FilePanelRows(std::vector<Row>* rows) {
 // The file panel's record menu, opened with a right click on preview cell `cell` of the
 // second day's first page.
 bool ChooseOnPreview(int cell, int command) {
-    PickDay(g_rig->days.at(1));
-    CDlgPreview* preview = Main()->GetPreview();
-    if (preview->GetCurrentPage() != 1)
-        Click(PreviewButton(CDlgPreview::kFirst));
-    EXPECT_TRUE(Wait([&] { return preview->GetCurrentPage() == 1; }));
     MenuChoice choice(QString(), command);
     PressCell(cell, Qt::RightButton, false);
     EXPECT_TRUE(choice.Wait(kRowWaitMs)) << "no menu opened on the preview";
     return choice.Chosen();
 }
 
-FileGroupCopy ListedOnSecondDay(int index) {
-    PickDay(g_rig->days.at(1));
-    return Main()->Search().PlayList().at(size_t(index));
+// The files of the tree named after the recording that starts at `start`, sorted.
+QStringList FilesOf(const QDateTime& start) {
+    const QString moment = start.toString(QStringLiteral("-yyMMdd-HHmmss-"));
+    QStringList files;
+    for (const auto& file : programtest::TreeDigests(QString::fromStdString(g_rig->recorder))) {
+        if (QFileInfo(file.first).fileName().contains(moment))
+            files << file.first;
+    }
+    files.sort();
+    return files;
+}
+
+// What changed in the tree since `before`: the files gone, and the files that appeared or
+// whose bytes changed.
+struct TreeChange {
+    QStringList gone;
+    QStringList changed;
+};
+
+TreeChange ChangedSince(const programtest::Digests& before) {
+    const programtest::Digests now =
+        programtest::TreeDigests(QString::fromStdString(g_rig->recorder));
+    TreeChange change;
+    for (const auto& file : before) {
+        if (!now.count(file.first))
+            change.gone << file.first;
+    }
+    for (const auto& file : now) {
+        const auto was = before.find(file.first);
+        if (was == before.end() || was->second != file.second)
+            change.changed << file.first;
+    }
+    change.gone.sort();
+    return change;
+}
+
+// The page shows what `before` showed without the recording of cell `gone`: the cells before
+// it keep their lines, the ones after move up by one (the last cell, from the next page, is
+// not looked at).
+bool ShowsWithout(const PageLines& page, const PageLines& before, int gone) {
+    for (int cell = 0; cell + 1 < CDlgPreview::kPerPage; ++cell) {
+        if (page[size_t(cell)] != before[size_t(cell < gone ? cell : cell + 1)])
+            return false;
+    }
+    return true;
+}
+
+// The name of the row that runs now.
+QString RowName() {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    const QString name = test ? QString::fromUtf8(test->name()) : QString();
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The second day's first page as the operator acts on it: its recordings in the tree, the
+// tree's files and the page's lines on the screen before the action.
+struct SecondDay {
+    std::vector<QDateTime> starts;
+    programtest::Digests files;
+    PageLines page;
+};
+
+SecondDay ShowSecondDay() {
+    SecondDay shown;
+    const DateEntry day = g_rig->days.at(1);
+    ShowFirstPage(day);
+    shown.starts = TreeRecordings(day);
+    shown.files = programtest::TreeDigests(QString::fromStdString(g_rig->recorder));
+    EXPECT_TRUE(WaitForScreen(QStringLiteral("%1_before").arg(RowName()),
+                              [&](const QImage& screen) {
+                                  shown.page = PageOnScreen(screen);
+                                  return Painted(screen, Main()->GetPreview()) &&
+                                         ShowsRecordings(shown.page, CDlgPreview::kPerPage);
+                              }))
+        << "the second day's first page is not on the screen";
+    return shown;
 }
 
 void RecordMenuRows(std::vector<Row>* rows) {
     rows->push_back(
         {"RecordMenu_DeleteOneChannel",
-         "after the operator confirms, that channel's file of that recording alone is gone", [] {
-             const FileGroupCopy target = ListedOnSecondDay(1);
-             const FileGroupCopy neighbour = ListedOnSecondDay(0);
+         "after the operator confirms, that channel's file of that recording alone is gone; the "
+         "page shows the recordings it showed",
+         [] {
+             const SecondDay before = ShowSecondDay();
+             const int cell = 1;
+             const int slot = 2;
+             const QString chosen = PathOf(Listed().at(size_t(cell)).group, slot);
+             ASSERT_TRUE(FilesOf(before.starts.at(size_t(cell))).contains(chosen))
+                 << chosen.toStdString() << " is not a file of the cell's recording";
              const size_t boxes = g_rig->boxes.size();
-             EXPECT_TRUE(ChooseOnPreview(1, CTressloDlg::ID_DELETE_CHANNEL + 2));
+             EXPECT_TRUE(ChooseOnPreview(cell, CTressloDlg::ID_DELETE_CHANNEL + slot));
              EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() >= boxes + 2; }));
-             EXPECT_FALSE(QFile::exists(PathOf(target.group, 2)));
-             for (int slot = 0; slot < target.group.count; ++slot) {
-                 if (slot != 2) {
-                     EXPECT_TRUE(QFile::exists(PathOf(target.group, slot))) << slot;
-                 }
-             }
-             for (int slot = 0; slot < neighbour.group.count; ++slot)
-                 EXPECT_TRUE(QFile::exists(PathOf(neighbour.group, slot))) << slot;
+             const TreeChange change = ChangedSince(before.files);
+             EXPECT_EQ(change.gone, QStringList{chosen});
+             EXPECT_TRUE(change.changed.isEmpty()) << change.changed.join(' ').toStdString();
+             EXPECT_TRUE(WaitForScreen("RecordMenu_DeleteOneChannel_after", [&](const QImage& s) {
+                 return PageOnScreen(s) == before.page;
+             })) << "the page changed";
          }});
-    rows->push_back({"RecordMenu_DeleteAll",
-                     "after the operator confirms, every file of that recording alone is gone and "
-                     "it leaves the list",
-                     [] {
-                         const FileGroupCopy target = ListedOnSecondDay(3);
-                         const size_t before = Listed().size();
-                         const size_t boxes = g_rig->boxes.size();
-                         EXPECT_TRUE(ChooseOnPreview(3, CTressloDlg::ID_DELETE_ALL));
-                         EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() >= boxes + 2; }));
-                         for (int slot = 0; slot < target.group.count; ++slot)
-                             EXPECT_FALSE(QFile::exists(PathOf(target.group, slot))) << slot;
-                         EXPECT_TRUE(Wait([&] { return Listed().size() == before - 1; }));
-                     }});
-    rows->push_back({"RecordMenu_DeleteCancelled", "answered Cancel, nothing is deleted", [] {
-                         const FileGroupCopy target = ListedOnSecondDay(4);
+    rows->push_back(
+        {"RecordMenu_DeleteAll",
+         "after the operator confirms, every file of that recording alone is gone, its cell "
+         "leaves the page and the next recordings move up",
+         [] {
+             const SecondDay before = ShowSecondDay();
+             const int cell = 3;
+             const QStringList files = FilesOf(before.starts.at(size_t(cell)));
+             ASSERT_EQ(files.size(), kChannels);
+             const size_t boxes = g_rig->boxes.size();
+             EXPECT_TRUE(ChooseOnPreview(cell, CTressloDlg::ID_DELETE_ALL));
+             EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() >= boxes + 2; }));
+             const TreeChange change = ChangedSince(before.files);
+             EXPECT_EQ(change.gone, files);
+             EXPECT_TRUE(change.changed.isEmpty()) << change.changed.join(' ').toStdString();
+             // The cells before it keep their recordings; the ones after move up by one.
+             EXPECT_TRUE(WaitForScreen("RecordMenu_DeleteAll_after", [&](const QImage& s) {
+                 return ShowsWithout(PageOnScreen(s), before.page, cell);
+             })) << "the page does not show the day without that recording";
+         }});
+    rows->push_back({"RecordMenu_DeleteCancelled",
+                     "answered Cancel, nothing is deleted and the page stays as it was", [] {
+                         const SecondDay before = ShowSecondDay();
                          const size_t boxes = g_rig->boxes.size();
                          g_rig->answers.push_back(IDCANCEL);
                          EXPECT_TRUE(ChooseOnPreview(4, CTressloDlg::ID_DELETE_ALL));
                          EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
                          QTest::qWait(kQuietMs);
-                         for (int slot = 0; slot < target.group.count; ++slot)
-                             EXPECT_TRUE(QFile::exists(PathOf(target.group, slot))) << slot;
+                         const TreeChange change = ChangedSince(before.files);
+                         EXPECT_TRUE(change.gone.isEmpty()) << change.gone.join(' ').toStdString();
+                         EXPECT_TRUE(change.changed.isEmpty());
+                         EXPECT_TRUE(WaitForScreen(
+                             "RecordMenu_DeleteCancelled_after",
+                             [&](const QImage& s) { return PageOnScreen(s) == before.page; }));
                      }});
     rows->push_back(
         {"RecordMenu_SaveCopy",
-         "the channel's file is copied, byte for byte, to the name the operator typed", [] {
-             const FileGroupCopy target = ListedOnSecondDay(5);
+         "the channel's file of that recording, not a neighbour's, is copied byte for byte to "
+         "the name the operator typed; the tree stays as it was",
+         [] {
+             const SecondDay before = ShowSecondDay();
+             const int cell = 5;
+             const int slot = 1;
+             const QString source = PathOf(Listed().at(size_t(cell)).group, slot);
+             ASSERT_TRUE(FilesOf(before.starts.at(size_t(cell))).contains(source));
              const QString copy =
                  QDir(QString::fromStdString(g_rig->out)).filePath(QStringLiteral("menu_copy.bin"));
              FileDialogAnswer answer(copy);
              const size_t boxes = g_rig->boxes.size();
-             EXPECT_TRUE(ChooseOnPreview(5, CTressloDlg::ID_COPY_CHANNEL + 1));
+             EXPECT_TRUE(ChooseOnPreview(cell, CTressloDlg::ID_COPY_CHANNEL + slot));
              EXPECT_TRUE(answer.Wait(kRowWaitMs));
              EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
              EXPECT_EQ(g_rig->boxes.back(), Text(20607));
-             EXPECT_EQ(Digest(copy), Digest(PathOf(target.group, 1)));
              EXPECT_FALSE(Digest(copy).isEmpty());
+             EXPECT_EQ(Digest(copy), Digest(source));
+             // The neighbours' files of that channel hold other bytes.
+             for (int neighbour : {cell - 1, cell + 1}) {
+                 const QString other = PathOf(Listed().at(size_t(neighbour)).group, slot);
+                 EXPECT_NE(Digest(copy), Digest(other)) << other.toStdString();
+             }
+             const TreeChange change = ChangedSince(before.files);
+             EXPECT_TRUE(change.gone.isEmpty());
+             EXPECT_TRUE(change.changed.isEmpty()) << change.changed.join(' ').toStdString();
+         }});
+    rows->push_back(
+        {"RecordMenu_RemoveFromList_Neighbours",
+         "Remove from list on the third cell takes that recording alone off the page: the cells "
+         "before keep theirs, the next move up, and no file changes",
+         [] {
+             const SecondDay before = ShowSecondDay();
+             const int cell = 2;
+             EXPECT_TRUE(ChooseOnPreview(cell, CTressloDlg::ID_REMOVE_FROM_LIST));
+             EXPECT_TRUE(WaitForScreen(
+                 "RecordMenu_RemoveFromList_Neighbours_after",
+                 [&](const QImage& s) { return ShowsWithout(PageOnScreen(s), before.page, cell); }))
+                 << "the page does not show the list without that recording";
+             const TreeChange change = ChangedSince(before.files);
+             EXPECT_TRUE(change.gone.isEmpty()) << change.gone.join(' ').toStdString();
+             EXPECT_TRUE(change.changed.isEmpty());
+             // Another day and back: the day is searched again and the recording is back.
+             PickDay(g_rig->days.at(0));
+             ShowFirstPage(g_rig->days.at(1));
+             EXPECT_TRUE(
+                 WaitForScreen("RecordMenu_RemoveFromList_Neighbours_back",
+                               [&](const QImage& s) { return PageOnScreen(s) == before.page; }));
          }});
 }
 

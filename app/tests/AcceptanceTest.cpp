@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <algorithm>
 #include <array>
@@ -83,9 +84,10 @@ namespace {
 
 // The recordings of a day as the tree holds them: the moments their files are named after
 // ("...-YYMMDD-HHMMSS-..."), each once, in time order.
-std::vector<QDateTime> TreeRecordings(const DateEntry& day) {
+std::vector<QDateTime> TreeRecordings(const DateEntry& day,
+                                      const std::string& tree = g_rig->recorder) {
     const QString folder =
-        QDir(QString::fromStdString(g_rig->recorder))
+        QDir(QString::fromStdString(tree))
             .filePath(QString::asprintf("%04d-%02d-%02d", day.year, day.month, day.day));
     std::vector<QDateTime> starts;
     for (const QString& name : QDir(folder).entryList(QDir::Files)) {
@@ -136,9 +138,12 @@ QImage CellPicture(const QImage& screen, int cell) {
 
 using PageLines = std::array<QImage, CDlgPreview::kPerPage>;
 
-// The text lines of the page's eight cells on the screen, once the page is painted as it is.
+// The text lines of the page's eight cells on the screen; none while the program's busy window
+// shows (a search or the pictures of a new list under way).
 PageLines PageOnScreen(const QImage& screen) {
     PageLines page;
+    if (!programtest::Settled(Main()))
+        return page;
     for (int cell = 0; cell < CDlgPreview::kPerPage; ++cell)
         page[size_t(cell)] = CellLines(screen, cell);
     return page;
@@ -197,7 +202,8 @@ bool AlarmLines(const QImage& lines) {
 // first of the month under its weekday in the first row (a month that begins on a Sunday
 // begins in the second row), each day the tree holds recordings on drawn marked (the shown
 // one emphasised), every other day on the grid's plain background.
-bool GridShows(const QImage& screen, int year, int month, int shownDay) {
+bool GridShows(const QImage& screen, int year, int month, int shownDay,
+               const std::vector<DateEntry>& recorded = g_rig->days) {
     CCalendar* grid = Main()->GetFilePanel()->GetCalendar()->GetCalendar();
     const QImage area = AreaOf(screen, grid);
     const QDate first(year, month, 1);
@@ -210,9 +216,9 @@ bool GridShows(const QImage& screen, int year, int month, int shownDay) {
     for (int day = 1; day <= first.daysInMonth(); ++day) {
         const int place = offset + day - 1;
         const QRect box(8 + 22 * (place % 7), 26 + 20 * (place / 7), 22, 20);
-        const bool recorded = std::find(g_rig->days.begin(), g_rig->days.end(),
-                                        DateEntry{year, month, day}) != g_rig->days.end();
-        const QColor wanted = !recorded ? plain : day == shownDay ? emphasised : marked;
+        const bool marks = std::find(recorded.begin(), recorded.end(),
+                                     DateEntry{year, month, day}) != recorded.end();
+        const QColor wanted = !marks ? plain : day == shownDay ? emphasised : marked;
         // The box's left column and bottom row lie beside its number.
         for (const QPoint& at : {box.topLeft() + QPoint(1, 1), box.bottomLeft() + QPoint(1, -1),
                                  box.bottomRight() + QPoint(-1, -1)}) {
@@ -253,6 +259,178 @@ void ShowFirstPage(const DateEntry& day) {
     // The first cell chosen, as the page starts: a double click elsewhere chose another.
     testsupport::ScreenClick(preview->Cell(0));
 }
+
+// The files of the tree named after the recording that starts at `start`, sorted.
+QStringList FilesOf(const QDateTime& start) {
+    const QString moment = start.toString(QStringLiteral("-yyMMdd-HHmmss-"));
+    QStringList files;
+    for (const auto& file : programtest::TreeDigests(QString::fromStdString(g_rig->recorder))) {
+        if (QFileInfo(file.first).fileName().contains(moment))
+            files << file.first;
+    }
+    files.sort();
+    return files;
+}
+
+// ---- a folder dropped on the window, as a file manager drops it ----------------------------
+
+// A file manager's drag and drop, made on the X server with the drag-and-drop protocol (XDND):
+// a window of the test's own holds the dragged paths as "text/uri-list"; the drag enters the
+// window the screen shows under a point, moves there and is dropped, and the test's window
+// hands the paths over when the target asks for them. It runs on a thread with a connection of
+// its own, so that the program's event loop goes on meanwhile.
+class XdndDrop {
+public:
+    XdndDrop(QPoint at, const QList<QUrl>& urls) {
+        QByteArray list;
+        for (const QUrl& url : urls)
+            list += url.toEncoded() + "\r\n";
+        m_thread = std::thread([this, at, list] { Run(at, list); });
+    }
+    ~XdndDrop() {
+        m_stop = true;
+        m_thread.join();
+    }
+    XdndDrop(const XdndDrop&) = delete;
+    XdndDrop& operator=(const XdndDrop&) = delete;
+
+    // True once the target said it took the drop (waits at most `ms`); what went wrong in
+    // Failure() otherwise.
+    bool Wait(int ms) {
+        return QTest::qWaitFor([this] { return m_ended.load(); }, ms) && m_failure.empty();
+    }
+    std::string Failure() const { return m_ended ? m_failure : std::string("no answer"); }
+
+private:
+    void Run(QPoint at, const QByteArray& list) {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display) {
+            End("no X display");
+            return;
+        }
+        Drag(display, at, list);
+        XCloseDisplay(display);
+    }
+
+    void End(const std::string& failure) {
+        m_failure = failure;
+        m_ended = true;
+    }
+
+    void Drag(Display* display, QPoint at, const QByteArray& list) {
+        const Window root = DefaultRootWindow(display);
+        const auto atom = [&](const char* name) { return XInternAtom(display, name, False); };
+        const Atom aware = atom("XdndAware");
+        const Atom selection = atom("XdndSelection");
+        const Atom uriList = atom("text/uri-list");
+        const Atom copy = atom("XdndActionCopy");
+        // The target: the first window with XdndAware on the way down to the point.
+        Window target = 0;
+        long version = 0;
+        for (Window parent = root, child = 0; !target; parent = child) {
+            int x = 0;
+            int y = 0;
+            if (!XTranslateCoordinates(display, root, parent, at.x(), at.y(), &x, &y, &child) ||
+                !child)
+                break;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, child, aware, 0, 1, False, XA_ATOM, &type, &format,
+                                   &items, &after, &data) == Success &&
+                data && items == 1) {
+                target = child;
+                version = std::min(5L, static_cast<long>(*reinterpret_cast<Atom*>(data)));
+            }
+            if (data)
+                XFree(data);
+        }
+        if (!target) {
+            End("no window takes drops there");
+            return;
+        }
+        const Window source = XCreateSimpleWindow(display, root, -10, -10, 1, 1, 0, 0, 0);
+        XSelectInput(display, source, PropertyChangeMask);
+        // The server's time, from a change of the window's own property.
+        XChangeProperty(display, source, atom("KORVANE_TEST_TIME"), XA_STRING, 8, PropModeReplace,
+                        nullptr, 0);
+        XEvent event{};
+        XWindowEvent(display, source, PropertyChangeMask, &event);
+        const Time time = event.xproperty.time;
+        XSetSelectionOwner(display, selection, source, time);
+        const auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
+            XEvent client{};
+            client.xclient.type = ClientMessage;
+            client.xclient.window = target;
+            client.xclient.message_type = atom(message);
+            client.xclient.format = 32;
+            client.xclient.data.l[0] = static_cast<long>(source);
+            client.xclient.data.l[1] = l1;
+            client.xclient.data.l[2] = l2;
+            client.xclient.data.l[3] = l3;
+            client.xclient.data.l[4] = l4;
+            XSendEvent(display, target, False, NoEventMask, &client);
+            XFlush(display);
+        };
+        send("XdndEnter", version << 24, static_cast<long>(uriList), 0, 0);
+        send("XdndPosition", 0, (at.x() << 16) | at.y(), static_cast<long>(time),
+             static_cast<long>(copy));
+        bool dropped = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_stop && waited.elapsed() < 30000) {
+            if (!XPending(display)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            XNextEvent(display, &event);
+            if (event.type == SelectionRequest) {
+                // The target asks for the paths.
+                const XSelectionRequestEvent& request = event.xselectionrequest;
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = request.requestor;
+                reply.xselection.selection = request.selection;
+                reply.xselection.target = request.target;
+                reply.xselection.time = request.time;
+                reply.xselection.property = 0;
+                if (request.target == uriList) {
+                    const Atom property = request.property ? request.property : request.target;
+                    XChangeProperty(
+                        display, request.requestor, property, uriList, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(list.constData()), int(list.size()));
+                    reply.xselection.property = property;
+                }
+                XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+                XFlush(display);
+            } else if (event.type == ClientMessage &&
+                       event.xclient.message_type == atom("XdndStatus")) {
+                if (!(event.xclient.data.l[1] & 1)) {
+                    send("XdndLeave", 0, 0, 0, 0);
+                    End("the window refused the drag");
+                    return;
+                }
+                if (!dropped) {
+                    dropped = true;
+                    send("XdndDrop", 0, static_cast<long>(time), 0, 0);
+                }
+            } else if (event.type == ClientMessage &&
+                       event.xclient.message_type == atom("XdndFinished")) {
+                End(version < 5 || (event.xclient.data.l[1] & 1) ? std::string()
+                                                                 : "the drop was not taken");
+                return;
+            }
+        }
+        End(dropped ? "the drop was not finished" : "the window did not answer the drag");
+    }
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
+    std::string m_failure;
+};
 
 void TopBarRows(std::vector<Row>* rows) {
     rows->push_back(
@@ -627,6 +805,42 @@ void FilePanelRows(std::vector<Row>* rows) {
                          }));
                      }});
     rows->push_back(
+        {"Drop_Folder",
+         "a folder dropped on the window with two files behind it, as a file manager drops "
+         "them, is searched: the calendar shows its days and the page its recordings; the files "
+         "are not opened",
+         [] {
+             ShowFilePanel();
+             const auto otherDays = programtest::DayFolders(g_rig->other);
+             ASSERT_FALSE(otherDays.empty());
+             const DateEntry first = otherDays.front();
+             const int recordings = int(TreeRecordings(first, g_rig->other).size());
+             const QStringList files = FilesOf(TreeRecordings(g_rig->days.at(0)).at(0));
+             ASSERT_GE(files.size(), 2);
+             QWidget* page = Main()->GetPreview();
+             const QPoint at = page->mapToGlobal(page->rect().center());
+             {
+                 XdndDrop drop(at, {QUrl::fromLocalFile(QString::fromStdString(g_rig->other)),
+                                    QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])});
+                 EXPECT_TRUE(drop.Wait(kRowWaitMs)) << drop.Failure();
+             }
+             EXPECT_TRUE(WaitForScreen("Drop_Folder_searched", [&](const QImage& screen) {
+                 return GridShows(screen, first.year, first.month, first.day, otherDays) &&
+                        ShowsRecordings(PageOnScreen(screen), recordings);
+             })) << "the calendar and the page do not show the dropped folder";
+             EXPECT_FALSE(EngineRecording().isValid()) << "a dropped file was opened";
+             // Back to the first tree, dropped the same way.
+             {
+                 XdndDrop back(at, {QUrl::fromLocalFile(QString::fromStdString(g_rig->recorder))});
+                 EXPECT_TRUE(back.Wait(kRowWaitMs)) << back.Failure();
+             }
+             const DateEntry day = g_rig->days.at(0);
+             EXPECT_TRUE(WaitForScreen("Drop_Folder_back", [&](const QImage& screen) {
+                 return programtest::Settled(Main()) &&
+                        GridShows(screen, day.year, day.month, day.day);
+             }));
+         }});
+    rows->push_back(
         {"Preview_PageButtons",
          "next shows the day's last six recordings, each with its picture, and two empty cells; "
          "previous the first eight again",
@@ -733,18 +947,6 @@ bool ChooseOnPreview(int cell, int command) {
     PressCell(cell, Qt::RightButton, false);
     EXPECT_TRUE(choice.Wait(kRowWaitMs)) << "no menu opened on the preview";
     return choice.Chosen();
-}
-
-// The files of the tree named after the recording that starts at `start`, sorted.
-QStringList FilesOf(const QDateTime& start) {
-    const QString moment = start.toString(QStringLiteral("-yyMMdd-HHmmss-"));
-    QStringList files;
-    for (const auto& file : programtest::TreeDigests(QString::fromStdString(g_rig->recorder))) {
-        if (QFileInfo(file.first).fileName().contains(moment))
-            files << file.first;
-    }
-    files.sort();
-    return files;
 }
 
 // What changed in the tree since `before`: the files gone, and the files that appeared or

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPrinter>
 #include <QScreen>
 #include <QSettings>
@@ -59,6 +60,7 @@
 #include "DlgUserMgr.h"
 #include "DlgVideo.h"
 #include "GPSExport.h"
+#include "IniFile.h"
 #include "PrintWnd.h"
 #include "ProcessWatch.h"
 #include "QtTestSupport.h"
@@ -1324,6 +1326,155 @@ void RestartRows(std::vector<Row>* rows) {
          }});
 }
 
+// ---- the program started again, in the chosen language ------------------------------------------
+
+// Text `number` of the language the settings file chooses, read from its language file among
+// the built program's files.
+QString LanguageText(int number) {
+    const std::string settings = CSetting::Instance()->GetSettingsFilePath().toStdString();
+    const int language = IniFile::ReadInt(settings, "LANGUAGE", "LANG", 1);
+    const std::string file =
+        IniFile::ReadString(settings, "LANGUAGE", "FILE" + std::to_string(language), "");
+    return QString::fromStdString(IniFile::ReadString(testsupport::BinDir() + "language/" + file,
+                                                      "STRING", std::to_string(number), ""));
+}
+
+// Text `number` of the English file, which the program showed before the restart.
+QString EnglishText(int number) {
+    return QString::fromStdString(IniFile::ReadString(testsupport::BinDir() + "language/english",
+                                                      "STRING", std::to_string(number), ""));
+}
+
+// The texts of the chosen language file, in order; the English texts of the same numbers
+// differ from them as a whole, so that a row tells the languages apart.
+QStringList LanguageTexts(std::initializer_list<int> numbers) {
+    QStringList texts;
+    QStringList english;
+    for (int number : numbers) {
+        texts << LanguageText(number);
+        english << EnglishText(number);
+        EXPECT_FALSE(texts.back().isEmpty()) << "the language file has no text " << number;
+    }
+    EXPECT_NE(texts, english) << "the texts read as English";
+    return texts;
+}
+
+// The caption a skinned button shows: the text given to it, else its own.
+QString CaptionOf(const CCxTextButton* button) {
+    return button->GetText().isEmpty() ? button->text() : button->GetText();
+}
+
+// The next menu the program opens (in a nested event loop, so found by a timer): once it is
+// painted on the screen the screen is kept as acceptance/<shot>.png, the texts of its items
+// (separators left out) are read, and the item of `command` is clicked.
+class MenuOnScreen {
+public:
+    MenuOnScreen(QString shot, int command) : m_shot(std::move(shot)), m_command(command) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(50);
+    }
+    bool Wait(int ms = kRowWaitMs) {
+        return QTest::qWaitFor([this] { return m_done && !QApplication::activePopupWidget(); }, ms);
+    }
+    const QStringList& Items() const { return m_items; }
+
+private:
+    void Poll() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        m_timer.stop();
+        EXPECT_TRUE(WaitForScreen(m_shot, [&](const QImage& screen) {
+            return Painted(screen, menu);
+        })) << "the menu is not on the screen";
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            m_items << action->text();
+            if (action->data().toInt() == m_command)
+                chosen = action;
+        }
+        EXPECT_NE(chosen, nullptr) << "the menu has no item " << m_command;
+        if (chosen)
+            testsupport::ScreenClick(menu, menu->actionGeometry(chosen).center());
+        m_done = true;
+    }
+
+    QString m_shot;
+    int m_command;
+    QTimer m_timer;
+    QStringList m_items;
+    bool m_done = false;
+};
+
+void RestartedRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Restarted_SystemMenu_About",
+         "after the restart the system menu and the about box read the chosen language's texts",
+         [] {
+             ASSERT_TRUE(InRestartedRun());
+             const QStringList menu = LanguageTexts({10602, 10330, 10201});
+             programtest::WhenShown<CAboutDlg> open([](CAboutDlg* about) {
+                 EXPECT_TRUE(WaitForScreen("Restarted_SystemMenu_About_box",
+                                           [&](const QImage& screen) {
+                                               return Viewable(about) && Painted(screen, about);
+                                           }))
+                     << "the about box is not on the screen";
+                 const QStringList texts = LanguageTexts({10201, 10001, 10203});
+                 EXPECT_EQ(about->windowTitle(), texts[0]);
+                 EXPECT_EQ(CaptionOf(about->OkButton()), texts[1]);
+                 EXPECT_EQ(about->RightsLabel()->text(), texts[2]);
+                 Click(about->OkButton());
+                 EXPECT_TRUE(Wait([&] { return !Viewable(about); }))
+                     << "the about box stays on the screen";
+             });
+             MenuOnScreen items("Restarted_SystemMenu_About_menu", CDlgTop::ID_MENU_ABOUT);
+             Click(Top(CDlgTop::IDC_BTN_CONFIG));
+             EXPECT_TRUE(items.Wait()) << "the system menu did not open";
+             EXPECT_EQ(items.Items(),
+                       QStringList({menu[0], menu[1],
+                                    menu[2] + QStringLiteral(" ") + Main()->windowTitle()}));
+             EXPECT_TRUE(open.Wait(kRowWaitMs)) << "the about box did not open";
+         }});
+    rows->push_back(
+        {"Restarted_ChannelMenu",
+         "after the restart a channel window's menu reads the chosen language's texts", [] {
+             ASSERT_TRUE(InRestartedRun());
+             EnsurePlaying();
+             const int window = 1;
+             QStringList expected = LanguageTexts({10609, 10610, 10611, 10638, 10639, 10646, 10647,
+                                                   10643, 10644, 10601, 10620, 10668, 10669});
+             const QStringList file = LanguageTexts({10039, 20604, 10004});
+             const QString name = QFileInfo(PathOf(Shown().group, window)).fileName();
+             expected
+                 << QStringLiteral("%1 %2%3:%4").arg(file[0], file[2]).arg(window + 1).arg(name)
+                 << QStringLiteral("%1 %2%3:%4").arg(file[1], file[2]).arg(window + 1).arg(name);
+             // The window chosen with a click first: the file items follow the chosen window.
+             testsupport::ScreenClick(Video()->GetChannelWnd(window)->GetPictureWindow());
+             MenuOnScreen items("Restarted_ChannelMenu_menu", kCmdNineWindows);
+             testsupport::ScreenClick(Video()->GetChannelWnd(window)->GetPictureWindow(), QPoint(),
+                                      Qt::RightButton);
+             EXPECT_TRUE(items.Wait()) << "the channel menu did not open";
+             EXPECT_EQ(items.Items(), expected);
+         }});
+    rows->push_back(
+        {"Restarted_CloseQuestion",
+         "after the restart the close question reads the chosen language's text; answered "
+         "Cancel, the program goes on",
+         [] {
+             ASSERT_TRUE(InRestartedRun());
+             const QString question = LanguageTexts({11113}).at(0);
+             const size_t boxes = g_rig->boxes.size();
+             g_rig->answers.push_back(IDCANCEL);
+             Click(Top(CDlgTop::IDC_BTN_CLOSE));
+             ASSERT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
+             EXPECT_EQ(g_rig->boxes.back(), question);
+             QTest::qWait(kQuietMs);
+             EXPECT_TRUE(Viewable(Main())) << "the window left the screen";
+         }});
+}
+
 }  // namespace
 
 std::vector<Row> TableRows() {
@@ -1333,5 +1484,6 @@ std::vector<Row> TableRows() {
     RecordMenuRows(&rows);
     DialogRows(&rows);
     RestartRows(&rows);
+    RestartedRows(&rows);
     return rows;
 }

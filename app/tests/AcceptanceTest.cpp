@@ -116,11 +116,16 @@ QDateTime EngineRecording() {
                      QTime(info.start.wHour, info.start.wMinute, info.start.wSecond));
 }
 
-// The frame number of the test picture the first channel window shows on the screen: -1 when
-// it shows none (an empty window's dark background reads as frame 0, but has no ramp).
+// The marks of the test picture channel window `window` shows on the screen: -1 each when it
+// shows none (an empty window's dark background reads as frame 0 of tag 0, but has no ramp).
+PictureMarks MarksShown(const QImage& screen, int window) {
+    const QImage picture = PictureIn(screen, window);
+    return RampSlope(picture) > 0.1 ? ReadMarks(picture) : PictureMarks{};
+}
+
+// The frame number of the first channel window's test picture on the screen (-1 for none).
 int FrameShown(const QImage& screen) {
-    const QImage picture = PictureIn(screen, 0);
-    return RampSlope(picture) > 0.1 ? ReadMarks(picture).frame : -1;
+    return MarksShown(screen, 0).frame;
 }
 
 // A preview cell as the screen shows it: its picture above and its text lines below (the
@@ -1227,7 +1232,7 @@ void DialogRows(std::vector<Row>* rows) {
              EXPECT_TRUE(Wait([&] {
                  const QImage screen = ScreenNow();
                  for (int w = 0; w < kWindows; ++w)
-                     tags[size_t(w)] = ReadMarks(PictureIn(screen, w)).tag;
+                     tags[size_t(w)] = MarksShown(screen, w).tag;
                  return tags[0] >= 0 && tags[1] >= 0;
              }));
              ASSERT_NE(tags[0], tags[1]);
@@ -1276,9 +1281,12 @@ void DialogRows(std::vector<Row>* rows) {
                  ASSERT_TRUE(
                      Wait([&] { return sheet->Notes() && sheet->Notes()->isVisible(); }, 10000));
                  // What the screen shows where the Print and Save buttons are, is the buttons.
+                 // (The notes go when the sheet is closed, by the row or by a stuck dialog's
+                 // guard.)
                  EXPECT_TRUE(WaitForScreen("PictureSheet_NotesOnTop_buttons", [&](const QImage& s) {
-                     return Painted(s, sheet->Notes()->PrintButton()) &&
-                            Painted(s, sheet->Notes()->SaveButton());
+                     const CDlgPrintNotes* notes = sheet->Notes();
+                     return notes && Painted(s, notes->PrintButton()) &&
+                            Painted(s, notes->SaveButton());
                  })) << "the notes' buttons are not on top";
                  Dismiss(sheet);
              });

@@ -1022,6 +1022,23 @@ SecondDay ShowSecondDay() {
     return shown;
 }
 
+// The file of channel slot `slot` the record menu of cell `cell` names: a file of the tree's
+// recording of that cell.
+QString ChannelFile(const SecondDay& day, int cell, int slot) {
+    const QString path = PathOf(Listed().at(size_t(cell)).group, slot);
+    EXPECT_TRUE(FilesOf(day.starts.at(size_t(cell))).contains(path))
+        << path.toStdString() << " is not a file of the cell's recording";
+    return path;
+}
+
+// The tree holds what it held before but for the files `gone`: no other file went, changed or
+// came.
+void ExpectTreeLost(const programtest::Digests& before, const QStringList& gone) {
+    const TreeChange change = ChangedSince(before);
+    EXPECT_EQ(change.gone, gone);
+    EXPECT_TRUE(change.changed.isEmpty()) << change.changed.join(' ').toStdString();
+}
+
 void RecordMenuRows(std::vector<Row>* rows) {
     rows->push_back(
         {"RecordMenu_DeleteOneChannel",
@@ -1031,15 +1048,11 @@ void RecordMenuRows(std::vector<Row>* rows) {
              const SecondDay before = ShowSecondDay();
              const int cell = 1;
              const int slot = 2;
-             const QString chosen = PathOf(Listed().at(size_t(cell)).group, slot);
-             ASSERT_TRUE(FilesOf(before.starts.at(size_t(cell))).contains(chosen))
-                 << chosen.toStdString() << " is not a file of the cell's recording";
+             const QString chosen = ChannelFile(before, cell, slot);
              const size_t boxes = g_rig->boxes.size();
              EXPECT_TRUE(ChooseOnPreview(cell, CTressloDlg::ID_DELETE_CHANNEL + slot));
              EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() >= boxes + 2; }));
-             const TreeChange change = ChangedSince(before.files);
-             EXPECT_EQ(change.gone, QStringList{chosen});
-             EXPECT_TRUE(change.changed.isEmpty()) << change.changed.join(' ').toStdString();
+             ExpectTreeLost(before.files, {chosen});
              EXPECT_TRUE(WaitForScreen("RecordMenu_DeleteOneChannel_after", [&](const QImage& s) {
                  return PageOnScreen(s) == before.page;
              })) << "the page changed";
@@ -1056,9 +1069,7 @@ void RecordMenuRows(std::vector<Row>* rows) {
              const size_t boxes = g_rig->boxes.size();
              EXPECT_TRUE(ChooseOnPreview(cell, CTressloDlg::ID_DELETE_ALL));
              EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() >= boxes + 2; }));
-             const TreeChange change = ChangedSince(before.files);
-             EXPECT_EQ(change.gone, files);
-             EXPECT_TRUE(change.changed.isEmpty()) << change.changed.join(' ').toStdString();
+             ExpectTreeLost(before.files, files);
              // The cells before it keep their recordings; the ones after move up by one.
              EXPECT_TRUE(WaitForScreen("RecordMenu_DeleteAll_after", [&](const QImage& s) {
                  return ShowsWithout(PageOnScreen(s), before.page, cell);
@@ -1072,9 +1083,7 @@ void RecordMenuRows(std::vector<Row>* rows) {
                          EXPECT_TRUE(ChooseOnPreview(4, CTressloDlg::ID_DELETE_ALL));
                          EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
                          QTest::qWait(kQuietMs);
-                         const TreeChange change = ChangedSince(before.files);
-                         EXPECT_TRUE(change.gone.isEmpty()) << change.gone.join(' ').toStdString();
-                         EXPECT_TRUE(change.changed.isEmpty());
+                         ExpectTreeLost(before.files, {});
                          EXPECT_TRUE(WaitForScreen(
                              "RecordMenu_DeleteCancelled_after",
                              [&](const QImage& s) { return PageOnScreen(s) == before.page; }));
@@ -1087,8 +1096,7 @@ void RecordMenuRows(std::vector<Row>* rows) {
              const SecondDay before = ShowSecondDay();
              const int cell = 5;
              const int slot = 1;
-             const QString source = PathOf(Listed().at(size_t(cell)).group, slot);
-             ASSERT_TRUE(FilesOf(before.starts.at(size_t(cell))).contains(source));
+             const QString source = ChannelFile(before, cell, slot);
              const QString copy =
                  QDir(QString::fromStdString(g_rig->out)).filePath(QStringLiteral("menu_copy.bin"));
              FileDialogAnswer answer(copy);
@@ -1104,9 +1112,7 @@ void RecordMenuRows(std::vector<Row>* rows) {
                  const QString other = PathOf(Listed().at(size_t(neighbour)).group, slot);
                  EXPECT_NE(Digest(copy), Digest(other)) << other.toStdString();
              }
-             const TreeChange change = ChangedSince(before.files);
-             EXPECT_TRUE(change.gone.isEmpty());
-             EXPECT_TRUE(change.changed.isEmpty()) << change.changed.join(' ').toStdString();
+             ExpectTreeLost(before.files, {});
          }});
     rows->push_back(
         {"RecordMenu_RemoveFromList_Neighbours",
@@ -1120,9 +1126,7 @@ void RecordMenuRows(std::vector<Row>* rows) {
                  "RecordMenu_RemoveFromList_Neighbours_after",
                  [&](const QImage& s) { return ShowsWithout(PageOnScreen(s), before.page, cell); }))
                  << "the page does not show the list without that recording";
-             const TreeChange change = ChangedSince(before.files);
-             EXPECT_TRUE(change.gone.isEmpty()) << change.gone.join(' ').toStdString();
-             EXPECT_TRUE(change.changed.isEmpty());
+             ExpectTreeLost(before.files, {});
              // Another day and back: the day is searched again and the recording is back.
              PickDay(g_rig->days.at(0));
              ShowFirstPage(g_rig->days.at(1));

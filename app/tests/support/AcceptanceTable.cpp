@@ -865,7 +865,7 @@ void RunTable() {
             CWndCalendar* calendar = main->GetFilePanel()->GetCalendar();
             Wait([&] { return programtest::Settled(main) && calendar->GetDates() == g_rig->days; });
         }
-        g_rig->result = RUN_ALL_TESTS();
+        g_rig->result = RunRowsOfThisStart();
         g_rig->finished = true;
         // The language row closed the program to start again; otherwise it is closed here.
         if ((g_rig->restarting || g_rig->closedByRow) && (!Main() || !Main()->isVisible()))
@@ -943,6 +943,8 @@ int main(int argc, char** argv) {
     watchdog.join();
     if (rig.restarting && !RestartedProgramCameUp())
         return 5;
+    if (rig.restarting)
+        RunRestartedRows(rig.recorder);
     if (rig.result != 0)
         return rig.result;
     if (code != 0) {
@@ -951,7 +953,7 @@ int main(int argc, char** argv) {
     }
     // A row that could not run here makes the table count as skipped, not passed; a failure
     // (above) wins over a skip.
-    const int skipped = testing::UnitTest::GetInstance()->skipped_test_count();
+    const int skipped = SkippedRows();
     if (skipped > 0) {
         fprintf(stderr, "%d row(s) of the table skipped, the others passed\n", skipped);
         return kTableSkipped;
@@ -1098,6 +1100,7 @@ void MoveAside(CDlgPopupBase* popup, QWidget* control) {
 }  // namespace acceptance
 
 // ---- texts on the screen ------------------------------------------------------------------------
+// ---- the program started again -----------------------------------------------------------------
 
 namespace acceptance {
 
@@ -1128,6 +1131,15 @@ int Classify(QRgb pixel, QRgb background, QRgb ink) {
     if (share > 0.75)
         return 1;
     return -1;
+constexpr char kRestartedPrefix[] = "Restarted_";
+bool g_restartedRun = false;
+int g_firstResult = 0;
+int g_skipped = 0;
+
+bool HasRestartedRows() {
+    const std::vector<Row> rows = TableRows();
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const Row& row) { return row.name.rfind(kRestartedPrefix, 0) == 0; });
 }
 
 }  // namespace
@@ -1209,6 +1221,63 @@ bool ShowsText(const QImage& screen, const QWidget* widget, const QString& text,
                 return true;
         }
     return false;
+bool InRestartedRun() {
+    return g_restartedRun;
+}
+
+int RunRowsOfThisStart() {
+    // The filter given on the command line: its patterns, then those it leaves out after '-'.
+    const std::string given = testing::GTEST_FLAG(filter);
+    const size_t dash = given.find('-');
+    const std::string wanted = given.substr(0, dash);
+    const std::string left = dash == std::string::npos ? std::string() : given.substr(dash + 1);
+    const std::string restarted = std::string("*/") + kRestartedPrefix + "*";
+    testing::GTEST_FLAG(filter) = g_restartedRun
+                                      ? restarted + (left.empty() ? std::string() : "-" + left)
+                                      : (wanted.empty() ? std::string("*") : wanted) + "-" +
+                                            (left.empty() ? std::string() : left + ":") + restarted;
+    const int result = RUN_ALL_TESTS();
+    testing::GTEST_FLAG(filter) = given;
+    g_skipped += testing::UnitTest::GetInstance()->skipped_test_count();
+    if (!g_restartedRun)
+        g_firstResult = result;
+    return g_firstResult != 0 ? g_firstResult : result;
+}
+
+void RunRestartedRows(const std::string& folder) {
+    if (!HasRestartedRows())
+        return;
+    g_restartedRun = true;
+    g_rig->finished = false;
+    // The settings were let go when the program closed: they and the program's read-only
+    // files are the built program's again.
+    programtest::UseHome(g_rig->home);
+    std::mutex lock;
+    std::condition_variable done;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!done.wait_for(hold, std::chrono::seconds(300),
+                           [&] { return g_rig->finished.load(); })) {
+            fprintf(stderr, "the restarted program's rows did not end in time\n");
+            fflush(stderr);
+            _exit(4);
+        }
+    });
+    const int code = programtest::RunMainRoutine(folder);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        g_rig->finished = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    if (g_rig->result == 0 && code != 0) {
+        fprintf(stderr, "the restarted program ended with %d\n", code);
+        g_rig->result = code;
+    }
+}
+
+int SkippedRows() {
+    return g_skipped;
 }
 
 }  // namespace acceptance

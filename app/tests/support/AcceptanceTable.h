@@ -260,5 +260,19 @@ namespace acceptance {
 // are left out of the comparison.
 bool ShowsText(const QImage& screen, const QWidget* widget, const QString& text, const QFont& font,
                const QColor& colour);
+// ---- the program started again -----------------------------------------------------------------
+
+// Rows named "Restarted_..." run in the program as the language row's restart brings it up:
+// once the restarted process has shown its window (and been ended), the table starts the
+// program's own main routine again in its process, on the settings the restart left, and runs
+// those rows there; the first start leaves them out.
+bool InRestartedRun();
+// Runs the rows of the program's present start, the command line's filter holding for both
+// starts; the result of the table so far.
+int RunRowsOfThisStart();
+// After the language row's restart: the second start and its rows, when the table has any.
+void RunRestartedRows(const std::string& folder);
+// The rows that skipped themselves, in both starts.
+int SkippedRows();
 
 }  // namespace acceptance

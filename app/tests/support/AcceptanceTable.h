@@ -240,4 +240,13 @@ bool ShowsWindowAgain(const QImage& screen);
 // does.
 void ClickCheckBox(QTreeWidget* list, int row);
 
+// ---- another recorder tree ------------------------------------------------------------------
+
+// The recorder folder `tree` is listed in the file panel, chosen with its browse button in the
+// folder dialog (nothing when it is listed already).
+void ListTree(const std::string& tree);
+// The first recording of `tree`'s first day plays, paused, as the operator holds it before
+// acting on it.
+void HoldFirstOf(const std::string& tree);
+
 }  // namespace acceptance

@@ -1,6 +1,7 @@
 // The operator's acceptance table of the outputs: what a failed export, copy or conversion says
-// and how its box looks, the names of what is written and the permissions it gets (see
-// AcceptanceTable.h for how a table runs).
+// and how its box looks, the names of what is written and the permissions it gets, and a
+// captured picture against the window it was taken from (see AcceptanceTable.h for how a table
+// runs).
 //
 // A full disk is a small tmpfs filled to its last byte, mounted in the table's own mount
 // namespace; where none can be made, the rows that need one report themselves skipped.
@@ -18,24 +19,28 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "AcceptanceTable.h"
 #include "AppMessageBox.h"
-#include "BrowseFolder.h"
 #include "CxTextButton.h"
 #include "CxTressloButton.h"
 #include "DlgConvert.h"
 #include "DlgCtrlBar.h"
 #include "DlgVideo.h"
+#include "ExportDialogSteps.h"
 #include "GPSExport.h"
 #include "GpsExportJob.h"
 #include "RunningProgram.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "WndVideo.h"
+#include "WndView.h"
 
 using namespace acceptance;
+using namespace exportsteps;
 
 namespace {
 
@@ -113,13 +118,6 @@ private:
     bool m_full = false;
 };
 
-// The folder the operator picks with a dialog's browse button.
-void BrowseTo(QWidget* button, const QString& folder) {
-    SetBrowseFolderHandler([folder](const QString&, const QString&, QWidget*) { return folder; });
-    Click(button);
-    SetBrowseFolderHandler({});
-}
-
 // The box the program showed after `before` boxes: its text and its sign as it was shown.
 struct Shown {
     QString text;
@@ -174,7 +172,7 @@ void FailureRows(std::vector<Row>* rows) {
              CGPSExport* exporter = OpenGpsExport();
              ASSERT_NE(exporter, nullptr);
              const QString before = CSetting::Instance()->GetGpsDataPath(false);
-             BrowseTo(exporter->Control(CDlgExportBase::IDC_BTN_BROWSE), disk.Folder());
+             BrowseTo(exporter, disk.Folder());
              const size_t boxes = g_rig->boxes.size();
              Click(exporter->StartButton());
              EXPECT_TRUE(
@@ -193,7 +191,9 @@ void FailureRows(std::vector<Row>* rows) {
              EXPECT_TRUE(WaitForScreen("GpsExport_FullDisk_after", [&](const QImage& screen) {
                  return Painted(screen, exporter);
              }));
-             BrowseTo(exporter->Control(CDlgExportBase::IDC_BTN_BROWSE), before);
+             // The folder dialog offers folders that exist.
+             QDir().mkpath(before);
+             BrowseTo(exporter, before);
              Dismiss(exporter);
          }});
     rows->push_back(
@@ -233,10 +233,7 @@ void OutputRows(std::vector<Row>* rows) {
                  return Painted(screen, convert);
              }));
              // Two channels, the first and the third.
-             for (int row = 0; row < convert->List()->topLevelItemCount(); ++row) {
-                 convert->List()->topLevelItem(row)->setCheckState(
-                     0, row == 0 || row == 2 ? Qt::Checked : Qt::Unchecked);
-             }
+             CheckOnly(convert->List(), {0, 2});
              const QDir output(CSetting::Instance()->GetOutputPath(false));
              const QStringList before = output.entryList(QDir::Files);
              const size_t boxes = g_rig->boxes.size();
@@ -287,11 +284,62 @@ void OutputRows(std::vector<Row>* rows) {
          }});
 }
 
+void CaptureRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Capture_ChosenWindow",
+         "window 6 chosen with a click, the capture button saves window 6's picture as JPEG: "
+         "the same frame of the same channel the window shows, no other window's",
+         [] {
+             HoldPictures();
+             if (::testing::Test::HasFatalFailure())
+                 return;
+             constexpr int kChosen = 5;
+             CWndView* picture = Video()->GetChannelWnd(kChosen)->GetPictureWindow();
+             testsupport::ScreenClick(picture);
+             ASSERT_TRUE(Wait([] { return Video()->GetSelectedWindow() == kChosen; }))
+                 << "the click did not choose window " << kChosen + 1;
+             // What the windows show once the choice is drawn: the chosen one's frame around.
+             QImage screen;
+             ASSERT_TRUE(WaitForScreen("Capture_ChosenWindow_chosen", [&](const QImage& now) {
+                 screen = now;
+                 return AllPicturesShown(now);
+             }));
+             const PictureMarks shown = ReadMarks(PictureIn(screen, kChosen));
+             const std::array<int, kWindows> tags = TagsShown(screen);
+             ASSERT_GE(shown.frame, 0);
+             const QString folder = NewFolder(QStringLiteral("capture_chosen"));
+             const QString path = QDir(folder).filePath(QStringLiteral("chosen.jpg"));
+             const size_t boxes = g_rig->boxes.size();
+             FileDialogAnswer answer(path);
+             Click(Bar(CDlgCtrlBar::IDC_BTN_CAPTURE));
+             ASSERT_TRUE(answer.Wait(kRowWaitMs)) << "no save dialog was answered";
+             QImage saved;
+             ASSERT_TRUE(Wait([&] { return saved.load(path, "JPG"); }))
+                 << "no picture was saved at " << path.toStdString();
+             EXPECT_EQ(g_rig->boxes.size(), boxes) << g_rig->boxes.back().toStdString();
+             const PictureMarks captured = ReadMarks(saved.convertToFormat(QImage::Format_RGB32));
+             EXPECT_EQ(captured.tag, shown.tag)
+                 << "the picture is not of the chosen window's channel";
+             EXPECT_EQ(captured.frame, shown.frame)
+                 << "the picture is not the frame the window shows";
+             for (int w = 0; w < kWindows; ++w) {
+                 if (w != kChosen) {
+                     EXPECT_NE(captured.tag, tags[size_t(w)])
+                         << "the picture is window " << w + 1 << "'s";
+                 }
+             }
+             // Window 1 is chosen again for the next rows.
+             testsupport::ScreenClick(Video()->GetChannelWnd(0)->GetPictureWindow());
+             EXPECT_TRUE(Wait([] { return Video()->GetSelectedWindow() == 0; }));
+         }});
+}
+
 }  // namespace
 
 std::vector<Row> TableRows() {
     std::vector<Row> rows;
     FailureRows(&rows);
     OutputRows(&rows);
+    CaptureRows(&rows);
     return rows;
 }

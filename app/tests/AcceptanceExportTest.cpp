@@ -71,30 +71,37 @@ void ExpectTiles(const QString& path, const std::vector<int>& channels, int colu
     ASSERT_EQ(size.height() % rows, 0);
     const int w = size.width() / columns;
     const int h = size.height() / rows;
+    // Per tile, the pictures in which it does not show its channel (or is not black).
+    std::vector<int> wrong(size_t(columns * rows), 0);
+    int apart = 0;
     int last = -1;
     int advanced = 0;
-    for (size_t f = 0; f < pictures.frames.size(); ++f) {
-        const QImage& frame = pictures.frames[f];
+    for (const QImage& frame : pictures.frames) {
         std::vector<int> numbers;
         for (int tile = 0; tile < columns * rows; ++tile) {
             const QRect area((tile % columns) * w, (tile / columns) * h, w, h);
             if (tile >= int(channels.size())) {
-                EXPECT_LT(readback::MeanGrey(frame, area), 24)
-                    << "picture " << f << ": tile " << tile + 1
-                    << " holds no channel but is not black";
+                wrong[size_t(tile)] += readback::MeanGrey(frame, area) >= 24;
                 continue;
             }
             const readback::PictureMarks marks = readback::MarksIn(frame, area);
-            EXPECT_EQ(marks.tag, channels[size_t(tile)])
-                << "picture " << f << ": tile " << tile + 1 << " does not show channel "
-                << channels[size_t(tile)] + 1;
+            wrong[size_t(tile)] += marks.tag != channels[size_t(tile)];
             numbers.push_back(marks.frame);
         }
         const auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
-        EXPECT_LE(*high - *low, 2) << "picture " << f << ": the tiles show different moments";
+        apart += *high - *low > 2;
         advanced += *low > last;
         last = *low;
     }
+    for (size_t tile = 0; tile < wrong.size(); ++tile) {
+        EXPECT_EQ(wrong[tile], 0) << "tile " << tile + 1 << " does not show "
+                                  << (tile < channels.size()
+                                          ? "channel " + std::to_string(channels[tile] + 1)
+                                          : std::string("black"))
+                                  << " in " << wrong[tile] << " of " << pictures.frames.size()
+                                  << " pictures";
+    }
+    EXPECT_EQ(apart, 0) << "pictures whose tiles show different moments";
     EXPECT_GE(advanced, int(pictures.frames.size()) - 2) << "the tiled pictures do not move on";
 }
 

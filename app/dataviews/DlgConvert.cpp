@@ -152,9 +152,9 @@ void CDlgConvert::SetTimeSpan(int startSecond, int endSecond) {
     const int64_t durationMs = m_group.durationMs;
     const bool startInside =
         startSecond >= 0 && static_cast<int64_t>(startSecond) * 1000 < durationMs;
-    StartPicker()->setDateTime(startInside ? FileStart().addSecs(startSecond) : FileStart());
     const bool endInside = endSecond >= 0 && static_cast<int64_t>(endSecond) * 1000 <= durationMs;
-    EndPicker()->setDateTime(endInside ? FileStart().addSecs(endSecond) : FileEnd());
+    SetPickers(startInside ? FileStart().addSecs(startSecond) : FileStart(),
+               endInside ? FileStart().addSecs(endSecond) : FileEnd());
 }
 
 void CDlgConvert::FillAudioCombo(const std::vector<int>& rows, bool keepChoice) {
@@ -217,9 +217,8 @@ void CDlgConvert::StartStop(int report) {
     // A new run: the bar of the run before goes, also when this one is refused.
     Progress()->setValue(0);
     const std::vector<int> rows = CheckedRows();
-    const gpsexport::Check check =
-        gpsexport::CheckExport(static_cast<int>(rows.size()), StartPicker()->dateTime(),
-                               EndPicker()->dateTime(), FileStart(), FileEnd());
+    const gpsexport::Check check = gpsexport::CheckExport(
+        static_cast<int>(rows.size()), PickedStart(), PickedEnd(), FileStart(), FileEnd());
     if (check != gpsexport::kCheckOk) {
         Fail(check);
         if (check == gpsexport::kCheckNoChannel)
@@ -282,11 +281,11 @@ bool CDlgConvert::ConvertBlock(const std::vector<int>& rows, bool reencode, int 
                 kResolutionColumn, QStringLiteral("%1 X %2").arg(widths[i]).arg(heights[i]));
     }
 
-    m_startSeconds = gpsexport::RoundedSeconds(FileStart(), StartPicker()->dateTime());
-    m_endSeconds = gpsexport::RoundedSeconds(FileStart(), EndPicker()->dateTime());
+    m_startSeconds = gpsexport::RoundedSeconds(FileStart(), PickedStart());
+    m_endSeconds = gpsexport::RoundedSeconds(FileStart(), PickedEnd());
     const QString source =
         convertplan::SourceName(List()->topLevelItem(rows[0])->text(PathColumn()), FileStart(),
-                                StartPicker()->dateTime(), m_startSeconds);
+                                PickedStart(), m_startSeconds);
 
     m_tags.push_back(std::make_unique<RunTag>(RunTag{m_messages.Id(), ++m_run}));
     m_convertor.SetConvertCallBack(m_tags.back().get(), &CDlgConvert::OnConvertCallBack);

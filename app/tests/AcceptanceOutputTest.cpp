@@ -1,6 +1,7 @@
 // The operator's acceptance table of the outputs: what a failed export, copy or conversion says
-// and how its box looks, the names of what is written and the permissions it gets (see
-// AcceptanceTable.h for how a table runs).
+// and how its box looks, the names of what is written and the permissions it gets, and a
+// captured picture against the window it was taken from (see AcceptanceTable.h for how a table
+// runs).
 //
 // A full disk is a small tmpfs filled to its last byte, mounted in the table's own mount
 // namespace; where none can be made, the rows that need one report themselves skipped.
@@ -28,6 +29,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <set>
@@ -36,7 +38,6 @@
 
 #include "AcceptanceTable.h"
 #include "AppMessageBox.h"
-#include "BrowseFolder.h"
 #include "CxTextButton.h"
 #include "CxTressloButton.h"
 #include "DlgConvert.h"
@@ -44,6 +45,7 @@
 #include "DlgGetPicture.h"
 #include "DlgPrintNotes.h"
 #include "DlgVideo.h"
+#include "ExportDialogSteps.h"
 #include "GPSExport.h"
 #include "GpsExportJob.h"
 #include "PermissionOverride.h"
@@ -53,8 +55,10 @@
 #include "Setting.h"
 #include "SmallDisk.h"
 #include "WndVideo.h"
+#include "WndView.h"
 
 using namespace acceptance;
+using namespace exportsteps;
 
 namespace {
 
@@ -110,13 +114,6 @@ private:
     std::unique_ptr<testsupport::SmallDisk> m_disk;
 };
 
-// The folder the operator picks with a dialog's browse button.
-void BrowseTo(QWidget* button, const QString& folder) {
-    SetBrowseFolderHandler([folder](const QString&, const QString&, QWidget*) { return folder; });
-    Click(button);
-    SetBrowseFolderHandler({});
-}
-
 // The box the program showed after `before` boxes: its text and its sign as it was shown.
 struct Shown {
     QString text;
@@ -171,7 +168,7 @@ void FailureRows(std::vector<Row>* rows) {
              CGPSExport* exporter = OpenGpsExport();
              ASSERT_NE(exporter, nullptr);
              const QString before = CSetting::Instance()->GetGpsDataPath(false);
-             BrowseTo(exporter->Control(CDlgExportBase::IDC_BTN_BROWSE), disk.Folder());
+             BrowseTo(exporter, disk.Folder());
              const size_t boxes = g_rig->boxes.size();
              Click(exporter->StartButton());
              EXPECT_TRUE(
@@ -190,7 +187,9 @@ void FailureRows(std::vector<Row>* rows) {
              EXPECT_TRUE(WaitForScreen("GpsExport_FullDisk_after", [&](const QImage& screen) {
                  return Painted(screen, exporter);
              }));
-             BrowseTo(exporter->Control(CDlgExportBase::IDC_BTN_BROWSE), before);
+             // The folder dialog offers folders that exist.
+             QDir().mkpath(before);
+             BrowseTo(exporter, before);
              Dismiss(exporter);
          }});
     rows->push_back(
@@ -230,10 +229,7 @@ void OutputRows(std::vector<Row>* rows) {
                  return Painted(screen, convert);
              }));
              // Two channels, the first and the third.
-             for (int row = 0; row < convert->List()->topLevelItemCount(); ++row) {
-                 convert->List()->topLevelItem(row)->setCheckState(
-                     0, row == 0 || row == 2 ? Qt::Checked : Qt::Unchecked);
-             }
+             CheckOnly(convert->List(), {0, 2});
              const QDir output(CSetting::Instance()->GetOutputPath(false));
              const QStringList before = output.entryList(QDir::Files);
              const size_t boxes = g_rig->boxes.size();
@@ -689,17 +685,21 @@ void ChooseInCombo(QComboBox* combo, int index) {
 class BrowsedTo {
 public:
     BrowsedTo(CDlgExportBase* dialog, const QString& folder)
-        : m_browse(dialog->Control(CDlgExportBase::IDC_BTN_BROWSE)),
+        : m_dialog(dialog),
           m_before(
               static_cast<QLineEdit*>(dialog->Control(CDlgExportBase::IDC_EDIT_FOLDER))->text()) {
-        BrowseTo(m_browse, folder);
+        BrowseTo(dialog, folder);
     }
-    ~BrowsedTo() { BrowseTo(m_browse, m_before); }
+    ~BrowsedTo() {
+        // The folder dialog offers folders that exist.
+        QDir().mkpath(m_before);
+        BrowseTo(m_dialog, m_before);
+    }
     BrowsedTo(const BrowsedTo&) = delete;
     BrowsedTo& operator=(const BrowsedTo&) = delete;
 
 private:
-    QWidget* m_browse;
+    CDlgExportBase* m_dialog;
     QString m_before;
 };
 
@@ -859,6 +859,56 @@ void ReasonRows(std::vector<Row>* rows) {
          }});
 }
 
+void CaptureRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Capture_ChosenWindow",
+         "window 6 chosen with a click, the capture button saves window 6's picture as JPEG: "
+         "the same frame of the same channel the window shows, no other window's",
+         [] {
+             HoldPictures();
+             if (::testing::Test::HasFatalFailure())
+                 return;
+             constexpr int kChosen = 5;
+             CWndView* picture = Video()->GetChannelWnd(kChosen)->GetPictureWindow();
+             testsupport::ScreenClick(picture);
+             ASSERT_TRUE(Wait([] { return Video()->GetSelectedWindow() == kChosen; }))
+                 << "the click did not choose window " << kChosen + 1;
+             // What the windows show once the choice is drawn: the chosen one's frame around.
+             QImage screen;
+             ASSERT_TRUE(WaitForScreen("Capture_ChosenWindow_chosen", [&](const QImage& now) {
+                 screen = now;
+                 return AllPicturesShown(now);
+             }));
+             const PictureMarks shown = ReadMarks(PictureIn(screen, kChosen));
+             const std::array<int, kWindows> tags = TagsShown(screen);
+             ASSERT_GE(shown.frame, 0);
+             const QString folder = NewFolder(QStringLiteral("capture_chosen"));
+             const QString path = QDir(folder).filePath(QStringLiteral("chosen.jpg"));
+             const size_t boxes = g_rig->boxes.size();
+             FileDialogAnswer answer(path);
+             Click(Bar(CDlgCtrlBar::IDC_BTN_CAPTURE));
+             ASSERT_TRUE(answer.Wait(kRowWaitMs)) << "no save dialog was answered";
+             QImage saved;
+             ASSERT_TRUE(Wait([&] { return saved.load(path, "JPG"); }))
+                 << "no picture was saved at " << path.toStdString();
+             EXPECT_EQ(g_rig->boxes.size(), boxes) << g_rig->boxes.back().toStdString();
+             const PictureMarks captured = ReadMarks(saved.convertToFormat(QImage::Format_RGB32));
+             EXPECT_EQ(captured.tag, shown.tag)
+                 << "the picture is not of the chosen window's channel";
+             EXPECT_EQ(captured.frame, shown.frame)
+                 << "the picture is not the frame the window shows";
+             for (int w = 0; w < kWindows; ++w) {
+                 if (w != kChosen) {
+                     EXPECT_NE(captured.tag, tags[size_t(w)])
+                         << "the picture is window " << w + 1 << "'s";
+                 }
+             }
+             // Window 1 is chosen again for the next rows.
+             testsupport::ScreenClick(Video()->GetChannelWnd(0)->GetPictureWindow());
+             EXPECT_TRUE(Wait([] { return Video()->GetSelectedWindow() == 0; }));
+         }});
+}
+
 }  // namespace
 
 std::vector<Row> TableRows() {
@@ -867,5 +917,6 @@ std::vector<Row> TableRows() {
     OutputRows(&rows);
     PrintRows(&rows);
     ReasonRows(&rows);
+    CaptureRows(&rows);
     return rows;
 }

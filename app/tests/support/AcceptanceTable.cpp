@@ -1280,4 +1280,40 @@ int SkippedRows() {
     return g_skipped;
 }
 
+// ---- another recorder tree ------------------------------------------------------------------
+
+void ListTree(const std::string& tree) {
+    ShowFilePanel();
+    const auto days = programtest::DayFolders(tree);
+    CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+    if (calendar->GetDates() == days)
+        return;
+    FileDialogAnswer answer(QString::fromStdString(tree));
+    Click(FilterControl(CDlgFileType::IDC_BROWSE));
+    ASSERT_TRUE(answer.Wait(kRowWaitMs)) << "no folder dialog was answered";
+    ASSERT_TRUE(Wait([&] { return programtest::Settled(Main()) && calendar->GetDates() == days; }))
+        << tree << " was not listed";
+}
+
+void HoldFirstOf(const std::string& tree) {
+    const auto holds = [&] {
+        FileGroupCopy shown{};
+        return Main()->GetVideoPanel()->isVisible() && Video()->IsPlayerOpen() &&
+               Video()->GetShownGroup(&shown) &&
+               PathOf(shown.group, 0).startsWith(QString::fromStdString(tree));
+    };
+    if (!holds()) {
+        ListTree(tree);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        PickDay(programtest::DayFolders(tree).at(0));
+        Wait([] { return !Main()->GetPreview()->IsBusy(); });
+        PressCell(0, Qt::LeftButton, true);
+        ASSERT_TRUE(Wait(holds)) << "the first recording of " << tree << " did not open";
+    }
+    if (!Video()->GetPlayer().IsPaused())
+        Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+    ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
+}
+
 }  // namespace acceptance

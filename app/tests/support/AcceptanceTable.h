@@ -275,4 +275,13 @@ void RunRestartedRows(const std::string& folder);
 // The rows that skipped themselves, in both starts.
 int SkippedRows();
 
+// ---- another recorder tree ------------------------------------------------------------------
+
+// The recorder folder `tree` is listed in the file panel, chosen with its browse button in the
+// folder dialog (nothing when it is listed already).
+void ListTree(const std::string& tree);
+// The first recording of `tree`'s first day plays, paused, as the operator holds it before
+// acting on it.
+void HoldFirstOf(const std::string& tree);
+
 }  // namespace acceptance

@@ -14,7 +14,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
-#include <QWheelEvent>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -35,6 +34,7 @@
 #include "DrawTimeScale.h"
 #include "FolderSearch.h"
 #include "PrintWnd.h"
+#include "ScreenInput.h"
 #include "TressloDlg.h"
 #include "WndChannelRecord.h"
 #include "WndCurveBase.h"
@@ -183,23 +183,6 @@ int HorizontalShift(const QImage& before, const QImage& after, double* best, dou
     return bestShift;
 }
 
-// A double click as the mouse gives it: a press and release, then the second press (the double
-// click) and its release.
-void DoubleClick(QWidget* widget, const QPoint& at) {
-    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
-    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
-}
-
-// A turn of the mouse wheel over `widget` at `at`: away from the operator for a positive
-// number of notches.
-void Wheel(QWidget* widget, const QPoint& at, int notches) {
-    QWheelEvent wheel(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(),
-                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(widget, &wheel);
-}
-
 // The middle of a tree row, found by its item id (a null point when the row is not shown).
 QPoint TreeRow(int id) {
     for (const auto& group : Curves()->GetTree()->Groups())
@@ -238,7 +221,7 @@ CWndCurveBase* HoldSpeedChart() {
         for (int id : {1000, 2002}) {
             const QPoint at = TreeRow(id);
             if (!at.isNull())
-                QTest::mouseClick(Curves()->GetTree(), Qt::LeftButton, {}, at);
+                testsupport::ScreenClick(Curves()->GetTree(), at);
         }
     }
     EXPECT_TRUE(Wait([] { return Curves()->GetShownCurve() == CDlgCurve::kSpeed; }));
@@ -395,7 +378,7 @@ void ChannelWindowRows(std::vector<Row>* rows) {
                          const int before = Video()->GetSelectedWindow();
                          const int target = before == 7 ? 3 : 7;
                          CWndVideo* wnd = Video()->GetChannelWnd(target);
-                         QTest::mouseClick(wnd->GetPictureWindow(), Qt::LeftButton);
+                         testsupport::ScreenClick(wnd->GetPictureWindow());
                          // The frame's top edge, in the middle.
                          const auto frame = [](const QImage& screen, int w) {
                              const QImage area = AreaOf(screen, Video()->GetChannelWnd(w));
@@ -414,11 +397,13 @@ void ChannelWindowRows(std::vector<Row>* rows) {
          [] {
              const std::array<int, kWindows> tags = TagsShown(HoldPictures());
              const int target = 5;
-             DoubleClick(Video()->GetChannelWnd(target)->GetPictureWindow(), QPoint());
+             testsupport::ScreenDoubleClick(Video()->GetChannelWnd(target)->GetPictureWindow(),
+                                            QPoint());
              EXPECT_TRUE(WaitForScreen("ChannelWindow_DoubleClick_one", [&](const QImage& screen) {
                  return ShowsLayout(screen, {target}, tags);
              }));
-             DoubleClick(Video()->GetChannelWnd(target)->GetPictureWindow(), QPoint());
+             testsupport::ScreenDoubleClick(Video()->GetChannelWnd(target)->GetPictureWindow(),
+                                            QPoint());
              EXPECT_TRUE(WaitForScreen("ChannelWindow_DoubleClick_nine", [&](const QImage& screen) {
                  return ShowsLayout(screen, {0, 1, 2, 3, 4, 5, 6, 7, 8}, tags);
              }));
@@ -430,15 +415,10 @@ void ChannelWindowRows(std::vector<Row>* rows) {
              HoldPictures();
              const int target = 2;
              CWndView* picture = Video()->GetChannelWnd(target)->GetPictureWindow();
-             QTest::mouseClick(picture, Qt::LeftButton);
+             testsupport::ScreenClick(picture);
              const QPoint middle = picture->rect().center();
              const QPoint left = middle - QPoint(picture->width() / 4, 0);
-             const auto drag = [&] {
-                 QTest::mousePress(picture, Qt::LeftButton, {}, middle);
-                 QTest::mouseMove(picture, (middle + left) / 2);
-                 QTest::mouseMove(picture, left);
-                 QTest::mouseRelease(picture, Qt::LeftButton, {}, left);
-             };
+             const auto drag = [&] { testsupport::ScreenDrag(picture, middle, left); };
              // Unzoomed, a drag leaves the picture as it is.
              const QImage still = PictureIn(ScreenNow(), target);
              drag();
@@ -525,7 +505,7 @@ void PickerRows(std::vector<Row>* rows) {
              CWndPicker* picker = Panel()->GetPicker()->Picker();
              const int item = OtherPickerItem();
              ASSERT_GE(item, 0) << "no other recording in view in the column";
-             DoubleClick(picker, PickerItem(item));
+             testsupport::ScreenDoubleClick(picker, PickerItem(item));
              EXPECT_TRUE(Wait(
                  [&] { return Video()->GetCurrentIndex() == item && Video()->IsPlayerOpen(); }));
              EXPECT_TRUE(CFolderSearch::SameGroup(Shown(), Main()->Search().PlayList().at(item)));
@@ -543,7 +523,7 @@ void PickerRows(std::vector<Row>* rows) {
              const int item = OtherPickerItem();
              ASSERT_GE(item, 0) << "no other recording in view in the column";
              const FileGroupCopy target = Main()->Search().PlayList().at(size_t(item));
-             QTest::mouseClick(picker, Qt::RightButton, {}, PickerItem(item));
+             testsupport::ScreenClick(picker, PickerItem(item), Qt::RightButton);
              ASSERT_TRUE(Wait([&] { return picker->GetCurSel() == item; }));
              EXPECT_TRUE(WaitForScreen("Picker_RightClick_selected", [&](const QImage& screen) {
                  return Painted(screen, picker);
@@ -552,7 +532,7 @@ void PickerRows(std::vector<Row>* rows) {
              QFile::remove(copy);
              FileDialogAnswer answer(copy);
              MenuChoice choice(QString(), CTressloDlg::ID_COPY_CHANNEL + 1);
-             QTest::mouseClick(picker, Qt::RightButton, {}, PickerItem(item));
+             testsupport::ScreenClick(picker, PickerItem(item), Qt::RightButton);
              EXPECT_TRUE(choice.Wait(kRowWaitMs)) << "no menu opened on the column";
              EXPECT_TRUE(choice.Chosen());
              EXPECT_TRUE(answer.Wait(kRowWaitMs));
@@ -571,7 +551,7 @@ void CurveRows(std::vector<Row>* rows) {
              CWndTree* tree = Curves()->GetTree();
              const QRect place(speed->mapToGlobal(QPoint(0, 0)), speed->size());
              const QImage speedLook = ScreenNow().copy(place);
-             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(2003));
+             testsupport::ScreenClick(tree, TreeRow(2003));
              CWndCurveBase* sensor = Curves()->GetCurve(CDlgCurve::kSensor);
              EXPECT_TRUE(WaitForScreen("Curves_KindTree_sensor", [&](const QImage& screen) {
                  return Painted(screen, sensor) && SameShare(screen.copy(place), speedLook) < 0.9;
@@ -580,20 +560,20 @@ void CurveRows(std::vector<Row>* rows) {
              const QRect treePlace(tree->mapToGlobal(QPoint(0, 0)), tree->size());
              const QImage closed = ScreenNow().copy(treePlace);
              ASSERT_TRUE(TreeRow(3001).isNull());
-             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(1001));
+             testsupport::ScreenClick(tree, TreeRow(1001));
              EXPECT_TRUE(WaitForScreen("Curves_KindTree_opened", [&](const QImage& screen) {
                  return Painted(screen, tree) && SameShare(screen.copy(treePlace), closed) < 0.97;
              }));
              ASSERT_FALSE(TreeRow(3001).isNull()) << "the heading did not open";
              const QImage sensorLook = ScreenNow().copy(place);
-             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(3001));
+             testsupport::ScreenClick(tree, TreeRow(3001));
              CWndCurveBase* status = Curves()->GetCurve(CDlgCurve::kTemplate);
              EXPECT_TRUE(WaitForScreen("Curves_KindTree_status", [&](const QImage& screen) {
                  return Painted(screen, status) && SameShare(screen.copy(place), sensorLook) < 0.9;
              }));
-             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(1000));
+             testsupport::ScreenClick(tree, TreeRow(1000));
              ASSERT_FALSE(TreeRow(2002).isNull());
-             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(2002));
+             testsupport::ScreenClick(tree, TreeRow(2002));
              EXPECT_TRUE(WaitForScreen("Curves_KindTree_speed", [&](const QImage& screen) {
                  return Painted(screen, speed) && SameShare(screen.copy(place), speedLook) > 0.97;
              }));
@@ -609,13 +589,13 @@ void CurveRows(std::vector<Row>* rows) {
                  return AreaAt(screen, chart, QRect(x - 8, curve.top(), 17, curve.height()));
              };
              const QImage before = ScreenNow();
-             QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(first, curve.center().y()));
+             testsupport::ScreenClick(chart, QPoint(first, curve.center().y()));
              EXPECT_TRUE(WaitForScreen("Curves_Cursor_first", [&](const QImage& screen) {
                  return Painted(screen, chart) &&
                         SameShare(strip(screen, first), strip(before, first)) < 0.8;
              })) << "no cursor where the chart was clicked";
              const QImage placed = ScreenNow();
-             QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(second, curve.center().y()));
+             testsupport::ScreenClick(chart, QPoint(second, curve.center().y()));
              EXPECT_TRUE(WaitForScreen("Curves_Cursor_second", [&](const QImage& screen) {
                  return Painted(screen, chart) &&
                         SameShare(strip(screen, second), strip(placed, second)) < 0.8 &&
@@ -631,7 +611,7 @@ void CurveRows(std::vector<Row>* rows) {
              const QPoint middle = chart->CurveRect().center();
              // From the whole day, where the wheel towards the operator changes nothing.
              for (int i = 0; i < 8 && chart->TimeScale().GetLevel() < 7; ++i)
-                 Wheel(chart, middle, -1);
+                 testsupport::ScreenWheel(chart, middle, -1);
              const auto scale = [&](const QImage& screen) {
                  return AreaAt(screen, chart, chart->ScaleRect().adjusted(-40, -8, 50, 0));
              };
@@ -640,28 +620,27 @@ void CurveRows(std::vector<Row>* rows) {
                  day = ScreenNow();
                  return Painted(day, chart);
              }));
-             Wheel(chart, middle, 1);
-             Wheel(chart, middle, 1);
+             testsupport::ScreenWheel(chart, middle, 1);
+             testsupport::ScreenWheel(chart, middle, 1);
              QImage zoomed;
              EXPECT_TRUE(WaitForScreen("Curves_WheelAndSlider_in", [&](const QImage& screen) {
                  zoomed = screen;
                  return Painted(screen, chart) && SameShare(scale(screen), scale(day)) < 0.97;
              })) << "the time scale did not change";
              CWndSliderEx* slider = chart->TimeSlider();
-             QTest::mouseClick(slider, Qt::LeftButton, {},
-                               QPoint(slider->width() / 10, slider->height() / 2));
+             testsupport::ScreenClick(slider, QPoint(slider->width() / 10, slider->height() / 2));
              QImage early;
              EXPECT_TRUE(WaitForScreen("Curves_WheelAndSlider_early", [&](const QImage& screen) {
                  early = screen;
                  return Painted(screen, chart) && SameShare(scale(screen), scale(zoomed)) < 0.97;
              })) << "the slider did not move the scale";
-             QTest::mouseClick(slider, Qt::LeftButton, {},
-                               QPoint(slider->width() * 9 / 10, slider->height() / 2));
+             testsupport::ScreenClick(slider,
+                                      QPoint(slider->width() * 9 / 10, slider->height() / 2));
              EXPECT_TRUE(WaitForScreen("Curves_WheelAndSlider_late", [&](const QImage& screen) {
                  return Painted(screen, chart) && SameShare(scale(screen), scale(early)) < 0.97;
              })) << "the slider did not move the scale";
-             Wheel(chart, middle, -1);
-             Wheel(chart, middle, -1);
+             testsupport::ScreenWheel(chart, middle, -1);
+             testsupport::ScreenWheel(chart, middle, -1);
              EXPECT_TRUE(WaitForScreen("Curves_WheelAndSlider_out", [&](const QImage& screen) {
                  return Painted(screen, chart) && SameShare(scale(screen), scale(day)) > 0.99;
              })) << "the wheel did not bring the whole day back";
@@ -692,16 +671,16 @@ void ChannelRecordRows(std::vector<Row>* rows) {
                                            (scale.GetEnd() - scale.GetStart()) * curve.width());
              };
              // The operator clicks at the recording, and zooms in on it with the wheel.
-             QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(xOf(start), curve.center().y()));
+             testsupport::ScreenClick(bar, QPoint(xOf(start), curve.center().y()));
              for (int i = 0; i < 8; ++i)
-                 Wheel(bar, curve.center(), 1);
+                 testsupport::ScreenWheel(bar, curve.center(), 1);
              ASSERT_TRUE(Wait([&] {
                  const int x = xOf(start + kOffset);
                  return x > curve.left() && x < curve.right();
              })) << "the recording is not in view";
              EXPECT_TRUE(WaitForScreen("ChannelRecord_DoubleClick_zoomed",
                                        [&](const QImage& screen) { return Painted(screen, bar); }));
-             DoubleClick(bar, QPoint(xOf(start + kOffset), curve.center().y()));
+             testsupport::ScreenDoubleClick(bar, QPoint(xOf(start + kOffset), curve.center().y()));
              // The engine's clock goes from the double-clicked time on: on its way there it
              // never shows the recording's earlier seconds.
              int at = -1;
@@ -720,7 +699,7 @@ void ChannelRecordRows(std::vector<Row>* rows) {
              EXPECT_TRUE(Advances());
              // Back to the whole day for the next run.
              for (int i = 0; i < 8; ++i)
-                 Wheel(bar, curve.center(), -1);
+                 testsupport::ScreenWheel(bar, curve.center(), -1);
          }});
 }
 
@@ -741,7 +720,7 @@ void SheetRows(std::vector<Row>* rows) {
                      return Painted(screen, sheet) &&
                             ReadMarks(AreaOf(screen, notesPicture)).tag == tags[0];
                  }));
-                 QTest::mouseClick(sheet->PictureWindow(chosen), Qt::LeftButton);
+                 testsupport::ScreenClick(sheet->PictureWindow(chosen));
                  EXPECT_TRUE(WaitForScreen("PictureSheet_Choice_chosen", [&](const QImage& screen) {
                      return ReadMarks(AreaOf(screen, notesPicture)).tag == tags[chosen];
                  })) << "the notes do not show the chosen picture";
@@ -777,10 +756,7 @@ void SheetRows(std::vector<Row>* rows) {
                      << "the map does not stand still";
                  const QPoint from = map->mapFrom(host, host->rect().center());
                  const QPoint to = from - QPoint(map->width() / 4, 0);
-                 QTest::mousePress(map, Qt::LeftButton, {}, from);
-                 QTest::mouseMove(map, (from + to) / 2);
-                 QTest::mouseMove(map, to);
-                 QTest::mouseRelease(map, Qt::LeftButton, {}, to);
+                 testsupport::ScreenDrag(map, from, to);
                  // The map's lines and marks follow the mouse to the left.
                  int shift = 0;
                  EXPECT_TRUE(WaitForScreen(
@@ -814,10 +790,10 @@ void SheetRows(std::vector<Row>* rows) {
              const QString pdf = OutFile("notes.pdf");
              InSheet([&](CDlgGetPicture* sheet) {
                  QTextEdit* notes = sheet->Notes()->NotesEdit();
-                 QTest::mouseClick(notes->viewport(), Qt::LeftButton);
-                 QTest::keyClicks(notes, QStringLiteral("Brake test at gate four"));
-                 QTest::keyClick(notes, Qt::Key_Return);
-                 QTest::keyClicks(notes, QStringLiteral("Driver signed 0917"));
+                 testsupport::ScreenClick(notes->viewport());
+                 testsupport::ScreenType(QStringLiteral("Brake test at gate four"));
+                 testsupport::ScreenKey(Qt::Key_Return);
+                 testsupport::ScreenType(QStringLiteral("Driver signed 0917"));
                  EXPECT_TRUE(WaitForScreen("PrintNotes_Pdf_typed", [&](const QImage& screen) {
                      return Painted(screen, sheet->Notes());
                  }));

@@ -1,5 +1,6 @@
-// The operator's acceptance table of play: the control bar, the channel windows' menus and the
-// program-wide keys (see AcceptanceTable.h for how a table runs).
+// The operator's acceptance table of play: the control bar, the recording steps and the
+// program-wide keys (see AcceptanceTable.h for how a table runs; the channel windows' menus have
+// a table of their own).
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -80,20 +81,6 @@ using namespace acceptance;
 
 namespace {
 
-// The windows `mirrored` show the mirror image of their picture in `before`, every other
-// window the picture itself.
-bool MirroredAlone(const QImage& screen, const QImage& before, const std::vector<int>& mirrored) {
-    for (int w = 0; w < kWindows; ++w) {
-        const QImage reference = PictureIn(before, w);
-        const QImage shown = PictureIn(screen, w);
-        const bool flipped = std::find(mirrored.begin(), mirrored.end(), w) != mirrored.end();
-        if (flipped ? !IsMirrorImage(shown, reference)
-                    : ReadMarks(shown).frame != ReadMarks(reference).frame)
-            return false;
-    }
-    return true;
-}
-
 // How loud the sound device plays once `change` (a click, a key) is done.
 int LevelAfter(const std::function<void()>& change) {
     const qint64 mark = SoundMark();
@@ -107,26 +94,7 @@ void ClickVolume(double fraction) {
     testsupport::ScreenClick(volume, QPoint(int(volume->width() * fraction), volume->height() / 2));
 }
 
-// mkrec starts the first day's recordings at 08:00:00 and one every 140 seconds after (20 s of
-// recording, two minutes apart); the first day has 14 of them.
-constexpr int kFirstStartSecond = 8 * 3600;
-constexpr int kSlotSeconds = 140;
 constexpr int kLastRecording = kPerDay - 1;
-
-// The recording of the first day the engine has open, told by the start its file information
-// gives; -1 for none.
-int EngineRecording() {
-    PlayInfo info{};
-    if (!Video()->GetPlayer().GetFileInfo(&info))
-        return -1;
-    const DateEntry& day = g_rig->days.at(0);
-    if (info.start.wYear != day.year || info.start.wMonth != day.month ||
-        info.start.wDay != day.day)
-        return -1;
-    const int second =
-        info.start.wHour * 3600 + info.start.wMinute * 60 + info.start.wSecond - kFirstStartSecond;
-    return second >= 0 && second % kSlotSeconds == 0 ? second / kSlotSeconds : -1;
-}
 
 // The engine holds play: its own pause state, and a clock that stands.
 bool EnginePaused() {
@@ -187,10 +155,13 @@ bool WindowsDark(const QImage& screen) {
     return true;
 }
 
-// Play runs on in recording `index`, opened afresh, past `fromMs` (so that a new start shows).
+// Play runs on at normal speed in recording `index`, opened afresh whatever channels it holds,
+// past `fromMs` (so that a new start shows).
 void RunningInto(int index, int fromMs) {
     Play(index);
-    EnsureRunning();
+    EnsureNormalSpeed();
+    if (Video()->GetPlayer().IsPaused())
+        Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
     ASSERT_EQ(EngineRecording(), index);
     ASSERT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > fromMs; }));
     ASSERT_EQ(EngineRecording(), index) << "play went on to the next recording";
@@ -566,7 +537,7 @@ void ControlBarRows(std::vector<Row>* rows) {
          "with another recording's clip in the batch, the clip button asks first: Cancel keeps the "
          "batch as it was, OK empties it and the new clip alone is listed",
          [] {
-             constexpr int kFirst = 8;
+             constexpr int kFirst = 10;
              constexpr int kSecond = kFirst + 1;
              const auto mark = [] { Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME)); };
              const auto clipOfTwoSeconds = [&] {
@@ -627,125 +598,6 @@ void ControlBarRows(std::vector<Row>* rows) {
          }});
 }
 
-void ChannelMenuRows(std::vector<Row>* rows) {
-    for (int w = 0; w < kWindows; ++w) {
-        const std::string n = std::to_string(w + 1);
-        rows->push_back(
-            {"ChannelMenu_MirrorOne_Window" + n,
-             "the window's picture turns into its mirror image at the next picture drawn, the "
-             "others stay as they were, and the item undoes it",
-             [w, n] {
-                 const QImage before = HoldPictures();
-                 EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorChannel));
-                 EXPECT_TRUE(WaitForScreen(
-                     QStringLiteral("ChannelMenu_MirrorOne_Window%1_mirrored")
-                         .arg(QString::fromStdString(n)),
-                     [&](const QImage& screen) { return MirroredAlone(screen, before, {w}); },
-                     kRedrawWaitMs))
-                     << "window " << n << " does not show the mirror image";
-                 EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorChannel));
-                 EXPECT_TRUE(
-                     Wait([&] { return MirroredAlone(ScreenNow(), before, {}); }, kRedrawWaitMs))
-                     << "window " << n << " stays mirrored";
-             }});
-        rows->push_back(
-            {"ChannelMenu_MirrorAll_Window" + n,
-             "every window's picture turns into its mirror image, and the item undoes it", [w, n] {
-                 const QImage before = HoldPictures();
-                 EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorAll));
-                 EXPECT_TRUE(WaitForScreen(
-                     QStringLiteral("ChannelMenu_MirrorAll_Window%1_mirrored")
-                         .arg(QString::fromStdString(n)),
-                     [&](const QImage& screen) {
-                         return MirroredAlone(screen, before, {0, 1, 2, 3, 4, 5, 6, 7, 8});
-                     },
-                     kRedrawWaitMs));
-                 EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorAll));
-                 EXPECT_TRUE(
-                     Wait([&] { return MirroredAlone(ScreenNow(), before, {}); }, kRedrawWaitMs))
-                     << "the pictures stay mirrored";
-             }});
-        rows->push_back({"ChannelMenu_Settings_Window" + n,
-                         "the configuration dialog opens on the screen", [w, n] {
-                             EnsurePlaying();
-                             programtest::WhenShown<CConfigDlg> open([n](CConfigDlg* dialog) {
-                                 EXPECT_TRUE(WaitForScreen(
-                                     QStringLiteral("ChannelMenu_Settings_Window%1_dialog")
-                                         .arg(QString::fromStdString(n)),
-                                     [&](const QImage& screen) {
-                                         return Viewable(dialog) && Painted(screen, dialog);
-                                     }))
-                                     << "the dialog is not on the screen";
-                                 Dismiss(dialog);
-                             });
-                             EXPECT_TRUE(ChooseInWindow(w, kCmdSettings));
-                             EXPECT_TRUE(open.Wait(kRowWaitMs));
-                         }});
-        rows->push_back(
-            {"ChannelMenu_OneWindow_Window" + n,
-             "the menu's one-window item shows this window's picture alone over the video area, "
-             "the nine-window button all nine again",
-             [w, n] {
-                 const std::array<int, kWindows> tags = TagsShown(HoldPictures());
-                 EXPECT_TRUE(ChooseInWindow(w, kCmdOneWindow));
-                 EXPECT_TRUE(WaitForScreen(
-                     QStringLiteral("ChannelMenu_OneWindow_Window%1_one")
-                         .arg(QString::fromStdString(n)),
-                     [&](const QImage& screen) { return ShowsLayout(screen, {w}, tags); }));
-                 Click(Bar(CDlgCtrlBar::IDC_BTN_WND9));
-                 EXPECT_TRUE(Wait([&] {
-                     return ShowsLayout(ScreenNow(), {0, 1, 2, 3, 4, 5, 6, 7, 8}, tags);
-                 }));
-             }});
-        rows->push_back(
-            {"ChannelMenu_SaveCopy_Window" + n,
-             "the window's channel file of the playing recording is copied where the operator said",
-             [w] {
-                 HoldRecording(w % kPerDay);
-                 const FileGroupCopy shown = Shown();
-                 const QString copy =
-                     QDir(QString::fromStdString(g_rig->out))
-                         .filePath(QStringLiteral("window_copy_%1.bin").arg(w + 1));
-                 // A copy of a run before (the row repeated) is not the one to compare.
-                 QFile::remove(copy);
-                 const programtest::Digests before =
-                     programtest::TreeDigests(QString::fromStdString(g_rig->out));
-                 FileDialogAnswer answer(copy);
-                 const size_t boxes = g_rig->boxes.size();
-                 EXPECT_TRUE(ChooseInWindow(w, kCmdCopyFirst + w));
-                 EXPECT_TRUE(answer.Wait(10000));
-                 EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }, 10000));
-                 EXPECT_FALSE(Digest(copy).isEmpty());
-                 EXPECT_EQ(Digest(copy), Digest(PathOf(shown.group, w)));
-                 // That channel's file alone: nothing else was written beside it.
-                 programtest::Digests after =
-                     programtest::TreeDigests(QString::fromStdString(g_rig->out));
-                 after.erase(copy);
-                 EXPECT_EQ(after, before) << "more than the one copy was written";
-             }});
-        rows->push_back({"ChannelMenu_Delete_Window" + n,
-                         "after the operator confirms, the window's channel file of the playing "
-                         "recording alone is gone",
-                         [w] {
-                             // Each window deletes from a recording of its own of the first day.
-                             HoldRecording(w % kPerDay);
-                             const FileGroupCopy shown = Shown();
-                             const QString path = PathOf(shown.group, w);
-                             ASSERT_TRUE(QFile::exists(path));
-                             const size_t boxes = g_rig->boxes.size();
-                             EXPECT_TRUE(ChooseInWindow(w, kCmdDeleteFirst + w));
-                             EXPECT_TRUE(
-                                 Wait([&] { return g_rig->boxes.size() >= boxes + 2; }, 10000));
-                             EXPECT_FALSE(QFile::exists(path));
-                             for (int slot = 0; slot < shown.group.count; ++slot) {
-                                 if (slot != w) {
-                                     EXPECT_TRUE(QFile::exists(PathOf(shown.group, slot))) << slot;
-                                 }
-                             }
-                         }});
-    }
-}
-
 // The bar's previous and next buttons and the keys PageUp and PageDown: each plays the recording
 // before or after the playing one from its start; at the list's ends they do nothing and play
 // goes on where it was.
@@ -761,10 +613,10 @@ void RecordingStepRows(std::vector<Row>* rows) {
     const auto pageDown = [] { Key(Qt::Key_PageDown); };
     const auto pageUp = [] { Key(Qt::Key_PageUp); };
     const std::vector<Step> steps{
-        {"CtrlBar_NextRecording", 4, next, 5},
-        {"CtrlBar_PreviousRecording", 4, previous, 3},
-        {"Key_PageDown", 6, pageDown, 7},
-        {"Key_PageUp", 6, pageUp, 5},
+        {"CtrlBar_NextRecording", 10, next, 11},
+        {"CtrlBar_PreviousRecording", 10, previous, 9},
+        {"Key_PageDown", 11, pageDown, 12},
+        {"Key_PageUp", 11, pageUp, 10},
         {"CtrlBar_NextRecording_AtTheLast", kLastRecording, next, kLastRecording},
         {"Key_PageUp_AtTheFirst", 0, pageUp, 0},
     };
@@ -885,7 +737,6 @@ void KeyRows(std::vector<Row>* rows) {
 std::vector<Row> TableRows() {
     std::vector<Row> rows;
     ControlBarRows(&rows);
-    ChannelMenuRows(&rows);
     RecordingStepRows(&rows);
     KeyRows(&rows);
     return rows;

@@ -1034,4 +1034,19 @@ void ClickCheckBox(QTreeWidget* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
 }
 
+// ---- which recording plays -----------------------------------------------------------------
+
+int EngineRecording() {
+    PlayInfo info{};
+    if (!Video()->GetPlayer().GetFileInfo(&info))
+        return -1;
+    const DateEntry& day = g_rig->days.at(0);
+    if (info.start.wYear != day.year || info.start.wMonth != day.month ||
+        info.start.wDay != day.day)
+        return -1;
+    const int second =
+        info.start.wHour * 3600 + info.start.wMinute * 60 + info.start.wSecond - kFirstStartSecond;
+    return second >= 0 && second % kSlotSeconds == 0 ? second / kSlotSeconds : -1;
+}
+
 }  // namespace acceptance

@@ -240,4 +240,14 @@ bool ShowsWindowAgain(const QImage& screen);
 // does.
 void ClickCheckBox(QTreeWidget* list, int row);
 
+// ---- which recording plays -----------------------------------------------------------------
+
+// mkrec starts the first day's recordings at 08:00:00 and one every 140 seconds after (20 s of
+// recording, two minutes apart).
+constexpr int kFirstStartSecond = 8 * 3600;
+constexpr int kSlotSeconds = 140;
+// The recording of the first day the engine has open, told by the start its file information
+// gives; -1 for none.
+int EngineRecording();
+
 }  // namespace acceptance

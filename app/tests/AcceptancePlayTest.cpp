@@ -167,14 +167,22 @@ void RunningInto(int index, int fromMs) {
     ASSERT_EQ(EngineRecording(), index) << "play went on to the next recording";
 }
 
-// The sound device gets only silence, or nothing at all, once what was on its way has passed.
+// The sound device gets only silence, or nothing at all, once what was on its way has passed,
+// while the same recording plays on (a recording that ends leaves a silence of its own).
 bool Silenced() {
-    return Wait([] {
-        const qint64 mark = SoundMark();
-        if (!Wait([&] { return SoundMark() >= mark + 16384; }, 3000))
-            return true;
-        return SoundLevelSince(mark) == 0;
-    });
+    const int recording = EngineRecording();
+    const int from = Video()->GetPlayer().GetPlayTime();
+    const auto playsOn = [&] {
+        return EngineRecording() == recording && Video()->GetPlayer().GetPlayTime() >= from;
+    };
+    return Wait(
+        [&] {
+            const qint64 mark = SoundMark();
+            if (!Wait([&] { return SoundMark() >= mark + 16384; }, 3000))
+                return playsOn();
+            return SoundLevelSince(mark) == 0 && playsOn();
+        },
+        10000);
 }
 
 // The rows of the batch conversion's list as its dialog shows them, opened with the conversion

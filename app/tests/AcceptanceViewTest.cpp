@@ -1059,11 +1059,17 @@ void CurveRows(std::vector<Row>* rows) {
              constexpr double kTop = 150;  // km/h at the top of the chart
              const int bottom = curve.top() + curve.height();
              std::vector<int> trace;
+             int first = -1;
              ASSERT_TRUE(
                  WaitForScreen("Curves_SpeedFollowsTheRecording", [&](const QImage& screen) {
                      trace = SpeedTrace(screen, chart);
+                     first = TraceStart(screen, chart);
                      return Painted(screen, chart);
                  }));
+             // The trace begins at the recording's first second.
+             const int begins = curve.left() + int((start - from) / (to - from) * curve.width());
+             EXPECT_LE(std::abs(first - begins), 2)
+                 << "the trace begins at " << first << ", the recording at " << begins;
              for (int k = 0; k < 8; ++k) {
                  const int kmh = int(std::lround(route.fixes().at(size_t(k)).speedKmh * 100) / 100);
                  const int x = int((start + k - from) / (to - from) * curve.width());

@@ -112,20 +112,24 @@ std::map<std::string, int> ChannelNumbers(const QStringList& items) {
 
 // ---- bringing the program to a state ----------------------------------------------------------
 
+// A tree mkrec writes into the home's folder `name` with `arguments`; empty when it failed.
+std::string WrittenTree(const std::string& name, std::vector<std::string> arguments) {
+    std::string error;
+    const std::string folder = g_rig->home + "/" + name;
+    arguments.insert(arguments.end(), {"--out", folder});
+    if (programtest::MakeTree(arguments, &error))
+        return folder;
+    ADD_FAILURE() << "mkrec failed: " << error;
+    return {};
+}
+
 // The tree of recordings whose one file holds all four channels, written once.
 const std::string& SharedTree() {
     static std::string tree;
-    if (tree.empty()) {
-        std::string error;
-        const std::string folder = g_rig->home + "/shared";
-        if (programtest::MakeTree(
-                {"--format", "larch", "--channels", "4", "--days", "1", "--first-day", "2024-03-04",
-                 "--recordings", "3", "--alarms", "0", "--length", "8", "--out", folder},
-                &error))
-            tree = folder;
-        else
-            ADD_FAILURE() << "mkrec failed: " << error;
-    }
+    if (tree.empty())
+        tree = WrittenTree("shared",
+                           {"--format", "larch", "--channels", "4", "--days", "1", "--first-day",
+                            "2024-03-04", "--recordings", "3", "--alarms", "0", "--length", "8"});
     return tree;
 }
 
@@ -134,18 +138,11 @@ const std::string& SharedTree() {
 constexpr int kStaggerSeconds = 10;
 const std::string& StaggeredTree() {
     static std::string tree;
-    if (tree.empty()) {
-        std::string error;
-        const std::string folder = g_rig->home + "/staggered";
-        if (programtest::MakeTree(
-                {"--format", "cedar", "--channels", "9", "--days", "1", "--first-day", "2024-04-08",
-                 "--recordings", "1", "--alarms", "0", "--length", "8", "--stagger",
-                 std::to_string(kStaggerSeconds), "--out", folder},
-                &error))
-            tree = folder;
-        else
-            ADD_FAILURE() << "mkrec failed: " << error;
-    }
+    if (tree.empty())
+        tree = WrittenTree("staggered",
+                           {"--format", "cedar", "--channels", "9", "--days", "1", "--first-day",
+                            "2024-04-08", "--recordings", "1", "--alarms", "0", "--length", "8",
+                            "--stagger", std::to_string(kStaggerSeconds)});
     return tree;
 }
 

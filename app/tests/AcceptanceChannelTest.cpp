@@ -84,7 +84,8 @@ void ChannelMenuRows(std::vector<Row>* rows) {
                                      QStringLiteral("ChannelMenu_Settings_Window%1_dialog")
                                          .arg(QString::fromStdString(n)),
                                      [&](const QImage& screen) {
-                                         return Viewable(dialog) && Painted(screen, dialog);
+                                         return Viewable(dialog) && Painted(screen, dialog) &&
+                                                PicturesShownBeside(screen, dialog);
                                      }))
                                      << "the dialog is not on the screen";
                                  Dismiss(dialog);

@@ -195,7 +195,9 @@ QStringList BatchListShown(const QString& shot) {
         << "the conversion button did not show the batch";
     if (!batch)
         return rows;
-    EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& screen) { return Painted(screen, batch); }));
+    EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& screen) {
+        return Painted(screen, batch) && PicturesShownBeside(screen, batch);
+    }));
     const QAbstractItemModel* list = batch->Model();
     for (int row = 0; row < list->rowCount(); ++row)
         rows << QStringLiteral("%1 %2-%3")

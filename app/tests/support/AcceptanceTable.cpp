@@ -1049,4 +1049,17 @@ int EngineRecording() {
     return second >= 0 && second % kSlotSeconds == 0 ? second / kSlotSeconds : -1;
 }
 
+bool PicturesShownBeside(const QImage& screen, QWidget* over) {
+    const QRect covered(over->mapToGlobal(QPoint(0, 0)), over->size());
+    for (int w = 0; w < kWindows; ++w) {
+        CWndView* picture = Video()->GetChannelWnd(w)->GetPictureWindow();
+        if (!picture->isVisible() ||
+            covered.intersects(QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size())))
+            continue;
+        if (ReadMarks(PictureIn(screen, w)).frame < 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace acceptance

@@ -249,5 +249,8 @@ constexpr int kSlotSeconds = 140;
 // The recording of the first day the engine has open, told by the start its file information
 // gives; -1 for none.
 int EngineRecording();
+// Every channel window the dialog `over` does not cover shows its test picture on the screen:
+// what a menu or the dialog's opening left on them is painted over.
+bool PicturesShownBeside(const QImage& screen, QWidget* over);
 
 }  // namespace acceptance

@@ -590,17 +590,26 @@ void AnswerStartupPrompt(const char* shot, KeySym key) {
     HoldRecording(kAnyRecording);
     QTest::qWait(kQuietMs);
     const QImage before = ScreenNow();
-    FurtherStart further;
-    const Window prompt = further.WindowLargerThan(0);
-    ASSERT_NE(prompt, 0u) << "the further start showed no window";
-    ASSERT_LT(further.X().Area(prompt), kMainWindowArea) << "no prompt came before the window";
-    // The prompt is on the screen once its place there shows what the prompt paints itself.
-    EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& s) {
-        return ShowsForeignWindow(s, before, further.X().Connection(), prompt);
-    })) << "the prompt is not on the screen";
-    further.X().SendKey(prompt, key);
-    EXPECT_TRUE(further.WindowLargerThan(kMainWindowArea) != 0)
-        << "the started program's window did not follow the prompt";
+    qint64 started = 0;
+    {
+        FurtherStart further;
+        started = further.Pid();
+        const Window prompt = further.WindowLargerThan(0);
+        ASSERT_NE(prompt, 0u) << "the further start showed no window";
+        ASSERT_LT(further.X().Area(prompt), kMainWindowArea) << "no prompt came before the window";
+        // The prompt is on the screen once its place there shows what the prompt paints itself.
+        EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& s) {
+            return ShowsForeignWindow(s, before, further.X().Connection(), prompt);
+        })) << "the prompt is not on the screen";
+        further.X().SendKey(prompt, key);
+        EXPECT_TRUE(further.WindowLargerThan(kMainWindowArea) != 0)
+            << "the started program's window did not follow the prompt";
+    }
+    // The started program is ended: its window, which covers this program's, leaves the screen
+    // before the operator turns back to this program.
+    testsupport::XWindowDriver x;
+    EXPECT_TRUE(Wait([&] { return x.WindowsOf(started).empty(); }))
+        << "the started program's window stays";
     SetMulti(false);
 }
 

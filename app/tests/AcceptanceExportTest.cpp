@@ -527,6 +527,8 @@ void BatchInto(CDlgConvertBatch* batch, const QString& folder) {
     CDlgConvert* convert = batch->ConvertDialog();
     ASSERT_TRUE(Wait([&] { return Viewable(convert); })) << "the conversion dialog stays hidden";
     BrowseTo(convert, folder);
+    // The dialog opens over the batch's button: it is moved out of the way first.
+    MoveAside(convert, batch->ShowConvertButton());
     Click(batch->ShowConvertButton());
     EXPECT_TRUE(Wait([&] { return !Viewable(convert); })) << "the conversion dialog stays";
 }
@@ -570,6 +572,8 @@ void BatchRows(std::vector<Row>* rows) {
                  return Painted(screen, convert);
              }));
              BrowseTo(convert, folder);
+             // The dialog opens over the batch's button: it is moved out of the way first.
+             MoveAside(convert, batch->ShowConvertButton());
              Click(batch->ShowConvertButton());
              EXPECT_TRUE(Wait([&] { return !Viewable(convert); }));
              EXPECT_TRUE(WaitForScreen("Batch_ConversionButton_hidden", [&](const QImage& screen) {

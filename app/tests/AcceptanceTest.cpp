@@ -59,6 +59,7 @@
 #include "ProcessWatch.h"
 #include "QtTestSupport.h"
 #include "RunningProgram.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "StaticProgress.h"
 #include "TestSupport.h"
@@ -94,7 +95,9 @@ void TopBarRows(std::vector<Row>* rows) {
     rows->push_back(
         {"SystemMenu_Configuration", "the configuration dialog opens over the window", [] {
              programtest::WhenShown<CConfigDlg> open([](CConfigDlg* dialog) {
-                 EXPECT_TRUE(dialog->isActiveWindow());
+                 // The X server gives it the keys (Qt's own flag may come later).
+                 EXPECT_TRUE(Wait([&] { return testsupport::ScreenHasKeyboard(dialog); }))
+                     << "the dialog does not have the keyboard";
                  EXPECT_TRUE(
                      WaitForScreen("SystemMenu_Configuration_open",
                                    [&](const QImage& screen) { return Painted(screen, dialog); }))

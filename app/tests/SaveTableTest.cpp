@@ -54,6 +54,7 @@
 #include "DlgVideo.h"
 #include "PermissionOverride.h"
 #include "RunningProgram.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "TestSupport.h"
 #include "TressloApp.h"
@@ -550,10 +551,8 @@ TEST(Conversion, HandAndBatchInterleaved) {
     ASSERT_TRUE(Wait([&] { return convert->isVisible(); }));
     const QStringList before = AviFiles();
     const size_t boxes = g_rig->boxes.size();
-    // The two presses come one after the other, as the operator's would within the run.
-    Click(convert->StartButton());
-    ASSERT_TRUE(convert->IsConverting()) << "the hand conversion did not start";
-    Click(batch->StartButton());
+    // The two presses come one after the other, as a quick hand's, within the short run.
+    testsupport::ScreenClicks({{convert->StartButton(), {}}, {batch->StartButton(), {}}});
     EXPECT_FALSE(batch->IsRunning());
     ASSERT_GT(g_rig->boxes.size(), boxes);
     EXPECT_EQ(g_rig->boxes[boxes], Text(CDlgConvertBatch::kTextHandConversionRuns));
@@ -588,10 +587,10 @@ TEST(Conversion, HandAndBatchInterleaved) {
     // A run the operator stops in the dialog is not converted.
     QTest::qWait(kQuietMs);
     batch->SetChecked(0, true);
-    Click(batch->StartButton());
-    ASSERT_TRUE(convert->IsConverting());
+    // The batch's Start, then the dialog's Stop (its Start button while it converts) within the
+    // short run.
     ASSERT_TRUE(convert->isVisible());
-    Click(convert->StartButton());  // its Stop while it converts
+    testsupport::ScreenClicks({{batch->StartButton(), {}}, {convert->StartButton(), {}}});
     ASSERT_TRUE(Wait([&] { return !batch->IsRunning() && !convert->IsConverting(); }));
     EXPECT_EQ(EntryState(batch, 0), CDlgConvertBatch::StateText(CDlgConvertBatch::kFailed));
     EXPECT_FALSE(convert->LastRunWhole());

@@ -93,6 +93,17 @@ protected:
         return WaitUntil([&] { return player.Clock() != before || m_log.Ends() != ends; });
     }
 
+    // Moves the ticks `steps` times by 20 ms, each time waiting until channel 0 shows the
+    // picture that made due (`lastFrame`: the time of the recording's last picture): a busy
+    // machine does not turn the pictures into late ones that play passes over.
+    bool TicksShown(int steps, uint64_t lastFrame) {
+        for (int i = 0; i < steps; ++i) {
+            if (!Tick(m_player, m_ticks, 20) || !WaitShown(1, DueTime(m_player, 40000, lastFrame)))
+                return false;
+        }
+        return true;
+    }
+
     // Plays in lockstep: after every tick step each channel must show the frame due, and
     // no channel may be more than a frame interval from another. Ends with the end report.
     void PlayToEnd(CMulPlay& player, ManualTicks& ticks, int channels, uint64_t period,
@@ -475,16 +486,14 @@ TEST_F(MulPlayTest, PlayAfterTheFirstFrameOrAStopGoesOnWithoutStartingAgain) {
         return;
     m_player.PlayFirstFrame();
     m_player.Play();
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(Tick(m_player, m_ticks, 20));
+    ASSERT_TRUE(TicksShown(20, 99 * 40000));
     ASSERT_TRUE(WaitShown(1, 10 * 40000));
     EXPECT_EQ(m_log.Frames(0), Range(0, 10));
 
     m_player.Stop();
     EXPECT_EQ(m_player.GetPlayTime(), 400);
     m_player.Play();
-    for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(Tick(m_player, m_ticks, 20));
+    ASSERT_TRUE(TicksShown(10, 99 * 40000));
     ASSERT_TRUE(WaitShown(1, 15 * 40000));
     EXPECT_EQ(m_log.Frames(0), Range(0, 15));
 }
@@ -530,8 +539,7 @@ TEST_F(MulPlayTest, FirstGpsFixThenPlayFromTheStart) {
 
     m_player.Play();
     ASSERT_TRUE(WaitShown(1, 0));
-    for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(Tick(m_player, m_ticks, 20));
+    ASSERT_TRUE(TicksShown(5, 49 * 40000));
     ASSERT_TRUE(WaitShown(1, 2 * 40000));
     EXPECT_EQ(m_log.Frames(0), Range(0, 2));
     EXPECT_EQ(m_log.InfoTimes(), std::vector<uint64_t>{0});

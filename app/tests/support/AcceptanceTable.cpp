@@ -49,6 +49,7 @@
 #include "AppMessageBox.h"
 #include "Calendar.h"
 #include "ConfigDlg.h"
+#include "CxButton.h"
 #include "CxTextButton.h"
 #include "CxTressloButton.h"
 #include "DlgConvert.h"
@@ -59,6 +60,7 @@
 #include "DlgMsgTip.h"
 #include "DlgPanelFile.h"
 #include "DlgPanelVideo.h"
+#include "DlgPopupBase.h"
 #include "DlgPreview.h"
 #include "DlgPrintNotes.h"
 #include "DlgStautsWndSetup.h"
@@ -70,6 +72,7 @@
 #include "ProcessWatch.h"
 #include "QtTestSupport.h"
 #include "RunningProgram.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "StaticProgress.h"
 #include "TestSupport.h"
@@ -77,6 +80,7 @@
 #include "TressloDlg.h"
 #include "WndCalendar.h"
 #include "WndImg.h"
+#include "WndPopoTitle.h"
 #include "WndPreview.h"
 #include "WndVideo.h"
 #include "WndView.h"
@@ -113,10 +117,9 @@ bool Wait(const std::function<bool()>& done, int ms) {
     return QTest::qWaitFor(done, ms);
 }
 
-// The key as the operator types it: to the widget that has the focus.
+// The key as the operator types it: to the window that has the keyboard.
 void Key(Qt::Key key) {
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : Main(), key);
+    testsupport::ScreenKey(key);
 }
 
 // The recordings the file panel lists (the day's, through the filters).
@@ -148,30 +151,45 @@ bool ListsDay(const DateEntry& day) {
 }
 
 // The calendar's year and month cells are clicked until the grid shows the day's month, then
-// the day itself.
+// the day itself. The calendar takes no click while the busy window shows (the search a click
+// started): the operator clicks once it is gone.
 void PickDay(const DateEntry& day) {
     ShowFilePanel();
     CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
     CCalendar* grid = calendar->GetCalendar();
-    for (const YearCell& year : calendar->GetYearCells()) {
-        if (year.year != day.year)
-            continue;
-        if (grid->GetYear() != day.year)
-            QTest::mouseClick(calendar, Qt::LeftButton, {}, year.cell.center());
-    }
-    for (const YearCell& year : calendar->GetYearCells()) {
-        if (year.year != day.year)
-            continue;
-        for (const MonthCell& month : year.months) {
-            if (month.month == day.month && grid->GetMonth() != day.month)
-                QTest::mouseClick(calendar, Qt::LeftButton, {}, month.cell.center());
+    const auto yearCell = [&]() -> const YearCell* {
+        for (const YearCell& year : calendar->GetYearCells()) {
+            if (year.year == day.year)
+                return &year;
         }
+        return nullptr;
+    };
+    const auto settled = [] { return programtest::Settled(Main()); };
+    if (grid->GetYear() != day.year) {
+        ASSERT_NE(yearCell(), nullptr) << "the calendar has no year " << day.year;
+        ASSERT_TRUE(Wait(settled));
+        testsupport::ScreenClick(calendar, yearCell()->cell.center());
+        ASSERT_TRUE(Wait([&] { return grid->GetYear() == day.year && settled(); }))
+            << "the calendar did not move to " << day.year;
     }
-    ASSERT_TRUE(Wait([&] { return grid->GetYear() == day.year && grid->GetMonth() == day.month; }))
-        << "the calendar did not move to " << day.year << "-" << day.month;
+    if (grid->GetMonth() != day.month) {
+        ASSERT_NE(yearCell(), nullptr);
+        const MonthCell* month = nullptr;
+        for (const MonthCell& cell : yearCell()->months) {
+            if (cell.month == day.month)
+                month = &cell;
+        }
+        ASSERT_NE(month, nullptr) << "the calendar has no month " << day.month;
+        ASSERT_TRUE(Wait(settled));
+        testsupport::ScreenClick(calendar, month->cell.center());
+    }
+    ASSERT_TRUE(Wait([&] {
+        return grid->GetYear() == day.year && grid->GetMonth() == day.month && settled();
+    })) << "the calendar did not move to "
+        << day.year << "-" << day.month;
     if (ListsDay(day))
         return;
-    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->DayBox(day.day).center());
+    testsupport::ScreenClick(grid, grid->DayBox(day.day).center());
     ASSERT_TRUE(Wait([&] { return ListsDay(day); })) << "day " << day.day << " was not listed";
 }
 
@@ -183,18 +201,14 @@ CCxTressloButton* PreviewButton(int id) {
     return nullptr;
 }
 
-// A press of `button` (a double click with `twice`) in the middle of preview cell `cell`,
-// delivered to the picture there as the mouse's would be.
+// A press of `button` (a double click with `twice`) in the middle of preview cell `cell`, by
+// the mouse where the screen shows the cell.
 void PressCell(int cell, Qt::MouseButton button, bool twice) {
     CWndPreview* cellWindow = Main()->GetPreview()->Cell(cell);
-    const QPoint middle = cellWindow->rect().center();
-    QWidget* target = cellWindow->childAt(middle) ? cellWindow->childAt(middle) : cellWindow;
-    const QPoint at = target->mapFrom(cellWindow, middle);
-    QCursor::setPos(target->mapToGlobal(at));
     if (twice)
-        QTest::mouseDClick(target, button, {}, at);
+        testsupport::ScreenDoubleClick(cellWindow, cellWindow->rect().center(), button);
     else
-        QTest::mouseClick(target, button, {}, at);
+        testsupport::ScreenClick(cellWindow, cellWindow->rect().center(), button);
 }
 
 // The first day is listed, its preview page holding `index` is shown, and the cell is double
@@ -285,7 +299,7 @@ bool ChooseInWindow(int window, int command, QStringList* items) {
     QWidget* target = wnd->GetPictureWindow() && wnd->GetPictureWindow()->isVisible()
                           ? static_cast<QWidget*>(wnd->GetPictureWindow())
                           : wnd;
-    QTest::mouseClick(target, Qt::RightButton, {}, target->rect().center());
+    testsupport::ScreenClick(target, target->rect().center(), Qt::RightButton);
     EXPECT_TRUE(choice.Wait(kRowWaitMs)) << "no menu opened in window " << window + 1;
     if (items)
         *items = choice.Items();
@@ -302,18 +316,25 @@ bool ChooseInSystemMenu(int command, QStringList* items) {
     return choice.Chosen();
 }
 
-// Closes a dialog as the operator does, with Escape.
+// Closes a dialog as the operator does: a modal one with Escape; a modeless one with its title
+// strip's close button, since Escape there is the program's own key (it asks to close the
+// program).
 void Dismiss(QWidget* dialog) {
     if (!dialog || !dialog->isVisible())
         return;
-    // The operator's keys go to the active window: one that lost it (to the main window, once
-    // a message box closed) is made active first, as a click on it does.
-    if (!dialog->isActiveWindow()) {
-        dialog->activateWindow();
-        EXPECT_TRUE(Wait([&] { return dialog->isActiveWindow(); }, 10000));
+    QPointer<QWidget> open(dialog);
+    if (dialog->isModal() || QApplication::activeModalWidget() == dialog) {
+        if (testsupport::ScreenGiveKeyboard(dialog))
+            testsupport::ScreenKey(Qt::Key_Escape);
+    } else {
+        auto* popup = qobject_cast<CDlgPopupBase*>(dialog);
+        CCxButton* close =
+            popup && popup->GetTitle() ? popup->GetTitle()->GetCloseButton() : nullptr;
+        ASSERT_NE(close, nullptr) << dialog->metaObject()->className() << " has no close button";
+        testsupport::ScreenClick(close);
     }
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000));
+    EXPECT_TRUE(Wait([&] { return !open || !open->isVisible(); }, kRowWaitMs))
+        << (open ? open->metaObject()->className() : "the dialog") << " did not close";
 }
 
 // The window belongs to the main window's (the X server's WM_TRANSIENT_FOR), so that a window
@@ -547,17 +568,31 @@ qint64 SoundMark() {
 }
 
 int SoundLevelSince(qint64 mark) {
-    // What the device got before the change (and the sound file's own buffer) is left out.
-    constexpr qint64 kSkip = 4096;
     constexpr qint64 kNeeded = 8192;
     const QString path = QString::fromStdString(g_rig->sound);
-    qint64 from = mark + kSkip;
+    const auto size = [&] { return QFileInfo(path).size(); };
+    // The change the caller made reaches the sound output once the program has handled what
+    // the input posted (a slider's or a key's message).
+    QCoreApplication::sendPostedEvents();
+    // The device writes whole pieces, each taken from the output just after the one before was
+    // written: the first piece written from now on may have been taken before the change, the
+    // ones after it were taken after it. So the level is read from the second piece on.
+    qint64 start = std::max(mark, size());
+    int growths = 0;
+    qint64 from = -1;
     const bool came = Wait([&] {
-        const qint64 size = QFileInfo(path).size();
-        // A recording opened since: the device started a new file.
-        if (size + kSkip < from)
-            from = kSkip;
-        return size >= from + kNeeded;
+        const qint64 now = size();
+        // A shorter file: the device was opened again since, and writes a new file.
+        if (now < start) {
+            start = 0;
+            growths = 0;
+        }
+        if (now > start) {
+            start = now;
+            if (++growths == 2)
+                from = now;
+        }
+        return from >= 0 && now >= from + kNeeded;
     });
     if (!came)
         return -1;
@@ -617,11 +652,13 @@ protected:
             QWidget* popup = QApplication::activePopupWidget();
             if (!modal && !popup)
                 break;
-            if (popup)
-                QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(-20, -20));
-            else
-                QTest::keyClick(modal, Qt::Key_Escape);
-            QTest::qWait(100);
+            QPointer<QWidget> open(popup ? popup : modal);
+            // Escape closes a menu or a list, and a dialog that has the keyboard; what does not
+            // close with it is closed.
+            if (popup || (modal && testsupport::ScreenHasKeyboard(modal)))
+                testsupport::ScreenKey(Qt::Key_Escape);
+            if (!Wait([&] { return !open || !open->isVisible(); }, 5000) && open)
+                open->close();
         }
         g_rig->answers.clear();
         // The windows a row closed leave their pixels until the program repaints what they
@@ -706,22 +743,24 @@ private:
         // The box's text counts as shown once it is answered, as the operator reads it first.
         g_rig->boxAreas.push_back(AreaOf(ScreenNow(), box));
         g_rig->boxes.push_back(text);
-        if (answer == kPressEnter) {
-            QTest::keyClick(box, Qt::Key_Return);
-            return;
-        }
-        if (answer == kPressEscape) {
-            QTest::keyClick(box, Qt::Key_Escape);
+        if (answer == kPressEnter || answer == kPressEscape) {
+            PressKey(box, answer == kPressEnter ? Qt::Key_Return : Qt::Key_Escape);
             return;
         }
         QWidget* button = ButtonOf(box, answer);
         if (!button || !button->isVisible()) {
             ADD_FAILURE() << "the box \"" << text.toStdString() << "\" has no button for answer "
                           << answer;
-            QTest::keyClick(box, Qt::Key_Escape);
+            PressKey(box, Qt::Key_Escape);
             return;
         }
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        testsupport::ScreenClick(button);
+    }
+
+    // The box's key, typed once the box has the keyboard.
+    static void PressKey(CDlgMsgTip* box, Qt::Key key) {
+        if (testsupport::ScreenGiveKeyboard(box))
+            testsupport::ScreenKey(key);
     }
 
     // The button that gives `answer` in the box's style (OK and Yes are the same button).
@@ -1031,7 +1070,26 @@ void ClickCheckBox(QTreeWidget* list, int row) {
     option.text = item->text(0);
     const QRect box =
         list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    testsupport::ScreenClick(list->viewport(), box.center());
+}
+
+void MoveAside(CDlgPopupBase* popup, QWidget* control) {
+    ASSERT_TRUE(popup && popup->GetTitle() && control);
+    QPoint popupAt;
+    QPoint controlAt;
+    ASSERT_TRUE(testsupport::ScreenPoint(popup, QPoint(0, 0), &popupAt));
+    ASSERT_TRUE(testsupport::ScreenPoint(control, QPoint(0, 0), &controlAt));
+    const QRect place(popupAt, popup->size());
+    const QRect covered(controlAt, control->size());
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    int dy = covered.bottom() + 8 - place.top();
+    if (place.bottom() + dy >= screenHeight)
+        dy = covered.top() - 8 - place.bottom();
+    CWndPopoTitle* title = popup->GetTitle();
+    const QPoint grip(title->width() / 3, title->height() / 2);
+    testsupport::ScreenDrag(title, grip, grip + QPoint(0, dy));
+    EXPECT_TRUE(Wait([&] { return testsupport::ScreenShows(control); }))
+        << "the dialog still covers " << control->metaObject()->className();
 }
 
 // ---- which recording plays -----------------------------------------------------------------

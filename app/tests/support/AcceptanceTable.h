@@ -31,6 +31,7 @@
 
 class CCxTressloButton;
 class CDlgFileType;
+class CDlgPopupBase;
 class CDlgVideo;
 class CTressloDlg;
 class QTreeWidget;
@@ -197,9 +198,10 @@ double MeasuredRate();
 // Play at normal speed, set with the speed buttons.
 void EnsureNormalSpeed();
 
-// The loudness the sound output hands the sound device now: the largest sample of what the
-// device received since `mark` (a SoundMark() taken before the change), once enough of it is
-// there; -1 when none came within the wait.
+// The loudness the sound output hands the sound device once a change the row made (before the
+// call) has reached it: the largest sample of what the device receives after what was already
+// on its way (nothing from before `mark`, a SoundMark() taken before the change, counts), once
+// enough of it is there; -1 when none came within the wait.
 qint64 SoundMark();
 int SoundLevelSince(qint64 mark);
 
@@ -239,6 +241,10 @@ bool ShowsWindowAgain(const QImage& screen);
 // A click in the check box of row `row` of a list, scrolled into view first, as the operator
 // does.
 void ClickCheckBox(QTreeWidget* list, int row);
+
+// A popup dialog moved out of the way as the operator moves it: dragged by its title strip (down,
+// or up where the screen ends) until the X server shows `control` uncovered.
+void MoveAside(CDlgPopupBase* popup, QWidget* control);
 
 // ---- which recording plays -----------------------------------------------------------------
 

@@ -55,6 +55,7 @@
 #include "DiskwalkApp.h"
 #include "DiskwalkDlg.h"
 #include "QtTestSupport.h"
+#include "ScreenInput.h"
 #include "TestSupport.h"
 // Last: Xlib's macros would clash with the names above.
 #include "XWindowDriver.h"
@@ -248,18 +249,15 @@ QPoint CheckPoint(QTreeWidgetItem* item) {
 }
 
 void ClickEntry(QTreeWidgetItem* item) {
-    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, TextPoint(item));
+    testsupport::ScreenClick(Tree()->viewport(), TextPoint(item));
 }
 
 void ClickTick(QTreeWidgetItem* item) {
-    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, CheckPoint(item));
+    testsupport::ScreenClick(Tree()->viewport(), CheckPoint(item));
 }
 
-// A double click on the entry's text, as the view sees one: a click, then the second press.
 void DoubleClick(QTreeWidgetItem* item) {
-    const QPoint at = TextPoint(item);
-    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, at);
+    testsupport::ScreenDoubleClick(Tree()->viewport(), TextPoint(item));
 }
 
 // The entry shows its children: when folded, it is chosen and opened with the Right key.
@@ -267,12 +265,12 @@ void Unfold(QTreeWidgetItem* item) {
     if (item->isExpanded())
         return;
     ClickEntry(item);
-    QTest::keyClick(Tree()->viewport(), Qt::Key_Right);
+    testsupport::ScreenKey(Qt::Key_Right);
 }
 
 void Click(QWidget* w) {
     ASSERT_TRUE(w && w->isVisible() && w->isEnabled());
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    testsupport::ScreenClick(w);
 }
 
 void ClickButton(int id) {
@@ -489,17 +487,30 @@ void WhenShown(std::function<void(T*)> handle) {
     poll->start(50);
 }
 
-// Chooses a disk image with IMAGE... and its file dialog: the path typed, then Enter.
+// Chooses a disk image with IMAGE... and its file dialog: the path typed into the name field
+// and taken with the dialog's Open button.
 void ChooseImage(const std::string& path) {
     bool answered = false;
     WhenShown<QFileDialog>([&](QFileDialog* dialog) {
         WaitForScreen(QStringLiteral("file_dialog"),
                       [dialog](const QImage& s) { return Painted(s, dialog); });
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
         EXPECT_NE(nullptr, name);
-        if (name) {
-            QTest::keyClicks(name, QString::fromStdString(path));
-            QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_NE(nullptr, open);
+        if (name && open) {
+            testsupport::ScreenTypeInto(name, QString::fromStdString(path));
+            // The list of names the field offers as it is typed in takes the first click
+            // beside it (a click in the field closes it), and Enter too: the button is clicked
+            // until the dialog took the name.
+            QPointer<QFileDialog> shown(dialog);
+            for (int tries = 0; tries < 5 && shown && shown->isVisible(); ++tries) {
+                if (QApplication::activePopupWidget())
+                    testsupport::ScreenClick(name, QPoint(name->width() - 4, name->height() / 2));
+                if (open->isEnabled())
+                    testsupport::ScreenClick(open);
+            }
         }
         answered = true;
     });
@@ -548,7 +559,7 @@ private:
             g_table->beforeAnswer = nullptr;
         }
         if (answer == kPressEnter || answer == kPressEscape) {
-            QTest::keyClick(box, answer == kPressEnter ? Qt::Key_Return : Qt::Key_Escape);
+            PressKey(box, answer == kPressEnter ? Qt::Key_Return : Qt::Key_Escape);
             return;
         }
         QAbstractButton* button =
@@ -556,10 +567,16 @@ private:
         if (!button) {
             ADD_FAILURE() << "the box \"" << box->text().toStdString()
                           << "\" has no button for answer " << answer;
-            QTest::keyClick(box, Qt::Key_Escape);
+            PressKey(box, Qt::Key_Escape);
             return;
         }
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        testsupport::ScreenClick(button);
+    }
+
+    // The box's key, typed once the box has the keyboard.
+    static void PressKey(QMessageBox* box, Qt::Key key) {
+        if (testsupport::ScreenGiveKeyboard(box))
+            testsupport::ScreenKey(key);
     }
 
     QTimer m_poll;
@@ -844,7 +861,7 @@ std::vector<Row> TableRows() {
              SearchByTime();
              QTreeWidgetItem* day = Entry("2024-05-03");
              ClickEntry(day);
-             QTest::keyClick(Tree()->viewport(), Qt::Key_Space);
+             testsupport::ScreenKey(Qt::Key_Space);
              ExpectTicksShown(QStringLiteral("ticked"), Root(), ".x.");
              Export();
              ExpectAsfFiles("Bus 12/2024-05-03", {"T100005000100.asf", "T103000000200.asf"});
@@ -985,8 +1002,11 @@ std::vector<Row> TableRows() {
              ASSERT_FALSE(bar->actions().isEmpty());
              QAction* help = bar->actions().front();
              EXPECT_EQ(QStringLiteral("&Help"), help->text());
-             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help).center());
-             ASSERT_TRUE(Wait([help] { return help->menu() && help->menu()->isVisible(); }));
+             testsupport::ScreenClick(bar, bar->actionGeometry(help).center());
+             ASSERT_TRUE(Wait([help] {
+                 return help->menu() && help->menu()->isVisible() &&
+                        help->menu()->windowHandle()->isExposed();
+             }));
              QMenu* menu = help->menu();
              EXPECT_TRUE(WaitForScreen(QStringLiteral("menu"),
                                        [menu](const QImage& s) { return Painted(s, menu); }));
@@ -1007,11 +1027,11 @@ std::vector<Row> TableRows() {
                  QAbstractButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
                  EXPECT_NE(nullptr, ok);
                  if (ok)
-                     QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+                     testsupport::ScreenClick(ok);
                  else
                      box->reject();
              });
-             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(about).center());
+             testsupport::ScreenClick(menu, menu->actionGeometry(about).center());
              ASSERT_TRUE(Wait([] { return !ShownWindow<CAboutDlg>(); }));
              EXPECT_TRUE(shown);
              EXPECT_EQ(QStringList{QStringLiteral("Diskwalk, Version 1.0")}, texts);
@@ -1068,7 +1088,7 @@ std::vector<Row> TableRows() {
          "Escape closes the window: it leaves the screen and the program ends",
          [] {
              SearchByTime();
-             QTest::keyClick(Tree()->viewport(), Qt::Key_Escape);
+             testsupport::ScreenKey(Qt::Key_Escape);
              ExpectClosed();
              EXPECT_TRUE(g_table->boxes.empty());
          }},
@@ -1099,7 +1119,7 @@ std::vector<Row> TableRows() {
              ExportHeld();
              g_table->answers = {QMessageBox::Yes};
              g_table->beforeAnswer = [] { ReleaseWhenTheWindowWaits(); };
-             QTest::keyClick(Tree()->viewport(), Qt::Key_Escape);
+             testsupport::ScreenKey(Qt::Key_Escape);
              ExpectClosed();
              ASSERT_EQ(1u, g_table->boxes.size());
              EXPECT_EQ(0u, g_table->boxes[0].text.find(
@@ -1146,7 +1166,7 @@ void RunTable() {
         CDiskwalkDlg::SetFrameHookForTests(nullptr);
         if (Dlg() && Dlg()->isVisible()) {
             g_table->answers = {QMessageBox::Yes};
-            QTest::keyClick(Dlg(), Qt::Key_Escape);
+            testsupport::ScreenKey(Qt::Key_Escape);
         }
     });
 }

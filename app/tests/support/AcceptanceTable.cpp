@@ -1097,6 +1097,34 @@ void MoveAside(CDlgPopupBase* popup, QWidget* control) {
         << "the dialog still covers " << control->metaObject()->className();
 }
 
+// ---- which recording plays -----------------------------------------------------------------
+
+int EngineRecording() {
+    PlayInfo info{};
+    if (!Video()->GetPlayer().GetFileInfo(&info))
+        return -1;
+    const DateEntry& day = g_rig->days.at(0);
+    if (info.start.wYear != day.year || info.start.wMonth != day.month ||
+        info.start.wDay != day.day)
+        return -1;
+    const int second =
+        info.start.wHour * 3600 + info.start.wMinute * 60 + info.start.wSecond - kFirstStartSecond;
+    return second >= 0 && second % kSlotSeconds == 0 ? second / kSlotSeconds : -1;
+}
+
+bool PicturesShownBeside(const QImage& screen, QWidget* over) {
+    const QRect covered(over->mapToGlobal(QPoint(0, 0)), over->size());
+    for (int w = 0; w < kWindows; ++w) {
+        CWndView* picture = Video()->GetChannelWnd(w)->GetPictureWindow();
+        if (!picture->isVisible() ||
+            covered.intersects(QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size())))
+            continue;
+        if (ReadMarks(PictureIn(screen, w)).frame < 0)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace acceptance
 
 // ---- texts on the screen ------------------------------------------------------------------------

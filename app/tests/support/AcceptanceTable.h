@@ -248,6 +248,19 @@ void ClickCheckBox(QTreeWidget* list, int row);
 // or up where the screen ends) until the X server shows `control` uncovered.
 void MoveAside(CDlgPopupBase* popup, QWidget* control);
 
+// ---- which recording plays -----------------------------------------------------------------
+
+// mkrec starts the first day's recordings at 08:00:00 and one every 140 seconds after (20 s of
+// recording, two minutes apart).
+constexpr int kFirstStartSecond = 8 * 3600;
+constexpr int kSlotSeconds = 140;
+// The recording of the first day the engine has open, told by the start its file information
+// gives; -1 for none.
+int EngineRecording();
+// Every channel window the dialog `over` does not cover shows its test picture on the screen:
+// what a menu or the dialog's opening left on them is painted over.
+bool PicturesShownBeside(const QImage& screen, QWidget* over);
+
 }  // namespace acceptance
 
 namespace acceptance {

@@ -1127,8 +1127,7 @@ bool PicturesShownBeside(const QImage& screen, QWidget* over) {
 
 }  // namespace acceptance
 
-// ---- texts on the screen ------------------------------------------------------------------------
-// ---- the program started again -----------------------------------------------------------------
+// ---- texts on the screen, and the program started again -----------------------------------
 
 namespace acceptance {
 
@@ -1159,6 +1158,8 @@ int Classify(QRgb pixel, QRgb background, QRgb ink) {
     if (share > 0.75)
         return 1;
     return -1;
+}
+
 constexpr char kRestartedPrefix[] = "Restarted_";
 bool g_restartedRun = false;
 int g_firstResult = 0;
@@ -1249,6 +1250,8 @@ bool ShowsText(const QImage& screen, const QWidget* widget, const QString& text,
                 return true;
         }
     return false;
+}
+
 bool InRestartedRun() {
     return g_restartedRun;
 }

@@ -1338,7 +1338,7 @@ void FolderChangeRows(std::vector<Row>* rows) {
              CDlgPreview* preview = Main()->GetPreview();
              // In the file panel's label colour, in the page's own font.
              const QColor noteColour(0x00, 0x69, 0xFF);
-             const QString note = QString::asprintf(Text(93402).toUtf8().constData(), 2);
+             const QString note = Text(93402).replace(QStringLiteral("%d"), QStringLiteral("2"));
              const auto namesDay = [&](const QImage& screen) {
                  return ShowsText(screen, bar, dayText, barFont, Qt::black);
              };

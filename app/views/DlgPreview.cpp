@@ -153,10 +153,10 @@ void CDlgPreview::SetFileGroups(const FileGroupList& list) {
 }
 
 void CDlgPreview::SetHiddenCount(int hidden) {
-    m_hidden->setText(
-        hidden > 0 ? QString::asprintf(
-                         CLanguage::Instance()->GetString(kTextHidden).toUtf8().constData(), hidden)
-                   : QString());
+    m_hidden->setText(hidden > 0 ? CLanguage::Instance()
+                                       ->GetString(kTextHidden)
+                                       .replace(QStringLiteral("%d"), QString::number(hidden))
+                                 : QString());
     m_hidden->setVisible(hidden > 0);
     PlaceHiddenCount();
 }

@@ -225,14 +225,17 @@ TEST_P(ConvertRuns, EndAsTheEngineAnswers) {
                          number == CDlgConvert::kTextNotFinished ||
                          number == CDlgConvert::kTextSourceEnded;
         // A file not written whole is named with why, instead of "Finished."; a refused start
-        // names the file it was refused.
-        if (why)
+        // names the file it would have made (the partial name it was refused takes its own
+        // name once whole).
+        if (why) {
             expected.push_back(NotWhole({{m_dialog->LastOutput(), number}}));
-        else if (number == 11094)
-            expected.push_back(Text(number) + "\n" +
-                               QString::fromStdString(m_engine.startedPaths.back()));
-        else
+        } else if (number == 11094) {
+            QString path = QString::fromStdString(m_engine.startedPaths.back());
+            path.replace(QStringLiteral("-partial.avi"), QStringLiteral(".avi"));
+            expected.push_back(Text(number) + "\n" + path);
+        } else {
             expected.push_back(Text(number));
+        }
     }
     EXPECT_EQ(m_boxes, expected);
     EXPECT_EQ(OutputFiles().size(), static_cast<size_t>(c.files));

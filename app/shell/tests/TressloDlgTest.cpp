@@ -1043,8 +1043,9 @@ TEST_P(CopyRefused, LeavesTheSourceAlone) {
     m_dialog->OnMessage(*FileMessage(WM_FILE_COPY, 0, m_chosen));
     EXPECT_TRUE(CopyEnded());
     std::vector<QString> boxes;
+    // A refused name is shown with the box.
     for (int number : GetParam().boxes)
-        boxes.push_back(Text(number));
+        boxes.push_back(Text(number) + QLatin1Char('\n') + m_commands->copyTarget);
     EXPECT_EQ(m_boxes, boxes);
     EXPECT_TRUE(Touched().empty());
 }

@@ -467,11 +467,16 @@ void StackingRows(std::vector<Row>* rows) {
                  QStringLiteral("WindowManager_Over_conversion"),
                  [] { testsupport::ScreenClick(Bar(CDlgCtrlBar::IDC_BTN_AVI)); }, Main(),
                  [](CDlgConvert* convert) {
+                     // Each box is seen unticked before the next is clicked.
                      for (int row = 0; row < convert->List()->topLevelItemCount(); ++row) {
-                         if (convert->List()->topLevelItem(row)->checkState(0) == Qt::Checked)
-                             ClickCheckBox(convert->List(), row);
+                         QTreeWidgetItem* item = convert->List()->topLevelItem(row);
+                         if (item->checkState(0) != Qt::Checked)
+                             continue;
+                         ClickCheckBox(convert->List(), row);
+                         ASSERT_TRUE(Wait([&] { return item->checkState(0) != Qt::Checked; }))
+                             << "the box of row " << row + 1 << " stays ticked";
                      }
-                     ASSERT_TRUE(Wait([&] { return convert->CheckedRows().empty(); }));
+                     ASSERT_TRUE(convert->CheckedRows().empty());
                      BoxStacking boxes;
                      const size_t shown = g_rig->boxes.size();
                      testsupport::ScreenClick(convert->StartButton());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegion>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -43,6 +45,7 @@
 #include "DlgTop.h"
 #include "DlgVideo.h"
 #include "FileAssociation.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "TestSupport.h"
 #include "TressloDlg.h"
@@ -55,6 +58,9 @@
 #include "XWindowDriver.h"  // last: Xlib defines names Qt uses
 
 using namespace acceptance;
+using testsupport::ScreenClick;
+using testsupport::ScreenKey;
+using testsupport::ScreenType;
 
 namespace {
 
@@ -71,25 +77,62 @@ void InConfig(const std::function<void(CConfigDlg*)>& work) {
     EXPECT_TRUE(open.Wait(kRowWaitMs)) << "the configuration dialog did not open";
 }
 
-// The entry of a combo box chosen with the arrow keys, as the operator does with the focus on it.
+// The entry of a combo box chosen as the operator does: a click opens its list, a click on the
+// entry chooses it.
 void ChooseEntry(QWidget* control, int index) {
     auto* combo = qobject_cast<QComboBox*>(control);
     ASSERT_NE(combo, nullptr);
     ASSERT_LT(index, combo->count());
-    combo->setFocus();
-    for (int i = 0; i < 2 * combo->count() && combo->currentIndex() != index; ++i)
-        QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    ScreenClick(combo);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(Wait([&] { return list->isVisible(); }, 10000)) << "the list did not open";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window(), 10000));
+    const QModelIndex entry =
+        combo->model()->index(index, combo->modelColumn(), combo->rootModelIndex());
+    // A list just opened lets a click through only after a double click's time (so that the
+    // release of the opening click chooses nothing): the operator clicks again until it takes.
+    ASSERT_TRUE(Wait(
+        [&] {
+            if (!list->isVisible())
+                return true;
+            // The entry's middle row, in the list's middle (an entry's place may reach past
+            // the narrow list).
+            ScreenClick(list->viewport(), QPoint(list->viewport()->width() / 2,
+                                                 list->visualRect(entry).center().y()));
+            return Wait([&] { return !list->isVisible(); }, 250);
+        },
+        10000))
+        << "the list stays open";
     ASSERT_EQ(combo->currentIndex(), index);
 }
 
-// Replaces what an edit holds by `text`, typed.
+// After the operator's click on a window the keys go to it: where the click alone did not make
+// it the active window (an X server without a window manager gives no window the keyboard by
+// itself), it is activated as a window manager does on a click.
+void TakesKeys(QWidget* window) {
+    if (!window->isActiveWindow())
+        window->activateWindow();
+    ASSERT_TRUE(Wait([&] { return window->isActiveWindow(); }, 10000))
+        << window->metaObject()->className() << " takes no keys";
+}
+
+// The operator's keys for the main window: a click on the empty middle of its title bar first.
+void ClickMainWindow() {
+    QWidget* top = Main()->GetTopBar();
+    ScreenClick(top, QPoint(top->width() / 2, top->height() / 2));
+    TakesKeys(Main());
+}
+
+// Replaces what an edit holds by `text`, typed after a click in it.
 void TypeInto(QWidget* control, const QString& text) {
     auto* edit = qobject_cast<QLineEdit*>(control);
     ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
+    ScreenClick(edit);
+    TakesKeys(edit->window());
+    ASSERT_TRUE(Wait([&] { return edit->hasFocus(); }, 10000)) << "the edit took no focus";
+    ScreenKey(Qt::Key_A, Qt::ControlModifier);
+    ScreenKey(Qt::Key_Backspace);
+    ScreenType(text);
 }
 
 QString SettingsFilePath() {
@@ -212,6 +255,186 @@ bool ShowsWindows(const QImage& screen, int count, const QRect& covered) {
 bool BarReachesInto(const QImage& screen, const QRect& place) {
     QWidget* bar = Video()->GetCtrlBar();
     return Painted(screen, bar) && ScreenPlace(bar).intersects(place);
+}
+
+// A channel window's area on the screen shows the test picture its cells name, whole: the
+// picture's brightness, as the recorder drew it (a ramp across, the moving block, the cells),
+// read at points across the area, follows the drawn one; the remains of a dialog or of a
+// control bar on it, or a picture of another size, do not.
+bool PictureWhole(const QImage& picture) {
+    const PictureMarks marks = ReadMarks(picture);
+    if (marks.frame < 0)
+        return false;
+    constexpr int kWidth = 352;
+    constexpr int kHeight = 288;
+    const double sx = picture.width() / double(kWidth);
+    const double sy = picture.height() / double(kHeight);
+    // The moving block as the test picture places it for this frame.
+    constexpr int kSide = 72;
+    constexpr int kTravel = kWidth - kSide;
+    int block = (marks.frame * 4) % (2 * kTravel);
+    if (block >= kTravel)
+        block = 2 * kTravel - block;
+    constexpr int kBlockTop = 108;
+    std::vector<std::pair<double, double>> points;  // drawn, shown
+    for (int gy = 1; gy < 36; ++gy)
+        for (int gx = 1; gx < 44; ++gx) {
+            const int x = gx * kWidth / 44;
+            const int y = gy * kHeight / 36;
+            if (y < 16)
+                continue;  // the cells
+            const bool inBlock = x >= block - 3 && x < block + kSide + 3 && y >= kBlockTop - 3 &&
+                                 y < kBlockTop + kSide + 3;
+            const bool onBlock = x >= block + 3 && x < block + kSide - 3 && y >= kBlockTop + 3 &&
+                                 y < kBlockTop + kSide - 3;
+            const int ramp = (x + y + 2 * marks.frame) & 127;
+            if (inBlock && !onBlock)
+                continue;
+            if (!onBlock && (ramp < 6 || ramp > 121))
+                continue;  // where the ramp wraps round
+            const double drawn = onBlock ? 235 : 48 + ramp;
+            const QPoint at(int((x + 0.5) * sx), int((y + 0.5) * sy));
+            if (!picture.rect().contains(at))
+                continue;
+            const QRgb p = picture.pixel(at);
+            points.emplace_back(drawn, 0.299 * qRed(p) + 0.587 * qGreen(p) + 0.114 * qBlue(p));
+        }
+    if (points.size() < 200)
+        return false;
+    // The shown brightness against the drawn one: a straight line, steeply rising.
+    double mx = 0, my = 0;
+    for (const auto& [d, l] : points) {
+        mx += d;
+        my += l;
+    }
+    mx /= double(points.size());
+    my /= double(points.size());
+    double sxy = 0, sxx = 0;
+    for (const auto& [d, l] : points) {
+        sxy += (d - mx) * (l - my);
+        sxx += (d - mx) * (d - mx);
+    }
+    const double slope = sxy / sxx;
+    int far = 0;
+    for (const auto& [d, l] : points)
+        far += std::abs(l - (my + slope * (d - mx))) > 24;
+    return slope > 0.5 && far * 100 <= int(points.size());
+}
+
+// Every channel window that shows video shows its picture whole.
+bool PicturesClean(const QImage& screen) {
+    for (int w = 0; w < kWindows; ++w) {
+        CWndView* picture = Video()->GetChannelWnd(w)->GetPictureWindow();
+        if (picture->isVisible() && picture->IsShowingVideo() &&
+            !PictureWhole(PictureIn(screen, w)))
+            return false;
+    }
+    return true;
+}
+
+// The screen shows the main window whole, as it paints itself now: no remains of a closed
+// dialog over it and no control left at an earlier place. The channel pictures, which the
+// display library draws itself, are left out.
+bool WindowPaintedWhole(const QImage& screen) {
+    QWidget* main = Main();
+    const QImage own = main->grab().toImage().convertToFormat(screen.format());
+    if (own.isNull() || !Viewable(main))
+        return false;
+    const QRect place(main->mapToGlobal(QPoint(0, 0)), main->size());
+    QRegion pictures;
+    for (int w = 0; w < kWindows; ++w) {
+        CWndView* picture = Video()->GetChannelWnd(w)->GetPictureWindow();
+        if (picture->isVisible() && picture->IsShowingVideo())
+            pictures += QRect(picture->mapTo(main, QPoint(0, 0)), picture->size());
+    }
+    long same = 0;
+    long looked = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            const QPoint on = place.topLeft() + QPoint(x, y);
+            if (pictures.contains(QPoint(x, y)) || !screen.rect().contains(on))
+                continue;
+            ++looked;
+            same += screen.pixel(on) == own.pixel(x, y);
+        }
+    return looked > 0 && same > looked * 995 / 1000 && PicturesClean(screen);
+}
+
+// The map shows no vehicle: none of the vehicle arrow's colours is drawn on it.
+bool MapShowsNoVehicle(const QImage& screen) {
+    const QImage map = AreaOf(screen, Main()->GetMapHost());
+    if (map.isNull())
+        return false;
+    // The arrow's colours, selected and not (the map library's own).
+    const QRgb arrows[] = {qRgb(0xef, 0x6c, 0x00), qRgb(0x15, 0x65, 0xc0)};
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = 0; x < map.width(); ++x)
+            if (std::find(std::begin(arrows), std::end(arrows), map.pixel(x, y) | 0xff000000u) !=
+                std::end(arrows))
+                return false;
+    return true;
+}
+
+// The control bar's play button shows the play picture (paused or stopped), in its normal or
+// its active look, as a button with the theme's play pictures draws them.
+bool PlayButtonShowsPlay(const QImage& screen) {
+    CCxTressloButton* shown = Bar(CDlgCtrlBar::IDC_BTN_PLAY);
+    const QImage area = AreaOf(screen, shown);
+    const QString folder = CSetting::Instance()->GetThemePath() + QStringLiteral("play_ctrl_bar/");
+    CCxTressloButton play;
+    play.SetImages(folder + QStringLiteral("play.jpg"), folder + QStringLiteral("play_sel.jpg"));
+    play.resize(shown->size());
+    for (int check : {0, 1}) {
+        play.SetCheck(check);
+        const QImage look = play.grab().toImage().convertToFormat(area.format());
+        if (look.size() != area.size())
+            return false;
+        long same = 0;
+        for (int y = 0; y < look.height(); ++y)
+            for (int x = 0; x < look.width(); ++x)
+                same += look.pixel(x, y) == area.pixel(x, y);
+        if (same > long(look.width()) * look.height() * 98 / 100)
+            return true;
+    }
+    return false;
+}
+
+// The largest sample the sound device received between two of its marks (0 for none).
+int SoundPeak(qint64 from, qint64 to) {
+    QFile file(QString::fromStdString(g_rig->sound));
+    if (to <= from || !file.open(QIODevice::ReadOnly) || !file.seek(from & ~qint64(1)))
+        return 0;
+    const QByteArray bytes = file.read(to - (from & ~qint64(1)));
+    int peak = 0;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        peak = std::max(
+            peak, std::abs(int(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                                    (static_cast<uint8_t>(bytes[i + 1]) << 8)))));
+    return peak;
+}
+
+// The sound device falls silent while the recording plays on: within the wait comes a stretch
+// in which it gets nothing but silence, or nothing at all (the stretch is kQuietMs: something
+// that must not happen). A stretch across the opening of another recording tells nothing.
+bool SoundFallsSilent() {
+    return Wait([] {
+        const uint32_t open = Video()->GetOpenSerial();
+        const int played = Video()->GetPlayer().GetPlayTime();
+        const qint64 from = SoundMark();
+        QTest::qWait(kQuietMs);
+        const qint64 to = SoundMark();
+        return Video()->GetOpenSerial() == open && Video()->GetPlayer().GetPlayTime() > played &&
+               to >= from && SoundPeak(from, to) == 0;
+    });
+}
+
+// A stretch of what the sound device got, while one recording played on, is loud.
+bool SoundComesBack() {
+    return Wait([] {
+        const uint32_t open = Video()->GetOpenSerial();
+        const int level = SoundLevelSince(SoundMark());
+        return Video()->GetOpenSerial() == open && level > 0;
+    });
 }
 
 void ConfigRows(std::vector<Row>* rows) {
@@ -353,7 +576,8 @@ void ConfigRows(std::vector<Row>* rows) {
          "hiding the map gives its place to the video, hiding the status window its place too; "
          "unticked, both come back",
          [] {
-             EnsurePlaying();
+             // Pictures held still, so that the screen changes only with the panels.
+             HoldRecording(kAnyRecording);
              CDlgPanelVideo* panel = Main()->GetVideoPanel();
              ASSERT_TRUE(WaitForScreen("Config_HideMapAndStatus_before", [&](const QImage& s) {
                  return Painted(s, panel->GetMapFrame()) && Painted(s, panel->GetCurveDlg());
@@ -369,7 +593,8 @@ void ConfigRows(std::vector<Row>* rows) {
                  // The bar lies across the video's full width, at its bottom: it reaches
                  // towards the map's side and down into the status window's place.
                  return BarReachesInto(s, status) &&
-                        ScreenPlace(Video()->GetCtrlBar()).right() > bar.right() + 100;
+                        ScreenPlace(Video()->GetCtrlBar()).right() > bar.right() + 100 &&
+                        WindowPaintedWhole(s);
              })) << "the map or the status window keeps its place";
              ExpectSetting("ShowMap", 0);
              ExpectSetting("ShowCurve", 0);
@@ -380,7 +605,7 @@ void ConfigRows(std::vector<Row>* rows) {
              });
              EXPECT_TRUE(WaitForScreen("Config_HideMapAndStatus_shown", [&](const QImage& s) {
                  return Painted(s, panel->GetMapFrame()) && Painted(s, panel->GetCurveDlg()) &&
-                        ScreenPlace(Video()->GetCtrlBar()) == bar;
+                        ScreenPlace(Video()->GetCtrlBar()) == bar && WindowPaintedWhole(s);
              })) << "the map or the status window does not come back";
          }});
     rows->push_back(
@@ -652,8 +877,8 @@ void StartupRows(std::vector<Row>* rows) {
                      QTableWidget* table = relation->List();
                      QTableWidgetItem* item = table->item(row, 0);
                      const QRect place = table->visualItemRect(item);
-                     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, place.center());
-                     QTest::keyClick(table->viewport(), Qt::Key_Space);
+                     ScreenClick(table->viewport(), place.center());
+                     ScreenKey(Qt::Key_Space);
                      EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& s) {
                          return PaintedWhole(s, table->viewport());
                      }));
@@ -697,11 +922,6 @@ bool PicturesMoveOn() {
     return from >= 0 && Wait([&] { return FirstFrameShown(ScreenNow()) > from; }, 10000);
 }
 
-void KeyWith(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : Main(), key, modifiers);
-}
-
 // The shown top-level windows of the program.
 std::vector<QWidget*> ShownWindows() {
     std::vector<QWidget*> shown;
@@ -727,7 +947,7 @@ void CloseAndKeyRows(std::vector<Row>* rows) {
          "Escape outside full screen asks whether to close; Cancel or Escape on the question "
          "keeps the program",
          [] {
-             EnsurePlaying();
+             EnsureRunning();
              for (int answer : {int(IDCANCEL), kPressEscape}) {
                  const size_t boxes = g_rig->boxes.size();
                  Main()->activateWindow();
@@ -745,36 +965,32 @@ void CloseAndKeyRows(std::vector<Row>* rows) {
              EXPECT_TRUE(PicturesMoveOn());
          }});
     rows->push_back({"Key_M", "M silences the sound device, a second M makes it play again", [] {
+                         // From the recording's start: the sound of the next one starts on.
+                         Play(kAnyRecording);
                          EnsureRunning();
-                         const qint64 before = SoundMark();
-                         ASSERT_GT(SoundLevelSince(before), 0) << "the sound device got no sound";
+                         ASSERT_TRUE(SoundComesBack()) << "the sound device got no sound";
                          Key(Qt::Key_M);
-                         // What was on its way to the device when the key came is let through
-                         // first.
-                         QTest::qWait(kQuietMs);
-                         const qint64 silent = SoundMark();
-                         QTest::qWait(kQuietMs);
-                         const qint64 after = SoundMark();
-                         // Either the device gets nothing more, or only silence.
-                         if (after > silent + 8192) {
-                             EXPECT_EQ(SoundLevelSince(silent), 0) << "the sound goes on after M";
-                         }
-                         const qint64 again = SoundMark();
+                         // What was on its way to the device when the key came is let
+                         // through first: the device then gets silence.
+                         EXPECT_TRUE(SoundFallsSilent()) << "the sound goes on after M";
                          Key(Qt::Key_M);
-                         EXPECT_GT(SoundLevelSince(again), 0)
-                             << "the sound stays off after a second M";
+                         EXPECT_TRUE(SoundComesBack()) << "the sound stays off after a second M";
                      }});
     rows->push_back(
-        {"Key_CtrlS", "Ctrl+S stops play: the channel windows show no picture any more", [] {
+        {"Key_CtrlS",
+         "Ctrl+S stops play: the channel windows show no picture any more, the play button shows "
+         "play and the map no vehicle",
+         [] {
              EnsureRunning();
              ASSERT_TRUE(Wait([] { return FirstFrameShown(ScreenNow()) >= 0; }));
-             KeyWith(Qt::Key_S, Qt::ControlModifier);
+             ClickMainWindow();
+             ScreenKey(Qt::Key_S, Qt::ControlModifier);
              EXPECT_TRUE(WaitForScreen("Key_CtrlS_stopped", [](const QImage& s) {
                  for (int w = 0; w < kWindows; ++w)
                      if (RampSlope(PictureIn(s, w)) > 0.1)
                          return false;
-                 return true;
-             })) << "a picture still shows";
+                 return PlayButtonShowsPlay(s) && MapShowsNoVehicle(s) && WindowPaintedWhole(s);
+             })) << "a picture, the pause button or the vehicle still shows";
          }});
     rows->push_back(
         {"Key_S_HomeEnd_F1",
@@ -864,8 +1080,7 @@ void FilePanelRows(std::vector<Row>* rows) {
                      QTreeWidgetItem* item = root->child(i);
                      if (CDGTreeCtrl::GetCheckIndex(item) == 0)
                          continue;
-                     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                                       tree->StateIconRect(item).center());
+                     ScreenClick(tree->viewport(), tree->StateIconRect(item).center());
                  }
                  Click(dialog->findChild<CCxButton*>());
              });
@@ -970,8 +1185,8 @@ void StatusSetupRows(std::vector<Row>* rows) {
              ASSERT_NE(item, nullptr);
              const auto clickBox = [&] {
                  setup->Tree()->scrollToItem(item);
-                 QTest::mouseClick(setup->Tree()->viewport(), Qt::LeftButton, {},
-                                   setup->Tree()->StateIconRect(item).center());
+                 ScreenClick(setup->Tree()->viewport(),
+                             setup->Tree()->StateIconRect(item).center());
              };
              const QImage shown = AreaOf(ScreenNow(), status);
              clickBox();

@@ -45,6 +45,8 @@
 #include "DlgTop.h"
 #include "DlgVideo.h"
 #include "FileAssociation.h"
+#include "FrameInfoParts.h"
+#include "LoadedPlugin.h"
 #include "ScreenInput.h"
 #include "Setting.h"
 #include "TestSupport.h"
@@ -334,8 +336,9 @@ bool PicturesClean(const QImage& screen) {
 
 // The screen shows the main window whole, as it paints itself now: no remains of a closed
 // dialog over it and no control left at an earlier place. The channel pictures, which the
-// display library draws itself, are left out.
-bool WindowPaintedWhole(const QImage& screen) {
+// display library draws itself, are read as pictures (PictureWhole) unless the row reads
+// them itself (`pictures` false).
+bool WindowPaintedWhole(const QImage& screen, bool readPictures = true) {
     QWidget* main = Main();
     const QImage own = main->grab().toImage().convertToFormat(screen.format());
     if (own.isNull() || !Viewable(main))
@@ -357,7 +360,7 @@ bool WindowPaintedWhole(const QImage& screen) {
             ++looked;
             same += screen.pixel(on) == own.pixel(x, y);
         }
-    return looked > 0 && same > looked * 995 / 1000 && PicturesClean(screen);
+    return looked > 0 && same > looked * 995 / 1000 && (!readPictures || PicturesClean(screen));
 }
 
 // The map shows no vehicle: none of the vehicle arrow's colours is drawn on it.
@@ -435,6 +438,235 @@ bool SoundComesBack() {
         const int level = SoundLevelSince(SoundMark());
         return Video()->GetOpenSerial() == open && level > 0;
     });
+}
+
+// ---- what the overlay texts and the map show ---------------------------------------------------
+
+// The box of a configuration dialog ticked (`on`) or unticked with a click, where it is not so
+// already.
+void SetBox(CConfigDlg* dialog, int id, bool on) {
+    auto* box = qobject_cast<QAbstractButton*>(dialog->Control(id));
+    ASSERT_NE(box, nullptr);
+    if (box->isChecked() != on)
+        Click(box);
+    ASSERT_EQ(box->isChecked(), on);
+}
+
+// The pixels of window `w`'s picture that differ clearly between two screens, and their box
+// in the picture's own coordinates.
+struct PictureChange {
+    long count = 0;
+    QRect box;
+};
+PictureChange ChangeIn(const QImage& now, const QImage& before, int w) {
+    const QImage a = PictureIn(now, w);
+    const QImage b = PictureIn(before, w);
+    PictureChange change;
+    if (a.isNull() || a.size() != b.size())
+        return {-1, QRect()};
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))}) > 60) {
+                ++change.count;
+                change.box |= QRect(x, y, 1, 1);
+            }
+        }
+    return change;
+}
+
+// Where an overlay text line is set: its offsets in the recorded picture's pixels, and
+// whether the vertical one counts from the bottom.
+struct TextPlace {
+    int left = 0;
+    int top = 0;
+    bool fromBottom = false;
+};
+
+// Every shown channel window has a text drawn on its picture (against `bare`, the same held
+// pictures without it) with its top left corner where `place` puts it in the recorded
+// picture stretched to the window, and nothing else of the picture changed.
+bool ShowsTextAt(const QImage& screen, const QImage& bare, const TextPlace& place) {
+    int windows = 0;
+    for (int w = 0; w < kWindows; ++w) {
+        if (!Video()->GetChannelWnd(w)->isVisible())
+            continue;
+        const QImage picture = PictureIn(screen, w);
+        const double sx = picture.width() / 352.0;
+        const double sy = picture.height() / 288.0;
+        const PictureChange change = ChangeIn(screen, bare, w);
+        const double left = place.left * sx;
+        const double top = (place.fromBottom ? 288 - place.top : place.top) * sy;
+        // A glyph starts a little right of and below its line's corner; a line of the
+        // picture's font is 20 of its pixels high.
+        if (change.count < 40 || change.box.left() < left - 2 ||
+            change.box.left() > left + 12 * sx || change.box.top() < top - 2 ||
+            change.box.top() > top + 12 * sy || change.box.bottom() > top + 24 * sy + 2 ||
+            change.box.width() < 20)
+            return false;
+        ++windows;
+    }
+    return windows > 0;
+}
+
+// No shown channel window's picture differs from `bare`: no text is drawn on any.
+bool ShowsNoText(const QImage& screen, const QImage& bare) {
+    int windows = 0;
+    for (int w = 0; w < kWindows; ++w) {
+        if (!Video()->GetChannelWnd(w)->isVisible())
+            continue;
+        if (ChangeIn(screen, bare, w).count != 0)
+            return false;
+        ++windows;
+    }
+    return windows > 0;
+}
+
+// A GPS fix of a recording, as its reader delivers it.
+struct RecordedFix {
+    uint64_t time = 0;
+    double longitude = 0;
+    double latitude = 0;
+};
+
+// The valid GPS fixes of a recording file, read through the recording plug-in the program
+// plays it with (already loaded by the engine: the module is shared, not set up again).
+std::vector<RecordedFix> RecordedFixes(const QString& path) {
+    std::vector<RecordedFix> fixes;
+    testsupport::LoadedPlugin cedar;
+    if (!cedar.Open(testsupport::LoadedPlugin::ModulePath("cedar")) || !cedar.AVFILE_FEOpenFile ||
+        !cedar.AVFILE_FEReadFrame || !cedar.AVFILE_FECloseFile)
+        return fixes;
+    AVFILE_HANDLE handle = nullptr;
+    if (cedar.AVFILE_FEOpenFile(path.toUtf8().constData(), 0, nullptr, 0, 0, &handle) != 0)
+        return fixes;
+    for (;;) {
+        AVFrameRecord frame{};
+        AVFrameRecord request{};
+        if (cedar.AVFILE_FEReadFrame(handle, &frame, &request) != 0)
+            break;
+        for (const AVFrameRecord* record : {&frame, &request}) {
+            if (record->type != AVFRAME_INFO || record->length == 0)
+                continue;
+            const FrameInfoParts parts = DecodeFrameInfoParts(record->data, record->length);
+            if (parts.hasGps && parts.gps.valid)
+                fixes.push_back({record->time, parts.gps.longitude, parts.gps.latitude});
+        }
+    }
+    cedar.AVFILE_FECloseFile(handle);
+    return fixes;
+}
+
+// The map library's widget in the main window's map frame (the largest shown child).
+QWidget* MapWidget() {
+    QWidget* best = nullptr;
+    for (QWidget* child : Main()->GetMapHost()->findChildren<QWidget*>())
+        if (child->isVisible() &&
+            (!best || child->width() * child->height() > best->width() * best->height()))
+            best = child;
+    return best;
+}
+
+// A place on the map at the zoom the program shows the vehicle at (16), in the world's pixels.
+QPointF WorldPixel(double longitude, double latitude) {
+    constexpr double kPi = 3.14159265358979323846;
+    const double size = 256.0 * (1 << 16);
+    const double lat = latitude * kPi / 180.0;
+    return QPointF((longitude + 180.0) / 360.0 * size,
+                   (1.0 - std::asinh(std::tan(lat)) / kPi) / 2.0 * size);
+}
+
+// The track's colour (the map library's own).
+bool IsTrackPixel(QRgb p) {
+    return std::abs(qRed(p) - 0x8e) < 12 && std::abs(qGreen(p) - 0x24) < 12 &&
+           std::abs(qBlue(p) - 0xaa) < 12;
+}
+
+// The points of the map drawn in the track's colour, in the map's own coordinates.
+std::vector<QPoint> TrackPixels(const QImage& screen) {
+    std::vector<QPoint> found;
+    const QImage map = AreaOf(screen, MapWidget());
+    for (int y = 0; y < map.height(); ++y)
+        for (int x = 0; x < map.width(); ++x)
+            if (IsTrackPixel(map.pixel(x, y)))
+                found.emplace_back(x, y);
+    return found;
+}
+
+double DistanceToSegment(QPointF p, QPointF a, QPointF b) {
+    const QPointF d = b - a;
+    const double length = QPointF::dotProduct(d, d);
+    const double t =
+        length > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / length, 0.0, 1.0) : 0.0;
+    const QPointF nearest = a + t * d;
+    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
+// The map shows the track of the recording's positions: the map is centred on the vehicle at
+// one of the fixes (the last the map was given), and every point drawn in the track's colour
+// lies on the line of the fixes before it, seen from there, which it follows back to the
+// first fix of the recording.
+bool ShowsTrackOf(const QImage& screen, const std::vector<RecordedFix>& fixes) {
+    QWidget* map = MapWidget();
+    const std::vector<QPoint> track = TrackPixels(screen);
+    if (!map || track.size() < 30 || fixes.size() < 2)
+        return false;
+    const QPointF centre(map->width() / 2.0, map->height() / 2.0);
+    for (size_t last = 1; last < fixes.size(); ++last) {
+        const QPointF anchor = WorldPixel(fixes[last].longitude, fixes[last].latitude);
+        std::vector<QPointF> line;
+        for (size_t i = 0; i <= last; ++i)
+            line.push_back(centre + WorldPixel(fixes[i].longitude, fixes[i].latitude) - anchor);
+        size_t on = 0;
+        bool reachesStart = false;
+        for (const QPoint& p : track) {
+            double nearest = 1e9;
+            for (size_t i = 0; i + 1 < line.size(); ++i)
+                nearest = std::min(nearest, DistanceToSegment(p, line[i], line[i + 1]));
+            on += nearest <= 3.5;
+            const QPointF toStart = QPointF(p) - line.front();
+            reachesStart = reachesStart || std::hypot(toStart.x(), toStart.y()) <= 6;
+        }
+        if (on == track.size() && reachesStart)
+            return true;
+    }
+    return false;
+}
+
+// Normal speed with the speed buttons, each press waited for before the next.
+void ToNormalSpeed() {
+    for (int i = 0; i < 12 && Video()->GetPlayRate() != 0; ++i) {
+        const int rate = Video()->GetPlayRate();
+        Click(Bar(rate > 0 ? CDlgCtrlBar::IDC_BTN_SLOW : CDlgCtrlBar::IDC_BTN_FAST));
+        ASSERT_TRUE(Wait([&] { return Video()->GetPlayRate() != rate; }));
+    }
+    ASSERT_EQ(Video()->GetPlayRate(), 0);
+}
+
+// The test recordings hold a key frame every tenth picture (one a second at ten a second).
+constexpr int kKeyFrameEvery = 10;
+
+// The frame numbers the shown windows' pictures carry over a stretch of play at the speed set
+// just before: from two seconds of the recording on (the pictures already queued at the speed
+// before come first) to six, or to the recording's end.
+std::set<int> FramesPlayed() {
+    std::set<int> frames;
+    const uint32_t open = Video()->GetOpenSerial();
+    const int from = Video()->GetPlayer().GetPlayTime() + 2000;
+    Wait([&] {
+        const QImage screen = ScreenNow();
+        const int at = Video()->GetPlayer().GetPlayTime();
+        if (Video()->GetOpenSerial() != open)
+            return true;
+        if (at >= from)
+            for (int w = 0; w < kWindows; ++w)
+                if (const int f = ReadMarks(PictureIn(screen, w)).frame; f >= 0)
+                    frames.insert(f);
+        return at >= from + 4000;
+    });
+    return frames;
 }
 
 void ConfigRows(std::vector<Row>* rows) {
@@ -522,54 +754,94 @@ void ConfigRows(std::vector<Row>* rows) {
          }});
     rows->push_back(
         {"Config_OverlayWatermarkGps",
-         "the overlay boxes, their offsets and positions, the watermark and the GPS boxes are "
-         "written to the settings file by OK; a plate offset is not range checked",
+         "the driver text is drawn on every picture where its offsets and position put it, "
+         "follows them and goes when switched off; the watermark check draws nothing on "
+         "recordings without a watermark; the GPS track draws the recording's positions on the "
+         "map, with the correction on, and nothing without the track",
          [] {
-             std::vector<int> boxes;
-             for (const CheckKey& check : kChecks)
-                 boxes.push_back(SettingValue(check.key));
-             std::vector<std::array<int, 3>> offsets;
-             for (const OffsetKey& o : kOffsets)
-                 offsets.push_back({SettingValue(o.leftKey), SettingValue(o.topKey),
-                                    SettingValue(o.positionKey)});
-             // Every box flipped, every offset and position changed; then all of it back.
+             const bool watermark = SettingValue("WATERMARK") == 1;
+             const bool fixGps = SettingValue("FIXGPS") == 1;
+             const bool trackGps = SettingValue("TRACKGPS") == 1;
+             // The pictures held still, without the driver and plate texts.
              InConfig([](CConfigDlg* dialog) {
-                 for (const CheckKey& check : kChecks)
-                     Click(dialog->Control(check.control));
-                 int n = 0;
-                 for (const OffsetKey& o : kOffsets) {
-                     TypeInto(dialog->Control(o.left), QString::number(100 + n));
-                     TypeInto(dialog->Control(o.top), QString::number(200 + n));
-                     const auto* position = qobject_cast<QComboBox*>(dialog->Control(o.position));
-                     ChooseEntry(dialog->Control(o.position), 1 - position->currentIndex());
-                     ++n;
-                 }
-                 TypeInto(dialog->Control(CConfigDlg::IDC_EDIT_LICENSENUM_LEFT),
-                          QStringLiteral("10000"));
+                 SetBox(dialog, CConfigDlg::IDC_CHECK_DRIVER, false);
+                 SetBox(dialog, CConfigDlg::IDC_CHECK_LICENSENUM, false);
+                 SetBox(dialog, CConfigDlg::IDC_CHECK_WATERMARK, false);
                  Click(dialog->Control(CConfigDlg::IDOK));
              });
-             for (size_t i = 0; i < std::size(kChecks); ++i)
-                 ExpectSetting(kChecks[i].key, boxes[i] == 0 ? 1 : 0);
-             for (size_t i = 0; i < std::size(kOffsets); ++i) {
-                 ExpectSetting(kOffsets[i].leftKey, i == 3 ? 10000 : 100 + int(i));
-                 ExpectSetting(kOffsets[i].topKey, 200 + int(i));
-                 ExpectSetting(kOffsets[i].positionKey, 1 - offsets[i][2]);
-             }
+             const QImage bare = HoldPictures();
+             const auto driverAt = [&](const char* shot, const TextPlace& place) {
+                 InConfig([&](CConfigDlg* dialog) {
+                     SetBox(dialog, CConfigDlg::IDC_CHECK_DRIVER, true);
+                     SetBox(dialog, CConfigDlg::IDC_CHECK_WATERMARK, true);
+                     TypeInto(dialog->Control(CConfigDlg::IDC_EDIT_DRIVER_LEFT),
+                              QString::number(place.left));
+                     TypeInto(dialog->Control(CConfigDlg::IDC_EDIT_DRIVER_TOP),
+                              QString::number(place.top));
+                     ChooseEntry(dialog->Control(CConfigDlg::IDC_COMBO_DRIVER_POS),
+                                 place.fromBottom ? 1 : 0);
+                     Click(dialog->Control(CConfigDlg::IDOK));
+                 });
+                 EXPECT_TRUE(WaitForScreen(shot,
+                                           [&](const QImage& s) {
+                                               return ShowsTextAt(s, bare, place) &&
+                                                      WindowPaintedWhole(s, false);
+                                           }))
+                     << "no driver text at " << place.left << "," << place.top
+                     << (place.fromBottom ? " from the bottom" : " from the top");
+                 ExpectSetting("DRIVEROSDLEFT", place.left);
+                 ExpectSetting("DRIVEROSDTOP", place.top);
+                 ExpectSetting("DRIVEROSDPOS", place.fromBottom ? 1 : 0);
+             };
+             driverAt("Config_OverlayWatermarkGps_driver", {20, 60, false});
+             driverAt("Config_OverlayWatermarkGps_moved", {100, 80, true});
+             InConfig([](CConfigDlg* dialog) {
+                 SetBox(dialog, CConfigDlg::IDC_CHECK_DRIVER, false);
+                 Click(dialog->Control(CConfigDlg::IDOK));
+             });
+             EXPECT_TRUE(WaitForScreen("Config_OverlayWatermarkGps_off", [&](const QImage& s) {
+                 return ShowsNoText(s, bare) && WindowPaintedWhole(s, false);
+             })) << "a text stays on the pictures";
+             ExpectSetting("DRIVER", 0);
+             ExpectSetting("WATERMARK", 1);
+
+             // The track, with the correction on: the recording played from its start.
+             const auto playAndHold = [](int ms) {
+                 Play(kAnyRecording);
+                 EnsureRunning();
+                 ASSERT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() >= ms; }));
+                 Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+                 ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
+             };
+             InConfig([](CConfigDlg* dialog) {
+                 SetBox(dialog, CConfigDlg::IDC_CHECK_TRACKGPS, true);
+                 SetBox(dialog, CConfigDlg::IDC_CHECK_FIXGPS, true);
+                 Click(dialog->Control(CConfigDlg::IDOK));
+             });
+             playAndHold(8000);
+             const std::vector<RecordedFix> fixes = RecordedFixes(PathOf(Shown().group, 0));
+             ASSERT_GT(fixes.size(), 8u) << "the recording holds no positions";
+             EXPECT_TRUE(WaitForScreen("Config_OverlayWatermarkGps_track",
+                                       [&](const QImage& s) {
+                                           return Painted(s, MapWidget()) && ShowsTrackOf(s, fixes);
+                                       }))
+                 << "the map shows no track along the recording's positions ("
+                 << TrackPixels(ScreenNow()).size() << " points of its colour)";
+             InConfig([](CConfigDlg* dialog) {
+                 SetBox(dialog, CConfigDlg::IDC_CHECK_TRACKGPS, false);
+                 Click(dialog->Control(CConfigDlg::IDOK));
+             });
+             playAndHold(5000);
+             EXPECT_TRUE(WaitForScreen("Config_OverlayWatermarkGps_notrack", [](const QImage& s) {
+                 return Painted(s, MapWidget()) && !MapShowsNoVehicle(s) && TrackPixels(s).empty();
+             })) << "a track shows without the track box";
+
              InConfig([&](CConfigDlg* dialog) {
-                 for (const CheckKey& check : kChecks)
-                     Click(dialog->Control(check.control));
-                 for (size_t i = 0; i < std::size(kOffsets); ++i) {
-                     const OffsetKey& o = kOffsets[i];
-                     TypeInto(dialog->Control(o.left), QString::number(offsets[i][0]));
-                     TypeInto(dialog->Control(o.top), QString::number(offsets[i][1]));
-                     ChooseEntry(dialog->Control(o.position), offsets[i][2]);
-                 }
+                 SetBox(dialog, CConfigDlg::IDC_CHECK_WATERMARK, watermark);
+                 SetBox(dialog, CConfigDlg::IDC_CHECK_FIXGPS, fixGps);
+                 SetBox(dialog, CConfigDlg::IDC_CHECK_TRACKGPS, trackGps);
                  Click(dialog->Control(CConfigDlg::IDOK));
              });
-             for (size_t i = 0; i < std::size(kChecks); ++i)
-                 ExpectSetting(kChecks[i].key, boxes[i]);
-             for (size_t i = 0; i < std::size(kOffsets); ++i)
-                 ExpectSetting(kOffsets[i].leftKey, offsets[i][0]);
          }});
     rows->push_back(
         {"Config_HideMapAndStatus",
@@ -647,21 +919,44 @@ void ConfigRows(std::vector<Row>* rows) {
              ExpectSetting("ShowBar", 1);
              fullScreenShows("Config_BarInFullScreen_on", true);
          }});
-    rows->push_back({"Config_FastPlayThreshold",
-                     "the fast-play threshold chosen is written to the settings file", [] {
-                         const int before = SettingValue("MINPLAYRATE");
-                         InConfig([](CConfigDlg* dialog) {
-                             ChooseEntry(dialog->Control(CConfigDlg::IDC_COMBO_MINPLAYRATE), 4);
-                             Click(dialog->Control(CConfigDlg::IDOK));
-                         });
-                         ExpectSetting("MINPLAYRATE", 4);
-                         InConfig([&](CConfigDlg* dialog) {
-                             ChooseEntry(dialog->Control(CConfigDlg::IDC_COMBO_MINPLAYRATE),
-                                         before);
-                             Click(dialog->Control(CConfigDlg::IDOK));
-                         });
-                         ExpectSetting("MINPLAYRATE", before);
-                     }});
+    rows->push_back(
+        {"Config_FastPlayThreshold",
+         "with the threshold at 2X every picture plays at 2X, and at 4X only the key frames (one "
+         "in ten): the frame numbers of the pictures shown at each speed",
+         [] {
+             const int before = SettingValue("MINPLAYRATE");
+             InConfig([](CConfigDlg* dialog) {
+                 ChooseEntry(dialog->Control(CConfigDlg::IDC_COMBO_MINPLAYRATE), 1);
+                 Click(dialog->Control(CConfigDlg::IDOK));
+             });
+             ExpectSetting("MINPLAYRATE", 1);
+             Play(kAnyRecording);
+             EnsureRunning();
+             ToNormalSpeed();
+             const auto keyFrames = [](const std::set<int>& frames) {
+                 return size_t(std::count_if(frames.begin(), frames.end(),
+                                             [](int f) { return f % kKeyFrameEvery == 0; }));
+             };
+             Click(Bar(CDlgCtrlBar::IDC_BTN_FAST));
+             ASSERT_TRUE(Wait([] { return Video()->GetPlayRate() == 1; }));
+             const std::set<int> twice = FramesPlayed();
+             EXPECT_GE(twice.size() - keyFrames(twice), 3u)
+                 << "at 2X " << twice.size() << " pictures showed, " << keyFrames(twice)
+                 << " of them key frames";
+             Click(Bar(CDlgCtrlBar::IDC_BTN_FAST));
+             ASSERT_TRUE(Wait([] { return Video()->GetPlayRate() == 2; }));
+             const std::set<int> fourTimes = FramesPlayed();
+             EXPECT_GE(fourTimes.size(), 2u) << "at 4X the pictures stood still";
+             EXPECT_EQ(keyFrames(fourTimes), fourTimes.size())
+                 << "at 4X " << fourTimes.size() << " pictures showed, only "
+                 << keyFrames(fourTimes) << " of them key frames";
+             ToNormalSpeed();
+             InConfig([&](CConfigDlg* dialog) {
+                 ChooseEntry(dialog->Control(CConfigDlg::IDC_COMBO_MINPLAYRATE), before);
+                 Click(dialog->Control(CConfigDlg::IDOK));
+             });
+             ExpectSetting("MINPLAYRATE", before);
+         }});
     // The map type list of the build holds one type (MapType.ini), so the operator cannot choose
     // another one and the restart question cannot come: OK with the one type asks nothing.
     rows->push_back(

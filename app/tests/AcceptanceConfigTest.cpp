@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include "AcceptanceTable.h"
 #include "AppMessageBox.h"
@@ -41,6 +44,7 @@
 #include "DlgPanelFile.h"
 #include "DlgPanelVideo.h"
 #include "DlgPreview.h"
+#include "DlgRelation.h"
 #include "DlgStautsWndSetup.h"
 #include "DlgTop.h"
 #include "DlgVideo.h"
@@ -438,6 +442,26 @@ bool SoundComesBack() {
         const int level = SoundLevelSince(SoundMark());
         return Video()->GetOpenSerial() == open && level > 0;
     });
+}
+
+// The pictures the channel windows show now: each window's frame number, -1 where none reads.
+std::vector<int> FramesShown(const QImage& screen) {
+    std::vector<int> frames;
+    for (int w = 0; w < kWindows; ++w)
+        frames.push_back(ReadMarks(PictureIn(screen, w)).frame);
+    return frames;
+}
+
+int FirstFrameShown(const QImage& screen) {
+    const std::vector<int> frames = FramesShown(screen);
+    const auto it = std::find_if(frames.begin(), frames.end(), [](int f) { return f >= 0; });
+    return it == frames.end() ? -1 : *it;
+}
+
+// The pictures move on: the first readable window shows a later frame within the wait.
+bool PicturesMoveOn() {
+    const int from = FirstFrameShown(ScreenNow());
+    return from >= 0 && Wait([&] { return FirstFrameShown(ScreenNow()) > from; }, 10000);
 }
 
 // ---- what the overlay texts and the map show ---------------------------------------------------
@@ -1012,12 +1036,15 @@ void ConfigRows(std::vector<Row>* rows) {
 
 // ---- a further start of the program ---------------------------------------------------------
 
-// The program started once more from the desktop, with no folder, beside the running one: a
-// process of its own, ended by the row (by its id) when it is still running.
+// The program started once more from the desktop beside the running one, with the path the
+// operator gives it (none when empty): a process of its own, ended by the row (by its id) when
+// it is still running.
 class FurtherStart {
 public:
-    FurtherStart() {
+    explicit FurtherStart(const QString& path = QString()) {
         m_process.setProgram(QString::fromStdString(testsupport::BinDir() + "korvane"));
+        if (!path.isEmpty())
+            m_process.setArguments({path});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         EXPECT_TRUE(m_process.waitForStarted(kRowWaitMs)) << "the program did not start";
@@ -1064,6 +1091,15 @@ bool ShowsForeignWindow(const QImage& screen, const QImage& before, Display* x, 
         for (int x0 = area.left(); x0 <= area.right(); ++x0)
             changed += screen.pixel(x0, y) != before.pixel(x0, y);
     return !area.isEmpty() && changed > long(area.width()) * area.height() * 6 / 10;
+}
+
+// A click of the X server's own pointer at a place of the screen, for a window of another
+// process (the test's own windows take ScreenClick).
+void ClickOnScreen(Display* x, QPoint at) {
+    XTestFakeMotionEvent(x, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
 }
 
 // The size of a maximised main window, above any dialog's.
@@ -1193,29 +1229,174 @@ void StartupRows(std::vector<Row>* rows) {
              EXPECT_TRUE(Wait([&] { return DesktopOpensWithUs(extension) == before; }))
                  << MimeAppsList().toStdString();
          }});
+    rows->push_back(
+        {"Config_AssociationList_Cancel",
+         "an extension ticked or unticked in the association list and Cancel change nothing in "
+         "the desktop's association files",
+         [] {
+             const auto files = [] {
+                 programtest::Digests digests;
+                 for (const QString& path :
+                      {DesktopFilePath(), MimePackagePath(), MimeAppsListPath()})
+                     digests[path] = Digest(path);
+                 return digests;
+             };
+             const programtest::Digests before = files();
+             programtest::WhenShown<CDlgFileRelation> list([&](CDlgFileRelation* relation) {
+                 QTableWidget* table = relation->List();
+                 for (const QString& extension : {QStringLiteral(".mdv"), QStringLiteral(".avi")}) {
+                     const int row = int(relation->Extensions().indexOf(extension));
+                     ASSERT_GE(row, 0);
+                     const bool was = relation->IsChecked(row);
+                     ScreenClick(table->viewport(),
+                                 table->visualItemRect(table->item(row, 0)).center());
+                     TakesKeys(relation);
+                     ScreenKey(Qt::Key_Space);
+                     ASSERT_TRUE(Wait([&] { return relation->IsChecked(row) != was; }, 10000));
+                 }
+                 EXPECT_TRUE(WaitForScreen(
+                     "Config_AssociationList_Cancel_changed",
+                     [&](const QImage& s) { return PaintedWhole(s, table->viewport()); }));
+                 Click(relation->findChildren<CCxTextButton*>().value(1));
+             });
+             InConfig([&](CConfigDlg* dialog) {
+                 Click(dialog->Control(CConfigDlg::IDC_BTN_ASSOCIATION));
+                 EXPECT_TRUE(list.Wait(kRowWaitMs)) << "the association list did not open";
+                 EXPECT_FALSE(ShownWindow<CDlgFileRelation>()) << "the list stays open";
+                 Click(dialog->Control(CConfigDlg::IDCANCEL));
+             });
+             QTest::qWait(kQuietMs);
+             EXPECT_EQ(files(), before) << "an association file changed";
+         }});
+    rows->push_back(
+        {"StartupPrompt_CheckEveryStart",
+         "the start-up prompt's box unticked turns the check at every start off at once, Cancel "
+         "or not: the next start shows no prompt",
+         [] {
+             // One extension taken off, so that the check finds something to ask about.
+             programtest::WhenShown<CDlgFileRelation> list([&](CDlgFileRelation* relation) {
+                 const int row = int(relation->Extensions().indexOf(QStringLiteral(".mdv")));
+                 ASSERT_GE(row, 0);
+                 if (relation->IsChecked(row)) {
+                     ScreenClick(
+                         relation->List()->viewport(),
+                         relation->List()->visualItemRect(relation->List()->item(row, 0)).center());
+                     TakesKeys(relation);
+                     ScreenKey(Qt::Key_Space);
+                 }
+                 Click(relation->findChildren<CCxTextButton*>().value(0));
+             });
+             InConfig([&](CConfigDlg* dialog) {
+                 Click(dialog->Control(CConfigDlg::IDC_BTN_ASSOCIATION));
+                 EXPECT_TRUE(list.Wait(kRowWaitMs)) << "the association list did not open";
+                 Click(dialog->Control(CConfigDlg::IDCANCEL));
+             });
+             ASSERT_TRUE(Wait([] { return !DesktopOpensWithUs(QStringLiteral(".mdv")); }));
+             ExpectSetting("AUTOCHK", 1);
+             SetMulti(true);
+             HoldRecording(kAnyRecording);
+             {
+                 QTest::qWait(kQuietMs);
+                 const QImage before = ScreenNow();
+                 FurtherStart further;
+                 const Window prompt = further.WindowLargerThan(0);
+                 ASSERT_NE(prompt, 0u) << "the further start showed no window";
+                 ASSERT_LT(further.X().Area(prompt), kMainWindowArea) << "no prompt came";
+                 EXPECT_TRUE(
+                     WaitForScreen("StartupPrompt_CheckEveryStart_prompt", [&](const QImage& s) {
+                         return ShowsForeignWindow(s, before, further.X().Connection(), prompt);
+                     }));
+                 // The box where the prompt has it (its place in the prompt is the program's
+                 // own layout), clicked with the X server's pointer.
+                 CDlgRelation layout;
+                 const QWidget* box = layout.findChild<QCheckBox*>(QStringLiteral("ctl1035"));
+                 ASSERT_NE(box, nullptr);
+                 XWindowAttributes place{};
+                 ASSERT_TRUE(XGetWindowAttributes(further.X().Connection(), prompt, &place));
+                 const QPoint at = QPoint(place.x, place.y) + box->geometry().topLeft() +
+                                   QPoint(8, box->height() / 2);
+                 ClickOnScreen(further.X().Connection(), at);
+                 EXPECT_TRUE(Wait([] { return SettingLine("AUTOCHK") == "AUTOCHK=0"; }))
+                     << "the check at every start stays on";
+                 further.X().SendKey(prompt, XK_Escape);
+                 EXPECT_TRUE(further.WindowLargerThan(kMainWindowArea) != 0)
+                     << "the started program's window did not follow the prompt";
+             }
+             // The next start comes up with its main window alone.
+             FurtherStart next;
+             const Window first = next.WindowLargerThan(0);
+             ASSERT_NE(first, 0u) << "the next start showed no window";
+             EXPECT_GE(next.X().Area(first), kMainWindowArea) << "a prompt came again";
+             EXPECT_FALSE(DesktopOpensWithUs(QStringLiteral(".mdv")));
+             SetMulti(false);
+         }});
+    rows->push_back(
+        {"HandOver_Folder",
+         "a further start with a folder, several instances off, ends; the running program "
+         "searches that folder: its calendar and its list show the folder's recordings",
+         [] {
+             SetMulti(false);
+             ShowFilePanel();
+             const auto days = programtest::DayFolders(g_rig->other);
+             ASSERT_FALSE(days.empty());
+             {
+                 FurtherStart further(QString::fromStdString(g_rig->other));
+                 EXPECT_TRUE(Wait([&] { return further.Ended(); })) << "the further start runs on";
+                 EXPECT_EQ(further.ExitCode(), 0);
+             }
+             CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+             EXPECT_TRUE(Wait([&] {
+                 return programtest::Settled(Main()) && calendar->GetDates() == days &&
+                        ListsDay(days.front()) && Listed().size() == 2;
+             })) << "the running program did not search "
+                 << g_rig->other;
+             EXPECT_TRUE(WaitForScreen("HandOver_Folder_searched", [](const QImage& s) {
+                 return PaintedWhole(s, Main()->GetFilePanel()) &&
+                        Main()->GetPreview()->Cell(0)->StartText().startsWith(
+                            QStringLiteral("2023-06-01"));
+             }));
+             // Back to the first tree, handed over the same way.
+             FurtherStart back(QString::fromStdString(g_rig->recorder));
+             EXPECT_TRUE(Wait([&] { return back.Ended(); }));
+             EXPECT_TRUE(Wait([&] {
+                 return programtest::Settled(Main()) && calendar->GetDates() == g_rig->days;
+             }));
+         }});
+    rows->push_back(
+        {"HandOver_File",
+         "a further start with a recording's file, several instances off, ends; the running "
+         "program plays that recording, and no other, from its start",
+         [] {
+             SetMulti(false);
+             constexpr int kWanted = 5;  // not the first of its day
+             PickDay(g_rig->days.at(1));
+             const FileGroupCopy wanted = Listed().at(kWanted);
+             const QString file = PathOf(wanted.group, 3);
+             // Another recording plays meanwhile.
+             HoldRecording(kAnyRecording);
+             {
+                 FurtherStart further(file);
+                 EXPECT_TRUE(Wait([&] { return further.Ended(); })) << "the further start runs on";
+                 EXPECT_EQ(further.ExitCode(), 0);
+             }
+             EXPECT_TRUE(Wait([&] {
+                 PlayInfo info{};
+                 return Video()->IsPlayerOpen() && Video()->GetCurrentIndex() == kWanted &&
+                        PathOf(Shown().group, 3) == file &&
+                        Video()->GetPlayer().GetFileInfo(&info) &&
+                        std::memcmp(&info.start, &wanted.group.start, sizeof(SYSTEMTIME)) == 0;
+             })) << "the running program does not play "
+                 << file.toStdString();
+             // It plays: its pictures move on from the recording's first seconds.
+             EXPECT_TRUE(WaitForScreen("HandOver_File_playing", [](const QImage& s) {
+                 const int frame = FirstFrameShown(s);
+                 return frame >= 0 && frame < 100 && AllPicturesShown(s);
+             }));
+             EXPECT_TRUE(PicturesMoveOn());
+         }});
 }
 
 // ---- closing, keys --------------------------------------------------------------------------
-
-// The pictures the channel windows show now: each window's frame number, -1 where none reads.
-std::vector<int> FramesShown(const QImage& screen) {
-    std::vector<int> frames;
-    for (int w = 0; w < kWindows; ++w)
-        frames.push_back(ReadMarks(PictureIn(screen, w)).frame);
-    return frames;
-}
-
-int FirstFrameShown(const QImage& screen) {
-    const std::vector<int> frames = FramesShown(screen);
-    const auto it = std::find_if(frames.begin(), frames.end(), [](int f) { return f >= 0; });
-    return it == frames.end() ? -1 : *it;
-}
-
-// The pictures move on: the first readable window shows a later frame within the wait.
-bool PicturesMoveOn() {
-    const int from = FirstFrameShown(ScreenNow());
-    return from >= 0 && Wait([&] { return FirstFrameShown(ScreenNow()) > from; }, 10000);
-}
 
 // The shown top-level windows of the program.
 std::vector<QWidget*> ShownWindows() {
@@ -1316,6 +1497,118 @@ void CloseAndKeyRows(std::vector<Row>* rows) {
          }});
 }
 
+// ---- check-box trees and the alarm types ------------------------------------------------------
+
+// The check box of a tree's item as the screen shows it: 1 unticked, 2 partial, 3 ticked (the
+// tree's own check picture drawn there), 0 when the screen shows none of them.
+int BoxShown(const QImage& screen, CDGTreeCtrl* tree, QTreeWidgetItem* item) {
+    const QRect box = tree->StateIconRect(item);
+    if (box.isEmpty())
+        return 0;
+    const QPoint at = tree->viewport()->mapToGlobal(box.topLeft());
+    for (int index = 1; index <= 3; ++index) {
+        const QImage& picture = tree->StateImage(index);
+        long looked = 0;
+        long same = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                const QPoint on = at + QPoint(x, y);
+                if (qAlpha(p) < 255 || !screen.rect().contains(on))
+                    continue;
+                ++looked;
+                same += (screen.pixel(on) & 0xFFFFFF) == (p & 0xFFFFFF);
+            }
+        if (looked > 0 && same == looked)
+            return index;
+    }
+    return 0;
+}
+
+// The item of a tree whose data is `data`.
+QTreeWidgetItem* ItemWithData(QTreeWidget* tree, uint32_t data) {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toUInt() == data)
+            return *it;
+    return nullptr;
+}
+
+// A click on an item's label selects it; Space then flips its box, as the operator does it
+// with the keyboard.
+void SpaceOn(CDGTreeCtrl* tree, QTreeWidgetItem* item) {
+    tree->scrollToItem(item);
+    ScreenClick(tree->viewport(), tree->LabelRect(item).center());
+    ASSERT_TRUE(Wait([&] { return tree->currentItem() == item; }, 10000));
+    TakesKeys(tree->window());
+    ScreenKey(Qt::Key_Space);
+}
+
+void ClickBoxOf(CDGTreeCtrl* tree, QTreeWidgetItem* item) {
+    tree->scrollToItem(item);
+    ScreenClick(tree->viewport(), tree->StateIconRect(item).center());
+}
+
+// The chooser's boxes on the screen: the root's and the alarm types' of `types`.
+struct ChooserBoxes {
+    int root = 0;
+    std::vector<int> types;
+};
+ChooserBoxes BoxesShown(const QImage& screen, CDGTreeCtrl* tree, const std::vector<int>& types) {
+    ChooserBoxes shown;
+    shown.root = BoxShown(screen, tree, tree->topLevelItem(0));
+    for (int type : types)
+        shown.types.push_back(BoxShown(screen, tree, ItemWithData(tree, 1u << type)));
+    return shown;
+}
+
+// The folder the operator chooses with the browse button is searched and its days shown.
+void OpenFolder(const std::string& folder) {
+    ShowFilePanel();
+    FileDialogAnswer answer(QString::fromStdString(folder));
+    Click(FilterControl(CDlgFileType::IDC_BROWSE));
+    ASSERT_TRUE(answer.Wait(kRowWaitMs)) << "the folder dialog was not answered";
+    const auto days = programtest::DayFolders(folder);
+    CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+    ASSERT_TRUE(Wait([&] { return programtest::Settled(Main()) && calendar->GetDates() == days; }))
+        << folder << " was not searched";
+}
+
+// A recorder card of one day whose alarms are of two types in turn: status codes 1 (alarm
+// type 1) and 40 (alarm type 2) in the recorders' container. Written once, by its first row.
+const std::string& TypedAlarmsTree() {
+    static std::string folder;
+    if (folder.empty()) {
+        const std::string path = g_rig->home + "/typed";
+        std::string error;
+        EXPECT_TRUE(programtest::MakeTree(
+            {"--format",     "larch_birch", "--days",   "1", "--first-day",    "2022-03-10",
+             "--recordings", "1",           "--alarms", "4", "--alarm-codes",  "1,40",
+             "--channels",   "2",           "--length", "4", "--alarm-length", "4",
+             "--fps",        "10",          "--out",    path},
+            &error))
+            << error;
+        folder = path;
+    }
+    return folder;
+}
+
+// The file panel lists the alarms of one type (event flag `flag`) alone, and the preview shows
+// that many recordings.
+bool ListsAlarmsFlagged(int flag, size_t count) {
+    if (!programtest::Settled(Main()))
+        return false;
+    const auto groups = Listed();
+    if (groups.size() != count ||
+        !std::all_of(groups.begin(), groups.end(),
+                     [&](const FileGroupCopy& g) { return g.group.eventFlag == flag; }))
+        return false;
+    CDlgPreview* preview = Main()->GetPreview();
+    size_t shown = 0;
+    for (int cell = 0; cell < CDlgPreview::kPerPage; ++cell)
+        shown += preview->Cell(cell)->GetIndex() >= 0;
+    return shown == count;
+}
+
 // ---- the file panel --------------------------------------------------------------------------
 
 // The recordings listed are the day's plain ones (`alarms` false) or all of them.
@@ -1394,6 +1687,82 @@ void FilePanelRows(std::vector<Row>* rows) {
              EXPECT_TRUE(Wait([] { return ListsKinds(true); }));
          }});
     rows->push_back(
+        {"Filter_AlarmTypes",
+         "the chooser's root box unticks and ticks every type, Space on a selected type flips "
+         "its box and leaves the root partial (the boxes read on the screen); the query then "
+         "lists the chosen type's alarms alone",
+         [] {
+             // Alarm type 1 (event bit 1) and type 2 (bit 2), two recordings of each.
+             constexpr int kTypeOne = 1;
+             constexpr int kTypeTwo = 2;
+             const std::vector<int> types{kTypeOne, kTypeTwo};
+             OpenFolder(TypedAlarmsTree());
+             PickDay(programtest::DayFolders(TypedAlarmsTree()).at(0));
+             Click(FilterControl(CDlgFileType::IDC_KIND_PLAIN));
+             ASSERT_TRUE(
+                 Wait([] { return FilterControl(CDlgFileType::IDC_CHOOSER)->isVisible(); }));
+             const auto choose = [&](const char* shot,
+                                     const std::function<void(CDlgAlarmType*)>& work) {
+                 programtest::WhenShown<CDlgAlarmType> chooser([&](CDlgAlarmType* dialog) {
+                     EXPECT_TRUE(
+                         WaitForScreen(shot, [&](const QImage& s) { return Painted(s, dialog); }));
+                     work(dialog);
+                     Click(dialog->GetOkButton());
+                 });
+                 Click(FilterControl(CDlgFileType::IDC_CHOOSER));
+                 EXPECT_TRUE(chooser.Wait(kRowWaitMs)) << "the chooser did not open";
+             };
+             const auto boxesRead = [](CDGTreeCtrl* tree, const std::vector<int>& types, int root,
+                                       std::vector<int> expected) {
+                 ChooserBoxes shown;
+                 EXPECT_TRUE(Wait([&] {
+                     shown = BoxesShown(ScreenNow(), tree, types);
+                     return shown.root == root && shown.types == expected;
+                 })) << "root box "
+                     << shown.root << ", type boxes " << ::testing::PrintToString(shown.types);
+             };
+             choose("Filter_AlarmTypes_chooser", [&](CDlgAlarmType* dialog) {
+                 CDGTreeCtrl* tree = dialog->GetTree();
+                 // The root ticks its every type, then unticks them, then ticks them again.
+                 ClickBoxOf(tree, tree->topLevelItem(0));
+                 boxesRead(tree, types, 3, {3, 3});
+                 ClickBoxOf(tree, tree->topLevelItem(0));
+                 boxesRead(tree, types, 1, {1, 1});
+                 ClickBoxOf(tree, tree->topLevelItem(0));
+                 boxesRead(tree, types, 3, {3, 3});
+                 SpaceOn(tree, ItemWithData(tree, 1u << kTypeOne));
+                 boxesRead(tree, types, 2, {1, 3});
+             });
+             Click(FilterControl(CDlgFileType::IDC_QUERY));
+             EXPECT_TRUE(Wait([] { return ListsAlarmsFlagged(1 << kTypeTwo, 2); }))
+                 << "listed " << Listed().size();
+             EXPECT_TRUE(WaitForScreen("Filter_AlarmTypes_two", [](const QImage& s) {
+                 return PaintedWhole(s, Main()->GetPreview());
+             }));
+             // The chooser opens on the types chosen (its root unticked, as always); the other
+             // type chosen alone now.
+             choose("Filter_AlarmTypes_again", [&](CDlgAlarmType* dialog) {
+                 CDGTreeCtrl* tree = dialog->GetTree();
+                 boxesRead(tree, types, 1, {1, 3});
+                 SpaceOn(tree, ItemWithData(tree, 1u << kTypeTwo));
+                 ClickBoxOf(tree, ItemWithData(tree, 1u << kTypeOne));
+                 boxesRead(tree, types, 2, {3, 1});
+             });
+             Click(FilterControl(CDlgFileType::IDC_QUERY));
+             EXPECT_TRUE(Wait([] { return ListsAlarmsFlagged(1 << kTypeOne, 2); }))
+                 << "listed " << Listed().size();
+             // Every type and kind again, on the first tree.
+             choose("Filter_AlarmTypes_all", [&](CDlgAlarmType* dialog) {
+                 CDGTreeCtrl* tree = dialog->GetTree();
+                 ClickBoxOf(tree, tree->topLevelItem(0));
+                 boxesRead(tree, types, 3, {3, 3});
+             });
+             Click(FilterControl(CDlgFileType::IDC_KIND_ALL));
+             Click(FilterControl(CDlgFileType::IDC_QUERY));
+             EXPECT_TRUE(Wait([] { return Listed().size() == 5; })) << "listed " << Listed().size();
+             OpenFolder(g_rig->recorder);
+         }});
+    rows->push_back(
         {"Preview_LastAndGo",
          "the last-page button shows the day's last recordings; a page typed and Go shows that "
          "page",
@@ -1466,7 +1835,8 @@ bool StatusWindowShows(int id) {
 void StatusSetupRows(std::vector<Row>* rows) {
     rows->push_back(
         {"StatusSetup_CheckBox",
-         "an item unticked in the setup leaves the status window at once, ticked it comes back",
+         "an item unticked with a click on its box leaves the status window at once; Space on "
+         "it, selected, ticks it again and it comes back (the boxes read on the screen)",
          [] {
              constexpr int kItem = 2003;  // of the group that starts open
              EnsurePlaying();
@@ -1478,21 +1848,21 @@ void StatusSetupRows(std::vector<Row>* rows) {
                  Wait([&] { return (setup = ShownWindow<CDlgStautsWndSetup>()) != nullptr; }));
              QTreeWidgetItem* item = setup->FindItem(kItem);
              ASSERT_NE(item, nullptr);
-             const auto clickBox = [&] {
-                 setup->Tree()->scrollToItem(item);
-                 ScreenClick(setup->Tree()->viewport(),
-                             setup->Tree()->StateIconRect(item).center());
-             };
+             CDGTreeCtrl* tree = setup->Tree();
+             ASSERT_TRUE(WaitForScreen("StatusSetup_CheckBox_open", [&](const QImage& s) {
+                 return Painted(s, setup) && BoxShown(s, tree, item) == 3;
+             })) << "the item's box does not show ticked";
              const QImage shown = AreaOf(ScreenNow(), status);
-             clickBox();
+             ClickBoxOf(tree, item);
              EXPECT_TRUE(WaitForScreen("StatusSetup_CheckBox_hidden", [&](const QImage& s) {
                  return !StatusWindowShows(kItem) && Painted(s, status) &&
-                        AreaOf(s, status) != shown;
-             })) << "the status window still shows the item";
-             clickBox();
+                        AreaOf(s, status) != shown && BoxShown(s, tree, item) == 1;
+             })) << "the status window still shows the item, or its box shows ticked";
+             SpaceOn(tree, item);
              EXPECT_TRUE(WaitForScreen("StatusSetup_CheckBox_shown", [&](const QImage& s) {
-                 return StatusWindowShows(kItem) && Painted(s, status);
-             })) << "the item does not come back";
+                 return StatusWindowShows(kItem) && Painted(s, status) &&
+                        BoxShown(s, tree, item) == 3;
+             })) << "the item does not come back, or its box shows unticked";
              Click(setup->OkButton());
              EXPECT_TRUE(Wait([&] { return !Viewable(setup); }));
          }});

@@ -19,11 +19,13 @@ packages=(
   qt6-base-dev qt6-svg-dev libsodium-dev libxlsxwriter-dev
   # main program: file association
   shared-mime-info desktop-file-utils xdg-utils
-  # tests
-  xvfb xauth x11-utils ffmpeg imagemagick libxml2-utils libclang-rt-14-dev locales
+  # tests (libxtst-dev: the operator's input through the X server)
+  xvfb xauth x11-utils libxtst-dev ffmpeg imagemagick libxml2-utils libclang-rt-14-dev locales
   gdal-bin python3-openpyxl locales-all poppler-utils
   # tests: the rows that need what a window manager does (minimise, maximise)
   openbox
+  # tests: a print server of the table's own, whose printer refuses the job
+  cups-daemon cups-client
   # benchmarks: the outside player they compare with
   mpv
 )

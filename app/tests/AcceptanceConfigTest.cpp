@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QRegion>
 #include <QTableWidget>
@@ -27,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include "AcceptanceTable.h"
 #include "AppMessageBox.h"
@@ -51,6 +51,7 @@
 #include "FileAssociation.h"
 #include "FrameInfoParts.h"
 #include "LoadedPlugin.h"
+#include "QtTestSupport.h"
 #include "ScreenInput.h"
 #include "Setting.h"
 #include "TestSupport.h"
@@ -112,13 +113,10 @@ void ChooseEntry(QWidget* control, int index) {
     ASSERT_EQ(combo->currentIndex(), index);
 }
 
-// After the operator's click on a window the keys go to it: where the click alone did not make
-// it the active window (an X server without a window manager gives no window the keyboard by
-// itself), it is activated as a window manager does on a click.
+// After the operator's click on a window the keys go to it: the row goes on once the X server
+// gives that window the keyboard (a click on its background where the server did not).
 void TakesKeys(QWidget* window) {
-    if (!window->isActiveWindow())
-        window->activateWindow();
-    ASSERT_TRUE(Wait([&] { return window->isActiveWindow(); }, 10000))
+    ASSERT_TRUE(testsupport::ScreenGiveKeyboard(window))
         << window->metaObject()->className() << " takes no keys";
 }
 
@@ -1038,7 +1036,8 @@ void ConfigRows(std::vector<Row>* rows) {
 
 // The program started once more from the desktop beside the running one, with the path the
 // operator gives it (none when empty): a process of its own, ended by the row (by its id) when
-// it is still running.
+// it is still running. Its windows, which can cover this program's, have left the screen once
+// it is gone, before the operator turns back to this program.
 class FurtherStart {
 public:
     explicit FurtherStart(const QString& path = QString()) {
@@ -1055,11 +1054,12 @@ public:
             ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
             m_process.waitForFinished(kRowWaitMs);
         }
+        EXPECT_TRUE(Wait([&] { return m_x.WindowsOf(m_pid).empty(); }))
+            << "the started program's window stays";
     }
     FurtherStart(const FurtherStart&) = delete;
     FurtherStart& operator=(const FurtherStart&) = delete;
 
-    qint64 Pid() const { return m_pid; }
     bool Ended() const { return m_process.state() == QProcess::NotRunning; }
     int ExitCode() const { return m_process.exitCode(); }
     // Its largest window on the X server, once one larger than `area` shows; 0 when none did.
@@ -1093,13 +1093,12 @@ bool ShowsForeignWindow(const QImage& screen, const QImage& before, Display* x, 
     return !area.isEmpty() && changed > long(area.width()) * area.height() * 6 / 10;
 }
 
-// A click of the X server's own pointer at a place of the screen, for a window of another
-// process (the test's own windows take ScreenClick).
-void ClickOnScreen(Display* x, QPoint at) {
-    XTestFakeMotionEvent(x, -1, at.x(), at.y(), CurrentTime);
-    XTestFakeButtonEvent(x, 1, True, CurrentTime);
-    XTestFakeButtonEvent(x, 1, False, CurrentTime);
-    XFlush(x);
+// A click at a place of the screen, for a window of another process (the test's own windows
+// take ScreenClick).
+void ClickOnScreen(QPoint at) {
+    testsupport::ScreenMoveTo(at);
+    testsupport::ScreenButton(Qt::LeftButton, true);
+    testsupport::ScreenButton(Qt::LeftButton, false);
 }
 
 // The size of a maximised main window, above any dialog's.
@@ -1146,17 +1145,19 @@ void AnswerStartupPrompt(const char* shot, KeySym key) {
     HoldRecording(kAnyRecording);
     QTest::qWait(kQuietMs);
     const QImage before = ScreenNow();
-    FurtherStart further;
-    const Window prompt = further.WindowLargerThan(0);
-    ASSERT_NE(prompt, 0u) << "the further start showed no window";
-    ASSERT_LT(further.X().Area(prompt), kMainWindowArea) << "no prompt came before the window";
-    // The prompt is on the screen once its place there shows what the prompt paints itself.
-    EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& s) {
-        return ShowsForeignWindow(s, before, further.X().Connection(), prompt);
-    })) << "the prompt is not on the screen";
-    further.X().SendKey(prompt, key);
-    EXPECT_TRUE(further.WindowLargerThan(kMainWindowArea) != 0)
-        << "the started program's window did not follow the prompt";
+    {
+        FurtherStart further;
+        const Window prompt = further.WindowLargerThan(0);
+        ASSERT_NE(prompt, 0u) << "the further start showed no window";
+        ASSERT_LT(further.X().Area(prompt), kMainWindowArea) << "no prompt came before the window";
+        // The prompt is on the screen once its place there shows what the prompt paints itself.
+        EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& s) {
+            return ShowsForeignWindow(s, before, further.X().Connection(), prompt);
+        })) << "the prompt is not on the screen";
+        further.X().SendKey(prompt, key);
+        EXPECT_TRUE(further.WindowLargerThan(kMainWindowArea) != 0)
+            << "the started program's window did not follow the prompt";
+    }
     SetMulti(false);
 }
 
@@ -1315,7 +1316,7 @@ void StartupRows(std::vector<Row>* rows) {
                  ASSERT_TRUE(XGetWindowAttributes(further.X().Connection(), prompt, &place));
                  const QPoint at = QPoint(place.x, place.y) + box->geometry().topLeft() +
                                    QPoint(8, box->height() / 2);
-                 ClickOnScreen(further.X().Connection(), at);
+                 ClickOnScreen(at);
                  EXPECT_TRUE(Wait([] { return SettingLine("AUTOCHK") == "AUTOCHK=0"; }))
                      << "the check at every start stays on";
                  further.X().SendKey(prompt, XK_Escape);
@@ -1323,10 +1324,12 @@ void StartupRows(std::vector<Row>* rows) {
                      << "the started program's window did not follow the prompt";
              }
              // The next start comes up with its main window alone.
-             FurtherStart next;
-             const Window first = next.WindowLargerThan(0);
-             ASSERT_NE(first, 0u) << "the next start showed no window";
-             EXPECT_GE(next.X().Area(first), kMainWindowArea) << "a prompt came again";
+             {
+                 FurtherStart next;
+                 const Window first = next.WindowLargerThan(0);
+                 EXPECT_NE(first, 0u) << "the next start showed no window";
+                 EXPECT_GE(next.X().Area(first), kMainWindowArea) << "a prompt came again";
+             }
              EXPECT_FALSE(DesktopOpensWithUs(QStringLiteral(".mdv")));
              SetMulti(false);
          }});
@@ -1426,8 +1429,7 @@ void CloseAndKeyRows(std::vector<Row>* rows) {
              EnsureRunning();
              for (int answer : {int(IDCANCEL), kPressEscape}) {
                  const size_t boxes = g_rig->boxes.size();
-                 Main()->activateWindow();
-                 ASSERT_TRUE(Wait([] { return Main()->isActiveWindow(); }, 10000));
+                 ClickMainWindow();
                  g_rig->answers = {answer};
                  Key(Qt::Key_Escape);
                  EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }))
@@ -1499,30 +1501,68 @@ void CloseAndKeyRows(std::vector<Row>* rows) {
 
 // ---- check-box trees and the alarm types ------------------------------------------------------
 
-// The check box of a tree's item as the screen shows it: 1 unticked, 2 partial, 3 ticked (the
-// tree's own check picture drawn there), 0 when the screen shows none of them.
-int BoxShown(const QImage& screen, CDGTreeCtrl* tree, QTreeWidgetItem* item) {
+// The check state the screen shows in the item's box, by the tree's own pictures: "x" checked,
+// "-" partial, "." unchecked, whichever picture laid over the tree's background comes closest
+// to the pixels there.
+std::string DrawnCheck(const QImage& screen, CDGTreeCtrl* tree, QTreeWidgetItem* item) {
     const QRect box = tree->StateIconRect(item);
     if (box.isEmpty())
-        return 0;
-    const QPoint at = tree->viewport()->mapToGlobal(box.topLeft());
+        return " ";
+    const QImage shown =
+        screen.copy(QRect(tree->viewport()->mapToGlobal(box.topLeft()), box.size()));
+    const QColor background = tree->viewport()->palette().color(QPalette::Base);
+    const char* marks[] = {"", ".", "-", "x"};
+    std::string best = "?";
+    long least = -1;
     for (int index = 1; index <= 3; ++index) {
-        const QImage& picture = tree->StateImage(index);
-        long looked = 0;
-        long same = 0;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x) {
-                const QRgb p = picture.pixel(x, y);
-                const QPoint on = at + QPoint(x, y);
-                if (qAlpha(p) < 255 || !screen.rect().contains(on))
-                    continue;
-                ++looked;
-                same += (screen.pixel(on) & 0xFFFFFF) == (p & 0xFFFFFF);
-            }
-        if (looked > 0 && same == looked)
-            return index;
+        QImage drawn(box.size(), QImage::Format_RGB32);
+        drawn.fill(background);
+        QPainter(&drawn).drawImage(0, 0, tree->StateImage(index));
+        const long difference = testsupport::PixelDistance(drawn, shown);
+        if (least < 0 || difference < least) {
+            least = difference;
+            best = marks[index];
+        }
     }
-    return 0;
+    return best;
+}
+
+// The first alarm type of the tree (the item after the alarm item, which has no box).
+QTreeWidgetItem* FirstType(CDGTreeCtrl* tree) {
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (CDGTreeCtrl::GetCheckIndex(root->child(i)) != 0)
+            return root->child(i);
+    return nullptr;
+}
+
+// A click on the item's box, as the operator gives it.
+void ClickBox(CDGTreeCtrl* tree, QTreeWidgetItem* item) {
+    ASSERT_NE(item, nullptr);
+    tree->scrollToItem(item);
+    testsupport::ScreenClick(tree->viewport(), tree->StateIconRect(item).center());
+}
+
+// The chooser opened with its button on the file panel: once it shows, `shown` gets the boxes of
+// the root and of the first type as the screen shows them then ("<root><type>"), `work` runs in
+// it, and OK closes it.
+void InAlarmTypes(const QString& shot, std::string* shown,
+                  const std::function<void(CDGTreeCtrl*)>& work) {
+    programtest::WhenShown<CDlgAlarmType> chooser([&](CDlgAlarmType* dialog) {
+        CDGTreeCtrl* tree = dialog->GetTree();
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& s) {
+            if (!root || !Painted(s, dialog))
+                return false;
+            *shown = DrawnCheck(s, tree, root) + DrawnCheck(s, tree, FirstType(tree));
+            return true;
+        }));
+        work(tree);
+        testsupport::ScreenClick(dialog->GetOkButton());
+    });
+    testsupport::ScreenClick(FilterControl(CDlgFileType::IDC_CHOOSER));
+    EXPECT_TRUE(chooser.Wait(kRowWaitMs)) << "the chooser did not open";
+    EXPECT_TRUE(Wait([] { return !ShownWindow<CDlgAlarmType>(); }));
 }
 
 // The item of a tree whose data is `data`.
@@ -1543,21 +1583,12 @@ void SpaceOn(CDGTreeCtrl* tree, QTreeWidgetItem* item) {
     ScreenKey(Qt::Key_Space);
 }
 
-void ClickBoxOf(CDGTreeCtrl* tree, QTreeWidgetItem* item) {
-    tree->scrollToItem(item);
-    ScreenClick(tree->viewport(), tree->StateIconRect(item).center());
-}
-
-// The chooser's boxes on the screen: the root's and the alarm types' of `types`.
-struct ChooserBoxes {
-    int root = 0;
-    std::vector<int> types;
-};
-ChooserBoxes BoxesShown(const QImage& screen, CDGTreeCtrl* tree, const std::vector<int>& types) {
-    ChooserBoxes shown;
-    shown.root = BoxShown(screen, tree, tree->topLevelItem(0));
+// The boxes of the chooser's root and of the alarm types `types` as the screen shows them
+// ("<root><types>", marked as DrawnCheck marks them).
+std::string BoxesShown(const QImage& screen, CDGTreeCtrl* tree, const std::vector<int>& types) {
+    std::string shown = DrawnCheck(screen, tree, tree->topLevelItem(0));
     for (int type : types)
-        shown.types.push_back(BoxShown(screen, tree, ItemWithData(tree, 1u << type)));
+        shown += DrawnCheck(screen, tree, ItemWithData(tree, 1u << type));
     return shown;
 }
 
@@ -1701,61 +1732,52 @@ void FilePanelRows(std::vector<Row>* rows) {
              Click(FilterControl(CDlgFileType::IDC_KIND_PLAIN));
              ASSERT_TRUE(
                  Wait([] { return FilterControl(CDlgFileType::IDC_CHOOSER)->isVisible(); }));
-             const auto choose = [&](const char* shot,
-                                     const std::function<void(CDlgAlarmType*)>& work) {
-                 programtest::WhenShown<CDlgAlarmType> chooser([&](CDlgAlarmType* dialog) {
-                     EXPECT_TRUE(
-                         WaitForScreen(shot, [&](const QImage& s) { return Painted(s, dialog); }));
-                     work(dialog);
-                     Click(dialog->GetOkButton());
-                 });
-                 Click(FilterControl(CDlgFileType::IDC_CHOOSER));
-                 EXPECT_TRUE(chooser.Wait(kRowWaitMs)) << "the chooser did not open";
-             };
-             const auto boxesRead = [](CDGTreeCtrl* tree, const std::vector<int>& types, int root,
-                                       std::vector<int> expected) {
-                 ChooserBoxes shown;
+             // The boxes of the root, type 1 and type 2 ("x" ticked, "-" partial, "." not).
+             const auto boxesRead = [&](CDGTreeCtrl* tree, const std::string& expected) {
+                 std::string shown;
                  EXPECT_TRUE(Wait([&] {
                      shown = BoxesShown(ScreenNow(), tree, types);
-                     return shown.root == root && shown.types == expected;
-                 })) << "root box "
-                     << shown.root << ", type boxes " << ::testing::PrintToString(shown.types);
+                     return shown == expected;
+                 })) << "the root and the two types show \""
+                     << shown << "\", not \"" << expected << "\"";
              };
-             choose("Filter_AlarmTypes_chooser", [&](CDlgAlarmType* dialog) {
-                 CDGTreeCtrl* tree = dialog->GetTree();
-                 // The root ticks its every type, then unticks them, then ticks them again.
-                 ClickBoxOf(tree, tree->topLevelItem(0));
-                 boxesRead(tree, types, 3, {3, 3});
-                 ClickBoxOf(tree, tree->topLevelItem(0));
-                 boxesRead(tree, types, 1, {1, 1});
-                 ClickBoxOf(tree, tree->topLevelItem(0));
-                 boxesRead(tree, types, 3, {3, 3});
-                 SpaceOn(tree, ItemWithData(tree, 1u << kTypeOne));
-                 boxesRead(tree, types, 2, {1, 3});
-             });
+             std::string opened;
+             InAlarmTypes(QStringLiteral("Filter_AlarmTypes_chooser"), &opened,
+                          [&](CDGTreeCtrl* tree) {
+                              // Every type ticked first, unless the root shows them so.
+                              if (opened.front() != 'x') {
+                                  ClickBox(tree, tree->topLevelItem(0));
+                                  boxesRead(tree, "xxx");
+                              }
+                              // The root unticks its every type, then ticks them again.
+                              ClickBox(tree, tree->topLevelItem(0));
+                              boxesRead(tree, "...");
+                              ClickBox(tree, tree->topLevelItem(0));
+                              boxesRead(tree, "xxx");
+                              SpaceOn(tree, ItemWithData(tree, 1u << kTypeOne));
+                              boxesRead(tree, "-.x");
+                          });
              Click(FilterControl(CDlgFileType::IDC_QUERY));
              EXPECT_TRUE(Wait([] { return ListsAlarmsFlagged(1 << kTypeTwo, 2); }))
                  << "listed " << Listed().size();
              EXPECT_TRUE(WaitForScreen("Filter_AlarmTypes_two", [](const QImage& s) {
                  return PaintedWhole(s, Main()->GetPreview());
              }));
-             // The chooser opens on the types chosen (its root unticked, as always); the other
-             // type chosen alone now.
-             choose("Filter_AlarmTypes_again", [&](CDlgAlarmType* dialog) {
-                 CDGTreeCtrl* tree = dialog->GetTree();
-                 boxesRead(tree, types, 1, {1, 3});
-                 SpaceOn(tree, ItemWithData(tree, 1u << kTypeTwo));
-                 ClickBoxOf(tree, ItemWithData(tree, 1u << kTypeOne));
-                 boxesRead(tree, types, 2, {3, 1});
-             });
+             // The chooser opens on the types chosen; the other type chosen alone now.
+             InAlarmTypes(QStringLiteral("Filter_AlarmTypes_again"), &opened,
+                          [&](CDGTreeCtrl* tree) {
+                              boxesRead(tree, "-.x");
+                              SpaceOn(tree, ItemWithData(tree, 1u << kTypeTwo));
+                              ClickBox(tree, ItemWithData(tree, 1u << kTypeOne));
+                              boxesRead(tree, "-x.");
+                          });
              Click(FilterControl(CDlgFileType::IDC_QUERY));
              EXPECT_TRUE(Wait([] { return ListsAlarmsFlagged(1 << kTypeOne, 2); }))
                  << "listed " << Listed().size();
              // Every type and kind again, on the first tree.
-             choose("Filter_AlarmTypes_all", [&](CDlgAlarmType* dialog) {
-                 CDGTreeCtrl* tree = dialog->GetTree();
-                 ClickBoxOf(tree, tree->topLevelItem(0));
-                 boxesRead(tree, types, 3, {3, 3});
+             InAlarmTypes(QStringLiteral("Filter_AlarmTypes_all"), &opened, [&](CDGTreeCtrl* tree) {
+                 ClickBox(tree, tree->topLevelItem(0));
+                 boxesRead(tree, "xxx");
              });
              Click(FilterControl(CDlgFileType::IDC_KIND_ALL));
              Click(FilterControl(CDlgFileType::IDC_QUERY));
@@ -1850,21 +1872,62 @@ void StatusSetupRows(std::vector<Row>* rows) {
              ASSERT_NE(item, nullptr);
              CDGTreeCtrl* tree = setup->Tree();
              ASSERT_TRUE(WaitForScreen("StatusSetup_CheckBox_open", [&](const QImage& s) {
-                 return Painted(s, setup) && BoxShown(s, tree, item) == 3;
+                 return Painted(s, setup) && DrawnCheck(s, tree, item) == "x";
              })) << "the item's box does not show ticked";
              const QImage shown = AreaOf(ScreenNow(), status);
-             ClickBoxOf(tree, item);
+             ClickBox(tree, item);
              EXPECT_TRUE(WaitForScreen("StatusSetup_CheckBox_hidden", [&](const QImage& s) {
                  return !StatusWindowShows(kItem) && Painted(s, status) &&
-                        AreaOf(s, status) != shown && BoxShown(s, tree, item) == 1;
+                        AreaOf(s, status) != shown && DrawnCheck(s, tree, item) == ".";
              })) << "the status window still shows the item, or its box shows ticked";
              SpaceOn(tree, item);
              EXPECT_TRUE(WaitForScreen("StatusSetup_CheckBox_shown", [&](const QImage& s) {
                  return StatusWindowShows(kItem) && Painted(s, status) &&
-                        BoxShown(s, tree, item) == 3;
+                        DrawnCheck(s, tree, item) == "x";
              })) << "the item does not come back, or its box shows unticked";
              Click(setup->OkButton());
              EXPECT_TRUE(Wait([&] { return !Viewable(setup); }));
+         }});
+}
+
+// ---- the alarm-type tree ------------------------------------------------------------------------
+
+void AlarmTypeRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"AlarmTypes_RootShowsItsTypes",
+         "each time the alarm-type chooser opens, its root's box shows the types kept: checked "
+         "when every type is, partly when some are, unchecked when none is",
+         [] {
+             ShowFilePanel();
+             if (!FilterControl(CDlgFileType::IDC_CHOOSER)->isVisible())
+                 testsupport::ScreenClick(FilterControl(CDlgFileType::IDC_KIND_ALARM));
+             ASSERT_TRUE(
+                 Wait([] { return FilterControl(CDlgFileType::IDC_CHOOSER)->isVisible(); }));
+             std::string shown;
+             // Every type kept: a click on the root's box checks them all, unless it shows
+             // them so already.
+             InAlarmTypes(QStringLiteral("AlarmTypes_RootShowsItsTypes_before"), &shown,
+                          [](CDGTreeCtrl* tree) {
+                              if (CDGTreeCtrl::GetCheckIndex(tree->topLevelItem(0)) != 3)
+                                  ClickBox(tree, tree->topLevelItem(0));
+                          });
+             InAlarmTypes(QStringLiteral("AlarmTypes_RootShowsItsTypes_all"), &shown,
+                          [](CDGTreeCtrl* tree) { ClickBox(tree, FirstType(tree)); });
+             EXPECT_EQ(shown, "xx") << "every type kept";
+             // The first type left out; then a click on the partial root checks all, a second
+             // one unchecks all.
+             InAlarmTypes(QStringLiteral("AlarmTypes_RootShowsItsTypes_some"), &shown,
+                          [](CDGTreeCtrl* tree) {
+                              ClickBox(tree, tree->topLevelItem(0));
+                              ClickBox(tree, tree->topLevelItem(0));
+                          });
+             EXPECT_EQ(shown, "-.") << "the first type left out";
+             InAlarmTypes(QStringLiteral("AlarmTypes_RootShowsItsTypes_none"), &shown,
+                          [](CDGTreeCtrl* tree) { ClickBox(tree, tree->topLevelItem(0)); });
+             EXPECT_EQ(shown, "..") << "no type kept";
+             InAlarmTypes(QStringLiteral("AlarmTypes_RootShowsItsTypes_after"), &shown,
+                          [](CDGTreeCtrl*) {});
+             EXPECT_EQ(shown, "xx") << "every type kept again";
          }});
 }
 
@@ -1877,5 +1940,6 @@ std::vector<Row> TableRows() {
     FilePanelRows(&rows);
     StatusSetupRows(&rows);
     StartupRows(&rows);
+    AlarmTypeRows(&rows);
     return rows;
 }

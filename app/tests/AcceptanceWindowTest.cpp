@@ -41,6 +41,7 @@
 #include "DlgPrintNotes.h"
 #include "DlgVideo.h"
 #include "RunningProgram.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "TestSupport.h"
 #include "TressloDlg.h"
@@ -141,11 +142,11 @@ CDlgConvertBatch* OpenBatch() {
     return batch;
 }
 
-// A click in the middle of a cell of the batch list.
-void ClickEntry(CDlgConvertBatch* batch, int row, int column) {
+// A click in the middle of a cell of the batch list (with Ctrl held, it toggles the row).
+void ClickEntry(CDlgConvertBatch* batch, int row, int column, Qt::KeyboardModifiers keys = {}) {
     QTableView* list = batch->List();
     const QPoint at = list->visualRect(batch->Model()->index(row, column)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    testsupport::ScreenClick(list->viewport(), at, Qt::LeftButton, keys);
 }
 
 QString EntryText(CDlgConvertBatch* batch, int row, int column) {
@@ -160,7 +161,10 @@ void BatchRows(std::vector<Row>* rows) {
          [] {
              CDlgConvertBatch* batch = OpenBatch();
              ASSERT_NE(batch, nullptr);
-             batch->List()->clearSelection();
+             // Every chosen clip let go with a Ctrl+click.
+             for (const QModelIndex& chosen : batch->List()->selectionModel()->selectedRows())
+                 ClickEntry(batch, chosen.row(), 5, Qt::ControlModifier);
+             ASSERT_FALSE(batch->List()->selectionModel()->hasSelection());
              QRect batchPlace;
              ASSERT_TRUE(WhollyOnScreen(batch, &batchPlace));
              BoxPlaces seen;
@@ -210,20 +214,11 @@ void BatchRows(std::vector<Row>* rows) {
                  << convert->EndPicker()->text().toStdString() << " for "
                  << EntryText(batch, row, 4).toStdString();
 
-             // Every channel unchecked with the keys, then Start: its message opens over it.
+             // Every channel unchecked with a click in its box, then Start: its message opens
+             // over it.
              QTreeWidget* list = convert->List();
-             for (int i = 0; i < list->topLevelItemCount(); ++i) {
-                 // A click in the channel's check box (Space is the program's play key).
-                 list->scrollToItem(list->topLevelItem(i));
-                 QStyleOptionViewItem option;
-                 option.initFrom(list->viewport());
-                 option.rect = list->visualRect(list->model()->index(i, 0));
-                 option.features =
-                     QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-                 const QRect box = list->style()->subElementRect(
-                     QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
-             }
+             for (int i = 0; i < list->topLevelItemCount(); ++i)
+                 ClickCheckBox(list, i);
              ASSERT_TRUE(convert->CheckedRows().empty());
              BoxPlaces seen;
              const size_t boxes = g_rig->boxes.size();
@@ -248,8 +243,7 @@ void BatchRows(std::vector<Row>* rows) {
              ASSERT_GE(batch->GetCount(), 1);
              QTableView* list = batch->List();
              const QPoint at = list->visualRect(batch->Model()->index(0, 5)).center();
-             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+             testsupport::ScreenDoubleClick(list->viewport(), at);
              CDlgConvert* convert = batch->ConvertDialog();
              ASSERT_TRUE(Wait([&] { return Viewable(convert); }));
              QRect batchPlace;
@@ -272,7 +266,6 @@ void SaveAfterNo(QFileDialog* files, const QString& existingBare, const QString&
                  QStringList* questions) {
     auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
-    name->setCompleter(nullptr);  // its list could take the keys meant for the dialog
     QPushButton* save = nullptr;
     for (auto* button : files->findChildren<QPushButton*>()) {
         if (button->isVisible() && button->isDefault())
@@ -283,30 +276,38 @@ void SaveAfterNo(QFileDialog* files, const QString& existingBare, const QString&
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || !box->button(QMessageBox::No))
+        if (!box || !box->isVisible() || !box->button(QMessageBox::No) || !box->windowHandle() ||
+            !box->windowHandle()->isExposed())
             return;
         questions->push_back(box->text());
-        box->button(QMessageBox::No)->click();
+        testsupport::ScreenClick(box->button(QMessageBox::No));
     });
     answer.start(50);
-    QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(name->width() - 4, name->height() / 2));
-    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(name, existingBare);
-    QTest::keyClick(name, Qt::Key_Return);
-    ASSERT_TRUE(Wait([&] { return !questions->isEmpty(); }, 10000)) << "nothing was asked";
+    testsupport::ScreenTypeInto(name, existingBare);
+    // The list of names the field offers (it holds the existing file) takes a Return of its own
+    // and closes: Return is pressed until the dialog asks.
+    for (int tries = 0; tries < 5 && questions->isEmpty() && files->isVisible(); ++tries)
+        testsupport::ScreenKey(Qt::Key_Return);
+    ASSERT_TRUE(Wait([&] { return !questions->isEmpty(); }, kRowWaitMs)) << "nothing was asked";
     ASSERT_TRUE(files->isVisible());
-    // The keys go where the dialog's focus is, as the X server delivers them to the dialog.
-    QWidget* focus = files->focusWidget() ? files->focusWidget() : name;
-    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(focus, fresh);
+    // The keys go where the dialog's focus is.
+    ASSERT_TRUE(testsupport::ScreenGiveKeyboard(files));
+    testsupport::ScreenKey(Qt::Key_A, Qt::ControlModifier);
+    testsupport::ScreenType(fresh);
     ASSERT_EQ(name->text(), fresh) << "the keys did not reach the name field";
     EXPECT_TRUE(WaitForScreen(
         QStringLiteral("SaveDialog_%1_typed").arg(QFileInfo(fresh).completeBaseName()),
         // Nearly every pixel: the field's new name and the question's place repainted.
         [&](const QImage& screen) { return ShownShare(screen, files) > 0.995; }))
         << "the dialog with the new name is not on the screen";
-    Click(save);
-    EXPECT_TRUE(Wait([&] { return !files->isVisible(); }, 10000));
+    // A list of names still open takes the click beside it: a click in the field closes it.
+    for (int tries = 0; tries < 5 && files->isVisible(); ++tries) {
+        if (QApplication::activePopupWidget())
+            testsupport::ScreenClick(name, QPoint(name->width() - 4, name->height() / 2));
+        else
+            Click(save);
+    }
+    EXPECT_FALSE(files->isVisible()) << "Save did not close the dialog";
     if (files->isVisible())
         files->reject();
 }

@@ -17,6 +17,7 @@
 #include "SoundStarted.h"
 #include "SyntheticPicture.h"
 #include "TestSupport.h"
+#include "TurnGate.h"
 
 namespace {
 
@@ -91,6 +92,17 @@ protected:
         const int ends = m_log.Ends();
         ticks.Advance(ms);
         return WaitUntil([&] { return player.Clock() != before || m_log.Ends() != ends; });
+    }
+
+    // Moves the ticks `steps` times by 20 ms, each time waiting until channel 0 shows the
+    // picture that made due (`lastFrame`: the time of the recording's last picture): a busy
+    // machine does not turn the pictures into late ones that play passes over.
+    bool TicksShown(int steps, uint64_t lastFrame) {
+        for (int i = 0; i < steps; ++i) {
+            if (!Tick(m_player, m_ticks, 20) || !WaitShown(1, DueTime(m_player, 40000, lastFrame)))
+                return false;
+        }
+        return true;
     }
 
     // Plays in lockstep: after every tick step each channel must show the frame due, and
@@ -475,16 +487,14 @@ TEST_F(MulPlayTest, PlayAfterTheFirstFrameOrAStopGoesOnWithoutStartingAgain) {
         return;
     m_player.PlayFirstFrame();
     m_player.Play();
-    for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(Tick(m_player, m_ticks, 20));
+    ASSERT_TRUE(TicksShown(20, 99 * 40000));
     ASSERT_TRUE(WaitShown(1, 10 * 40000));
     EXPECT_EQ(m_log.Frames(0), Range(0, 10));
 
     m_player.Stop();
     EXPECT_EQ(m_player.GetPlayTime(), 400);
     m_player.Play();
-    for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(Tick(m_player, m_ticks, 20));
+    ASSERT_TRUE(TicksShown(10, 99 * 40000));
     ASSERT_TRUE(WaitShown(1, 15 * 40000));
     EXPECT_EQ(m_log.Frames(0), Range(0, 15));
 }
@@ -530,8 +540,7 @@ TEST_F(MulPlayTest, FirstGpsFixThenPlayFromTheStart) {
 
     m_player.Play();
     ASSERT_TRUE(WaitShown(1, 0));
-    for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(Tick(m_player, m_ticks, 20));
+    ASSERT_TRUE(TicksShown(5, 49 * 40000));
     ASSERT_TRUE(WaitShown(1, 2 * 40000));
     EXPECT_EQ(m_log.Frames(0), Range(0, 2));
     EXPECT_EQ(m_log.InfoTimes(), std::vector<uint64_t>{0});
@@ -610,61 +619,6 @@ public:
 private:
     std::mutex m_lock;
     int m_last = -1;
-};
-
-// Holds every channel thread before its next turn, between the decoding of its next pictures
-// and their presentation, while it is closed; counts the turns begun.
-class TurnGate {
-public:
-    TurnGate() {
-        s_gate = this;
-        CPlayer::SetTurnHookForTesting(&TurnGate::OnTurn);
-    }
-    ~TurnGate() {
-        Open();
-        CPlayer::SetTurnHookForTesting(nullptr);
-        s_gate = nullptr;
-    }
-    void Close() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_closed = true;
-    }
-    void Open() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_closed = false;
-        m_changed.notify_all();
-    }
-    // True once a thread waits at the closed gate.
-    bool WaitHeld() {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_waiting > 0; });
-    }
-    // True once `turns` more turns have begun.
-    bool WaitTurns(int turns) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        const int until = m_turns + turns;
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_turns >= until; });
-    }
-
-private:
-    static void OnTurn(int) {
-        TurnGate* gate = s_gate;
-        if (!gate)
-            return;
-        std::unique_lock<std::mutex> lock(gate->m_lock);
-        ++gate->m_turns;
-        ++gate->m_waiting;
-        gate->m_changed.notify_all();
-        gate->m_changed.wait(lock, [&] { return !gate->m_closed; });
-        --gate->m_waiting;
-    }
-
-    static inline TurnGate* s_gate = nullptr;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_closed = false;
-    int m_waiting = 0;
-    int m_turns = 0;
 };
 
 // The frame number of a captured picture, -1 when none was written or none can be read.

@@ -15,8 +15,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QRegion>
@@ -38,6 +40,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,6 +52,7 @@
 #include "AppMessageBox.h"
 #include "Calendar.h"
 #include "ConfigDlg.h"
+#include "CxButton.h"
 #include "CxTextButton.h"
 #include "CxTressloButton.h"
 #include "DlgConvert.h"
@@ -59,6 +63,7 @@
 #include "DlgMsgTip.h"
 #include "DlgPanelFile.h"
 #include "DlgPanelVideo.h"
+#include "DlgPopupBase.h"
 #include "DlgPreview.h"
 #include "DlgPrintNotes.h"
 #include "DlgStautsWndSetup.h"
@@ -70,6 +75,7 @@
 #include "ProcessWatch.h"
 #include "QtTestSupport.h"
 #include "RunningProgram.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "StaticProgress.h"
 #include "TestSupport.h"
@@ -77,6 +83,7 @@
 #include "TressloDlg.h"
 #include "WndCalendar.h"
 #include "WndImg.h"
+#include "WndPopoTitle.h"
 #include "WndPreview.h"
 #include "WndVideo.h"
 #include "WndView.h"
@@ -113,10 +120,9 @@ bool Wait(const std::function<bool()>& done, int ms) {
     return QTest::qWaitFor(done, ms);
 }
 
-// The key as the operator types it: to the widget that has the focus.
+// The key as the operator types it: to the window that has the keyboard.
 void Key(Qt::Key key) {
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus ? focus : Main(), key);
+    testsupport::ScreenKey(key);
 }
 
 // The recordings the file panel lists (the day's, through the filters).
@@ -148,30 +154,45 @@ bool ListsDay(const DateEntry& day) {
 }
 
 // The calendar's year and month cells are clicked until the grid shows the day's month, then
-// the day itself.
+// the day itself. The calendar takes no click while the busy window shows (the search a click
+// started): the operator clicks once it is gone.
 void PickDay(const DateEntry& day) {
     ShowFilePanel();
     CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
     CCalendar* grid = calendar->GetCalendar();
-    for (const YearCell& year : calendar->GetYearCells()) {
-        if (year.year != day.year)
-            continue;
-        if (grid->GetYear() != day.year)
-            QTest::mouseClick(calendar, Qt::LeftButton, {}, year.cell.center());
-    }
-    for (const YearCell& year : calendar->GetYearCells()) {
-        if (year.year != day.year)
-            continue;
-        for (const MonthCell& month : year.months) {
-            if (month.month == day.month && grid->GetMonth() != day.month)
-                QTest::mouseClick(calendar, Qt::LeftButton, {}, month.cell.center());
+    const auto yearCell = [&]() -> const YearCell* {
+        for (const YearCell& year : calendar->GetYearCells()) {
+            if (year.year == day.year)
+                return &year;
         }
+        return nullptr;
+    };
+    const auto settled = [] { return programtest::Settled(Main()); };
+    if (grid->GetYear() != day.year) {
+        ASSERT_NE(yearCell(), nullptr) << "the calendar has no year " << day.year;
+        ASSERT_TRUE(Wait(settled));
+        testsupport::ScreenClick(calendar, yearCell()->cell.center());
+        ASSERT_TRUE(Wait([&] { return grid->GetYear() == day.year && settled(); }))
+            << "the calendar did not move to " << day.year;
     }
-    ASSERT_TRUE(Wait([&] { return grid->GetYear() == day.year && grid->GetMonth() == day.month; }))
-        << "the calendar did not move to " << day.year << "-" << day.month;
+    if (grid->GetMonth() != day.month) {
+        ASSERT_NE(yearCell(), nullptr);
+        const MonthCell* month = nullptr;
+        for (const MonthCell& cell : yearCell()->months) {
+            if (cell.month == day.month)
+                month = &cell;
+        }
+        ASSERT_NE(month, nullptr) << "the calendar has no month " << day.month;
+        ASSERT_TRUE(Wait(settled));
+        testsupport::ScreenClick(calendar, month->cell.center());
+    }
+    ASSERT_TRUE(Wait([&] {
+        return grid->GetYear() == day.year && grid->GetMonth() == day.month && settled();
+    })) << "the calendar did not move to "
+        << day.year << "-" << day.month;
     if (ListsDay(day))
         return;
-    QTest::mouseClick(grid, Qt::LeftButton, {}, grid->DayBox(day.day).center());
+    testsupport::ScreenClick(grid, grid->DayBox(day.day).center());
     ASSERT_TRUE(Wait([&] { return ListsDay(day); })) << "day " << day.day << " was not listed";
 }
 
@@ -183,18 +204,14 @@ CCxTressloButton* PreviewButton(int id) {
     return nullptr;
 }
 
-// A press of `button` (a double click with `twice`) in the middle of preview cell `cell`,
-// delivered to the picture there as the mouse's would be.
+// A press of `button` (a double click with `twice`) in the middle of preview cell `cell`, by
+// the mouse where the screen shows the cell.
 void PressCell(int cell, Qt::MouseButton button, bool twice) {
     CWndPreview* cellWindow = Main()->GetPreview()->Cell(cell);
-    const QPoint middle = cellWindow->rect().center();
-    QWidget* target = cellWindow->childAt(middle) ? cellWindow->childAt(middle) : cellWindow;
-    const QPoint at = target->mapFrom(cellWindow, middle);
-    QCursor::setPos(target->mapToGlobal(at));
     if (twice)
-        QTest::mouseDClick(target, button, {}, at);
+        testsupport::ScreenDoubleClick(cellWindow, cellWindow->rect().center(), button);
     else
-        QTest::mouseClick(target, button, {}, at);
+        testsupport::ScreenClick(cellWindow, cellWindow->rect().center(), button);
 }
 
 // The first day is listed, its preview page holding `index` is shown, and the cell is double
@@ -285,7 +302,7 @@ bool ChooseInWindow(int window, int command, QStringList* items) {
     QWidget* target = wnd->GetPictureWindow() && wnd->GetPictureWindow()->isVisible()
                           ? static_cast<QWidget*>(wnd->GetPictureWindow())
                           : wnd;
-    QTest::mouseClick(target, Qt::RightButton, {}, target->rect().center());
+    testsupport::ScreenClick(target, target->rect().center(), Qt::RightButton);
     EXPECT_TRUE(choice.Wait(kRowWaitMs)) << "no menu opened in window " << window + 1;
     if (items)
         *items = choice.Items();
@@ -302,18 +319,25 @@ bool ChooseInSystemMenu(int command, QStringList* items) {
     return choice.Chosen();
 }
 
-// Closes a dialog as the operator does, with Escape.
+// Closes a dialog as the operator does: a modal one with Escape; a modeless one with its title
+// strip's close button, since Escape there is the program's own key (it asks to close the
+// program).
 void Dismiss(QWidget* dialog) {
     if (!dialog || !dialog->isVisible())
         return;
-    // The operator's keys go to the active window: one that lost it (to the main window, once
-    // a message box closed) is made active first, as a click on it does.
-    if (!dialog->isActiveWindow()) {
-        dialog->activateWindow();
-        EXPECT_TRUE(Wait([&] { return dialog->isActiveWindow(); }, 10000));
+    QPointer<QWidget> open(dialog);
+    if (dialog->isModal() || QApplication::activeModalWidget() == dialog) {
+        if (testsupport::ScreenGiveKeyboard(dialog))
+            testsupport::ScreenKey(Qt::Key_Escape);
+    } else {
+        auto* popup = qobject_cast<CDlgPopupBase*>(dialog);
+        CCxButton* close =
+            popup && popup->GetTitle() ? popup->GetTitle()->GetCloseButton() : nullptr;
+        ASSERT_NE(close, nullptr) << dialog->metaObject()->className() << " has no close button";
+        testsupport::ScreenClick(close);
     }
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000));
+    EXPECT_TRUE(Wait([&] { return !open || !open->isVisible(); }, kRowWaitMs))
+        << (open ? open->metaObject()->className() : "the dialog") << " did not close";
 }
 
 // The window belongs to the main window's (the X server's WM_TRANSIENT_FOR), so that a window
@@ -547,17 +571,31 @@ qint64 SoundMark() {
 }
 
 int SoundLevelSince(qint64 mark) {
-    // What the device got before the change (and the sound file's own buffer) is left out.
-    constexpr qint64 kSkip = 4096;
     constexpr qint64 kNeeded = 8192;
     const QString path = QString::fromStdString(g_rig->sound);
-    qint64 from = mark + kSkip;
+    const auto size = [&] { return QFileInfo(path).size(); };
+    // The change the caller made reaches the sound output once the program has handled what
+    // the input posted (a slider's or a key's message).
+    QCoreApplication::sendPostedEvents();
+    // The device writes whole pieces, each taken from the output just after the one before was
+    // written: the first piece written from now on may have been taken before the change, the
+    // ones after it were taken after it. So the level is read from the second piece on.
+    qint64 start = std::max(mark, size());
+    int growths = 0;
+    qint64 from = -1;
     const bool came = Wait([&] {
-        const qint64 size = QFileInfo(path).size();
-        // A recording opened since: the device started a new file.
-        if (size + kSkip < from)
-            from = kSkip;
-        return size >= from + kNeeded;
+        const qint64 now = size();
+        // A shorter file: the device was opened again since, and writes a new file.
+        if (now < start) {
+            start = 0;
+            growths = 0;
+        }
+        if (now > start) {
+            start = now;
+            if (++growths == 2)
+                from = now;
+        }
+        return from >= 0 && now >= from + kNeeded;
     });
     if (!came)
         return -1;
@@ -617,11 +655,13 @@ protected:
             QWidget* popup = QApplication::activePopupWidget();
             if (!modal && !popup)
                 break;
-            if (popup)
-                QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(-20, -20));
-            else
-                QTest::keyClick(modal, Qt::Key_Escape);
-            QTest::qWait(100);
+            QPointer<QWidget> open(popup ? popup : modal);
+            // Escape closes a menu or a list, and a dialog that has the keyboard; what does not
+            // close with it is closed.
+            if (popup || (modal && testsupport::ScreenHasKeyboard(modal)))
+                testsupport::ScreenKey(Qt::Key_Escape);
+            if (!Wait([&] { return !open || !open->isVisible(); }, 5000) && open)
+                open->close();
         }
         g_rig->answers.clear();
         // The windows a row closed leave their pixels until the program repaints what they
@@ -706,22 +746,24 @@ private:
         // The box's text counts as shown once it is answered, as the operator reads it first.
         g_rig->boxAreas.push_back(AreaOf(ScreenNow(), box));
         g_rig->boxes.push_back(text);
-        if (answer == kPressEnter) {
-            QTest::keyClick(box, Qt::Key_Return);
-            return;
-        }
-        if (answer == kPressEscape) {
-            QTest::keyClick(box, Qt::Key_Escape);
+        if (answer == kPressEnter || answer == kPressEscape) {
+            PressKey(box, answer == kPressEnter ? Qt::Key_Return : Qt::Key_Escape);
             return;
         }
         QWidget* button = ButtonOf(box, answer);
         if (!button || !button->isVisible()) {
             ADD_FAILURE() << "the box \"" << text.toStdString() << "\" has no button for answer "
                           << answer;
-            QTest::keyClick(box, Qt::Key_Escape);
+            PressKey(box, Qt::Key_Escape);
             return;
         }
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        testsupport::ScreenClick(button);
+    }
+
+    // The box's key, typed once the box has the keyboard.
+    static void PressKey(CDlgMsgTip* box, Qt::Key key) {
+        if (testsupport::ScreenGiveKeyboard(box))
+            testsupport::ScreenKey(key);
     }
 
     // The button that gives `answer` in the box's style (OK and Yes are the same button).
@@ -823,7 +865,7 @@ void RunTable() {
             CWndCalendar* calendar = main->GetFilePanel()->GetCalendar();
             Wait([&] { return programtest::Settled(main) && calendar->GetDates() == g_rig->days; });
         }
-        g_rig->result = RUN_ALL_TESTS();
+        g_rig->result = RunRowsOfThisStart();
         g_rig->finished = true;
         // The language row closed the program to start again; otherwise it is closed here.
         if ((g_rig->restarting || g_rig->closedByRow) && (!Main() || !Main()->isVisible()))
@@ -901,6 +943,8 @@ int main(int argc, char** argv) {
     watchdog.join();
     if (rig.restarting && !RestartedProgramCameUp())
         return 5;
+    if (rig.restarting)
+        RunRestartedRows(rig.recorder);
     if (rig.result != 0)
         return rig.result;
     if (code != 0) {
@@ -909,7 +953,7 @@ int main(int argc, char** argv) {
     }
     // A row that could not run here makes the table count as skipped, not passed; a failure
     // (above) wins over a skip.
-    const int skipped = testing::UnitTest::GetInstance()->skipped_test_count();
+    const int skipped = SkippedRows();
     if (skipped > 0) {
         fprintf(stderr, "%d row(s) of the table skipped, the others passed\n", skipped);
         return kTableSkipped;
@@ -1031,7 +1075,276 @@ void ClickCheckBox(QTreeWidget* list, int row) {
     option.text = item->text(0);
     const QRect box =
         list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    testsupport::ScreenClick(list->viewport(), box.center());
+}
+
+void MoveAside(CDlgPopupBase* popup, QWidget* control) {
+    ASSERT_TRUE(popup && popup->GetTitle() && control);
+    QPoint popupAt;
+    QPoint controlAt;
+    ASSERT_TRUE(testsupport::ScreenPoint(popup, QPoint(0, 0), &popupAt));
+    ASSERT_TRUE(testsupport::ScreenPoint(control, QPoint(0, 0), &controlAt));
+    const QRect place(popupAt, popup->size());
+    const QRect covered(controlAt, control->size());
+    const int screenHeight = QGuiApplication::primaryScreen()->geometry().height();
+    int dy = covered.bottom() + 8 - place.top();
+    if (place.bottom() + dy >= screenHeight)
+        dy = covered.top() - 8 - place.bottom();
+    CWndPopoTitle* title = popup->GetTitle();
+    const QPoint grip(title->width() / 3, title->height() / 2);
+    testsupport::ScreenDrag(title, grip, grip + QPoint(0, dy));
+    EXPECT_TRUE(Wait([&] { return testsupport::ScreenShows(control); }))
+        << "the dialog still covers " << control->metaObject()->className();
+}
+
+// ---- which recording plays -----------------------------------------------------------------
+
+int EngineRecording() {
+    PlayInfo info{};
+    if (!Video()->GetPlayer().GetFileInfo(&info))
+        return -1;
+    const DateEntry& day = g_rig->days.at(0);
+    if (info.start.wYear != day.year || info.start.wMonth != day.month ||
+        info.start.wDay != day.day)
+        return -1;
+    const int second =
+        info.start.wHour * 3600 + info.start.wMinute * 60 + info.start.wSecond - kFirstStartSecond;
+    return second >= 0 && second % kSlotSeconds == 0 ? second / kSlotSeconds : -1;
+}
+
+bool PicturesShownBeside(const QImage& screen, QWidget* over) {
+    const QRect covered(over->mapToGlobal(QPoint(0, 0)), over->size());
+    for (int w = 0; w < kWindows; ++w) {
+        CWndView* picture = Video()->GetChannelWnd(w)->GetPictureWindow();
+        if (!picture->isVisible() ||
+            covered.intersects(QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size())))
+            continue;
+        if (ReadMarks(PictureIn(screen, w)).frame < 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace acceptance
+
+// ---- texts on the screen, and the program started again -----------------------------------
+
+namespace acceptance {
+
+namespace {
+
+// How the screen's pixel stands to a text of `ink` on `background`: 1 the text's colour, 0
+// the background, -1 between the two or another colour altogether.
+int Classify(QRgb pixel, QRgb background, QRgb ink) {
+    const double d[3] = {double(qRed(ink)) - qRed(background),
+                         double(qGreen(ink)) - qGreen(background),
+                         double(qBlue(ink)) - qBlue(background)};
+    const double p[3] = {double(qRed(pixel)) - qRed(background),
+                         double(qGreen(pixel)) - qGreen(background),
+                         double(qBlue(pixel)) - qBlue(background)};
+    const double length = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (length < 40 * 40)
+        return -1;  // the text could not be told from this background
+    const double share = (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / length;
+    double off = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double rest = p[i] - share * d[i];
+        off += rest * rest;
+    }
+    if (off > 40 * 40)
+        return -1;
+    if (share < 0.25)
+        return 0;
+    if (share > 0.75)
+        return 1;
+    return -1;
+}
+
+constexpr char kRestartedPrefix[] = "Restarted_";
+bool g_restartedRun = false;
+int g_firstResult = 0;
+int g_skipped = 0;
+
+bool HasRestartedRows() {
+    const std::vector<Row> rows = TableRows();
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const Row& row) { return row.name.rfind(kRestartedPrefix, 0) == 0; });
+}
+
+}  // namespace
+
+bool ShowsText(const QImage& screen, const QWidget* widget, const QString& text, const QFont& font,
+               const QColor& colour) {
+    const QImage area = AreaOf(screen, widget).convertToFormat(QImage::Format_RGB32);
+    if (area.isNull() || text.isEmpty())
+        return false;
+    // The text as a painter draws it, black on white: each pixel's share of the strokes.
+    const QFontMetrics metrics(font);
+    QImage drawn(metrics.horizontalAdvance(text) + 8, metrics.height() + 8, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(4, 4 + metrics.ascent(), text);
+    }
+    struct Cell {
+        int x;
+        int y;
+        int ink;
+    };
+    std::vector<Cell> ink;
+    std::vector<Cell> clear;
+    QRect inked;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qGray(drawn.pixel(x, y)) < 250)
+                inked |= QRect(x, y, 1, 1);
+    if (inked.isEmpty())
+        return false;
+    for (int y = inked.top(); y <= inked.bottom(); ++y)
+        for (int x = inked.left(); x <= inked.right(); ++x) {
+            const int share = 255 - qGray(drawn.pixel(x, y));
+            if (share > 191)
+                ink.push_back({x - inked.left(), y - inked.top(), 1});
+            else if (share < 64)
+                clear.push_back({x - inked.left(), y - inked.top(), 0});
+        }
+    // The strokes first: they tell a place apart soonest.
+    std::vector<Cell> cells = ink;
+    cells.insert(cells.end(), clear.begin(), clear.end());
+    // Each row's background is its commonest colour.
+    std::vector<QRgb> backgrounds(size_t(area.height()));
+    for (int y = 0; y < area.height(); ++y) {
+        std::map<QRgb, int> counts;
+        for (int x = 0; x < area.width(); ++x)
+            ++counts[area.pixel(x, y) & 0xFFFFFF];
+        backgrounds[size_t(y)] =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first;
+    }
+    std::vector<int8_t> seen(size_t(area.width()) * size_t(area.height()));
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            seen[size_t(y) * size_t(area.width()) + size_t(x)] = static_cast<int8_t>(
+                Classify(area.pixel(x, y), backgrounds[size_t(y)], colour.rgb()));
+    // The same text drawn the same way matches to the pixel; a few pixels of a stroke's edge
+    // may be read either way.
+    const int allowed = std::max(1, int(ink.size()) / 50);
+    for (int top = 0; top + inked.height() <= area.height(); ++top)
+        for (int left = 0; left + inked.width() <= area.width(); ++left) {
+            int same = 0;
+            int other = 0;
+            for (const Cell& cell : cells) {
+                const int8_t s =
+                    seen[size_t(top + cell.y) * size_t(area.width()) + size_t(left + cell.x)];
+                if (s < 0)
+                    continue;
+                if (s == cell.ink)
+                    ++same;
+                else if (++other > allowed)
+                    break;
+            }
+            if (other <= allowed && same >= int(cells.size()) * 7 / 10)
+                return true;
+        }
+    return false;
+}
+
+bool InRestartedRun() {
+    return g_restartedRun;
+}
+
+int RunRowsOfThisStart() {
+    // The filter given on the command line: its patterns, then those it leaves out after '-'.
+    const std::string given = testing::GTEST_FLAG(filter);
+    const size_t dash = given.find('-');
+    const std::string wanted = given.substr(0, dash);
+    const std::string left = dash == std::string::npos ? std::string() : given.substr(dash + 1);
+    const std::string restarted = std::string("*/") + kRestartedPrefix + "*";
+    testing::GTEST_FLAG(filter) = g_restartedRun
+                                      ? restarted + (left.empty() ? std::string() : "-" + left)
+                                      : (wanted.empty() ? std::string("*") : wanted) + "-" +
+                                            (left.empty() ? std::string() : left + ":") + restarted;
+    const int result = RUN_ALL_TESTS();
+    testing::GTEST_FLAG(filter) = given;
+    g_skipped += testing::UnitTest::GetInstance()->skipped_test_count();
+    if (!g_restartedRun)
+        g_firstResult = result;
+    return g_firstResult != 0 ? g_firstResult : result;
+}
+
+void RunRestartedRows(const std::string& folder) {
+    if (!HasRestartedRows())
+        return;
+    g_restartedRun = true;
+    g_rig->finished = false;
+    // The settings were let go when the program closed: they and the program's read-only
+    // files are the built program's again.
+    programtest::UseHome(g_rig->home);
+    std::mutex lock;
+    std::condition_variable done;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!done.wait_for(hold, std::chrono::seconds(300),
+                           [&] { return g_rig->finished.load(); })) {
+            fprintf(stderr, "the restarted program's rows did not end in time\n");
+            fflush(stderr);
+            _exit(4);
+        }
+    });
+    const int code = programtest::RunMainRoutine(folder);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        g_rig->finished = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    if (g_rig->result == 0 && code != 0) {
+        fprintf(stderr, "the restarted program ended with %d\n", code);
+        g_rig->result = code;
+    }
+}
+
+int SkippedRows() {
+    return g_skipped;
+}
+
+// ---- another recorder tree ------------------------------------------------------------------
+
+void ListTree(const std::string& tree) {
+    ShowFilePanel();
+    const auto days = programtest::DayFolders(tree);
+    CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+    if (calendar->GetDates() == days)
+        return;
+    FileDialogAnswer answer(QString::fromStdString(tree));
+    Click(FilterControl(CDlgFileType::IDC_BROWSE));
+    ASSERT_TRUE(answer.Wait(kRowWaitMs)) << "no folder dialog was answered";
+    ASSERT_TRUE(Wait([&] { return programtest::Settled(Main()) && calendar->GetDates() == days; }))
+        << tree << " was not listed";
+}
+
+void HoldFirstOf(const std::string& tree) {
+    const auto holds = [&] {
+        FileGroupCopy shown{};
+        return Main()->GetVideoPanel()->isVisible() && Video()->IsPlayerOpen() &&
+               Video()->GetShownGroup(&shown) &&
+               PathOf(shown.group, 0).startsWith(QString::fromStdString(tree));
+    };
+    if (!holds()) {
+        ListTree(tree);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        PickDay(programtest::DayFolders(tree).at(0));
+        Wait([] { return !Main()->GetPreview()->IsBusy(); });
+        PressCell(0, Qt::LeftButton, true);
+        ASSERT_TRUE(Wait(holds)) << "the first recording of " << tree << " did not open";
+    }
+    if (!Video()->GetPlayer().IsPaused())
+        Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+    ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
 }
 
 }  // namespace acceptance

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include "PathManager.h"
 #include "QtTestSupport.h"
 #include "RunProgram.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "TestSupport.h"
 #include "TressloApp.h"
@@ -87,7 +89,7 @@ void CloseProgram(CTressloDlg* dialog, int waitMs) {
     }
     CCxTressloButton* close = dialog->GetTopBar()->Button(CDlgTop::IDC_BTN_CLOSE);
     if (close && close->isVisible())
-        QTest::mouseClick(close, Qt::LeftButton);
+        testsupport::ScreenClick(close);
     // Whatever happened before, the program ends.
     QTimer::singleShot(waitMs, qApp, [] { QCoreApplication::exit(3); });
 }
@@ -151,6 +153,9 @@ CTressloDlg* MainWindow() {
 }
 
 bool Settled(CTressloDlg* dialog) {
+    // What the program posted to itself (a search's result, the day to list) is handled first:
+    // it may start the next step of the search.
+    QCoreApplication::sendPostedEvents();
     // The file panel's filters are off from a query or search until its list is shown.
     const QWidget* query =
         dialog->GetFilePanel()->GetFileType()->GetControl(CDlgFileType::IDC_QUERY);
@@ -183,17 +188,47 @@ void Click(QWidget* control) {
         option.initFrom(check);
         at = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check).center();
     }
-    QTest::mouseClick(control, Qt::LeftButton, {}, at);
+    // A control another window covers takes no click of the operator's.
+    EXPECT_TRUE(testsupport::ScreenShows(control, at))
+        << control->metaObject()->className() << " " << control->objectName().toStdString()
+        << " of " << control->window()->metaObject()->className() << " lies under another window";
+    testsupport::ScreenClick(control, at);
+}
+
+void ChooseInComboBox(QComboBox* box, int index) {
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(index >= 0 && index < box->count());
+    if (box->currentIndex() == index)
+        return;
+    QAbstractItemView* list = box->view();
+    const auto open = [list] {
+        QWindow* window = list->window()->windowHandle();
+        return list->isVisible() && window && window->isExposed();
+    };
+    if (!open())
+        testsupport::ScreenClick(box);
+    ASSERT_TRUE(QTest::qWaitFor(open, kWaitMs)) << "the drop-down list did not open";
+    const QModelIndex item = box->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    const QRect place = list->visualRect(item);
+    ASSERT_TRUE(list->viewport()->rect().contains(place.center()))
+        << "item " << index << " is not in the open list";
+    // The list lets a release just after it opened pass: the click comes again until the list
+    // took it.
+    for (int tries = 0; tries < 5 && open(); ++tries)
+        testsupport::ScreenClick(list->viewport(), place.center());
+    EXPECT_EQ(box->currentIndex(), index);
 }
 
 FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
     : m_path(std::move(path)), m_shot(std::move(shot)) {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        if (m_working)
+            return;
         auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (m_answered) {
             // Only the dialog answered is answered again, when it is still open two seconds
-            // later (a click that came while it was still reading its folder); once it is
-            // gone, this answer is done.
+            // later (a click that came while it was still reading its folder, or that closed
+            // the name field's list); once it is gone, this answer is done.
             if (!m_dialog) {
                 m_timer.stop();
                 m_questionTimer.stop();
@@ -201,69 +236,23 @@ FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
             }
             if (m_refused) {
                 // The operator said no to replacing the file: the dialog is cancelled.
-                if (files == m_dialog && m_dialog->isVisible())
-                    m_dialog->reject();
+                if (files == m_dialog && m_dialog->isVisible()) {
+                    QPointer<QFileDialog> dialog(m_dialog);
+                    PressButton(m_dialog, QDialogButtonBox::RejectRole,
+                                [&] { return !dialog || !dialog->isVisible(); });
+                }
                 return;
             }
             if (files != m_dialog || !m_dialog->isVisible() || m_sinceAnswer.elapsed() < 2000)
                 return;
         }
         auto* name = files ? files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name || !name->isVisible())
+        if (!name || !name->isVisible() || !files->windowHandle() ||
+            !files->windowHandle()->isExposed())
             return;
-        // The operator types into the name field once it has the keys. Typed elsewhere, the
-        // dialog takes each folder of the path the name passes through as chosen, and its Save
-        // then opens the first of them instead of saving.
-        if (!name->hasFocus()) {
-            files->activateWindow();
-            QTest::mouseClick(name, Qt::LeftButton, {},
-                              QPoint(name->width() - 4, name->height() / 2));
-            return;
-        }
-        if (!m_shot.isEmpty() && !m_answered)
-            testsupport::SaveTestShot(files, m_shot);
-        m_dialog = files;
-        if (files->windowHandle())
-            m_owner = files->windowHandle()->transientParent();
-        m_sinceAnswer.start();
-        if (!m_filter.isEmpty()) {
-            PickFilter(files);
-            // Back into the name field, as the operator clicks it after choosing the type:
-            // typed elsewhere, the dialog puts the name of a file it finds into the field
-            // while the name is typed.
-            QTest::mouseClick(name, Qt::LeftButton, {},
-                              QPoint(name->width() - 4, name->height() / 2));
-        }
-        // A plain name, and no completer: its list could open as the folder is read and take
-        // the Return key meant for the dialog.
-        name->setCompleter(nullptr);
-        name->selectAll();
-        // A save dialog is moved to the file's folder first and given the name alone, as the
-        // operator does: a whole path typed over a folder that holds a file of the same name
-        // can be taken for that file while the dialog still reads its folder.
-        const QFileInfo typed(m_path);
-        if (files->acceptMode() == QFileDialog::AcceptSave && typed.isAbsolute() &&
-            QDir(files->directory()).canonicalPath() !=
-                QDir(typed.absolutePath()).canonicalPath()) {
-            files->setDirectory(typed.absolutePath());
-            name->selectAll();
-            QTest::keyClicks(name, typed.fileName());
-        } else {
-            QTest::keyClicks(name, m_path);
-        }
-        m_answered = true;
-        // The dialog's own Save (or Choose) button takes the typed name.
-        auto* buttons = files->findChild<QDialogButtonBox*>();
-        QPushButton* accept = nullptr;
-        if (buttons) {
-            for (QAbstractButton* b : buttons->buttons())
-                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
-                    accept = qobject_cast<QPushButton*>(b);
-        }
-        if (accept && accept->isEnabled())
-            QTest::mouseClick(accept, Qt::LeftButton);
-        else
-            QTest::keyClick(name, Qt::Key_Return);
+        m_working = true;
+        Answer(files, name);
+        m_working = false;
     });
     m_timer.start(kPollMs);
     QObject::connect(&m_questionTimer, &QTimer::timeout, [this] { AnswerQuestion(); });
@@ -272,23 +261,101 @@ FileDialogAnswer::FileDialogAnswer(QString path, QString shot)
 
 FileDialogAnswer::~FileDialogAnswer() = default;
 
+namespace {
+
+// The place in the name field where the operator clicks to type: after its text.
+QPoint TypingPlace(QLineEdit* name) {
+    return QPoint(name->width() - 4, name->height() / 2);
+}
+
+}  // namespace
+
+bool FileDialogAnswer::PressButton(QFileDialog* files, int role,
+                                   const std::function<bool()>& taken) {
+    auto* buttons = files->findChild<QDialogButtonBox*>();
+    QPushButton* button = nullptr;
+    if (buttons) {
+        for (QAbstractButton* b : buttons->buttons())
+            if (buttons->buttonRole(b) == QDialogButtonBox::ButtonRole(role))
+                button = qobject_cast<QPushButton*>(b);
+    }
+    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QPointer<QFileDialog> dialog(files);
+    // The list of names the field offers while it is typed in can open at any time (once the
+    // dialog has read the folder), and takes the next click beside it, or Enter, to close: it is
+    // closed with a click in the field, and the button pressed again until the dialog took it.
+    // Each click is handled by the time it returns, so the dialog shows at once whether it did.
+    for (int tries = 0; tries < 10 && dialog && !taken(); ++tries) {
+        if (name && QApplication::activePopupWidget())
+            testsupport::ScreenClick(name, TypingPlace(name));
+        if (button && button->isEnabled())
+            testsupport::ScreenClick(button);
+        else if (role == QDialogButtonBox::AcceptRole)
+            testsupport::ScreenKey(Qt::Key_Return);
+        else
+            testsupport::ScreenKey(Qt::Key_Escape);
+    }
+    return !dialog || taken();
+}
+
+void FileDialogAnswer::Answer(QFileDialog* files, QLineEdit* name) {
+    // The operator types into the name field once it has the keys: a click in it gives the
+    // dialog the keyboard too. Typed elsewhere, the dialog takes each folder of the path the
+    // name passes through as chosen, and its Save then opens the first of them instead of
+    // saving.
+    if (!name->hasFocus()) {
+        testsupport::ScreenClick(name, TypingPlace(name));
+        return;
+    }
+    if (!m_shot.isEmpty() && !m_answered)
+        testsupport::SaveTestShot(files, m_shot);
+    m_dialog = files;
+    if (files->windowHandle())
+        m_owner = files->windowHandle()->transientParent();
+    m_sinceAnswer.start();
+    if (!m_filter.isEmpty())
+        PickFilter(files);
+    // A save dialog is moved to the file's folder first and given the name alone, as the
+    // operator does: a whole path typed over a folder that holds a file of the same name can be
+    // taken for that file while the dialog still reads its folder. The folder is typed and
+    // taken with the dialog's button, which opens it.
+    const QFileInfo typed(m_path);
+    const QString folder = QDir(typed.absolutePath()).canonicalPath();
+    if (files->acceptMode() == QFileDialog::AcceptSave && typed.isAbsolute() &&
+        QDir(files->directory()).canonicalPath() != folder) {
+        testsupport::ScreenTypeInto(name, folder + QLatin1Char('/'));
+        EXPECT_TRUE(PressButton(files, QDialogButtonBox::AcceptRole,
+                                [&] { return QDir(files->directory()).canonicalPath() == folder; }))
+            << "the dialog did not open " << folder.toStdString();
+        testsupport::ScreenTypeInto(name, typed.fileName());
+    } else {
+        testsupport::ScreenTypeInto(name, m_path);
+    }
+    m_answered = true;
+    m_sinceAnswer.start();
+    // The dialog's own Save (or Choose) button takes the typed name: the dialog closes, or asks
+    // whether to replace the file (the question is answered while the click is handled).
+    const int asked = m_questions;
+    QPointer<QFileDialog> dialog(files);
+    PressButton(files, QDialogButtonBox::AcceptRole,
+                [&] { return !dialog || !dialog->isVisible() || m_questions != asked; });
+}
+
 void FileDialogAnswer::PickFilter(QFileDialog* files) {
     auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     const int wanted = types ? types->findText(m_filter) : -1;
     EXPECT_GE(wanted, 0) << "the dialog offers no type " << m_filter.toStdString();
     if (wanted < 0)
         return;
-    // With the keyboard, as the operator does: the dialog takes the type as chosen.
-    types->setFocus();
-    for (int i = 0; i < types->count() && types->currentIndex() != wanted; ++i)
-        QTest::keyClick(types, types->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+    // From the type list, with the mouse, as the operator does.
+    ChooseInComboBox(types, wanted);
 }
 
 void FileDialogAnswer::AnswerQuestion() {
     if (!m_answered || !m_dialog)
         return;
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible())
+    if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed())
         return;
     QAbstractButton* button = box->button(m_replace ? QMessageBox::Yes : QMessageBox::No);
     if (!button)
@@ -296,7 +363,9 @@ void FileDialogAnswer::AnswerQuestion() {
     ++m_questions;
     m_refused = !m_replace;
     m_sinceAnswer.start();
-    button->click();
+    m_questionTimer.stop();
+    testsupport::ScreenClick(button);
+    m_questionTimer.start(kPollMs);
 }
 
 bool FileDialogAnswer::Wait(int ms) {
@@ -332,7 +401,9 @@ bool MenuChoice::Leads(QAction* action, bool* direct) const {
 
 void MenuChoice::Poll() {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu || !menu->isVisible() || menu == m_lastMenu)
+    // The menu is chosen from once the X server shows it.
+    if (!menu || !menu->isVisible() || menu == m_lastMenu || !menu->windowHandle() ||
+        !menu->windowHandle()->isExposed())
         return;
     m_lastMenu = menu;
     m_opened = true;
@@ -347,8 +418,9 @@ void MenuChoice::Poll() {
     }
     if (!wanted || !wanted->isEnabled()) {
         m_timer.stop();
-        // A click beside the menu closes it (Escape would travel on to the main window).
-        QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(-20, -20));
+        // Escape closes the open menus one by one, as the operator closes them.
+        for (int i = 0; i < 4 && QApplication::activePopupWidget(); ++i)
+            testsupport::ScreenKey(Qt::Key_Escape);
         return;
     }
     if (!wanted->menu()) {
@@ -356,7 +428,7 @@ void MenuChoice::Poll() {
         m_chosen = true;
     }
     // A submenu opens on its item; the next poll finds it as the active popup.
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(wanted).center());
+    testsupport::ScreenClick(menu, menu->actionGeometry(wanted).center());
 }
 
 bool MenuChoice::Wait(int ms) {

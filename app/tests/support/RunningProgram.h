@@ -24,6 +24,8 @@
 
 class CTressloDlg;
 class QAction;
+class QComboBox;
+class QLineEdit;
 class QMenu;
 
 namespace programtest {
@@ -69,7 +71,8 @@ QString Text(int number);
 // The running main window, null before the program made it.
 CTressloDlg* MainWindow();
 
-// True once no search runs, the busy window is gone and the file panel's filters are on.
+// True once no search runs nor waits in the program's posted messages, the busy window is gone
+// and the file panel's filters are on.
 bool Settled(CTressloDlg* dialog);
 
 // Writes the whole screen, as the X server shows it now, to build/test-shots/<name>.png
@@ -80,8 +83,13 @@ void SaveTestShotOfScreen(const QString& name);
 // a failure to write it fails the test.
 void SaveTestShotOfWindow(QWidget* window, const QString& name);
 
-// A left click in the middle of a shown control (of a check box: in its box).
+// A left click in the middle of a shown control (of a check box: in its box), where the screen
+// shows it.
 void Click(QWidget* control);
+
+// Item `index` of a drop-down list chosen with the mouse: the list opened with a click and the
+// item clicked in it.
+void ChooseInComboBox(QComboBox* box, int index);
 
 // The shown top-level window of type W, null for none.
 template <typename W>
@@ -148,8 +156,12 @@ public:
     QWindow* Owner() const { return m_owner; }
 
 private:
+    void Answer(QFileDialog* files, QLineEdit* name);
     void PickFilter(QFileDialog* files);
     void AnswerQuestion();
+    // The dialog's button of `role` (a QDialogButtonBox::ButtonRole) clicked until `taken`
+    // says the dialog took it; false when it never did.
+    static bool PressButton(QFileDialog* files, int role, const std::function<bool()>& taken);
 
     QString m_path;
     QString m_shot;
@@ -164,6 +176,7 @@ private:
     QPointer<QFileDialog> m_dialog;  // the dialog answered
     QElapsedTimer m_sinceAnswer;
     bool m_answered = false;
+    bool m_working = false;  // the answer is being typed (the timer fires again meanwhile)
     QPointer<QWindow> m_owner;
 };
 

@@ -8,6 +8,9 @@
 // ctest starts the table once per row (one program per row), so no row depends on another;
 // a row that closes the program ends its own run. Screenshots of every window the operator
 // sees go to build/test-shots/diskwalk-acceptance/.
+#include <limits.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +58,8 @@
 #include "DiskwalkApp.h"
 #include "DiskwalkDlg.h"
 #include "QtTestSupport.h"
+#include "ScreenInput.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 // Last: Xlib's macros would clash with the names above.
 #include "XWindowDriver.h"
@@ -95,6 +100,9 @@ struct Table {
     std::function<void()> beforeAnswer;
     int result = 1;
     std::atomic<bool> finished{false};
+    // The table's mounts are its own (a private mount namespace): a row may mount a small
+    // disk that nothing outside sees; false without the right to make one.
+    bool ownMounts = false;
 };
 Table* g_table = nullptr;
 
@@ -248,18 +256,15 @@ QPoint CheckPoint(QTreeWidgetItem* item) {
 }
 
 void ClickEntry(QTreeWidgetItem* item) {
-    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, TextPoint(item));
+    testsupport::ScreenClick(Tree()->viewport(), TextPoint(item));
 }
 
 void ClickTick(QTreeWidgetItem* item) {
-    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, CheckPoint(item));
+    testsupport::ScreenClick(Tree()->viewport(), CheckPoint(item));
 }
 
-// A double click on the entry's text, as the view sees one: a click, then the second press.
 void DoubleClick(QTreeWidgetItem* item) {
-    const QPoint at = TextPoint(item);
-    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(Tree()->viewport(), Qt::LeftButton, {}, at);
+    testsupport::ScreenDoubleClick(Tree()->viewport(), TextPoint(item));
 }
 
 // The entry shows its children: when folded, it is chosen and opened with the Right key.
@@ -267,12 +272,12 @@ void Unfold(QTreeWidgetItem* item) {
     if (item->isExpanded())
         return;
     ClickEntry(item);
-    QTest::keyClick(Tree()->viewport(), Qt::Key_Right);
+    testsupport::ScreenKey(Qt::Key_Right);
 }
 
 void Click(QWidget* w) {
     ASSERT_TRUE(w && w->isVisible() && w->isEnabled());
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    testsupport::ScreenClick(w);
 }
 
 void ClickButton(int id) {
@@ -489,17 +494,30 @@ void WhenShown(std::function<void(T*)> handle) {
     poll->start(50);
 }
 
-// Chooses a disk image with IMAGE... and its file dialog: the path typed, then Enter.
+// Chooses a disk image with IMAGE... and its file dialog: the path typed into the name field
+// and taken with the dialog's Open button.
 void ChooseImage(const std::string& path) {
     bool answered = false;
     WhenShown<QFileDialog>([&](QFileDialog* dialog) {
         WaitForScreen(QStringLiteral("file_dialog"),
                       [dialog](const QImage& s) { return Painted(s, dialog); });
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
         EXPECT_NE(nullptr, name);
-        if (name) {
-            QTest::keyClicks(name, QString::fromStdString(path));
-            QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_NE(nullptr, open);
+        if (name && open) {
+            testsupport::ScreenTypeInto(name, QString::fromStdString(path));
+            // The list of names the field offers as it is typed in takes the first click
+            // beside it (a click in the field closes it), and Enter too: the button is clicked
+            // until the dialog took the name.
+            QPointer<QFileDialog> shown(dialog);
+            for (int tries = 0; tries < 5 && shown && shown->isVisible(); ++tries) {
+                if (QApplication::activePopupWidget())
+                    testsupport::ScreenClick(name, QPoint(name->width() - 4, name->height() / 2));
+                if (open->isEnabled())
+                    testsupport::ScreenClick(open);
+            }
         }
         answered = true;
     });
@@ -548,7 +566,7 @@ private:
             g_table->beforeAnswer = nullptr;
         }
         if (answer == kPressEnter || answer == kPressEscape) {
-            QTest::keyClick(box, answer == kPressEnter ? Qt::Key_Return : Qt::Key_Escape);
+            PressKey(box, answer == kPressEnter ? Qt::Key_Return : Qt::Key_Escape);
             return;
         }
         QAbstractButton* button =
@@ -556,10 +574,16 @@ private:
         if (!button) {
             ADD_FAILURE() << "the box \"" << box->text().toStdString()
                           << "\" has no button for answer " << answer;
-            QTest::keyClick(box, Qt::Key_Escape);
+            PressKey(box, Qt::Key_Escape);
             return;
         }
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        testsupport::ScreenClick(button);
+    }
+
+    // The box's key, typed once the box has the keyboard.
+    static void PressKey(QMessageBox* box, Qt::Key key) {
+        if (testsupport::ScreenGiveKeyboard(box))
+            testsupport::ScreenKey(key);
     }
 
     QTimer m_poll;
@@ -630,6 +654,36 @@ void FormatAnswered(const std::deque<int>& answers, bool formats) {
     EXPECT_TRUE(WindowShown(QStringLiteral("formatted")));
 }
 
+// The program works in a folder on a small disk of `options` (its working folder is first
+// written by the first line of its log, so one changed before that is the folder it was
+// started from) and exports a day there: the log's failure, `told` followed by `why`, comes
+// as a line and as the first box, the export's own failures after it, and no log file is left.
+void ExportWithoutLog(const testsupport::SmallDisk::Options& options, const std::string& told,
+                      const std::string& why) {
+    if (!g_table->ownMounts)
+        GTEST_SKIP() << "no file system can be mounted here";
+    char work[PATH_MAX];
+    ASSERT_TRUE(getcwd(work, sizeof work));
+    testsupport::SmallDisk disk(g_table->work + "/small", options);
+    if (!disk.Ready())
+        GTEST_SKIP() << "no small disk can be made here";
+    ASSERT_EQ(0, chdir(disk.Target().c_str()));
+    SearchByTime();
+    ClickTick(Entry("2024-05-02"));
+    ClickButton(CDiskwalkDlg::IDC_EXPORT);
+    EXPECT_TRUE(WaitLine("ALL FINISHED\n")) << Lines();
+    EXPECT_TRUE(Wait([] { return g_table->boxes.size() >= 2; }));
+    EXPECT_TRUE(HasLine(told)) << Lines();
+    EXPECT_TRUE(NamesIn(".", "logfile-").empty());
+    ASSERT_EQ(2u, g_table->boxes.size());
+    EXPECT_EQ("Warning", g_table->boxes[0].caption);
+    EXPECT_EQ(0u, g_table->boxes[0].text.find(told)) << g_table->boxes[0].text;
+    EXPECT_NE(std::string::npos, g_table->boxes[0].text.find(why)) << g_table->boxes[0].text;
+    EXPECT_EQ("Export Failed", g_table->boxes[1].caption);
+    EXPECT_TRUE(WindowShown(QStringLiteral("told")));
+    ASSERT_EQ(0, chdir(work));
+}
+
 // The export is held inside its first file: the window shows its progress and CANCEL.
 void ExportHeld() {
     HoldExport();
@@ -638,6 +692,8 @@ void ExportHeld() {
     ExpectTicksShown(QStringLiteral("ticked"), Root(), "x..");
     ClickButton(CDiskwalkDlg::IDC_EXPORT);
     ASSERT_TRUE(Wait([] { return g_exportHold.held.load(); }));
+    // The lines the export wrote before it stopped reach the window through its queue.
+    ASSERT_TRUE(WaitLine("Start to Export:\n./Bus 12/2024-05-02/T081542000300.asf\n.")) << Lines();
     ASSERT_TRUE(WaitForScreen(QStringLiteral("exporting"), [](const QImage& s) {
         return Painted(s, Dlg()) && Dlg()->Progress()->isVisible() &&
                Dlg()->Progress()->text() == QStringLiteral("File 1 of 3") &&
@@ -844,7 +900,7 @@ std::vector<Row> TableRows() {
              SearchByTime();
              QTreeWidgetItem* day = Entry("2024-05-03");
              ClickEntry(day);
-             QTest::keyClick(Tree()->viewport(), Qt::Key_Space);
+             testsupport::ScreenKey(Qt::Key_Space);
              ExpectTicksShown(QStringLiteral("ticked"), Root(), ".x.");
              Export();
              ExpectAsfFiles("Bus 12/2024-05-03", {"T100005000100.asf", "T103000000200.asf"});
@@ -985,8 +1041,11 @@ std::vector<Row> TableRows() {
              ASSERT_FALSE(bar->actions().isEmpty());
              QAction* help = bar->actions().front();
              EXPECT_EQ(QStringLiteral("&Help"), help->text());
-             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help).center());
-             ASSERT_TRUE(Wait([help] { return help->menu() && help->menu()->isVisible(); }));
+             testsupport::ScreenClick(bar, bar->actionGeometry(help).center());
+             ASSERT_TRUE(Wait([help] {
+                 return help->menu() && help->menu()->isVisible() &&
+                        help->menu()->windowHandle()->isExposed();
+             }));
              QMenu* menu = help->menu();
              EXPECT_TRUE(WaitForScreen(QStringLiteral("menu"),
                                        [menu](const QImage& s) { return Painted(s, menu); }));
@@ -1007,11 +1066,11 @@ std::vector<Row> TableRows() {
                  QAbstractButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
                  EXPECT_NE(nullptr, ok);
                  if (ok)
-                     QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+                     testsupport::ScreenClick(ok);
                  else
                      box->reject();
              });
-             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(about).center());
+             testsupport::ScreenClick(menu, menu->actionGeometry(about).center());
              ASSERT_TRUE(Wait([] { return !ShownWindow<CAboutDlg>(); }));
              EXPECT_TRUE(shown);
              EXPECT_EQ(QStringList{QStringLiteral("Diskwalk, Version 1.0")}, texts);
@@ -1068,7 +1127,7 @@ std::vector<Row> TableRows() {
          "Escape closes the window: it leaves the screen and the program ends",
          [] {
              SearchByTime();
-             QTest::keyClick(Tree()->viewport(), Qt::Key_Escape);
+             testsupport::ScreenKey(Qt::Key_Escape);
              ExpectClosed();
              EXPECT_TRUE(g_table->boxes.empty());
          }},
@@ -1099,7 +1158,7 @@ std::vector<Row> TableRows() {
              ExportHeld();
              g_table->answers = {QMessageBox::Yes};
              g_table->beforeAnswer = [] { ReleaseWhenTheWindowWaits(); };
-             QTest::keyClick(Tree()->viewport(), Qt::Key_Escape);
+             testsupport::ScreenKey(Qt::Key_Escape);
              ExpectClosed();
              ASSERT_EQ(1u, g_table->boxes.size());
              EXPECT_EQ(0u, g_table->boxes[0].text.find(
@@ -1109,6 +1168,19 @@ std::vector<Row> TableRows() {
              asfprobe::Report r = asfprobe::Probe(std::string(kDayFolder) + "/" + files[0]);
              ASSERT_TRUE(r.ok) << r.error;
              EXPECT_GE(r.packets.size(), 10u);
+         }},
+        {"Log_AFullWorkingFolder_SaysSoAndKeepsNoFile",
+         "the first line the log cannot take is told in a line and a box of its own, before the "
+         "export's failures; no log file is left",
+         [] { ExportWithoutLog({}, "Log file cannot be written: ./logfile-", "No space left"); }},
+        {"Log_AReadOnlyWorkingFolder_SaysSo",
+         "a log that cannot be made is told in a line and a box of its own, before the "
+         "export's failures",
+         [] {
+             testsupport::SmallDisk::Options readOnly;
+             readOnly.readOnly = true;
+             ExportWithoutLog(readOnly, "Log file cannot be created: ./logfile-",
+                              "Read-only file system");
          }},
     };
 }
@@ -1146,7 +1218,7 @@ void RunTable() {
         CDiskwalkDlg::SetFrameHookForTests(nullptr);
         if (Dlg() && Dlg()->isVisible()) {
             g_table->answers = {QMessageBox::Yes};
-            QTest::keyClick(Dlg(), Qt::Key_Escape);
+            testsupport::ScreenKey(Qt::Key_Escape);
         }
     });
 }
@@ -1186,6 +1258,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "the disk images cannot be made: %s\n", error.c_str());
         return 1;
     }
+    // Before any thread starts: the mounts of the small-disk rows are the table's alone.
+    table.ownMounts = unshare(CLONE_NEWNS) == 0 &&
+                      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     // The program works in a folder of its own: its log, detail and exported files land there.
     const std::string work = dir.file("work");
     if (mkdir(work.c_str(), 0777) != 0 || chdir(work.c_str()) != 0) {

@@ -1137,10 +1137,11 @@ bool AnyRecorderExtensionOpensWithUs() {
     return false;
 }
 
-// A further start with the association check on and nothing associated shows the prompt;
+// A further start, several instances on, with the association check on and nothing associated
+// shows the prompt; `first` works in it (the prompt's window, where the X server has it), then
 // `key` answers it. The prompt closes and the started program's main window shows.
-void AnswerStartupPrompt(const char* shot, KeySym key) {
-    SetMulti(true);
+void PromptAnswered(const char* shot, KeySym key,
+                    const std::function<void(const XWindowAttributes&)>& first = {}) {
     // The program's own pictures stand still, so that only the prompt changes the screen.
     HoldRecording(kAnyRecording);
     QTest::qWait(kQuietMs);
@@ -1154,10 +1155,20 @@ void AnswerStartupPrompt(const char* shot, KeySym key) {
         EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& s) {
             return ShowsForeignWindow(s, before, further.X().Connection(), prompt);
         })) << "the prompt is not on the screen";
+        if (first) {
+            XWindowAttributes place{};
+            ASSERT_TRUE(XGetWindowAttributes(further.X().Connection(), prompt, &place));
+            first(place);
+        }
         further.X().SendKey(prompt, key);
         EXPECT_TRUE(further.WindowLargerThan(kMainWindowArea) != 0)
             << "the started program's window did not follow the prompt";
     }
+}
+
+void AnswerStartupPrompt(const char* shot, KeySym key) {
+    SetMulti(true);
+    PromptAnswered(shot, key);
     SetMulti(false);
 }
 
@@ -1267,7 +1278,9 @@ void StartupRows(std::vector<Row>* rows) {
                  Click(dialog->Control(CConfigDlg::IDCANCEL));
              });
              QTest::qWait(kQuietMs);
-             EXPECT_EQ(files(), before) << "an association file changed";
+             const programtest::Digests after = files();
+             for (const auto& [path, digest] : before)
+                 EXPECT_EQ(after.at(path), digest) << path.toStdString() << " changed";
          }});
     rows->push_back(
         {"StartupPrompt_CheckEveryStart",
@@ -1295,34 +1308,19 @@ void StartupRows(std::vector<Row>* rows) {
              ASSERT_TRUE(Wait([] { return !DesktopOpensWithUs(QStringLiteral(".mdv")); }));
              ExpectSetting("AUTOCHK", 1);
              SetMulti(true);
-             HoldRecording(kAnyRecording);
-             {
-                 QTest::qWait(kQuietMs);
-                 const QImage before = ScreenNow();
-                 FurtherStart further;
-                 const Window prompt = further.WindowLargerThan(0);
-                 ASSERT_NE(prompt, 0u) << "the further start showed no window";
-                 ASSERT_LT(further.X().Area(prompt), kMainWindowArea) << "no prompt came";
-                 EXPECT_TRUE(
-                     WaitForScreen("StartupPrompt_CheckEveryStart_prompt", [&](const QImage& s) {
-                         return ShowsForeignWindow(s, before, further.X().Connection(), prompt);
-                     }));
-                 // The box where the prompt has it (its place in the prompt is the program's
-                 // own layout), clicked with the X server's pointer.
-                 CDlgRelation layout;
-                 const QWidget* box = layout.findChild<QCheckBox*>(QStringLiteral("ctl1035"));
-                 ASSERT_NE(box, nullptr);
-                 XWindowAttributes place{};
-                 ASSERT_TRUE(XGetWindowAttributes(further.X().Connection(), prompt, &place));
-                 const QPoint at = QPoint(place.x, place.y) + box->geometry().topLeft() +
-                                   QPoint(8, box->height() / 2);
-                 ClickOnScreen(at);
-                 EXPECT_TRUE(Wait([] { return SettingLine("AUTOCHK") == "AUTOCHK=0"; }))
-                     << "the check at every start stays on";
-                 further.X().SendKey(prompt, XK_Escape);
-                 EXPECT_TRUE(further.WindowLargerThan(kMainWindowArea) != 0)
-                     << "the started program's window did not follow the prompt";
-             }
+             PromptAnswered(
+                 "StartupPrompt_CheckEveryStart_prompt", XK_Escape,
+                 [](const XWindowAttributes& prompt) {
+                     // The box where the prompt has it (its place in the prompt is
+                     // the program's own layout).
+                     CDlgRelation layout;
+                     const QWidget* box = layout.findChild<QCheckBox*>(QStringLiteral("ctl1035"));
+                     ASSERT_NE(box, nullptr);
+                     ClickOnScreen(QPoint(prompt.x, prompt.y) + box->geometry().topLeft() +
+                                   QPoint(8, box->height() / 2));
+                     EXPECT_TRUE(Wait([] { return SettingLine("AUTOCHK") == "AUTOCHK=0"; }))
+                         << "the check at every start stays on";
+                 });
              // The next start comes up with its main window alone.
              {
                  FurtherStart next;

@@ -21,6 +21,7 @@
 #include "AVPlay.h"
 #include "AppMessageBox.h"
 #include "Cartolo.h"
+#include "DGTreeCtrl.h"
 #include "DlgMsgTip.h"
 #include "DlgRelation.h"
 #include "GMap.h"
@@ -407,6 +408,10 @@ bool CTressloApp::IsEditableWidget(const QWidget* widget) {
     return false;
 }
 
+bool CTressloApp::IsDialogCheckTree(const QWidget* widget, const QWidget* mainWindow) {
+    return qobject_cast<const CDGTreeCtrl*>(widget) && widget->window() != mainWindow;
+}
+
 void CTressloApp::SetMainWindow(QWidget* window, CMainWindowHooks* hooks) {
     m_mainWindow = window;
     m_hooks = hooks;
@@ -424,7 +429,7 @@ bool CTressloApp::eventFilter(QObject* watched, QEvent* event) {
     context.hasMainWindow = m_mainWindow != nullptr;
     context.modalOpen = QApplication::activeModalWidget() != nullptr ||
                         (m_mainWindow && !m_mainWindow->isEnabled());
-    context.editableFocus = IsEditableWidget(focus);
+    context.editableFocus = IsEditableWidget(focus) || IsDialogCheckTree(focus, m_mainWindow);
     context.videoPanelShown = m_hooks && m_hooks->IsVideoPanelShown();
     // A drop-down list closes itself on Escape before the key press comes (at the shortcut
     // check); the press is still delivered inside the list, which had the keys.

@@ -69,8 +69,10 @@ public:
     };
     struct KeyContext {
         bool hasMainWindow = true;
-        bool modalOpen = false;      // the main window is disabled by a modal dialog
-        bool editableFocus = false;  // the focus is in a widget that takes typed text
+        bool modalOpen = false;  // the main window is disabled by a modal dialog
+        // The focus is in a widget that uses the keys itself: one that takes typed text, or
+        // a check-box tree of a window beside the main one.
+        bool editableFocus = false;
         bool videoPanelShown = false;
         bool popupOpen = false;  // a popup (a menu, a drop-down list) takes the keys
     };
@@ -78,6 +80,10 @@ public:
                                  const KeyContext& context);
     // True for a widget that takes typed text (the keys stay with it).
     static bool IsEditableWidget(const QWidget* widget);
+    // True for a check-box tree in a window other than `mainWindow` (a dialog left open beside
+    // it): its Space works the selected item's box and its arrows move in it, so the keys
+    // stay with it.
+    static bool IsDialogCheckTree(const QWidget* widget, const QWidget* mainWindow);
 
     CTressloApp();
     ~CTressloApp() override;

@@ -98,7 +98,8 @@ bool BirchRecorderFormat::WriteChecked(const std::string& root, const RecordingP
     if (plan.gps)
         AddRoute(plan, &out);
     if (plan.alarm)
-        out.statusCodes = {kAlarmStatusCode};
+        out.statusCodes = {
+            static_cast<uint8_t>(plan.alarmCode ? plan.alarmCode : kAlarmStatusCode)};
     out.close = plan.closed;
     out.video = ClipVideoSource(ClipSpecOf(plan), error);
     if (!out.video)

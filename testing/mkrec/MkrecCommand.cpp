@@ -83,6 +83,24 @@ bool ParseSize(const std::string& text, int* width, int* height) {
            ParseInt(text.substr(x + 1), 1, 8192, height);
 }
 
+// Numbers from 1 to 255 joined by commas, at least one.
+bool ParseCodes(const std::string& text, std::vector<int>* codes) {
+    std::vector<int> parsed;
+    size_t from = 0;
+    for (;;) {
+        const size_t comma = text.find(',', from);
+        int code = 0;
+        if (!ParseInt(text.substr(from, comma - from), 1, 255, &code))
+            return false;
+        parsed.push_back(code);
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    *codes = parsed;
+    return true;
+}
+
 }  // namespace
 
 std::string MkrecCommand::Formats() {
@@ -121,6 +139,8 @@ std::string MkrecCommand::Usage() {
            "                         midnight, as many as a day holds (1-1440)\n"
            "  --length S             seconds per normal recording (default 20)\n"
            "  --alarm-length S       seconds per alarm recording (default 10)\n"
+           "  --alarm-codes A,B,...  status codes (1-255) each day's alarms carry in turn, in\n"
+           "                         the formats that record one (default: the format's own)\n"
            "  --size WxH             picture size (176x144 to 1920x1080, default 352x288)\n"
            "  --fps N                frames per second (1-60, default 25)\n"
            "  --codec h264|hevc      video coding (default h264)\n"
@@ -203,6 +223,9 @@ bool MkrecCommand::Parse(const std::vector<std::string>& args, Options* options,
             if (!value(&v) || !ParseInt(v, 1, 3600, &o.tree.alarmLengthS)) {
                 return fail("--alarm-length takes 1 to 3600");
             }
+        } else if (a == "--alarm-codes") {
+            if (!value(&v) || !ParseCodes(v, &o.tree.alarmCodes))
+                return fail("--alarm-codes takes numbers 1 to 255 joined by commas");
         } else if (a == "--size") {
             if (!value(&v) || !ParseSize(v, &o.tree.width, &o.tree.height))
                 return fail("--size takes WxH");

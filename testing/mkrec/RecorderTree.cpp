@@ -25,6 +25,9 @@ std::string TreeSpec::Validate() const {
         return "a recording must end before the next one starts";
     if (everyMinutes == 0 && normalPerDay + alarmPerDay == 0)
         return "a day needs at least one recording";
+    for (int code : alarmCodes)
+        if (code < 1 || code > 255)
+            return "alarm codes must be 1 to 255";
     if (lengthS < 1 || lengthS > 3600 || alarmLengthS < 1 || alarmLengthS > 3600) {
         return "lengths must be 1 to 3600 seconds";
     }
@@ -52,6 +55,7 @@ std::vector<RecordingPlan> RecorderTree::Plan(const TreeSpec& spec) {
         int normal = allDay ? 1440 / spec.everyMinutes : spec.normalPerDay;
         int alarm = allDay ? 0 : spec.alarmPerDay;
         const int step = allDay ? spec.everyMinutes * 60 : slot;
+        size_t alarmsMade = 0;
         for (int k = 0; normal > 0 || alarm > 0; ++k) {
             const bool isAlarm = alarm > 0 && (normal == 0 || k % 2 == 1);
             (isAlarm ? alarm : normal)--;
@@ -59,6 +63,8 @@ std::vector<RecordingPlan> RecorderTree::Plan(const TreeSpec& spec) {
             SystemTimeAddSeconds(&p.start, day, static_cast<int64_t>(k) * step);
             p.durationMs = (isAlarm ? spec.alarmLengthS : spec.lengthS) * 1000;
             p.alarm = isAlarm;
+            if (isAlarm && !spec.alarmCodes.empty())
+                p.alarmCode = spec.alarmCodes[alarmsMade++ % spec.alarmCodes.size()];
             p.channels = spec.channels;
             p.codec = spec.codec;
             p.width = spec.width;

@@ -30,6 +30,10 @@ struct TreeSpec {
     int staggerSeconds = 0;     // each channel starts this much after the one before
     bool channelTones = false;  // each channel's sound a tone of its own (RecordingPlan::ToneHz)
     int everyMinutes = 0;       // 0: the recordings above from 08:00; else one every so often
+    // The status codes each day's alarm recordings carry in turn, in the formats that record
+    // one (1 to 255; empty: the format's own alarm code), so that alarms of several types can
+    // be told apart.
+    std::vector<int> alarmCodes;
 
     // The tree ./run.sh opens: two days, four CIF channels, 100 s of each channel in all, with
     // a route and alarms. Written as "larch", one file of all channels per moment, so that

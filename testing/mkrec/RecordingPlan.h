@@ -23,7 +23,10 @@ struct RecordingPlan {
     bool gps = true;
     std::string route = "north-east";  // a RouteSpec preset
     bool closed = true;                // false: left as after a power loss
-    int sequence = 0;                  // number of the recording within the tree
+    // The status code an alarm recording carries, in the formats that record one (0: the
+    // format's own alarm code).
+    int alarmCode = 0;
+    int sequence = 0;  // number of the recording within the tree
     // Each channel starts this many seconds after the one before it and records durationMs
     // from there, as recorders that start their cameras one after another do (0: together).
     int staggerSeconds = 0;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "AppMessageBox.h"
+#include "DGTreeCtrl.h"
 #include "DlgMsgTip.h"
 #include "IniFile.h"
 #include "PrivateMessages.h"
@@ -280,6 +281,27 @@ TEST_F(KeyFilter, EscapeCancelsLongWorkBeforeAnythingElse) {
     m_window.setFocus();
     QTest::keyClick(&m_window, Qt::Key_Escape);
     EXPECT_EQ(m_hooks.calls, std::vector<std::string>{"cancel"});
+}
+
+// A check-box tree of a dialog left open beside the main window (the status-window setup)
+// keeps Space, which ticks its selected item, and its arrows; in the main window the same keys
+// stay the program's.
+TEST_F(KeyFilter, CheckTreeOfADialogBesideTheMainWindowKeepsItsKeys) {
+    QDialog dialog(&m_window);
+    auto* tree = new CDGTreeCtrl(&dialog);
+    auto* item = new QTreeWidgetItem(tree, {QStringLiteral("an item")});
+    CDGTreeCtrl::SetCheckIndex(item, 3);
+    tree->setCurrentItem(item);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Space);
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(CDGTreeCtrl::GetCheckIndex(item), 1);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(CTressloApp::IsDialogCheckTree(tree, &m_window));
+    EXPECT_FALSE(CTressloApp::IsDialogCheckTree(tree, &dialog));
+    EXPECT_FALSE(CTressloApp::IsDialogCheckTree(&dialog, &m_window));
 }
 
 TEST_F(KeyFilter, ModalDialogGetsTheKeysUnchanged) {

@@ -67,6 +67,16 @@ TEST(MkrecCommand, ParsesAFullCommandLine) {
     EXPECT_FALSE(o.tree.gps);
     EXPECT_TRUE(o.tree.unclosedLast);
     EXPECT_TRUE(o.tree.channelTones);
+    EXPECT_TRUE(o.tree.alarmCodes.empty());
+}
+
+TEST(MkrecCommand, ParsesAlarmCodes) {
+    MkrecCommand::Options o;
+    std::string error;
+    ASSERT_TRUE(MkrecCommand::Parse(
+        {"--format", "larch_birch", "--out", "x", "--alarm-codes", "1,40,255"}, &o, &error))
+        << error;
+    EXPECT_EQ(o.tree.alarmCodes, (std::vector<int>{1, 40, 255}));
 }
 
 TEST(MkrecCommand, RefusesBadArguments) {
@@ -89,6 +99,11 @@ TEST(MkrecCommand, RefusesBadArguments) {
         {"--format", "aspen", "--out", "x", "--recordings", "0", "--alarms", "0"},
         {"--format", "aspen", "--out", "x", "--length", "-5"},
         {"--format", "aspen", "--out", "x", "--bogus"},
+        {"--format", "aspen", "--out", "x", "--alarm-codes", "0"},
+        {"--format", "aspen", "--out", "x", "--alarm-codes", "256"},
+        {"--format", "aspen", "--out", "x", "--alarm-codes", "1,,2"},
+        {"--format", "aspen", "--out", "x", "--alarm-codes", "1,"},
+        {"--format", "aspen", "--out", "x", "--alarm-codes", ""},
     };
     for (const auto& args : bad) {
         MkrecCommand::Options o;
@@ -595,6 +610,49 @@ TEST_P(DefaultTree, EveryFormatWritesATreeItsPluginPlays) {
         }
     }
     EXPECT_EQ(listed, written);
+}
+
+// The alarms of a day carry the given status codes in turn, from each day's first alarm on, and
+// the recorders' container reader reports each code's alarm type in the recording's event
+// flags.
+TEST(AlarmCodes, TakeTurnsEachDayAndReadBackAsAlarmTypes) {
+    TreeSpec spec;
+    spec.days = 2;
+    spec.normalPerDay = 1;
+    spec.alarmPerDay = 3;
+    spec.alarmCodes = {1, 40};
+    std::vector<int> codes;
+    for (const RecordingPlan& p : RecorderTree::Plan(spec))
+        codes.push_back(p.alarm ? p.alarmCode : 0);
+    EXPECT_EQ(codes, (std::vector<int>{0, 1, 40, 1, 0, 1, 40, 1}));
+
+    if (!PluginBuilt("larch_birch"))
+        GTEST_SKIP() << "libsorvat_larch_birch is not built";
+    TempDir dir;
+    std::ostringstream out, err;
+    ASSERT_EQ(MkrecCommand::Run({"--format", "larch_birch", "--out", dir.file("tree"), "--days",
+                                 "1", "--recordings", "1", "--alarms", "2", "--length", "2",
+                                 "--alarm-length", "2", "--channels", "1", "--alarm-codes",
+                                 "1,40"},
+                                out, err),
+              0)
+        << err.str();
+    LoadedPlugin plugin;
+    ASSERT_TRUE(plugin.Load("larch_birch")) << plugin.error();
+    const std::string root = dir.file("tree") + "/";
+    TerminalInfo terminal{};
+    AVIOName names{};
+    ASSERT_EQ(plugin.AVFILE_CheckFolder(root.c_str(), nullptr, 0, 0, &terminal, &names), 0);
+    testsupport::SearchResults days;
+    plugin.AVFILE_SearchDay(root.c_str(), &days, testsupport::SearchResults::OnDay);
+    ASSERT_EQ(days.days.size(), 1u);
+    testsupport::SearchResults found;
+    plugin.AVFILE_SearchFile(days.days[0].path, &found, testsupport::SearchResults::OnGroup);
+    std::vector<int> flags;
+    for (const FileGroupRecord& g : found.groups)
+        flags.push_back(g.eventFlag);
+    // Code 1 is the alarm type of bit 1, codes 40 to 42 that of bit 2.
+    EXPECT_EQ(flags, (std::vector<int>{0, 0x2, 0x4}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DefaultTree,

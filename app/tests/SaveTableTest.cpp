@@ -53,6 +53,7 @@
 #include "DlgPrintNotes.h"
 #include "DlgVideo.h"
 #include "PermissionOverride.h"
+#include "RowWatchdog.h"
 #include "RunningProgram.h"
 #include "ScreenInput.h"
 #include "Setting.h"
@@ -642,6 +643,9 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    // A dialog or menu left open holds its row no longer than the watchdog lets it.
+    testing::UnitTest::GetInstance()->listeners().Append(
+        new testsupport::RowWatchdog(QStringLiteral("save-table")));
     testsupport::TempDir home;
     Rig rig;
     g_rig = &rig;

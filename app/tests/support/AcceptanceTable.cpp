@@ -71,6 +71,7 @@
 #include "PrintWnd.h"
 #include "ProcessWatch.h"
 #include "QtTestSupport.h"
+#include "RowWatchdog.h"
 #include "RunningProgram.h"
 #include "ScreenInput.h"
 #include "Setting.h"
@@ -621,30 +622,7 @@ constexpr int kTableSkipped = 77;
 
 class Acceptance : public ::testing::TestWithParam<Row> {
 protected:
-    // A dialog or menu the program runs in a nested event loop holds every wait of the row
-    // until it closes: one left open for kStuckMs fails the row and is closed.
-    static constexpr int kStuckMs = 30000;
-    void SetUp() override {
-        QObject::connect(&m_guard, &QTimer::timeout, [this] {
-            QWidget* open = QApplication::activePopupWidget();
-            if (!open)
-                open = QApplication::activeModalWidget();
-            if (open != m_open) {
-                m_open = open;
-                m_since.start();
-                return;
-            }
-            if (!open || m_since.elapsed() < kStuckMs)
-                return;
-            ADD_FAILURE() << "a " << open->metaObject()->className() << " stayed open";
-            programtest::SaveTestShotOfScreen(
-                QStringLiteral("acceptance/%1_stuck").arg(QString::fromStdString(GetParam().name)));
-            open->close();
-        });
-        m_guard.start(500);
-    }
     void TearDown() override {
-        m_guard.stop();
         // Whatever the row left open (a failed row may leave a dialog) is closed as the
         // operator would, so the next row starts on the main window.
         for (int i = 0; i < 5; ++i) {
@@ -668,11 +646,6 @@ protected:
         programtest::SaveTestShotOfScreen(
             QStringLiteral("acceptance/%1").arg(QString::fromStdString(name)));
     }
-
-private:
-    QTimer m_guard;
-    QWidget* m_open = nullptr;
-    QElapsedTimer m_since;
 };
 
 TEST_P(Acceptance, Row) {
@@ -879,6 +852,9 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    // A dialog or menu left open holds its row no longer than the watchdog lets it.
+    testing::UnitTest::GetInstance()->listeners().Append(
+        new testsupport::RowWatchdog(QStringLiteral("acceptance")));
     testsupport::TempDir home;
     Rig rig;
     g_rig = &rig;

@@ -55,6 +55,7 @@
 #include "DiskwalkApp.h"
 #include "DiskwalkDlg.h"
 #include "QtTestSupport.h"
+#include "RowWatchdog.h"
 #include "ScreenInput.h"
 #include "TestSupport.h"
 // Last: Xlib's macros would clash with the names above.
@@ -1177,6 +1178,9 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    // A dialog or menu left open holds its row no longer than the watchdog lets it.
+    testing::UnitTest::GetInstance()->listeners().Append(
+        new testsupport::RowWatchdog(QStringLiteral("diskwalk-acceptance")));
     testsupport::TempDir dir;
     Table table;
     g_table = &table;

@@ -85,9 +85,12 @@ int CAVConvert::Start(int startMs, int endMs, const char* outputPath) {
         return 1;
     }
     int error = 0;
-    m_output = AviOpenOutputFile(outputPath, &error);
+    int systemError = 0;
+    m_output = AviOpenOutputFile(outputPath, &error, &systemError);
+    m_systemError = systemError;
     if (!m_output) {
-        CLogWriter::GetInstance()->Write(2, "convert: %s for %s", AviErrorText(error), outputPath);
+        CLogWriter::GetInstance()->Write(2, "convert: %s for %s: %s", AviErrorText(error),
+                                         outputPath, std::strerror(systemError));
         return 1;
     }
     m_writeError = 0;
@@ -120,6 +123,7 @@ int CAVConvert::Start(int startMs, int endMs, const char* outputPath) {
     headers |= AviSetAudio(m_output.get(), audioChannels, samplesPerSec, bits, AVWAVE_FORMAT_PCM,
                            audioChannels * bits * samplesPerSec);
     if (headers != 0) {
+        m_systemError = AviGetSystemError(m_output.get());
         CLogWriter::GetInstance()->Write(2, "convert: %s for %s",
                                          AviErrorText(AviGetError(m_output.get())), outputPath);
         AviClose(m_output.get());
@@ -172,9 +176,12 @@ int CAVConvert::Stop() {
     m_rawPcm = 0;
     FixFrameRate();
     const int result = AviClose(m_output.get());
-    if (result != 0)
+    if (result != 0) {
+        if (!m_systemError)
+            m_systemError = AviGetSystemError(m_output.get());
         CLogWriter::GetInstance()->Write(2, "convert: %s",
                                          AviErrorText(AviGetError(m_output.get())));
+    }
     m_output.reset();
     // A file cut by a failure is finished, and still not what was asked.
     return result == 0 && !m_writeError && !m_sourceEndedEarly ? 0 : 1;
@@ -245,6 +252,7 @@ void CAVConvert::NoteWrite(int result) {
     m_writeError = AviGetError(m_output.get());
     if (m_writeError == AVI_ERR_NONE)
         m_writeError = AVI_ERR_UNKNOWN;
+    m_systemError = AviGetSystemError(m_output.get());
 }
 
 void CAVConvert::OnSourceFrame(int type, const uint8_t* data, uint32_t length, uint32_t, uint32_t,

@@ -62,6 +62,10 @@ public:
     int Stop();
     // Stops, then closes the source.
     void Close();
+    // Why the output failed, as the system said (errno), for the last start that returned 1
+    // or the conversion's refused write or unfinished file; 0 when it did not fail or not for
+    // a reason of the system's.
+    int GetOutputSystemError() const { return m_systemError.load(); }
 
     bool IsRunning() const;
     // True once a stop was asked of the running thread.
@@ -100,8 +104,9 @@ private:
     int m_mp4 = 0;
     int m_audioType = AVAUDIO_NONE;
     bool m_audioFormatTaken = false;
-    std::atomic<int> m_writeError{0};  // the writer's first error code
-    bool m_sourceEndedEarly = false;   // set on the conversion thread, read after it ended
+    std::atomic<int> m_writeError{0};   // the writer's first error code
+    std::atomic<int> m_systemError{0};  // the system's errno for the output's failure
+    bool m_sourceEndedEarly = false;    // set on the conversion thread, read after it ended
     // A re-encode's writes, on their own thread; a copy's run where they are made.
     CWriteQueue m_writes;
     std::vector<std::string> m_sourcePaths;

@@ -158,8 +158,9 @@ AVPLAY_API int32_t AVPLAY_CloseFile(AVPLAY_HANDLE handle);
 AVPLAY_API int32_t AVPLAY_Play(AVPLAY_HANDLE handle);
 /* Stops the channel threads and the sound; the position is kept. */
 AVPLAY_API int32_t AVPLAY_Stop(AVPLAY_HANDLE handle);
-/* Pausing shows at once what is due at the stopped clock: from its return on, the pictures on
- * the screen stay as they are until play goes on. */
+/* Pausing shows at once what is due at the stopped clock, on every channel however far behind
+ * it was: from its return on, the pictures on the screen stay as they are until play goes on
+ * (or a seek or a single step moves them). */
 AVPLAY_API int32_t AVPLAY_Pause(AVPLAY_HANDLE handle, int32_t pause);
 /* The paused flag; 0 for an unknown handle. */
 AVPLAY_API int32_t AVPLAY_IsPause(AVPLAY_HANDLE handle);
@@ -268,6 +269,12 @@ AVPLAY_API int32_t AVPLAY_StartConvert(AVPLAY_HANDLE handle, int32_t startMs, in
                                        const char* outputPath, int32_t value);
 AVPLAY_API int32_t AVPLAY_StopConvert(AVPLAY_HANDLE handle);
 AVPLAY_API int32_t AVPLAY_CloseConvert(AVPLAY_HANDLE handle);
+/* Why the output file failed, as the system's error number (errno: ENOSPC for a full disk,
+ * EROFS, EACCES, EFBIG, ...), into *systemError: for an AVPLAY_StartConvert that returned 1,
+ * a conversion that ended with state 2 for its output, or an AVPLAY_StopConvert that could
+ * not finish the file. 0 when the output did not fail, or not for a reason of the system's
+ * (the AVI size limit, one of the recording's own files as the output). */
+AVPLAY_API int32_t AVPLAY_GetConvertError(AVPLAY_HANDLE handle, int32_t* systemError);
 
 /* GPS-data separation. */
 AVPLAY_API int32_t AVPLAY_OpenGPSDataSeparation(const char* key, const char* path, int32_t channel,

@@ -133,6 +133,15 @@ AVPLAY_API int32_t AVPLAY_StopConvert(AVPLAY_HANDLE handle) {
     return WithConverter(handle, [](CAVConvert& c) { return c.Stop(); });
 }
 
+AVPLAY_API int32_t AVPLAY_GetConvertError(AVPLAY_HANDLE handle, int32_t* systemError) {
+    if (!systemError)
+        return AVPLAY_FAIL;
+    return WithConverter(handle, [&](CAVConvert& c) {
+        *systemError = c.GetOutputSystemError();
+        return AVPLAY_OK;
+    });
+}
+
 AVPLAY_API int32_t AVPLAY_CloseConvert(AVPLAY_HANDLE handle) {
     return ExportGuard([&]() -> int32_t {
         auto converter = CEngineHandles::Instance().Remove<Converter>(handle, Kind::kConverter);

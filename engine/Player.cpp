@@ -37,8 +37,9 @@ constexpr int kMaxRoundsPerTurn = 16;
 constexpr int kMaxQueued = 200;
 // Key-frame steps back tried before giving up on finding an earlier one.
 constexpr int kMaxBackSteps = 64;
-// Turns a pause takes at most to show what is due at the stopped clock.
-constexpr int kMaxPauseTurns = 8;
+// A guard on the turns a pause takes to show what is due at the stopped clock (each shows a
+// picture; the pictures before the clock are finite).
+constexpr int kMaxPauseTurns = 100000;
 // Time one turn may spend decoding late pictures without showing them.
 constexpr uint32_t kCatchUpBudgetMs = 40;
 // In forward play a channel decodes its next pictures a few at a time, once the ones decoded
@@ -230,6 +231,7 @@ int CPlayer::Start(bool rewind) {
             return 1;
         m_shown.store(0);
         m_readyWait.store(0);
+        m_still.store(false);
         if (rewind) {
             m_file->SeekBegin();
             ResetRings();
@@ -287,9 +289,9 @@ uint32_t CPlayer::ThreadMain() {
     return 0;
 }
 
-void CPlayer::Step(bool ahead) {
+void CPlayer::Step(bool ownTurn) {
     CMulPlay* owner = m_owner;
-    if (!owner || owner->IsHold() || !m_file)
+    if (!owner || owner->IsHold() || !m_file || (ownTurn && m_still.load()))
         return;
 
     int rate = 0, channels = 0;
@@ -372,7 +374,7 @@ void CPlayer::Step(bool ahead) {
                 DropPicture();
                 if (running)
                     CountSkipped(1);
-                if (Now() - began >= kCatchUpBudgetMs)
+                if (ownTurn && Now() - began >= kCatchUpBudgetMs)
                     break;
                 --round;
                 continue;
@@ -384,7 +386,7 @@ void CPlayer::Step(bool ahead) {
         if (frameMode == 1 || !IsBehind(clock))
             break;
     }
-    if (ahead && frameMode != 1 && !keyOnly && m_video && m_video->PendingPictures() == 0)
+    if (ownTurn && frameMode != 1 && !keyOnly && m_video && m_video->PendingPictures() == 0)
         DecodeAhead();
     if (wait != 0)
         m_readyWait.store(IsReadyAt(clock, keyOnly, frameMode) ? wait : 0);
@@ -902,6 +904,8 @@ int CPlayer::SeekTo(uint64_t time) {
     CCallerLock lock(this);
     if (!m_file)
         return 1;
+    // Paused too, the channel goes on to the picture due at the target.
+    m_still.store(false);
     // Playing or paused, the channel goes on from the picture at the target; so does a
     // channel whose recording ended before it (it shows its last picture).
     bool toTarget = m_thread.IsStarted();
@@ -1147,13 +1151,21 @@ void CPlayer::Pause(int pause) {
     CCallerLock lock(this);
     if (m_soundOn.load())
         m_wave.Pause(pause);
-    if (pause && m_thread.IsStarted())
+    if (!pause) {
+        m_still.store(false);
+        return;
+    }
+    // The channel's thread waits for this lock between its turns: it is not presenting now,
+    // and once the flag is set it presents nothing more.
+    if (m_thread.IsStarted())
         ShowDueAtPause();
+    m_still.store(true);
 }
 
 void CPlayer::ShowDueAtPause() {
-    // The channel thread would show these at its next turns, after the pause: the screen
-    // would change under a capture taken right after pausing.
+    // Left to the channel's thread, these would come after the pause: the screen would change
+    // under a capture taken right after pausing. A turn that shows nothing has found nothing
+    // more due.
     for (int turn = 0; turn < kMaxPauseTurns; ++turn) {
         const uint64_t shown = m_picturesShown.load();
         Step(false);

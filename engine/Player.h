@@ -168,9 +168,11 @@ private:
     // stop, or a picture that falls due meanwhile.
     void DecodeAhead();
     uint32_t ThreadMain();
-    // One turn of the channel thread, under the channel lock; `ahead`: the next pictures are
-    // decoded ahead at its end.
-    void Step(bool ahead = true);
+    // One turn of the channel thread, under the channel lock: nothing while the channel
+    // stands still, the next pictures decoded ahead at its end, and a channel behind the clock
+    // catches up within a time budget. `ownTurn` false: the caller's catch-up at a standing
+    // clock, which decodes nothing ahead and runs to the picture due.
+    void Step(bool ownTurn = true);
     // Paused: shows what is due at the stopped clock now, on the caller's thread, so the
     // picture on the screen stays as it is once the pause is in force.
     void ShowDueAtPause();
@@ -298,6 +300,9 @@ private:
     std::atomic<int> m_splitScreenSound{0};
     std::atomic<uint64_t> m_picturesShown{0};
     std::atomic<uint64_t> m_picturesSkipped{0};
+    // Paused, with what was due at the stopped clock shown: the channel's thread presents
+    // nothing until play goes on (or the caller seeks or starts it again); it only repaints.
+    std::atomic<bool> m_still{false};
     std::atomic<uint64_t> m_playShown{0};
     std::atomic<uint64_t> m_playSkipped{0};
     std::atomic<uint32_t> m_readyWait{0};

@@ -36,6 +36,7 @@ if(TARGET engine_plugins AND TARGET engine_framering AND TARGET engine_audio
     target_link_libraries(engine_player_fixture PUBLIC plugin_records recwriter_aspen X11::X11)
     korvane_add_gtest(engine_player_tests DISPLAY
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/MulPlayTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/PauseStillTest.cpp
       LIBS engine_player engine_player_fixture)
     add_dependencies(engine_player_tests sorvat_aspen)
 

@@ -24,6 +24,8 @@ packages=(
   gdal-bin python3-openpyxl locales-all poppler-utils
   # tests: the rows that need what a window manager does (minimise, maximise)
   openbox
+  # tests: a print server of the table's own, whose printer refuses the job
+  cups-daemon cups-client
   # benchmarks: the outside player they compare with
   mpv
 )

@@ -9,7 +9,11 @@ if ! command -v openbox >/dev/null 2>&1; then
   exit 77
 fi
 config=$(mktemp -d)
-openbox --sm-disable --config-file /dev/null >"$config/log" 2>&1 &
+# Openbox's defaults, without the user's settings; an empty file would put a syntax-error
+# window in the middle of the screen.
+printf '<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc"/>\n' \
+  >"$config/rc.xml"
+openbox --sm-disable --config-file "$config/rc.xml" >"$config/log" 2>&1 &
 wm=$!
 # The window manager is ready once it has put its check window on the root window.
 ready=0

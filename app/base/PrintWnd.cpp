@@ -1,5 +1,11 @@
 #include "PrintWnd.h"
 
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMetaObject>
@@ -7,15 +13,23 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "BmpFile.h"
+#include "FileUtil.h"
+#include "Language.h"
 #include "LogWriter.h"
 #include "TextConvert.h"
 
 namespace {
+
+// What a failed print says after the file or printer it went to.
+constexpr int kTextNotStarted = 92905;
+constexpr int kTextNotFinished = 92906;
 
 std::mutex g_dialogLock;
 CPrintWnd::PrintDialogHandler g_dialog;
@@ -37,6 +51,54 @@ bool RunPrintDialog(QPrinter* printer, QWidget* parent) {
     return dialog.exec() == QDialog::Accepted;
 }
 
+// Everything written into a file, read from its start; false when it cannot be read.
+bool ReadWhole(int fd, QByteArray* bytes) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_size < 0 || st.st_size > (qint64(1) << 31) - 1)
+        return false;
+    bytes->resize(static_cast<qsizetype>(st.st_size));
+    qint64 done = 0;
+    while (done < st.st_size) {
+        const ssize_t n =
+            pread(fd, bytes->data() + done, static_cast<size_t>(st.st_size - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A PDF document as its writer ends it: the header at the start, the end-of-file mark last.
+bool IsWholePdf(const QByteArray& pdf) {
+    return pdf.startsWith("%PDF-") && pdf.right(64).contains("%%EOF");
+}
+
+// What the print system answered to the job this thread handed it last (Qt hands its jobs to
+// CUPS and does not look at the answer; CUPS keeps it for each thread): empty when it took the
+// job or none was handed over.
+QString PrintSystemRefusal() {
+    void* cups = dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!cups)
+        return {};
+    using LastError = int (*)();
+    using LastErrorText = const char* (*)();
+    const auto lastError = reinterpret_cast<LastError>(dlsym(cups, "cupsLastError"));
+    const auto lastErrorText = reinterpret_cast<LastErrorText>(dlsym(cups, "cupsLastErrorString"));
+    // Statuses from 0x0400 on are the client's and the server's errors.
+    constexpr int kFirstError = 0x0400;
+    QString refusal;
+    if (lastError && lastError() >= kFirstError) {
+        const char* text = lastErrorText ? lastErrorText() : nullptr;
+        refusal = text && *text
+                      ? QString::fromUtf8(text)
+                      : QStringLiteral("IPP status 0x%1").arg(lastError(), 4, 16, QLatin1Char('0'));
+    }
+    dlclose(cups);
+    return refusal;
+}
+
 }  // namespace
 
 void CPrintWnd::SetPrintDialogHandler(PrintDialogHandler handler) {
@@ -51,6 +113,7 @@ CPrintWnd::CPrintWnd(QWidget* parent) : QWidget(parent) {
 CPrintWnd::~CPrintWnd() {
     m_cancel.store(true);
     WaitForPrint();
+    CloseDocument();
 }
 
 void CPrintWnd::WaitForPrint() {
@@ -58,15 +121,37 @@ void CPrintWnd::WaitForPrint() {
         m_worker.join();
 }
 
-bool CPrintWnd::Print() {
+void CPrintWnd::CloseDocument() {
+    if (m_document >= 0)
+        ::close(m_document);
+    m_document = -1;
+    m_documentError = 0;
+}
+
+bool CPrintWnd::Print(QWidget* dialogOwner) {
     if (IsPrinting())
         return false;
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(QStringLiteral("Print"));
-    if (!RunPrintDialog(printer.get(), parentWidget()))
+    if (!RunPrintDialog(printer.get(), dialogOwner ? dialogOwner : parentWidget()))
         return false;
     // A fixed resolution, whatever the printer offers, so that pages look alike everywhere.
     printer->setResolution(kResolution);
+
+    // A PDF file: the writer writes into a file in memory, which becomes the chosen file once
+    // the document is whole. The writer itself would let a full disk cut it short unnoticed.
+    CloseDocument();
+    m_target.clear();
+    if (printer->outputFormat() == QPrinter::PdfFormat) {
+        m_target = printer->outputFileName();
+        m_document = memfd_create("korvane-print", MFD_CLOEXEC);
+        if (m_document < 0) {
+            m_documentError = errno;
+            KLOG(2, "print: no room in memory for the document: %s", std::strerror(errno));
+        } else {
+            printer->setOutputFileName(QStringLiteral("/proc/self/fd/%1").arg(m_document));
+        }
+    }
 
     // Resolutions and the font are taken here, on the UI thread.
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -85,24 +170,36 @@ bool CPrintWnd::Print() {
     m_printer = std::move(printer);
     m_cancel.store(false);
     m_worker = std::thread([this] {
-        const bool ok = PrintPages(m_printer.get());
+        Outcome outcome;
+        if (!m_target.isEmpty() && m_document < 0) {
+            outcome.kind = Outcome::kNotWritten;
+            outcome.error = m_documentError;
+        } else {
+            outcome = PrintPages(m_printer.get());
+            if (outcome.kind == Outcome::kPrinted && !m_target.isEmpty())
+                outcome = WriteDocument();
+        }
         QMetaObject::invokeMethod(
             this,
-            [this, ok] {
+            [this, outcome] {
                 WaitForPrint();
+                const QString why = Describe(outcome);
                 m_printer.reset();
-                emit PrintFinished(ok);
+                CloseDocument();
+                emit PrintFinished(outcome.kind == Outcome::kPrinted, why);
             },
             Qt::QueuedConnection);
     });
     return true;
 }
 
-bool CPrintWnd::PrintPages(QPrinter* printer) {
+CPrintWnd::Outcome CPrintWnd::PrintPages(QPrinter* printer) {
+    Outcome outcome;
     QPainter painter;
     if (!painter.begin(printer)) {
         KLOG(2, "print: the document could not be started");
-        return false;
+        outcome.kind = Outcome::kNotStarted;
+        return outcome;
     }
     painter.setFont(m_font);
     const QRect pageRect(0, 0, m_pageWidth, m_pageHeight);
@@ -114,11 +211,17 @@ bool CPrintWnd::PrintPages(QPrinter* printer) {
         lastPage = m_pageCount(painter, pageRect, scaleX, scaleY);
         painter.restore();
     }
-    if (lastPage <= 0)
+    if (lastPage <= 0) {
         KLOG(2, "print: the owner has no page to print");
+        outcome.kind = Outcome::kNotFinished;
+    }
     for (int page = 1; page <= lastPage; ++page) {
-        if (m_cancel.load() || (page > 1 && !printer->newPage())) {
-            lastPage = 0;
+        if (m_cancel.load()) {
+            outcome.kind = Outcome::kCancelled;
+            break;
+        }
+        if (page > 1 && !printer->newPage()) {
+            outcome.kind = Outcome::kNotFinished;
             break;
         }
         painter.save();
@@ -127,16 +230,74 @@ bool CPrintWnd::PrintPages(QPrinter* printer) {
         painter.restore();
         if (printer->printerState() == QPrinter::Error) {
             KLOG(2, "print: page %d failed", page);
-            lastPage = 0;
+            outcome.kind = Outcome::kNotFinished;
             break;
         }
     }
-    if (lastPage <= 0) {
+    if (outcome.kind != Outcome::kPrinted) {
         painter.end();
         printer->abort();
-        return false;
+        return outcome;
     }
-    return painter.end() && printer->printerState() != QPrinter::Error;
+    if (!painter.end() || printer->printerState() == QPrinter::Error) {
+        KLOG(2, "print: the document could not be finished");
+        outcome.kind = Outcome::kNotFinished;
+        return outcome;
+    }
+    // Sent to a printer: the job went to the print system as the painter ended.
+    if (m_target.isEmpty()) {
+        outcome.detail = PrintSystemRefusal();
+        if (!outcome.detail.isEmpty()) {
+            KLOG(2, "print: the print system refused the job: %s", qPrintable(outcome.detail));
+            outcome.kind = Outcome::kRefused;
+        }
+    }
+    return outcome;
+}
+
+CPrintWnd::Outcome CPrintWnd::WriteDocument() {
+    Outcome outcome;
+    QByteArray pdf;
+    if (!ReadWhole(m_document, &pdf) || !IsWholePdf(pdf)) {
+        KLOG(2, "print: the PDF writer did not finish %s", qPrintable(m_target));
+        outcome.kind = Outcome::kNotFinished;
+        return outcome;
+    }
+    // To a temporary name beside the chosen one, synced, then renamed over it.
+    errno = 0;
+    const FileReplace written =
+        ReplaceRegularFile(QFile::encodeName(m_target).toStdString(), pdf.constData(),
+                           static_cast<size_t>(pdf.size()));
+    if (written != FileReplace::kWritten) {
+        outcome.kind = Outcome::kNotWritten;
+        outcome.error = errno ? errno : EIO;
+        KLOG(2, "print: %s could not be written: %s", qPrintable(m_target),
+             std::strerror(outcome.error));
+    }
+    return outcome;
+}
+
+QString CPrintWnd::Describe(const Outcome& outcome) const {
+    // The file, or the printer, and then what failed.
+    const QString where = !m_target.isEmpty() ? m_target
+                          : m_printer         ? m_printer->printerName()
+                                              : QString();
+    const auto text = [](int number) { return CLanguage::Instance()->GetString(number); };
+    switch (outcome.kind) {
+        case Outcome::kPrinted:
+        case Outcome::kCancelled:
+            return {};
+        case Outcome::kNotStarted:
+            return where + QStringLiteral(": ") + text(kTextNotStarted);
+        case Outcome::kNotFinished:
+            return where + QStringLiteral(": ") + text(kTextNotFinished);
+        case Outcome::kNotWritten:
+            return where + QStringLiteral(": ") +
+                   QString::fromLocal8Bit(std::strerror(outcome.error ? outcome.error : EIO));
+        case Outcome::kRefused:
+            return where + QStringLiteral(": ") + outcome.detail;
+    }
+    return {};
 }
 
 // Pictures --------------------------------------------------------------------------------

@@ -10,9 +10,16 @@
 // says otherwise. Both must draw from what they hold (no widgets, no QPixmap) and keep that
 // unchanged until PrintFinished. A print can be cancelled; destroying the window cancels and
 // waits for the worker.
+//
+// Printed to a file, the document is made in memory and written like every other output of
+// the program: to a temporary name beside the chosen one, which it takes only once the whole
+// document is on the disk; a document the PDF writer did not finish, or a disk that does not
+// take it, leaves nothing new under the chosen name. Sent to a printer, the print system's
+// refusal of the job counts as a failure.
 
 #include <QFont>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -48,9 +55,10 @@ public:
     void SetOwner(PageCallback callback) { m_owner = std::move(callback); }
     void SetPageCount(PageCountCallback callback) { m_pageCount = std::move(callback); }
 
-    // Asks for the printer and starts printing: false when the dialog was cancelled, a print
-    // is running already or the document could not be started.
-    bool Print();
+    // Asks for the printer, with the print dialog over `dialogOwner` (this window's parent when
+    // null), and starts printing: false when the dialog was cancelled, a print is running
+    // already or the document could not be started.
+    bool Print(QWidget* dialogOwner = nullptr);
     bool IsPrinting() const { return m_worker.joinable(); }
     // Stops after the page being printed; the document is aborted.
     void CancelPrint() { m_cancel.store(true); }
@@ -74,11 +82,24 @@ public:
     static int WriteBmpFile(const char* path, const uint8_t* pixels, int width, int height);
 
 signals:
-    // Once per started print, on the UI thread: true when every page was printed.
-    void PrintFinished(bool ok);
+    // Once per started print, on the UI thread: true when every page was printed (and the
+    // file written, or the job taken by the print system). A failure says what failed and why
+    // in `why` ("<file>: No space left on device"); a cancelled print has none.
+    void PrintFinished(bool ok, const QString& why);
 
 private:
-    bool PrintPages(QPrinter* printer);
+    // What a print came to, found on the worker.
+    struct Outcome {
+        enum Kind { kPrinted, kCancelled, kNotStarted, kNotFinished, kNotWritten, kRefused };
+        Kind kind = kPrinted;
+        int error = 0;   // kNotWritten: the errno
+        QString detail;  // kRefused: the print system's words
+    };
+    Outcome PrintPages(QPrinter* printer);
+    // The document held in memory, written under the chosen file name.
+    Outcome WriteDocument();
+    QString Describe(const Outcome& outcome) const;
+    void CloseDocument();
 
     QFont m_font;
     int m_pageHeight = 0;
@@ -90,6 +111,10 @@ private:
     PageCallback m_owner;
     PageCountCallback m_pageCount;
     std::unique_ptr<QPrinter> m_printer;
+    // Printing to a file: the chosen name, and the file in memory the PDF writer writes.
+    QString m_target;
+    int m_document = -1;
+    int m_documentError = 0;  // why no file in memory could be made
     std::thread m_worker;
     std::atomic<bool> m_cancel{false};
 };

@@ -249,6 +249,12 @@ QString FormatDuration(int seconds) {
     return QString::asprintf("%02d:%02d", seconds / 60, seconds % 60);
 }
 
+int RoundedSeconds(int64_t milliseconds) {
+    if (milliseconds <= 0)
+        return 0;
+    return static_cast<int>(std::min<int64_t>((milliseconds + 500) / 1000, INT32_MAX));
+}
+
 QString FormatDurationShort(int seconds) {
     if (seconds < 60)
         return QString::asprintf("%ds", seconds);

@@ -91,6 +91,12 @@ void AppendWithSeparator(QString& text, const QString& piece, const QString& sep
 // 40000 + bit of each set bit 1 to 31 joined with ","; types without a text are left out.
 QString FormatAlarmTypes(uint32_t alarmWord);
 QString FormatAlarmTypes(const FileGroupRecord& group);
+// A recording's length, or a position in it, in whole seconds rounded to the nearest (0 for
+// less than half a second, negative times too): every length and position the operator reads
+// is rounded so. The readers that time a recording from its first to its last frame leave
+// out the last frame's own time (a 20 s recording at 25 pictures a second lasts 19.96 s from
+// first to last), which cutting down would turn into a whole second too few.
+int RoundedSeconds(int64_t milliseconds);
 // "hh:mm:ss" from one hour on, else "mm:ss".
 QString FormatDuration(int seconds);
 // "59s" under a minute, "mm:ss" under an hour, else "hh:mm:ss".

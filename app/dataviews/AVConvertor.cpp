@@ -76,3 +76,10 @@ void CAVConvertor::CloseConvert() {
     m_engine.CloseConvert(m_handle);
     m_handle = 0;
 }
+
+int CAVConvertor::OutputError() const {
+    int32_t error = 0;
+    if (m_handle == 0 || m_engine.GetConvertError(m_handle, &error) != 0)
+        return 0;
+    return error;
+}

@@ -30,6 +30,9 @@ public:
     bool StopConvert();
     void CloseConvert();
     bool IsOpen() const { return m_handle != 0; }
+    // Why the output failed, as the system said (errno: a full disk, a read-only folder); 0
+    // when nothing is open, it did not fail, or the engine knows no such reason.
+    int OutputError() const;
 
 private:
     int OpenOnce(const char* key, const char (*paths)[AVPLAY_PATH_SIZE], const int32_t* channels,

@@ -21,6 +21,9 @@ public:
     }
     int32_t StopConvert(AVPLAY_HANDLE handle) override { return AVPLAY_StopConvert(handle); }
     int32_t CloseConvert(AVPLAY_HANDLE handle) override { return AVPLAY_CloseConvert(handle); }
+    int32_t GetConvertError(AVPLAY_HANDLE handle, int32_t* systemError) override {
+        return AVPLAY_GetConvertError(handle, systemError);
+    }
 };
 
 }  // namespace

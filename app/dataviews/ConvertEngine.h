@@ -21,6 +21,12 @@ public:
                                  const char* outputPath, int32_t value) = 0;
     virtual int32_t StopConvert(AVPLAY_HANDLE handle) = 0;
     virtual int32_t CloseConvert(AVPLAY_HANDLE handle) = 0;
+    // Why the output failed, as the system said (errno); a stand-in that knows no reason
+    // gives none (0).
+    virtual int32_t GetConvertError(AVPLAY_HANDLE, int32_t* systemError) {
+        *systemError = 0;
+        return 1;
+    }
 };
 
 // The linked engine.

@@ -80,22 +80,27 @@ void CDlgConvert::Report(int number, const QString& detail, unsigned sign) {
 void CDlgConvert::Fail(int number, const QString& detail) {
     m_failed = true;
     m_queue.clear();
-    if (number) {
-        Report(number, detail, MB_ICONWARNING);
-        KLOG(2, "conversion: %s %s", Text(number).toUtf8().constData(),
-             detail.toUtf8().constData());
-    }
-    // Files of this run that were cut before are named too, not left unsaid.
+    // Files of this run that were cut before are named too, not left unsaid, and first: their
+    // failure came first.
     if (m_report && !m_notWhole.empty())
         AfxMessageBox(NotWholeText(), MB_OK | MB_ICONWARNING, this);
+    if (number) {
+        KLOG(2, "conversion: %s %s", Text(number).toUtf8().constData(),
+             detail.toUtf8().constData());
+        Report(number, detail, MB_ICONWARNING);
+    }
 }
 
-void CDlgConvert::FileNotWhole(int reason, const QString& detail) {
+QString CDlgConvert::WhyText(int reason, int systemError) const {
+    return systemError ? QString::fromLocal8Bit(std::strerror(systemError)) : Text(reason);
+}
+
+void CDlgConvert::FileNotWhole(int reason, int systemError, const QString& detail) {
     m_failed = true;
-    m_notWhole.emplace_back(LastOutput(), reason);
+    m_notWhole.emplace_back(LastOutput(), WhyText(reason, systemError));
     SetLastOutput(LastOutput(), WithPath(Text(kTextIncompleteHolds), HeldText()));
     KLOG(2, "conversion: %s is not whole (%s%s%s); what was written is kept under that name",
-         LastOutput().toUtf8().constData(), Text(reason).toUtf8().constData(),
+         LastOutput().toUtf8().constData(), m_notWhole.back().second.toUtf8().constData(),
          detail.isEmpty() ? "" : ": ", detail.toUtf8().constData());
 }
 
@@ -118,8 +123,8 @@ QString CDlgConvert::NotWholeText() const {
     if (m_notWhole.empty())
         return QString();
     QString text = Text(kTextFilesNotWhole);
-    for (const auto& [path, reason] : m_notWhole)
-        text += QStringLiteral("\n%1: %2").arg(path, Text(reason));
+    for (const auto& [path, why] : m_notWhole)
+        text += QStringLiteral("\n%1: %2").arg(path, why);
     return text;
 }
 
@@ -147,9 +152,9 @@ void CDlgConvert::SetTimeSpan(int startSecond, int endSecond) {
     const int64_t durationMs = m_group.durationMs;
     const bool startInside =
         startSecond >= 0 && static_cast<int64_t>(startSecond) * 1000 < durationMs;
-    StartPicker()->setDateTime(startInside ? FileStart().addSecs(startSecond) : FileStart());
     const bool endInside = endSecond >= 0 && static_cast<int64_t>(endSecond) * 1000 <= durationMs;
-    EndPicker()->setDateTime(endInside ? FileStart().addSecs(endSecond) : FileEnd());
+    SetPickers(startInside ? FileStart().addSecs(startSecond) : FileStart(),
+               endInside ? FileStart().addSecs(endSecond) : FileEnd());
 }
 
 void CDlgConvert::FillAudioCombo(const std::vector<int>& rows, bool keepChoice) {
@@ -192,7 +197,7 @@ void CDlgConvert::StopByOperator() {
          LastOutput().toUtf8().constData(), HeldText().toUtf8().constData());
     if (!finished) {
         m_failed = true;
-        m_notWhole.emplace_back(LastOutput(), kTextNotFinished);
+        m_notWhole.emplace_back(LastOutput(), WhyText(kTextNotFinished, m_outputError));
     }
     if (m_report && !m_notWhole.empty())
         AfxMessageBox(NotWholeText(), MB_OK | MB_ICONWARNING, this);
@@ -212,9 +217,8 @@ void CDlgConvert::StartStop(int report) {
     // A new run: the bar of the run before goes, also when this one is refused.
     Progress()->setValue(0);
     const std::vector<int> rows = CheckedRows();
-    const gpsexport::Check check =
-        gpsexport::CheckExport(static_cast<int>(rows.size()), StartPicker()->dateTime(),
-                               EndPicker()->dateTime(), FileStart(), FileEnd());
+    const gpsexport::Check check = gpsexport::CheckExport(
+        static_cast<int>(rows.size()), PickedStart(), PickedEnd(), FileStart(), FileEnd());
     if (check != gpsexport::kCheckOk) {
         Fail(check);
         if (check == gpsexport::kCheckNoChannel)
@@ -277,11 +281,11 @@ bool CDlgConvert::ConvertBlock(const std::vector<int>& rows, bool reencode, int 
                 kResolutionColumn, QStringLiteral("%1 X %2").arg(widths[i]).arg(heights[i]));
     }
 
-    m_startSeconds = gpsexport::RoundedSeconds(FileStart(), StartPicker()->dateTime());
-    m_endSeconds = gpsexport::RoundedSeconds(FileStart(), EndPicker()->dateTime());
+    m_startSeconds = gpsexport::RoundedSeconds(FileStart(), PickedStart());
+    m_endSeconds = gpsexport::RoundedSeconds(FileStart(), PickedEnd());
     const QString source =
         convertplan::SourceName(List()->topLevelItem(rows[0])->text(PathColumn()), FileStart(),
-                                StartPicker()->dateTime(), m_startSeconds);
+                                PickedStart(), m_startSeconds);
 
     m_tags.push_back(std::make_unique<RunTag>(RunTag{m_messages.Id(), ++m_run}));
     m_convertor.SetConvertCallBack(m_tags.back().get(), &CDlgConvert::OnConvertCallBack);
@@ -313,10 +317,12 @@ bool CDlgConvert::ConvertBlock(const std::vector<int>& rows, bool reencode, int 
     const QString writing = convertplan::PartialPath(path);
     const int twoFrames = std::max(0, CSetting::Instance()->GetTwoFrameDiffTime());
     if (!m_convertor.StartConvert(m_startSeconds * 1000, m_endSeconds * 1000, writing, twoFrames)) {
+        // Why, as the engine found it writing the file's start (a full disk, no right).
+        const int error = m_convertor.OutputError();
         SetLastOutput(QString());
         StopConversion();
         QFile::remove(writing);  // the empty file made for it
-        Fail(11094, writing);
+        Fail(11094, error ? QStringLiteral("%1: %2").arg(path, WhyText(0, error)) : path);
         return false;
     }
     m_final = path;
@@ -329,6 +335,7 @@ bool CDlgConvert::ConvertBlock(const std::vector<int>& rows, bool reencode, int 
 
 bool CDlgConvert::StopConversion() {
     const bool finished = m_convertor.StopConvert();
+    m_outputError = m_convertor.OutputError();
     ShowBusy(false, {m_naming});
     m_convertor.CloseConvert();
     return finished;
@@ -366,9 +373,9 @@ void CDlgConvert::OnMessage(CMessageEvent& message) {
             m_doneMs = std::max<int64_t>(m_doneMs, static_cast<int64_t>(m_endSeconds) * 1000);
             QString why;
             if (!StopConversion()) {
-                FileNotWhole(kTextNotFinished);
+                FileNotWhole(kTextNotFinished, m_outputError);
             } else if (!convertplan::PutInPlace(LastOutput(), m_final, &why)) {
-                FileNotWhole(kTextNotFinished, why);
+                FileNotWhole(kTextNotFinished, 0, why);
             } else {
                 Progress()->setValue(100);
                 SetLastOutput(m_final);
@@ -379,8 +386,10 @@ void CDlgConvert::OnMessage(CMessageEvent& message) {
             // The output refused a write, or the recording ended early: what was written
             // stays and plays, and the end of the run names the file and why.
             StopConversion();
-            FileNotWhole(value == AVPLAY_CONVERT_SOURCE_ENDED ? kTextSourceEnded
-                                                              : kTextWriteRefused);
+            if (value == AVPLAY_CONVERT_SOURCE_ENDED)
+                FileNotWhole(kTextSourceEnded);
+            else
+                FileNotWhole(kTextWriteRefused, m_outputError);
             break;
         default:
             return;

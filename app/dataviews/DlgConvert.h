@@ -88,9 +88,13 @@ private:
     void StartStop(int report);
     // The operator stopped the run (the stop button, or closing the dialog).
     void StopByOperator();
-    // The file just closed is not whole: remembered with why, and shown with what it holds
-    // under its partial name; `detail` goes to the log.
-    void FileNotWhole(int reason, const QString& detail = QString());
+    // The file just closed is not whole: remembered with why (the system's reason when it gave
+    // one, else the text `reason`), and shown with what it holds under its partial name;
+    // `detail` goes to the log.
+    void FileNotWhole(int reason, int systemError = 0, const QString& detail = QString());
+    // Why a file failed: the system's own words (`systemError`, errno) when it gave them, else
+    // the text `reason`.
+    QString WhyText(int reason, int systemError) const;
     // How much of the span the last output holds, as "00:00:12 / 00:01:00, 2.3 MB".
     QString HeldText() const;
     // The list of files not written whole, with why; empty when none.
@@ -120,8 +124,9 @@ private:
     QString m_final;  // the name the file being written gets once whole
     uint32_t m_run = 0;
     uint32_t m_runSerial = 0;
-    // The files of this run that are not whole, and the text of why.
-    std::vector<std::pair<QString, int>> m_notWhole;
+    // The files of this run that are not whole, and why.
+    std::vector<std::pair<QString, QString>> m_notWhole;
+    int m_outputError = 0;  // the system's reason of the last stopped block's output failure
     int64_t m_doneMs = -1;  // the engine's last position, ms from the recording's start
     int m_startSeconds = 0;
     int m_endSeconds = 0;

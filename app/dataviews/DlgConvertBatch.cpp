@@ -112,8 +112,10 @@ QString CDlgConvertBatch::StateText(int state) {
         case kConverting:
             return Text(11072);
         case kConverted:
-        case kLeftOver:
             return Text(11073);
+        case kLeftOver:
+            // Left by a stopped run: not converted, and not shown as if it were.
+            return Text(kTextLeftOver);
         case kFailed:
             return Text(kTextFailed);
         default:

@@ -63,6 +63,7 @@ public:
         kTextFinishedWithFailures = 92807,
         kTextHandConversionRuns = 92813,
         kTextNoEntryChosen = 92830,  // the conversion button with no entry selected
+        kTextLeftOver = 92831,       // an entry a stopped run did not reach
     };
 
     // `engine`: null for the linked engine (tests hand a stand-in).

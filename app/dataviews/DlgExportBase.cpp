@@ -202,9 +202,38 @@ void CDlgExportBase::ShowFileGroup(const FileGroupRecord& group) {
     m_fileEnd = gpsexport::FileEnd(group);
     m_span->setText(m_fileStart.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss - ")) +
                     m_fileEnd.toString(QStringLiteral("HH:mm:ss")));
-    m_start->setDateTime(m_fileStart);
-    m_end->setDateTime(m_fileEnd);
+    SetPickers(m_fileStart, m_fileEnd);
     m_progress->setValue(0);
+}
+
+void CDlgExportBase::SetPickers(const QDateTime& start, const QDateTime& end) {
+    m_setStart = start;
+    m_setEnd = end;
+    m_start->setDateTime(start);
+    m_end->setDateTime(end);
+}
+
+namespace {
+
+// What a picker shows, in whole seconds from the file's start: its time with the file start's
+// part of a second, unless it still holds the time the dialog set.
+QDateTime Picked(const QDateTimeEdit* picker, const QDateTime& set, const QDateTime& fileStart) {
+    const QDateTime held = picker->dateTime();
+    if (held == set)
+        return held;
+    const QTime t = held.time();
+    return QDateTime(held.date(), QTime(t.hour(), t.minute(), t.second(), fileStart.time().msec()),
+                     held.timeSpec());
+}
+
+}  // namespace
+
+QDateTime CDlgExportBase::PickedStart() const {
+    return Picked(m_start, m_setStart, m_fileStart);
+}
+
+QDateTime CDlgExportBase::PickedEnd() const {
+    return Picked(m_end, m_setEnd, m_fileStart);
 }
 
 void CDlgExportBase::ShowBusy(bool busy, const std::vector<QWidget*>& more) {

@@ -98,6 +98,12 @@ public:
     // The file's start and end as the pickers hold them.
     const QDateTime& FileStart() const { return m_fileStart; }
     const QDateTime& FileEnd() const { return m_fileEnd; }
+    // The start and end of the span as the operator reads them in the pickers. A picker still
+    // holding the time the dialog set gives it exactly; one the operator changed counts in the
+    // whole seconds it shows from the file's start, so that a part of a second the dialog's own
+    // time had (the file may end within a second) does not stay hidden in a typed time.
+    QDateTime PickedStart() const;
+    QDateTime PickedEnd() const;
 
 public slots:
     void reject() override;
@@ -122,6 +128,9 @@ protected:
     // Fills the list (channel, empty middle columns, path; every row checked), the span text
     // and the pickers from the group, and sets the progress to 0.
     void ShowFileGroup(const FileGroupRecord& group);
+    // Sets the pickers to the span's start and end (what PickedStart and PickedEnd give while
+    // the operator leaves them).
+    void SetPickers(const QDateTime& start, const QDateTime& end);
     // The controls as a job starts or ends: 1011's text, the pickers, combo, box and browse
     // button enabled while idle; `more` too.
     void ShowBusy(bool busy, const std::vector<QWidget*>& more = {});
@@ -161,5 +170,7 @@ private:
     QLabel* m_span;
     QDateTime m_fileStart;
     QDateTime m_fileEnd;
+    QDateTime m_setStart;  // what the dialog last set the pickers to
+    QDateTime m_setEnd;
     CBrowseFolder m_browse;
 };

@@ -91,7 +91,8 @@ CDlgGetPicture::CDlgGetPicture(QWidget* parent, const MapFunctions& map)
     m_mapHost = new QWidget(this);
     m_mapHost->setObjectName(QStringLiteral("static1020"));
     m_print = new CPrintWnd(this);
-    connect(m_print, &CPrintWnd::PrintFinished, this, [this](bool ok) { OnPrintFinished(ok); });
+    connect(m_print, &CPrintWnd::PrintFinished, this,
+            [this](bool ok, const QString& why) { OnPrintFinished(ok, why); });
     for (int i = 0; i < kPictureWindows; ++i) {
         auto* picture = new CWndImg(this);
         picture->setObjectName(QStringLiteral("picture%1").arg(IDC_FIRST_PICTURE + i));
@@ -164,9 +165,16 @@ bool CDlgGetPicture::OnInitDialog() {
     m_notes->SetOwner(this);
     m_notes->SetPicture(visible > 0 ? m_bases[0] + QStringLiteral(".bmp") : QString());
     Place();
-    m_notes->show();
     OnSizeHook(0, width(), height());
     return true;
+}
+
+void CDlgGetPicture::setVisible(bool visible) {
+    CDlgPopupBase::setVisible(visible);
+    // The notes are mapped after the sheet: a window manager that met them first would take
+    // them for a window of their own and stack them under the program's window.
+    if (visible && isVisible() && m_notes && !m_closed)
+        m_notes->show();
 }
 
 void CDlgGetPicture::Place() {
@@ -315,14 +323,18 @@ void CDlgGetPicture::PrintSheet() {
     });
     m_print->SetOwner([sheet](int page, QPainter& painter, const QRect& rect, double sx,
                               double sy) { OnPrintPage(page, painter, rect, sx, sy, *sheet); });
-    if (!m_print->Print())
+    // The print dialog belongs to the notes window, where Print was pressed.
+    if (!m_print->Print(m_notes))
         DeleteSnapshot();
 }
 
-void CDlgGetPicture::OnPrintFinished(bool ok) {
+void CDlgGetPicture::OnPrintFinished(bool ok, const QString& why) {
     DeleteSnapshot();
-    if (!ok && !m_closed)
-        AfxMessageBox(92904, MB_OK | MB_ICONWARNING, this);
+    if (ok || m_closed)
+        return;
+    // What failed and why, over the notes window where Print was pressed.
+    AfxMessageBox(why.isEmpty() ? Text(92904) : Text(92904) + QLatin1Char('\n') + why,
+                  MB_OK | MB_ICONWARNING, m_notes ? static_cast<QWidget*>(m_notes) : this);
 }
 
 void CDlgGetPicture::DeleteSnapshot() {

@@ -110,6 +110,9 @@ public:
 
 public slots:
     void done(int result) override;
+    // Shows the notes window once the sheet is shown: a window manager sees the notes belong to
+    // a sheet it already keeps and stacks them above it.
+    void setVisible(bool visible) override;
 
 protected:
     bool OnInitDialog() override;
@@ -119,7 +122,7 @@ protected:
 private:
     void OnMessage(CMessageEvent& message);
     void OnMapTimer();
-    void OnPrintFinished(bool ok);
+    void OnPrintFinished(bool ok, const QString& why);
     void Place();
     int VisiblePictures() const;
     void DeleteSnapshot();

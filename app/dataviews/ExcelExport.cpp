@@ -120,25 +120,30 @@ QString ExcelRowStatement(const void* block, int length, uint64_t time) {
            values.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-bool InsertExcelRow(CDatabase* database, const void* block, int length, uint64_t time) {
+bool InsertExcelRow(CDatabase* database, const void* block, int length, uint64_t time,
+                    QString* why) {
     if (!database)
         return true;
     try {
         database->ExecuteSQL(ExcelRowStatement(block, length, time));
     } catch (const CDBException& e) {
         KLOG(2, "workbook row: %s", e.what());
+        if (why)
+            *why = e.Reason();
         return false;
     }
     return true;
 }
 
-bool CloseExcel(std::unique_ptr<CDatabase> database) {
+bool CloseExcel(std::unique_ptr<CDatabase> database, QString* why) {
     if (!database)
         return true;
     try {
         database->Close();
     } catch (const CDBException& e) {
         KLOG(2, "workbook close: %s", e.what());
+        if (why)
+            *why = e.Reason();
         return false;
     }
     return true;

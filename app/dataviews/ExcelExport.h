@@ -27,7 +27,11 @@ std::unique_ptr<CDatabase> OpenExcel(const QString& path, bool* exists = nullptr
 // The INSERT statement of one block: the `length` bytes delivered (a part is read only when
 // they cover it) and its time in microseconds from the recording's start.
 QString ExcelRowStatement(const void* block, int length, uint64_t time);
-// Writes the block's row; true for a null database, false when the statement failed.
-bool InsertExcelRow(CDatabase* database, const void* block, int length, uint64_t time);
-// Writes and closes the workbook; false when it could not be written. Null does nothing.
-bool CloseExcel(std::unique_ptr<CDatabase> database);
+// Writes the block's row; true for a null database, false when the statement failed (`why`
+// gets the layer's reason).
+bool InsertExcelRow(CDatabase* database, const void* block, int length, uint64_t time,
+                    QString* why = nullptr);
+// Writes and closes the workbook; false when it could not be written (`why` gets the layer's
+// reason, such as "the workbook cannot be written: No space left on device"). Null does
+// nothing.
+bool CloseExcel(std::unique_ptr<CDatabase> database, QString* why = nullptr);

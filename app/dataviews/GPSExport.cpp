@@ -69,8 +69,8 @@ void CGPSExport::OnStartStop() {
         return;
     }
     const auto type = static_cast<CGpsExportJob::Type>(Combo()->currentData().toInt());
-    Apply(m_job.Start(CheckedRows(), AllInOneBox()->isChecked(), type, StartPicker()->dateTime(),
-                      EndPicker()->dateTime(), OutputFolder(true)));
+    Apply(m_job.Start(CheckedRows(), AllInOneBox()->isChecked(), type, PickedStart(), PickedEnd(),
+                      OutputFolder(true)));
 }
 
 void CGPSExport::StopExport() {

@@ -23,6 +23,7 @@ struct CGpsExportJob::RunState {
     int spanMs = 1;
     int lastPercent = 0;  // used on the library's thread only
     std::unique_ptr<CDatabase> database;
+    QString rowWhy;  // why a row failed: written before rowFailed is set, read after
     std::atomic<bool> rowFailed{false};
 };
 
@@ -99,6 +100,7 @@ CGpsExportJob::Step CGpsExportJob::Start(const std::vector<int>& checkedRows, bo
 }
 
 CGpsExportJob::Step CGpsExportJob::Export(const std::vector<int>& rows) {
+    m_why.clear();
     const QByteArray folder = m_gpsFolder.toUtf8();
     if (m_gpsFolder.isEmpty() || !CreateFolderPath(folder.toStdString()))
         return Step{kTextNoFolder};
@@ -196,11 +198,17 @@ bool CGpsExportJob::Finish(bool stopped, QString* kept) {
         KLOG(2, "GPS export: a callback did not return; its workbook is left open");
         return false;
     }
-    if (m_state->rowFailed.load())
+    if (m_state->rowFailed.load()) {
         ok = false;
+        m_why = m_state->rowWhy;
+    }
     const bool workbook = m_state->database != nullptr;
-    if (!CloseExcel(std::move(m_state->database)))
+    QString closeWhy;
+    if (!CloseExcel(std::move(m_state->database), &closeWhy)) {
         ok = false;
+        if (m_why.isEmpty())
+            m_why = closeWhy;
+    }
     m_state.reset();
     if (ok && workbook && stopped && kept) {
         // The workbook holds the rows up to the stop: it goes under its partial name.
@@ -239,7 +247,12 @@ CGpsExportJob::Step CGpsExportJob::Failed(int text, GPSEXPORT_HANDLE handle,
     char why[GPSEXPORT_PATH_SIZE + 128] = {};
     if (m_calls.GetErrorText && handle)
         m_calls.GetErrorText(handle, why, sizeof why);
-    step.detail = why[0] ? AnsiToQString(why) : file;
+    if (why[0])
+        step.detail = AnsiToQString(why);
+    else if (!m_why.isEmpty())
+        step.detail = QStringLiteral("%1: %2").arg(file, m_why);
+    else
+        step.detail = file;
     KLOG(2, "GPS export failed: %s", step.detail.toUtf8().constData());
     return step;
 }
@@ -253,10 +266,10 @@ CGpsExportJob::Step CGpsExportJob::OnNotify(const CMessageEvent& message) {
         case kNotifyProgress:
             return Step{kTextNone, static_cast<int>(std::min<uint32_t>(value, 100))};
         case kNotifyRowFailed: {
-            Step step = Failed(kTextWriteFailed, m_handle, m_output);
             Finish();
             m_queue.clear();
-            return step;
+            // The workbook's own reason: the library wrote no file of its own.
+            return Failed(kTextWriteFailed, 0, m_output);
         }
         case kNotifyEnded:
             break;
@@ -290,7 +303,7 @@ void CGpsExportJob::OnFrame(int32_t, const FrameInfoBlock* block, int32_t length
     auto* s = static_cast<RunState*>(user);
     if (s->rowFailed.load())
         return;
-    if (s->database && !InsertExcelRow(s->database.get(), block, length, time)) {
+    if (s->database && !InsertExcelRow(s->database.get(), block, length, time, &s->rowWhy)) {
         // The dialog stops the export: a callback never calls into its own export.
         s->rowFailed.store(true);
         PostMessageTo(s->receiver, WM_CONVERT_NOTIFY, kNotifyRowFailed, NotifyParam(s->run, 0));

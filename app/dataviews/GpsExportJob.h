@@ -119,6 +119,7 @@ private:
     gpsexport::SpanMs m_span;
     QString m_gpsFolder;
     QString m_output;  // the running export's output file
+    QString m_why;     // why the workbook of the last export failed, as its layer says
     GPSEXPORT_HANDLE m_handle = 0;
     uint32_t m_run = 0;
     std::shared_ptr<RunState> m_state;  // what the callbacks of the running export use

@@ -21,9 +21,7 @@ enum class PictureSaveResult {
 
 // Copies `base` + ".jpg" or `base` + ".bmp" to `path`, by the path's extension (any case); a
 // path without one gets the extension of `selectedFilter` ("JPG File (*.jpg)" or
-// "BMP File(*.bmp)"). The copy is written to a temporary file beside `path`, synced and
-// renamed over it, so a failure (a full disk included) leaves what was there and nothing
-// new; it is never written onto the source itself, and an empty source is a failure.
+// "BMP File(*.bmp)"). The copy is made as CopyPictureFile makes it: whole or not at all.
 // `savedPath` gets the path written; `why` what failed and why ("<file>: No space left on
 // device").
 PictureSaveResult SavePictureCopy(const QString& base, QString path, const QString& selectedFilter,

@@ -47,7 +47,7 @@ void CWndChannelRecord::UpdateRecords() {
     for (const FileGroupCopy& copy : list) {
         const FileGroupRecord& g = copy.group;
         const int start = g.start.wHour * 3600 + g.start.wMinute * 60 + g.start.wSecond;
-        const ColorCellSpan span{start, start + std::max(0, g.durationMs) / 1000,
+        const ColorCellSpan span{start, start + RoundedSeconds(g.durationMs),
                                  g.eventFlag == 0 ? kPlainColour : kEventColour};
         m_summary.AddSpan(span);
         const int count = std::clamp(g.count, 0, int(AV_MAX_GROUP_FILES));
@@ -60,6 +60,16 @@ void CWndChannelRecord::UpdateRecords() {
         }
     }
     SetRowCount(std::clamp(highest + 1, int(kMinRows), int(kBars)));
+    UpdateCursorText();
+}
+
+void CWndChannelRecord::SetShownDay(int year, int month, int day) {
+    SYSTEMTIME midnight{};
+    midnight.wYear = static_cast<uint16_t>(year);
+    midnight.wMonth = static_cast<uint16_t>(month);
+    midnight.wDay = static_cast<uint16_t>(day);
+    m_shownDate = midnight;
+    m_fileStart = midnight;
     UpdateCursorText();
 }
 

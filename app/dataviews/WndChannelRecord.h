@@ -28,6 +28,9 @@ public:
     // + 1, from 4 to 16.
     void UpdateRecords();
     void ClearRecords();
+    // The day the bars stand for, shown before any recording of it is drawn (and when none
+    // is): the list chosen is that day's.
+    void SetShownDay(int year, int month, int day);
     void SetRowCount(int rows);
 
     int GetRowCount() const { return m_rowCount; }

@@ -316,7 +316,9 @@ void CWndCurveBase::OnMessage(CMessageEvent& message) {
     if (int(message.WParam()) == kTimeSliderId) {
         m_scale.SetViewEnd(position);
         RefreshView(true);
-    } else if (type == WM_SLIDER_CLICK) {
+    } else {
+        // The rows follow the vertical slider's thumb while it is dragged, as after a click:
+        // rows that stood still under a moving thumb would show other rows than it names.
         OnVScroll(int(message.LParam()));
     }
 }

@@ -189,7 +189,20 @@ void CDlgTop::paintEvent(QPaintEvent*) {
 bool CDlgTop::BeginDrag(const QPoint& global) {
     if (MainWindowFillsScreen())
         return false;
-    return m_drag.BeginMove(MainWindow(), global);
+    return m_drag.BeginMove(MainWindow(), global, TitleButtonsInWindow());
+}
+
+QRect CDlgTop::TitleButtonsInWindow() const {
+    QRect buttons;
+    for (const CCxTressloButton* button : {m_btnConfig, m_btnMin, m_btnReposition, m_btnClose}) {
+        if (button->isVisibleTo(this))
+            buttons |= button->geometry();
+    }
+    if (buttons.isEmpty())
+        return buttons;
+    // With the bar's edge above them, so that the window's top stays on the screen too.
+    buttons.setTop(0);
+    return QRect(mapTo(MainWindow(), buttons.topLeft()), buttons.size());
 }
 
 void CDlgTop::mousePressEvent(QMouseEvent* event) {

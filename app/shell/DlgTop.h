@@ -62,6 +62,10 @@ public:
     bool BeginDrag(const QPoint& global);
 
     CCxTressloButton* Button(int id) const;
+    // The title buttons that are shown (settings, minimise, restore, close), together with the
+    // bar's edge above them, in the main window's coordinates: a drag of the main window never
+    // takes them off the screen.
+    QRect TitleButtonsInWindow() const;
     const QString& GetTitle() const { return m_strTitle; }
     // The normal picture of the reposition button now.
     const QString& RepositionPicture() const { return m_repositionPicture; }

@@ -757,6 +757,7 @@ void CFolderSearch::OnSearchFailed(uintptr_t, int result, const QString& path) {
     m_openedFile.clear();
     // The folder searched holds nothing to list: the lists of the folder before go too.
     m_playList.clear();
+    m_hidden = 0;
     ShowPlayList();
     ShowMessage(10501);
 }
@@ -854,11 +855,20 @@ void CFolderSearch::RefreshList(int flag) {
     const int64_t start = SystemTimeToTime64(dayStart, false);
     const int64_t end = start > 0 ? start + 86399 : 0;
     FileGroupList list;
+    FileGroupList day;
     {
         std::lock_guard<std::mutex> guard(m_state->lock);
         FilterGroups(m_state->a, &list, start, end, alarmType, hourMask, alarmOnly);
+        FilterGroups(m_state->a, &day, start, end, -1, -1, false);
     }
+    // The filters stay as the operator set them, for another day or folder too: the page says
+    // how many of the day's recordings they leave out, so that an empty list is not taken
+    // for an empty day.
+    m_hidden = static_cast<int>(day.size() > list.size() ? day.size() - list.size() : 0);
     m_playList = std::move(list);
+    // The bars stand for the day chosen, also when it lists nothing.
+    if (m_views.channelBar)
+        m_views.channelBar->ShowDay(m_year, m_month, m_day);
     ShowPlayList();
     if (!m_playList.empty()) {
         StartThumbnails();
@@ -876,6 +886,7 @@ void CFolderSearch::ShowPlayList() {
     if (m_views.preview) {
         m_views.preview->ResetThumbnails();
         m_views.preview->SetFileGroups(m_playList);
+        m_views.preview->SetHiddenCount(m_hidden);
     }
     if (m_views.videoPanel)
         m_views.videoPanel->SetPickerList(m_playList);

@@ -190,4 +190,6 @@ private:
     std::recursive_mutex m_handOverLock;
     std::function<bool(int*, QString*)> m_handOverReader;
     FileGroupList m_playList;
+    // The day's recordings the filters leave out of the play list.
+    int m_hidden = 0;
 };

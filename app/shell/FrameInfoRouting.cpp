@@ -95,7 +95,8 @@ int PostFrameInfo(const uint8_t* data, int32_t length, uint64_t time) {
         if (post.message == WM_GPS_INFO) {
             const GpsInfo gps =
                 ReadPart<GpsInfo>(reinterpret_cast<const uint8_t*>(post.part.constData()));
-            LogText(2, QStringLiteral("GpsAngle:%1").arg(gps.direction));
+            // A line for every fix (one a second): a tracing aid, below the default level.
+            LogText(kFixTraceLevel, QStringLiteral("GpsAngle:%1").arg(gps.direction));
         }
         if (PostMessageTo(kReceiverMainDialog, post.message, std::move(post.part),
                           std::move(post.time)))

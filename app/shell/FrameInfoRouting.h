@@ -33,6 +33,10 @@ struct FrameInfoPost {
 // The parts of one block in the order the callback posts them.
 std::vector<FrameInfoPost> SplitFrameInfo(const uint8_t* data, int32_t length, uint64_t time);
 
+// The log level of the direction line written for each valid fix ("GpsAngle:<degrees>"):
+// below the default level 2, so it is written only when the log is set to trace.
+constexpr int kFixTraceLevel = 1;
+
 // Copies the parts out of `data` and posts them to the main dialog; a block whose post
 // fails is dropped. Returns the number of parts posted.
 int PostFrameInfo(const uint8_t* data, int32_t length, uint64_t time);

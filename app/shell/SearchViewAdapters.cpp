@@ -133,6 +133,10 @@ void CChannelRecordAdapter::SetGroups(const FileGroupList& list) {
     m_bar->ClearRecords();
 }
 
+void CChannelRecordAdapter::ShowDay(int year, int month, int day) {
+    m_bar->SetShownDay(year, month, day);
+}
+
 void CChannelRecordAdapter::UpdateRecords() {
     m_bar->UpdateRecords();
 }

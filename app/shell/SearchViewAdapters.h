@@ -99,6 +99,7 @@ public:
     // The bar draws recordings, not events.
     void SetEvents(const std::vector<QByteArray>&) override {}
     void SetGroups(const FileGroupList& list) override;
+    void ShowDay(int year, int month, int day) override;
     void UpdateRecords() override;
     void SetIoNames(const AVIOName& names) override;
 

@@ -113,6 +113,8 @@ public:
     virtual ~IChannelRecordBar() = default;
     virtual void SetEvents(const std::vector<QByteArray>& events) = 0;
     virtual void SetGroups(const FileGroupList& list) = 0;
+    // The day the list is of (the calendar's), whether or not it holds a recording.
+    virtual void ShowDay(int /*year*/, int /*month*/, int /*day*/) {}
     virtual void UpdateRecords() = 0;
     virtual void SetIoNames(const AVIOName& names) = 0;
 };

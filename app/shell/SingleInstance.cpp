@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,10 @@ constexpr int kMaxMessage = kHeaderSize + CSingleInstance::kMaxPathChars * 4;
 constexpr char kTaken = 'A';
 constexpr int kPeerTimeoutMs = 5000;
 const char* const kBufferProperty = "handOverBuffer";
+// Characters of a display's host name kept in its lock's name.
+constexpr int kMaxHostChars = 64;
+
+QString g_displayArgument;
 
 QByteArray Encode(const CSingleInstance::HandOver& handOver) {
     const QByteArray path = handOver.path.toUtf8();
@@ -36,10 +41,59 @@ QByteArray Encode(const CSingleInstance::HandOver& handOver) {
 
 }  // namespace
 
-CSingleInstance::CSingleInstance(const QString& folder, QObject* parent)
-    : QObject(parent), m_folder(folder.isEmpty() ? DefaultFolder() : folder) {
+CSingleInstance::CSingleInstance(const QString& folder, const QString& display, QObject* parent)
+    : QObject(parent),
+      m_folder(folder.isEmpty() ? DefaultFolder() : folder),
+      m_displayKey(DisplayKey(display)) {
     if (!m_folder.endsWith(QLatin1Char('/')))
         m_folder += QLatin1Char('/');
+}
+
+QString CSingleInstance::FileName(const QString& extension) const {
+    return (m_displayKey.isEmpty() ? QStringLiteral("instance")
+                                   : QStringLiteral("instance-") + m_displayKey) +
+           extension;
+}
+
+QString CSingleInstance::CurrentDisplayName() {
+    return g_displayArgument.isEmpty() ? qEnvironmentVariable("DISPLAY") : g_displayArgument;
+}
+
+void CSingleInstance::NoteDisplayArgument(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray option(argv[i]);
+        if (option == "-display" || option == "--display")
+            g_displayArgument = QString::fromLocal8Bit(argv[i + 1]);
+    }
+}
+
+QString CSingleInstance::DisplayKey(const QString& displayName) {
+    // [protocol/][host]:number[.screen]
+    QString name = displayName.trimmed();
+    const int colon = name.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return QString();
+    QString host = name.left(colon);
+    host = host.mid(host.lastIndexOf(QLatin1Char('/')) + 1);
+    if (host.endsWith(QLatin1Char(':')))  // DECnet's "host::number"
+        host.chop(1);
+    if (host == QLatin1String("unix"))
+        host.clear();
+    QString number = name.mid(colon + 1);
+    if (const int dot = number.indexOf(QLatin1Char('.')); dot >= 0)
+        number.truncate(dot);
+    bool digits = !number.isEmpty();
+    for (const QChar c : number)
+        digits = digits && c.isDigit() && c.unicode() < 128;
+    if (!digits)
+        return QString();
+    QString key;
+    for (const QChar c : host.left(kMaxHostChars)) {
+        const bool plain = c.unicode() < 128 &&
+                           (c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-'));
+        key += plain ? c : QLatin1Char('_');
+    }
+    return key.isEmpty() ? number : key + QLatin1Char('-') + number;
 }
 
 CSingleInstance::~CSingleInstance() {
@@ -71,6 +125,9 @@ bool CSingleInstance::TryBecomeFirst(QString* error, bool* unusable) {
     };
     if (!QDir().mkpath(m_folder) || !QFileInfo(m_folder).isDir())
         return refuse(QStringLiteral("the folder %1 cannot be made").arg(m_folder));
+    // Another user's folder (a runtime folder shared by mistake) leads to no instance of ours.
+    if (QFileInfo(m_folder).ownerId() != ::getuid())
+        return refuse(QStringLiteral("the folder %1 belongs to another user").arg(m_folder));
     ::chmod(QFile::encodeName(m_folder).constData(), 0700);
     auto lock = std::make_unique<QLockFile>(LockPath());
     // A lock whose holder is no longer running is taken over at once.

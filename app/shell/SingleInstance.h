@@ -1,8 +1,11 @@
 #pragma once
 
-// One running player per user: the first start holds a lock file and listens on a local
-// socket, both in the user's runtime folder ($XDG_RUNTIME_DIR/korvane/, owner-only). A second
-// start finds the lock held and hands its path over through the socket: a message of (type,
+// One running player per user and X display: the first start on a display holds a lock file
+// and listens on a local socket, both named after the display, in the user's runtime folder
+// ($XDG_RUNTIME_DIR/korvane/, owner-only; a folder of another user is not used). A start on
+// another display (another seat, a remote session) finds no lock of its own display and runs
+// as the first there. A second start finds the lock held and hands its path over through the
+// socket: a message of (type,
 // path), type 1 a file, 2 a folder, 0 nothing (only show the window). The running instance
 // queues every path it gets, in arrival order, answers the sender once the path is queued,
 // and tells its main window (WM_OPEN_PATH, wParam 1 with a path, 0 without), which takes the
@@ -32,7 +35,10 @@ public:
     };
 
     // `folder`: the folder of the lock and the socket; empty: the user's runtime folder.
-    explicit CSingleInstance(const QString& folder = QString(), QObject* parent = nullptr);
+    // `display`: the X display the instance shows its windows on (CurrentDisplayName).
+    explicit CSingleInstance(const QString& folder = QString(),
+                             const QString& display = CurrentDisplayName(),
+                             QObject* parent = nullptr);
     ~CSingleInstance() override;
 
     // $XDG_RUNTIME_DIR/korvane/ (Qt's fallback when the variable is not set), created
@@ -55,16 +61,28 @@ public:
     bool TakeHandOver(HandOver* out);
     size_t PendingCount() const { return m_pending.size(); }
 
-    QString SocketPath() const { return m_folder + QStringLiteral("instance.sock"); }
-    QString LockPath() const { return m_folder + QStringLiteral("instance.lock"); }
+    QString SocketPath() const { return m_folder + FileName(QStringLiteral(".sock")); }
+    QString LockPath() const { return m_folder + FileName(QStringLiteral(".lock")); }
+
+    // The X display of this process: the "-display" argument the program was started with
+    // (NoteDisplayArgument), else $DISPLAY.
+    static QString CurrentDisplayName();
+    // Remembers a "-display" argument before Qt takes it out of the command line.
+    static void NoteDisplayArgument(int argc, char** argv);
+    // What names a display's lock and socket: the server's host (none for a local server)
+    // and its number, without the screen, in characters a file name takes; empty for no
+    // display. ":1", ":1.0" and "unix:1" are one display, "host:1" another.
+    static QString DisplayKey(const QString& displayName);
 
     static constexpr int kMaxPathChars = 4096;
 
 private:
+    QString FileName(const QString& extension) const;
     void OnNewConnection();
     void OnReadyRead(QLocalSocket* socket);
 
     QString m_folder;
+    QString m_displayKey;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
     uintptr_t m_receiver = 0;

@@ -326,6 +326,8 @@ int CTressloApp::Main(int argc, char* argv[]) {
     // Video windows are X11 windows: the program runs on xcb (X11 or XWayland).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // The display a further start hands over on; Qt takes the argument out of the command line.
+    CSingleInstance::NoteDisplayArgument(argc, argv);
     QApplication app(argc, argv);
     // Numbers written with printf-style formats keep a decimal point whatever the operator's
     // locale (Qt sets the locale from the environment when the application is made).

@@ -1,5 +1,7 @@
 #include "TressloDlg.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
@@ -16,6 +18,7 @@
 #include <QTimerEvent>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "AVPlay.h"
@@ -697,7 +700,8 @@ void CTressloDlg::DeleteChannelFile(int slot) {
     const std::vector<QByteArray> wanted{PathBytes(group.group.paths[slot])};
     const QString text =
         DeleteQuestionLines(group.group, wanted, slot) + QStringLiteral("\n") + Text(20603);
-    if (AfxMessageBox(text, MB_OKCANCEL, this) != IDOK)
+    // A question that destroys evidence carries the warning sign.
+    if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONWARNING, this) != IDOK)
         return;
     DeletePaths(group, wanted);
 }
@@ -714,7 +718,7 @@ void CTressloDlg::DeleteAllFiles() {
     }
     const QString text =
         DeleteQuestionLines(group.group, wanted) + QStringLiteral("\n") + Text(20603);
-    if (AfxMessageBox(text, MB_OKCANCEL, this) != IDOK)
+    if (AfxMessageBox(text, MB_OKCANCEL | MB_ICONWARNING, this) != IDOK)
         return;
     DeletePaths(group, wanted);
 }
@@ -762,23 +766,31 @@ void CTressloDlg::DeletePaths(const FileGroupCopy& group, const std::vector<QByt
     // Each file is deleted (or tried) once, also when it holds several channels; its channels
     // leave the recording with it, and the result names every channel, one line each.
     std::vector<QByteArray> deleted;
-    std::vector<QByteArray> failed;
+    // The files that stayed, each with why the system kept it.
+    std::vector<std::pair<QByteArray, QString>> failed;
+    const auto failure = [&failed](const QByteArray& path) {
+        return std::find_if(failed.begin(), failed.end(),
+                            [&path](const auto& entry) { return entry.first == path; });
+    };
     QString result;
     for (int slot = 0; slot < PathCount(group.group); ++slot) {
         const QByteArray path = PathBytes(group.group.paths[slot]);
         bool leaves = false;
         if (std::find(wanted.begin(), wanted.end(), path) != wanted.end()) {
-            const bool done = std::find(deleted.begin(), deleted.end(), path) != deleted.end();
-            const bool tried =
-                done || std::find(failed.begin(), failed.end(), path) != failed.end();
-            leaves = done;
-            if (!tried) {
-                leaves = QFile::remove(QString::fromUtf8(path));
-                (leaves ? deleted : failed).push_back(path);
+            leaves = std::find(deleted.begin(), deleted.end(), path) != deleted.end();
+            if (!leaves && failure(path) == failed.end()) {
+                leaves = ::unlink(path.constData()) == 0;
+                if (leaves)
+                    deleted.push_back(path);
+                else
+                    failed.emplace_back(path, QString::fromLocal8Bit(std::strerror(errno)));
             }
-            result += QStringLiteral("%1 %2\n").arg(
-                ChannelLine(group.group, slot, QString::fromUtf8(path)),
-                Text(leaves ? 20601 : 20602));
+            QString line =
+                QStringLiteral("%1 %2").arg(ChannelLine(group.group, slot, QString::fromUtf8(path)),
+                                            Text(leaves ? 20601 : 20602));
+            if (!leaves)
+                line += QStringLiteral(": ") + failure(path)->second;
+            result += line + QLatin1Char('\n');
         }
         if (!leaves) {
             std::memcpy(kept.paths[kept.count], group.group.paths[slot], AV_PATH_SIZE);
@@ -789,7 +801,7 @@ void CTressloDlg::DeletePaths(const FileGroupCopy& group, const std::vector<QByt
     LogText(2, QStringLiteral("deleted %1 of %2 files of a recording")
                    .arg(deleted.size())
                    .arg(deleted.size() + failed.size()));
-    AfxMessageBox(result, MB_OK, this);
+    AfxMessageBox(result, failed.empty() ? MB_OK : MB_OK | MB_ICONWARNING, this);
     if (deleted.empty())
         return;
     if (kept.count > 0) {
@@ -843,16 +855,17 @@ void CTressloDlg::SaveChannelCopy(int slot) {
         return;
     const QByteArray targetBytes = target.toUtf8();
     if (targetBytes.size() >= AV_PATH_SIZE) {
-        AfxMessageBox(93301, MB_OK, this);
+        AfxMessageBox(Text(93301) + QLatin1Char('\n') + target, MB_OK | MB_ICONWARNING, this);
         return;
     }
     char key[CFolderSearch::kPluginNameSize];
     GetPluginName(key);
     const QByteArray keyBytes(key, static_cast<int>(strnlen(key, sizeof key)));
     // On a worker, with progress and Cancel; the result box follows when it ends.
-    const bool started = m_copyJob->Start(keyBytes, source, target, [this](auto result) {
+    const bool started = m_copyJob->Start(keyBytes, source, target, [this, target](auto result) {
         if (result == CChannelCopyJob::Result::kCopied)
-            AfxMessageBox(20607, MB_OK | MB_ICONINFORMATION, this);
+            AfxMessageBox(Text(20607) + QLatin1Char('\n') + target, MB_OK | MB_ICONINFORMATION,
+                          this);
         else if (result == CChannelCopyJob::Result::kFailed)
             AfxMessageBox(Text(20608) + QLatin1Char('\n') + m_copyJob->FailureReason(),
                           MB_OK | MB_ICONWARNING, this);
@@ -993,7 +1006,8 @@ void CTressloDlg::keyPressEvent(QKeyEvent* event) {
 void CTressloDlg::mousePressEvent(QMouseEvent* event) {
     const bool movable = !m_fullScreen && !(windowState() & Qt::WindowMaximized);
     if (event->button() == Qt::LeftButton && movable &&
-        m_drag->BeginMove(this, event->globalPosition().toPoint()))
+        m_drag->BeginMove(this, event->globalPosition().toPoint(),
+                          m_top ? m_top->TitleButtonsInWindow() : QRect()))
         event->accept();
     else
         QWidget::mousePressEvent(event);

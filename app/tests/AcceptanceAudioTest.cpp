@@ -29,12 +29,14 @@
 #include "DlgPreview.h"
 #include "DlgVideo.h"
 #include "RunningProgram.h"
+#include "ScreenInput.h"
 #include "TestSupport.h"
 #include "ToneMeter.h"
 #include "TressloDlg.h"
 #include "WndPopoTitle.h"
 
 using namespace acceptance;
+using namespace testsupport;
 
 namespace {
 
@@ -178,43 +180,11 @@ QStringList AviFiles(const QString& folder) {
 
 // ---- bringing the program to the tone recording ------------------------------------------------
 
-// The tone tree is listed in the file panel, chosen with its browse button.
-void ListToneTree() {
-    const std::string& tree = ToneTree();
-    ASSERT_FALSE(tree.empty());
-    ShowFilePanel();
-    const auto days = programtest::DayFolders(tree);
-    CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
-    if (calendar->GetDates() == days)
-        return;
-    FileDialogAnswer answer(QString::fromStdString(tree));
-    Click(FilterControl(CDlgFileType::IDC_BROWSE));
-    ASSERT_TRUE(answer.Wait(kRowWaitMs));
-    ASSERT_TRUE(Wait([&] { return programtest::Settled(Main()) && calendar->GetDates() == days; }))
-        << "the tone tree was not listed";
-}
-
-bool HoldsToneRecording() {
-    FileGroupCopy shown{};
-    return Main()->GetVideoPanel()->isVisible() && Video()->IsPlayerOpen() &&
-           Video()->GetShownGroup(&shown) && shown.group.count == kToneChannels &&
-           PathOf(shown.group, 0).startsWith(QString::fromStdString(ToneTree()));
-}
-
 // The tone recording plays, paused, as the operator holds it before converting it.
 void HoldToneRecording() {
-    if (!HoldsToneRecording()) {
-        ListToneTree();
-        if (::testing::Test::HasFatalFailure())
-            return;
-        PickDay(programtest::DayFolders(ToneTree()).at(0));
-        Wait([] { return !Main()->GetPreview()->IsBusy(); });
-        PressCell(0, Qt::LeftButton, true);
-        ASSERT_TRUE(Wait(HoldsToneRecording)) << "the tone recording did not open";
-    }
-    if (!Video()->GetPlayer().IsPaused())
-        Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
-    ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
+    const std::string& tree = ToneTree();
+    ASSERT_FALSE(tree.empty());
+    HoldFirstOf(tree);
 }
 
 // The conversion dialog of the tone recording, opened with the control bar's button, its
@@ -242,7 +212,6 @@ void CloseByTitle(CDlgConvert* convert) {
     Click(convert->GetTitle()->GetCloseButton());
     EXPECT_TRUE(Wait([&] { return !convert->isVisible(); }, 10000));
 }
-
 
 // Only the channel rows of `keep` stay ticked, and all in one as `allInOne`.
 void Choose(CDlgConvert* convert, const std::vector<int>& keep, bool allInOne) {
@@ -297,7 +266,7 @@ QStringList ListDrawn(CDlgConvert* convert, const QString& shot) {
     QAbstractItemView* view = OpenAudioList(convert, shot, &drawn);
     if (view) {
         const size_t boxes = g_rig->boxes.size();
-        QTest::keyClick(view, Qt::Key_Escape);
+        ScreenKey(Qt::Key_Escape);
         EXPECT_TRUE(Wait([&] { return !view->isVisible(); }, 10000)) << "the list stayed open";
         QTest::qWait(kQuietMs);
         EXPECT_EQ(g_rig->boxes.size(), boxes)
@@ -322,17 +291,17 @@ void ChooseEntry(CDlgConvert* convert, QAbstractItemView* view, int channel, boo
         for (int tries = 0; tries < 20 && view->isVisible(); ++tries) {
             // From the entry's left part to its middle: a move to where the pointer already
             // is (the list may open over it) is no move.
-            QTest::mouseMove(view->viewport(), QPoint(at.x() / 2, at.y()));
-            QTest::mouseMove(view->viewport(), at);
+            ScreenMove(view->viewport(), QPoint(at.x() / 2, at.y()));
+            ScreenMove(view->viewport(), at);
             if (Wait([&] { return view->currentIndex().row() == row; }, 1000)) {
-                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+                ScreenClick(view->viewport(), at);
                 Wait([&] { return !view->isVisible(); }, 1000);
             }
         }
     } else {
         for (int i = 0; i < combo->count() && view->currentIndex().row() != row; ++i)
-            QTest::keyClick(view, view->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
-        QTest::keyClick(view, Qt::Key_Return);
+            ScreenKey(view->currentIndex().row() < row ? Qt::Key_Down : Qt::Key_Up);
+        ScreenKey(Qt::Key_Return);
     }
     ASSERT_TRUE(Wait([&] { return !view->isVisible(); }, 10000)) << "the list stayed open";
 }

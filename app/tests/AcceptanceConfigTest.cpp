@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTest>
@@ -43,6 +44,8 @@
 #include "DlgTop.h"
 #include "DlgVideo.h"
 #include "FileAssociation.h"
+#include "QtTestSupport.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "TestSupport.h"
 #include "TressloDlg.h"
@@ -997,6 +1000,111 @@ void StatusSetupRows(std::vector<Row>* rows) {
          }});
 }
 
+// ---- the alarm-type tree ------------------------------------------------------------------------
+
+// The check state the screen shows in the item's box, by the tree's own pictures: "x" checked,
+// "-" partial, "." unchecked, whichever picture laid over the tree's background comes closest
+// to the pixels there.
+std::string DrawnCheck(const QImage& screen, CDGTreeCtrl* tree, QTreeWidgetItem* item) {
+    const QRect box = tree->StateIconRect(item);
+    if (box.isEmpty())
+        return " ";
+    const QImage shown =
+        screen.copy(QRect(tree->viewport()->mapToGlobal(box.topLeft()), box.size()));
+    const QColor background = tree->viewport()->palette().color(QPalette::Base);
+    const char* marks[] = {"", ".", "-", "x"};
+    std::string best = "?";
+    long least = -1;
+    for (int index = 1; index <= 3; ++index) {
+        QImage drawn(box.size(), QImage::Format_RGB32);
+        drawn.fill(background);
+        QPainter(&drawn).drawImage(0, 0, tree->StateImage(index));
+        const long difference = testsupport::PixelDistance(drawn, shown);
+        if (least < 0 || difference < least) {
+            least = difference;
+            best = marks[index];
+        }
+    }
+    return best;
+}
+
+// The first alarm type of the tree (the item after the alarm item, which has no box).
+QTreeWidgetItem* FirstType(CDGTreeCtrl* tree) {
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (CDGTreeCtrl::GetCheckIndex(root->child(i)) != 0)
+            return root->child(i);
+    return nullptr;
+}
+
+// A click on the item's box, as the operator gives it.
+void ClickBox(CDGTreeCtrl* tree, QTreeWidgetItem* item) {
+    ASSERT_NE(item, nullptr);
+    tree->scrollToItem(item);
+    testsupport::ScreenClick(tree->viewport(), tree->StateIconRect(item).center());
+}
+
+// The chooser opened with its button on the file panel: once it shows, `shown` gets the boxes of
+// the root and of the first type as the screen shows them then ("<root><type>"), `work` runs in
+// it, and OK closes it.
+void InAlarmTypes(const QString& shot, std::string* shown,
+                  const std::function<void(CDGTreeCtrl*)>& work) {
+    programtest::WhenShown<CDlgAlarmType> chooser([&](CDlgAlarmType* dialog) {
+        CDGTreeCtrl* tree = dialog->GetTree();
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& s) {
+            if (!root || !Painted(s, dialog))
+                return false;
+            *shown = DrawnCheck(s, tree, root) + DrawnCheck(s, tree, FirstType(tree));
+            return true;
+        }));
+        work(tree);
+        testsupport::ScreenClick(dialog->GetOkButton());
+    });
+    testsupport::ScreenClick(FilterControl(CDlgFileType::IDC_CHOOSER));
+    EXPECT_TRUE(chooser.Wait(kRowWaitMs)) << "the chooser did not open";
+    EXPECT_TRUE(Wait([] { return !ShownWindow<CDlgAlarmType>(); }));
+}
+
+void AlarmTypeRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"AlarmTypes_RootShowsItsTypes",
+         "each time the alarm-type chooser opens, its root's box shows the types kept: checked "
+         "when every type is, partly when some are, unchecked when none is",
+         [] {
+             ShowFilePanel();
+             if (!FilterControl(CDlgFileType::IDC_CHOOSER)->isVisible())
+                 testsupport::ScreenClick(FilterControl(CDlgFileType::IDC_KIND_ALARM));
+             ASSERT_TRUE(
+                 Wait([] { return FilterControl(CDlgFileType::IDC_CHOOSER)->isVisible(); }));
+             std::string shown;
+             // Every type kept: a click on the root's box checks them all, unless it shows
+             // them so already.
+             InAlarmTypes(QStringLiteral("AlarmTypes_RootShowsItsTypes_before"), &shown,
+                          [](CDGTreeCtrl* tree) {
+                              if (CDGTreeCtrl::GetCheckIndex(tree->topLevelItem(0)) != 3)
+                                  ClickBox(tree, tree->topLevelItem(0));
+                          });
+             InAlarmTypes(QStringLiteral("AlarmTypes_RootShowsItsTypes_all"), &shown,
+                          [](CDGTreeCtrl* tree) { ClickBox(tree, FirstType(tree)); });
+             EXPECT_EQ(shown, "xx") << "every type kept";
+             // The first type left out; then a click on the partial root checks all, a second
+             // one unchecks all.
+             InAlarmTypes(QStringLiteral("AlarmTypes_RootShowsItsTypes_some"), &shown,
+                          [](CDGTreeCtrl* tree) {
+                              ClickBox(tree, tree->topLevelItem(0));
+                              ClickBox(tree, tree->topLevelItem(0));
+                          });
+             EXPECT_EQ(shown, "-.") << "the first type left out";
+             InAlarmTypes(QStringLiteral("AlarmTypes_RootShowsItsTypes_none"), &shown,
+                          [](CDGTreeCtrl* tree) { ClickBox(tree, tree->topLevelItem(0)); });
+             EXPECT_EQ(shown, "..") << "no type kept";
+             InAlarmTypes(QStringLiteral("AlarmTypes_RootShowsItsTypes_after"), &shown,
+                          [](CDGTreeCtrl*) {});
+             EXPECT_EQ(shown, "xx") << "every type kept again";
+         }});
+}
+
 }  // namespace
 
 std::vector<Row> TableRows() {
@@ -1006,5 +1114,6 @@ std::vector<Row> TableRows() {
     FilePanelRows(&rows);
     StatusSetupRows(&rows);
     StartupRows(&rows);
+    AlarmTypeRows(&rows);
     return rows;
 }

@@ -1,187 +1,342 @@
 // The operator's acceptance table of conversion and export: the conversion dialog's options,
-// the batch list, the GPS export dialog, and the close questions asked while a conversion runs
-// (see AcceptanceTable.h for how a table runs). Every row reads the files the program wrote:
-// how many, which channel each holds and how long it plays.
+// the GPS export dialog, and the close questions asked while a conversion runs (see
+// AcceptanceTable.h for how a table runs; the batch list has a table of its own). Every row
+// reads the files the program wrote: how many, which channel each holds and how long it plays,
+// the pictures of each channel and tile, and the fixes, times and speeds of the GPS exports
+// against the recording's own blocks.
+//
+// The rows that stop a job on its way take their recording from a slow memory card (a tree of
+// its own whose reads wait; see readback/SlowCard.h), so that the job still runs when the
+// operator stops it; what the desktop is asked to open is read from its opener.
 
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
-#include <QStyleOptionViewItem>
-#include <QTableView>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "AcceptanceTable.h"
 #include "AppMessageBox.h"
+#include "ConvertedPictures.h"
 #include "CxButton.h"
 #include "CxTextButton.h"
 #include "CxTressloButton.h"
 #include "DlgConvert.h"
-#include "DlgConvertBatch.h"
 #include "DlgCtrlBar.h"
 #include "DlgTop.h"
 #include "DlgVideo.h"
+#include "ExportDialogSteps.h"
+#include "ExportedFixes.h"
 #include "GPSExport.h"
+#include "GpsExportJob.h"
+#include "RecordingBlocks.h"
 #include "RunningProgram.h"
+#include "ScreenInput.h"
+#include "SlowCard.h"
 #include "TressloDlg.h"
 #include "WndPopoTitle.h"
 
 using namespace acceptance;
+using namespace exportsteps;
+using testsupport::ScreenDoubleClick;
 
 namespace {
 
-// The recordings are 20 s long at 10 pictures a second.
-constexpr int kRecordingSeconds = 20;
+// ---- the conversion dialog ----------------------------------------------------------------
 
-// What an AVI file's main header says: pictures, streams and how long it plays.
-struct AviFacts {
-    bool valid = false;
-    uint32_t frames = 0;
-    uint32_t streams = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    double seconds = 0;
+// The tiles of a file that holds `channels` tiled: each tile shows its channel's picture (the
+// first channel at the top left, then along the rows), the tiles without a channel are black,
+// and the tiles show the same moment (frame numbers at most two apart: a reader may run ahead
+// of the others by up to 200 ms).
+void ExpectTiles(const QString& path, const std::vector<int>& channels, int columns, int rows) {
+    SCOPED_TRACE(path.toStdString());
+    // A picture a second of the 25 a second the tiled file plays.
+    const readback::ConvertedPictures pictures = readback::DecodePictures(path, 25);
+    ASSERT_GE(pictures.frames.size(), size_t(kRecordingSeconds - 2))
+        << pictures.error.toStdString();
+    const QSize size = pictures.frames.front().size();
+    ASSERT_EQ(size.width() % columns, 0);
+    ASSERT_EQ(size.height() % rows, 0);
+    const int w = size.width() / columns;
+    const int h = size.height() / rows;
+    // Per tile, the pictures in which it does not show its channel (or is not black).
+    std::vector<int> wrong(size_t(columns * rows), 0);
+    int apart = 0;
+    int last = -1;
+    int advanced = 0;
+    for (const QImage& frame : pictures.frames) {
+        std::vector<int> numbers;
+        for (int tile = 0; tile < columns * rows; ++tile) {
+            const QRect area((tile % columns) * w, (tile / columns) * h, w, h);
+            if (tile >= int(channels.size())) {
+                wrong[size_t(tile)] += readback::MeanGrey(frame, area) >= 24;
+                continue;
+            }
+            const readback::PictureMarks marks = readback::MarksIn(frame, area);
+            wrong[size_t(tile)] += marks.tag != channels[size_t(tile)];
+            numbers.push_back(marks.frame);
+        }
+        const auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
+        apart += *high - *low > 2;
+        advanced += *low > last;
+        last = *low;
+    }
+    for (size_t tile = 0; tile < wrong.size(); ++tile) {
+        EXPECT_EQ(wrong[tile], 0) << "tile " << tile + 1 << " does not show "
+                                  << (tile < channels.size()
+                                          ? "channel " + std::to_string(channels[tile] + 1)
+                                          : std::string("black"))
+                                  << " in " << wrong[tile] << " of " << pictures.frames.size()
+                                  << " pictures";
+    }
+    EXPECT_EQ(apart, 0) << "pictures whose tiles show different moments";
+    EXPECT_GE(advanced, int(pictures.frames.size()) - 2) << "the tiled pictures do not move on";
+}
+
+// Which naming entry, and what the name must look like.
+struct NamingCase {
+    const char* row;
+    int entry;  // language number of the naming box's entry
+    bool plate;
 };
 
-uint32_t U32At(const QByteArray& bytes, int at) {
-    if (at < 0 || at + 4 > bytes.size())
-        return 0;
-    const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData() + at);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-AviFacts ReadAvi(const QString& path) {
-    QFile file(path);
-    AviFacts facts;
-    if (!file.open(QIODevice::ReadOnly))
-        return facts;
-    const QByteArray head = file.read(256);
-    // RIFF "AVI " LIST hdrl avih: the main header's fields follow its size at 28.
-    if (head.size() < 96 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI " ||
-        head.mid(24, 4) != "avih")
-        return facts;
-    facts.valid = true;
-    const uint32_t usPerFrame = U32At(head, 32);
-    facts.frames = U32At(head, 48);
-    facts.streams = U32At(head, 56);
-    facts.width = U32At(head, 64);
-    facts.height = U32At(head, 68);
-    facts.seconds = facts.frames * double(usPerFrame) / 1e6;
-    return facts;
-}
-
-// The AVI files of a folder, by name.
-QStringList AviFiles(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("*.avi")}, QDir::Files, QDir::Name);
-}
-
-// A new empty folder of the table for one row's output.
-QString NewFolder(const QString& name) {
-    const QString folder = QDir(QString::fromStdString(g_rig->out)).filePath(name);
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    return folder;
-}
-
-// The dialog's close button in its title, as the operator closes it (Escape is the program's
-// own close request, whichever window has the keys).
-void CloseByTitle(CDlgPopupBase* dialog) {
-    if (!dialog || !dialog->isVisible())
-        return;
-    Click(dialog->GetTitle()->GetCloseButton());
-    EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000));
-}
-
-// The file part of a path without its extension.
-QString BaseName(const QString& path) {
-    return QFileInfo(path).completeBaseName();
-}
-
-// The conversion dialog of the recording held paused, opened with the control bar's button
-// (with no clip marked).
-CDlgConvert* OpenConvert() {
-    HoldRecording(kAnyRecording);
-    if (::testing::Test::HasFatalFailure())
-        return nullptr;
-    EXPECT_TRUE(Video()->GetCtrlBar()->GetClipMarks().empty()) << "a clip is marked";
-    Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
-    CDlgConvert* convert = nullptr;
-    EXPECT_TRUE(Wait([&] { return (convert = ShownWindow<CDlgConvert>()) != nullptr; }));
-    if (convert) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(convert, 10000));
+void ConvertRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Convert_Browse",
+         "the folder chosen with Browse is shown and the conversion writes its files there", [] {
+             CDlgConvert* convert = OpenConvert();
+             ASSERT_NE(convert, nullptr);
+             const QString folder = NewFolder(QStringLiteral("convert_browse"));
+             BrowseTo(convert, folder, QStringLiteral("acceptance/Convert_Browse_dialog"));
+             auto* field =
+                 qobject_cast<QLineEdit*>(convert->Control(CDlgExportBase::IDC_EDIT_FOLDER));
+             ASSERT_NE(field, nullptr);
+             EXPECT_TRUE(WaitForScreen("Convert_Browse_chosen", [&](const QImage& screen) {
+                 return QDir(field->text()) == QDir(folder) && Painted(screen, convert);
+             }));
+             CheckOnly(convert->List(), {0});
+             RunToEnd(convert, [&] { return convert->IsConverting(); });
+             ExpectWholeFiles(folder, 1, kRecordingSeconds);
+             CloseByTitle(convert);
+         }});
+    rows->push_back(
+        {"Convert_ChannelBoxes",
+         "with the boxes of channels 2 and 5 alone ticked, two files are written, each holding "
+         "its own channel's pictures alone, every one of the recording in order",
+         [] {
+             CDlgConvert* convert = OpenConvert();
+             ASSERT_NE(convert, nullptr);
+             const QString folder = NewFolder(QStringLiteral("convert_channels"));
+             BrowseTo(convert, folder);
+             CheckOnly(convert->List(), {1, 4});
+             SetAllInOne(convert, false);
+             EXPECT_TRUE(WaitForScreen("Convert_ChannelBoxes_ticked", [&](const QImage& screen) {
+                 return Painted(screen, convert);
+             }));
+             const FileGroupCopy held = HeldRecording();
+             const QString second = BaseName(PathOf(held.group, 1)) + "_CH2.avi";
+             const QString fifth = BaseName(PathOf(held.group, 4)) + "_CH5.avi";
+             RunToEnd(convert, [&] { return convert->IsConverting(); });
+             QStringList wanted{second, fifth};
+             wanted.sort();
+             EXPECT_EQ(AviFiles(folder).join(' ').toStdString(), wanted.join(' ').toStdString());
+             ExpectChannelPictures(QDir(folder).filePath(second), held.group.channels[1], 0,
+                                   kRecordingSeconds * kFps);
+             ExpectChannelPictures(QDir(folder).filePath(fifth), held.group.channels[4], 0,
+                                   kRecordingSeconds * kFps);
+             CloseByTitle(convert);
+         }});
+    rows->push_back(
+        {"Convert_Times",
+         "start and end typed 5 s and 12 s into the recording: the file plays those 7 s (from "
+         "the key frame before)",
+         [] {
+             CDlgConvert* convert = OpenConvert();
+             ASSERT_NE(convert, nullptr);
+             const QString folder = NewFolder(QStringLiteral("convert_times"));
+             BrowseTo(convert, folder);
+             CheckOnly(convert->List(), {2});
+             TypeTime(convert->StartPicker(), convert->FileStart().addSecs(5));
+             TypeTime(convert->EndPicker(), convert->FileStart().addSecs(12));
+             EXPECT_TRUE(WaitForScreen("Convert_Times_typed", [&](const QImage& screen) {
+                 return Painted(screen, convert);
+             }));
+             RunToEnd(convert, [&] { return convert->IsConverting(); });
+             // A copy starts at the key frame before the start (one a second): up to 2 s more.
+             const QStringList files = AviFiles(folder);
+             ASSERT_EQ(files.size(), 1);
+             const readback::AviFacts facts =
+                 readback::ReadAviHeader(QDir(folder).filePath(files.front()));
+             EXPECT_GE(facts.seconds, 6.8);
+             EXPECT_LE(facts.seconds, 9.5);
+             const int first = FirstFrames({QDir(folder).filePath(files.front())}).front();
+             EXPECT_GE(first, 3 * kFps) << "the file starts before the key frame before 5 s";
+             EXPECT_LE(first, 5 * kFps) << "the file starts after 5 s";
+             CloseByTitle(convert);
+         }});
+    rows->push_back(
+        {"Convert_AllInOne",
+         "with all in one ticked, channels 1, 4 and 7 make one file whose tiles show each its "
+         "channel at the same moment, the fourth tile black",
+         [] {
+             CDlgConvert* convert = OpenConvert();
+             ASSERT_NE(convert, nullptr);
+             const QString folder = NewFolder(QStringLiteral("convert_allinone"));
+             BrowseTo(convert, folder);
+             CheckOnly(convert->List(), {0, 3, 6});
+             SetAllInOne(convert, true);
+             EXPECT_TRUE(WaitForScreen("Convert_AllInOne_ticked", [&](const QImage& screen) {
+                 return Painted(screen, convert) && convert->AllInOneBox()->isChecked();
+             }));
+             const FileGroupCopy held = HeldRecording();
+             RunToEnd(convert, [&] { return convert->IsConverting(); });
+             ExpectWholeFiles(folder, 1, kRecordingSeconds);
+             const QStringList files = AviFiles(folder);
+             if (!files.isEmpty()) {
+                 ExpectTiles(
+                     QDir(folder).filePath(files.front()),
+                     {held.group.channels[0], held.group.channels[3], held.group.channels[6]}, 2,
+                     2);
+             }
+             // The box is left as the next rows expect it.
+             SetAllInOne(convert, false);
+             CloseByTitle(convert);
+         }});
+    for (const NamingCase& c : {NamingCase{"Convert_FileName_PlateTimeChannel", 10105, true},
+                                NamingCase{"Convert_FileName_SourceFile", 10104, false}}) {
+        rows->push_back(
+            {c.row,
+             std::string("the file-name box on \"") + Text(c.entry).toStdString() +
+                 "\": channel 6's file is named so",
+             [c] {
+                 CDlgConvert* convert = OpenConvert();
+                 ASSERT_NE(convert, nullptr);
+                 const QString folder = NewFolder(QString::fromLatin1(c.row));
+                 BrowseTo(convert, folder);
+                 CheckOnly(convert->List(), {5});
+                 SetAllInOne(convert, false);
+                 ChooseEntry(convert->NamingCombo(), Text(c.entry));
+                 EXPECT_TRUE(WaitForScreen(QString::fromLatin1(c.row) + "_chosen",
+                                           [&](const QImage& screen) {
+                                               return Painted(screen, convert->NamingCombo());
+                                           }));
+                 const FileGroupCopy held = HeldRecording();
+                 const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+                 RunToEnd(convert, [&] { return convert->IsConverting(); });
+                 const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+                 const QStringList files = AviFiles(folder);
+                 ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+                 if (c.plate) {
+                     const TerminalInfo terminal = readback::ReadTerminal(
+                         "cedar", PathOf(held.group, 5), held.group.channels[5]);
+                     const QString plate = QString::fromLatin1(
+                         terminal.text3, int(qstrnlen(terminal.text3, sizeof terminal.text3)));
+                     ASSERT_FALSE(plate.isEmpty()) << "the recording carries no plate";
+                     const QRegularExpression name(QStringLiteral("^%1_(\\d{8}_\\d{6})_06\\.avi$")
+                                                       .arg(QRegularExpression::escape(plate)));
+                     const QRegularExpressionMatch match = name.match(files.front());
+                     ASSERT_TRUE(match.hasMatch()) << files.front().toStdString();
+                     const QDateTime at = QDateTime::fromString(match.captured(1),
+                                                                QStringLiteral("yyyyMMdd_HHmmss"));
+                     EXPECT_TRUE(at >= before.addMSecs(-before.time().msec()) && at <= after)
+                         << "the name's time " << match.captured(1).toStdString()
+                         << " is not the time of the conversion";
+                 } else {
+                     EXPECT_EQ(files.front().toStdString(),
+                               (BaseName(PathOf(held.group, 5)) + "_CH6.avi").toStdString());
+                 }
+                 ExpectChannelPictures(QDir(folder).filePath(files.front()), held.group.channels[5],
+                                       0, kRecordingSeconds * kFps);
+                 // The box is left on the source file's name for the next rows.
+                 ChooseEntry(convert->NamingCombo(), Text(10104));
+                 CloseByTitle(convert);
+             }});
     }
-    return convert;
-}
-
-// The dialog's Browse button, answered with `folder` in the folder dialog.
-void BrowseTo(CDlgExportBase* dialog, const QString& folder, const QString& shot = QString()) {
-    FileDialogAnswer answer(folder, shot);
-    Click(dialog->Control(CDlgExportBase::IDC_BTN_BROWSE));
-    EXPECT_TRUE(answer.Wait(kRowWaitMs)) << "no folder dialog was answered";
-}
-
-
-// Only the list rows of `keep` stay checked.
-void CheckOnly(QTreeWidget* list, const std::vector<int>& keep) {
-    for (int row = 0; row < list->topLevelItemCount(); ++row) {
-        const bool wanted = std::find(keep.begin(), keep.end(), row) != keep.end();
-        const bool checked = list->topLevelItem(row)->checkState(0) == Qt::Checked;
-        if (wanted != checked)
-            ClickCheckBox(list, row);
-    }
-}
-
-// Types the date and time into the picker section by section, as the operator does.
-void TypeTime(QDateTimeEdit* picker, const QDateTime& when) {
-    picker->setFocus();
-    const std::pair<QDateTimeEdit::Section, QString> sections[] = {
-        {QDateTimeEdit::YearSection, when.toString(QStringLiteral("yyyy"))},
-        {QDateTimeEdit::MonthSection, when.toString(QStringLiteral("MM"))},
-        {QDateTimeEdit::DaySection, when.toString(QStringLiteral("dd"))},
-        {QDateTimeEdit::HourSection, when.toString(QStringLiteral("HH"))},
-        {QDateTimeEdit::MinuteSection, when.toString(QStringLiteral("mm"))},
-        {QDateTimeEdit::SecondSection, when.toString(QStringLiteral("ss"))},
-    };
-    for (const auto& [section, text] : sections) {
-        picker->setSelectedSection(section);
-        QTest::keyClicks(picker, text);
-    }
-    // Leaving the field ends the typing.
-    QTest::keyClick(picker, Qt::Key_Tab);
-}
-
-// The start button; waits for the run's last box (its end) and answers it with OK.
-void RunToEnd(CDlgExportBase* dialog, const std::function<bool()>& busy) {
-    const size_t boxes = g_rig->boxes.size();
-    Click(dialog->StartButton());
-    EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes && !busy(); }))
-        << "the run did not end";
-}
-
-// The recording converts whole into one AVI file per channel: each as long as the recording.
-void ExpectWholeFiles(const QString& folder, int count, double seconds) {
-    const QStringList files = AviFiles(folder);
-    EXPECT_EQ(files.size(), count) << files.join(QLatin1Char(' ')).toStdString();
-    for (const QString& name : files) {
-        const AviFacts facts = ReadAvi(QDir(folder).filePath(name));
-        EXPECT_TRUE(facts.valid) << name.toStdString();
-        EXPECT_NEAR(facts.seconds, seconds, 1.0) << name.toStdString();
-    }
+    rows->push_back(
+        {"Convert_ListDoubleClick",
+         "a double click on a channel's row asks the desktop to show that channel's file", [] {
+             CDlgConvert* convert = OpenConvert();
+             ASSERT_NE(convert, nullptr);
+             const int before = int(Opener().Asked().size());
+             QTreeWidget* list = convert->List();
+             QTreeWidgetItem* item = list->topLevelItem(3);
+             ASSERT_NE(item, nullptr);
+             const QString file = item->text(list->columnCount() - 1);
+             const QRect rect = list->visualItemRect(item);
+             ScreenDoubleClick(list->viewport(), QPoint(list->header()->sectionViewportPosition(1) +
+                                                            list->columnWidth(1) / 2,
+                                                        rect.center().y()));
+             const QString asked = Opener().WaitForRequest(before, 20000);
+             ASSERT_FALSE(asked.isEmpty()) << "the desktop was asked to open nothing";
+             // The file is shown where it lies: its folder is opened.
+             EXPECT_EQ(asked.toStdString(), QFileInfo(file).absolutePath().toStdString());
+             CloseByTitle(convert);
+         }});
+    rows->push_back(
+        {"Convert_Stop",
+         "Stop while a channel of the slow card converts: the file is kept under its partial "
+         "name and holds the channel's pictures up to the stop, the dialog says it was stopped, "
+         "and no file takes the whole name",
+         [] {
+             OnCard card;
+             if (::testing::Test::HasFatalFailure())
+                 return;
+             CDlgConvert* convert = OpenConvertOnHeld();
+             ASSERT_NE(convert, nullptr);
+             const QString folder = NewFolder(QStringLiteral("convert_stop"));
+             BrowseTo(convert, folder);
+             CheckOnly(convert->List(), {1});
+             SetAllInOne(convert, false);
+             const FileGroupCopy held = HeldRecording();
+             const QString whole =
+                 QDir(folder).filePath(BaseName(PathOf(held.group, 1)) + "_CH2.avi");
+             const QString partial =
+                 QDir(folder).filePath(BaseName(PathOf(held.group, 1)) + "_CH2-partial.avi");
+             const size_t boxes = g_rig->boxes.size();
+             {
+                 readback::SlowCard slow(QString::fromStdString(CardTree()), kSlowReadMs);
+                 Click(convert->StartButton());
+                 // Pictures reach the file, and more wait on the card.
+                 ASSERT_TRUE(Wait([&] { return QFileInfo(partial).size() > 64 * 1024; }))
+                     << "the conversion wrote nothing";
+                 Click(convert->StartButton());
+                 EXPECT_TRUE(Wait([&] { return !convert->IsConverting(); }));
+             }
+             QLabel* note =
+                 qobject_cast<QLabel*>(convert->Control(CDlgExportBase::IDC_STATIC_LAST_NOTE));
+             ASSERT_NE(note, nullptr);
+             const QString said =
+                 Text(CDlgConvert::kTextStoppedHolds).section(QLatin1String("%s"), 0, 0);
+             EXPECT_TRUE(WaitForScreen("Convert_Stop_said",
+                                       [&](const QImage& screen) {
+                                           return note->text().contains(said.trimmed()) &&
+                                                  Painted(screen, note);
+                                       }))
+                 << "the dialog does not say the file was stopped: " << note->text().toStdString();
+             QTest::qWait(kQuietMs);
+             EXPECT_EQ(BoxesSince(boxes), std::vector<std::string>{}) << "a stop is no news";
+             EXPECT_EQ(AviFiles(folder).join(' ').toStdString(),
+                       QFileInfo(partial).fileName().toStdString());
+             EXPECT_FALSE(QFileInfo::exists(whole));
+             const readback::AviFacts facts = readback::ReadAviHeader(partial);
+             EXPECT_TRUE(facts.valid) << "the stopped file is no AVI file";
+             EXPECT_GT(facts.frames, 0u);
+             EXPECT_LT(facts.frames, uint32_t(kCardSeconds * kFps)) << "the stopped file is whole";
+             ExpectChannelPictures(partial, held.group.channels[1], 0, int(facts.frames));
+             CloseByTitle(convert);
+         }});
 }
 
 // ---- the close questions while a conversion runs ------------------------------------------
@@ -211,14 +366,6 @@ QWidget* ProgramCloseButton(CDlgConvert*) {
 
 QWidget* DialogCloseButton(CDlgConvert* convert) {
     return convert->GetTitle()->GetCloseButton();
-}
-
-// The box texts shown since `from`, in order.
-std::vector<std::string> BoxesSince(size_t from) {
-    std::vector<std::string> texts;
-    for (size_t i = from; i < g_rig->boxes.size(); ++i)
-        texts.push_back(g_rig->boxes[i].toStdString());
-    return texts;
 }
 
 // The conversion of the close rows went on to its end: "Finished." and its file, whole. The
@@ -293,7 +440,8 @@ void CloseRows(std::vector<Row>* rows) {
              EXPECT_EQ(convert, nullptr) << "the dialog stays";
              QTest::qWait(kQuietMs);
              for (const QString& name : AviFiles(folder)) {
-                 const AviFacts facts = ReadAvi(QDir(folder).filePath(name));
+                 const readback::AviFacts facts =
+                     readback::ReadAviHeader(QDir(folder).filePath(name));
                  EXPECT_TRUE(name.contains(QStringLiteral("partial")) ||
                              facts.seconds < kRecordingSeconds - 1)
                      << name.toStdString() << " holds " << facts.seconds << " s";
@@ -327,331 +475,11 @@ void CloseEndRows(std::vector<Row>* rows) {
          }});
 }
 
-// ---- the conversion dialog ----------------------------------------------------------------
-
-void ConvertRows(std::vector<Row>* rows) {
-    rows->push_back(
-        {"Convert_Browse",
-         "the folder chosen with Browse is shown and the conversion writes its files there", [] {
-             CDlgConvert* convert = OpenConvert();
-             ASSERT_NE(convert, nullptr);
-             const QString folder = NewFolder(QStringLiteral("convert_browse"));
-             BrowseTo(convert, folder, QStringLiteral("acceptance/Convert_Browse_dialog"));
-             auto* field =
-                 qobject_cast<QLineEdit*>(convert->Control(CDlgExportBase::IDC_EDIT_FOLDER));
-             ASSERT_NE(field, nullptr);
-             EXPECT_TRUE(WaitForScreen("Convert_Browse_chosen", [&](const QImage& screen) {
-                 return QDir(field->text()) == QDir(folder) && Painted(screen, convert);
-             }));
-             CheckOnly(convert->List(), {0});
-             RunToEnd(convert, [&] { return convert->IsConverting(); });
-             ExpectWholeFiles(folder, 1, kRecordingSeconds);
-             CloseByTitle(convert);
-         }});
-    rows->push_back(
-        {"Convert_ChannelBoxes",
-         "with the boxes of channels 2 and 5 alone ticked, two files are written, each from its "
-         "channel's file",
-         [] {
-             CDlgConvert* convert = OpenConvert();
-             ASSERT_NE(convert, nullptr);
-             const QString folder = NewFolder(QStringLiteral("convert_channels"));
-             BrowseTo(convert, folder);
-             CheckOnly(convert->List(), {1, 4});
-             EXPECT_TRUE(WaitForScreen("Convert_ChannelBoxes_ticked", [&](const QImage& screen) {
-                 return Painted(screen, convert);
-             }));
-             const int pathColumn = convert->List()->columnCount() - 1;
-             const QStringList wanted{
-                 BaseName(convert->List()->topLevelItem(1)->text(pathColumn)) + "_CH2.avi",
-                 BaseName(convert->List()->topLevelItem(4)->text(pathColumn)) + "_CH5.avi"};
-             RunToEnd(convert, [&] { return convert->IsConverting(); });
-             QStringList sorted = wanted;
-             sorted.sort();
-             EXPECT_EQ(AviFiles(folder).join(' ').toStdString(), sorted.join(' ').toStdString());
-             ExpectWholeFiles(folder, 2, kRecordingSeconds);
-             CloseByTitle(convert);
-         }});
-    rows->push_back(
-        {"Convert_Times",
-         "start and end typed 5 s and 12 s into the recording: the file plays those 7 s (from "
-         "the key frame before)",
-         [] {
-             CDlgConvert* convert = OpenConvert();
-             ASSERT_NE(convert, nullptr);
-             const QString folder = NewFolder(QStringLiteral("convert_times"));
-             BrowseTo(convert, folder);
-             CheckOnly(convert->List(), {2});
-             TypeTime(convert->StartPicker(), convert->FileStart().addSecs(5));
-             TypeTime(convert->EndPicker(), convert->FileStart().addSecs(12));
-             EXPECT_TRUE(WaitForScreen("Convert_Times_typed", [&](const QImage& screen) {
-                 return Painted(screen, convert);
-             }));
-             RunToEnd(convert, [&] { return convert->IsConverting(); });
-             // A copy starts at the key frame before the start: up to 2 s more.
-             const QStringList files = AviFiles(folder);
-             ASSERT_EQ(files.size(), 1);
-             const AviFacts facts = ReadAvi(QDir(folder).filePath(files.front()));
-             EXPECT_GE(facts.seconds, 6.8);
-             EXPECT_LE(facts.seconds, 9.5);
-             CloseByTitle(convert);
-         }});
-    rows->push_back(
-        {"Convert_AllInOne",
-         "with all in one ticked, the three ticked channels make one file, its picture wider "
-         "than one channel's",
-         [] {
-             CDlgConvert* convert = OpenConvert();
-             ASSERT_NE(convert, nullptr);
-             const QString folder = NewFolder(QStringLiteral("convert_allinone"));
-             BrowseTo(convert, folder);
-             CheckOnly(convert->List(), {0, 3, 6});
-             if (!convert->AllInOneBox()->isChecked())
-                 Click(convert->AllInOneBox());
-             EXPECT_TRUE(WaitForScreen("Convert_AllInOne_ticked", [&](const QImage& screen) {
-                 return Painted(screen, convert) && convert->AllInOneBox()->isChecked();
-             }));
-             RunToEnd(convert, [&] { return convert->IsConverting(); });
-             ExpectWholeFiles(folder, 1, kRecordingSeconds);
-             const QStringList files = AviFiles(folder);
-             if (!files.isEmpty()) {
-                 const AviFacts facts = ReadAvi(QDir(folder).filePath(files.front()));
-                 EXPECT_GE(facts.streams, 1u);
-                 // The tiled picture is wider than one channel's.
-                 EXPECT_GT(facts.width, 352u);
-             }
-             // The box is left as the next rows expect it.
-             Click(convert->AllInOneBox());
-             EXPECT_FALSE(convert->AllInOneBox()->isChecked());
-             CloseByTitle(convert);
-         }});
-    rows->push_back(
-        {"Convert_ListDoubleClick",
-         "a double click on a channel's row asks the desktop to show that channel's file", [] {
-             CDlgConvert* convert = OpenConvert();
-             ASSERT_NE(convert, nullptr);
-             // The desktop's opener of this row writes what it was asked to open.
-             const QString bin = NewFolder(QStringLiteral("opener"));
-             const QString asked = QDir(bin).filePath(QStringLiteral("asked.txt"));
-             QFile script(QDir(bin).filePath(QStringLiteral("xdg-open")));
-             ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-             script.write(
-                 QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '%1'\n").arg(asked).toUtf8());
-             script.close();
-             script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                   QFileDevice::ExeOwner);
-             const QByteArray path = qgetenv("PATH");
-             qputenv("PATH", QFile::encodeName(bin) + ":" + path);
-             QTreeWidget* list = convert->List();
-             QTreeWidgetItem* item = list->topLevelItem(3);
-             ASSERT_NE(item, nullptr);
-             const QString file = item->text(list->columnCount() - 1);
-             const QRect rect = list->visualItemRect(item);
-             const QPoint at(list->header()->sectionViewportPosition(1) + list->columnWidth(1) / 2,
-                             rect.center().y());
-             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-             const bool opened = Wait([&] { return QFileInfo(asked).size() > 0; }, 20000);
-             qputenv("PATH", path);
-             ASSERT_TRUE(opened) << "the desktop was asked to open nothing";
-             QFile answer(asked);
-             ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
-             const QString text = QString::fromUtf8(answer.readAll());
-             // The file is shown where it lies: its folder is opened.
-             EXPECT_TRUE(text.contains(QFileInfo(file).absolutePath())) << text.toStdString();
-             CloseByTitle(convert);
-         }});
-}
-
-// ---- the batch list -----------------------------------------------------------------------
-
-// Two clips of about two seconds are marked on the playing recording with the clip button,
-// and the conversion button opens the batch list holding them.
-CDlgConvertBatch* OpenBatchOfTwo() {
-    EnsureRunning();
-    if (::testing::Test::HasFatalFailure())
-        return nullptr;
-    EXPECT_TRUE(Video()->GetCtrlBar()->GetClipMarks().empty()) << "a clip is marked";
-    // Both clips within one recording: from early enough in it.
-    EXPECT_TRUE(Wait([] {
-        const int at = Video()->GetPlayer().GetPlayTime();
-        return at > 0 && at < Video()->GetPlayer().GetDuration() - 9000;
-    }));
-    for (int clip = 0; clip < 2; ++clip) {
-        Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
-        EXPECT_TRUE(Wait([] { return Video()->GetClipStart() >= 0; }));
-        const int start = Video()->GetPlayer().GetPlayTime();
-        EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > start + 2000; }));
-        Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
-        EXPECT_TRUE(
-            Wait([&] { return Video()->GetCtrlBar()->GetClipMarks().size() == clip + 1u; }));
-    }
-    Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
-    CDlgConvertBatch* batch = nullptr;
-    EXPECT_TRUE(Wait([&] { return (batch = ShownWindow<CDlgConvertBatch>()) != nullptr; }));
-    if (batch) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(batch, 10000));
-        EXPECT_EQ(batch->Model()->rowCount(), 2);
-    }
-    return batch;
-}
-
-// A right click on the list's row (below the rows with -1) opens its menu, where the item
-// with the text of language number `item` is chosen.
-bool ChooseInBatchMenu(CDlgConvertBatch* batch, int row, int item) {
-    QTableView* list = batch->List();
-    const QPoint at = row >= 0
-                          ? list->visualRect(batch->Model()->index(row, 2)).center()
-                          : QPoint(list->viewport()->width() / 2, list->viewport()->height() - 5);
-    MenuChoice choice(Text(item));
-    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
-    // The window system follows the right button's press with the request for the menu.
-    QContextMenuEvent request(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(list->viewport(), &request);
-    EXPECT_TRUE(choice.Wait(kRowWaitMs)) << "the list's menu did not open";
-    return choice.Chosen();
-}
-
-// The first clip of the batch's list is chosen with a click.
-void ChooseFirstClip(CDlgConvertBatch* batch) {
-    const QPoint first = batch->List()->visualRect(batch->Model()->index(0, 3)).center();
-    QTest::mouseClick(batch->List()->viewport(), Qt::LeftButton, {}, first);
-}
-
-// The batch's conversions go to `folder`: chosen with Browse in its conversion dialog, which
-// the Conversion button shows and hides again.
-void BatchInto(CDlgConvertBatch* batch, const QString& folder) {
-    // The dialog opens on the clip chosen in the list.
-    ChooseFirstClip(batch);
-    Click(batch->ShowConvertButton());
-    CDlgConvert* convert = batch->ConvertDialog();
-    ASSERT_TRUE(Wait([&] { return Viewable(convert); })) << "the conversion dialog stays hidden";
-    BrowseTo(convert, folder);
-    // The dialog opens over the batch's button: it is moved out of the way first.
-    MoveAside(convert, batch->ShowConvertButton());
-    Click(batch->ShowConvertButton());
-    EXPECT_TRUE(Wait([&] { return !Viewable(convert); })) << "the conversion dialog stays";
-}
-
-// The batch's start button; waits for the run's end box.
-void RunBatch(CDlgConvertBatch* batch) {
-    const size_t boxes = g_rig->boxes.size();
-    Click(batch->StartButton());
-    EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes && !batch->IsRunning(); }))
-        << "the batch did not end";
-}
-
-// The list is emptied through its menu, so later rows find no clip marked.
-void EmptyBatch(CDlgConvertBatch* batch) {
-    EXPECT_TRUE(ChooseInBatchMenu(batch, -1, 11062));
-    EXPECT_TRUE(ChooseInBatchMenu(batch, -1, 11064));
-    EXPECT_TRUE(Wait([&] { return batch->Model()->rowCount() == 0; }));
-    EXPECT_TRUE(Wait([] { return Video()->GetCtrlBar()->GetClipMarks().empty(); }));
-    CloseByTitle(batch);
-}
-
-void BatchRows(std::vector<Row>* rows) {
-    rows->push_back(
-        {"Batch_ConversionButton",
-         "the Conversion button shows the conversion dialog on the chosen clip and hides it "
-         "again; the batch "
-         "writes both clips' channels into the folder chosen there",
-         [] {
-             CDlgConvertBatch* batch = OpenBatchOfTwo();
-             ASSERT_NE(batch, nullptr);
-             const QString folder = NewFolder(QStringLiteral("batch_button"));
-             ChooseFirstClip(batch);
-             Click(batch->ShowConvertButton());
-             CDlgConvert* convert = batch->ConvertDialog();
-             QRect place;
-             EXPECT_TRUE(Wait([&] { return Viewable(convert, &place); }));
-             const QRect screen = QGuiApplication::primaryScreen()->geometry();
-             EXPECT_TRUE(screen.contains(place))
-                 << "the dialog lies at " << place.x() << "," << place.y() << " off the screen";
-             EXPECT_TRUE(WaitForScreen("Batch_ConversionButton_shown", [&](const QImage& screen) {
-                 return Painted(screen, convert);
-             }));
-             BrowseTo(convert, folder);
-             // The dialog opens over the batch's button: it is moved out of the way first.
-             MoveAside(convert, batch->ShowConvertButton());
-             Click(batch->ShowConvertButton());
-             EXPECT_TRUE(Wait([&] { return !Viewable(convert); }));
-             EXPECT_TRUE(WaitForScreen("Batch_ConversionButton_hidden", [&](const QImage& screen) {
-                 return Painted(screen, batch);
-             }));
-             RunBatch(batch);
-             ExpectWholeFiles(folder, 2 * kChannels, 2);
-             EmptyBatch(batch);
-         }});
-    rows->push_back(
-        {"Batch_Menu",
-         "inverted checks leave nothing to convert; Remove selected leaves one clip, whose "
-         "channels alone are written; Remove unchecked and Remove checked empty the list",
-         [] {
-             CDlgConvertBatch* batch = OpenBatchOfTwo();
-             ASSERT_NE(batch, nullptr);
-             const QString folder = NewFolder(QStringLiteral("batch_menu"));
-             BatchInto(batch, folder);
-             EXPECT_TRUE(ChooseInBatchMenu(batch, -1, 11063));
-             const size_t boxes = g_rig->boxes.size();
-             Click(batch->StartButton());
-             EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
-             if (g_rig->boxes.size() > boxes) {
-                 EXPECT_EQ(g_rig->boxes.at(boxes).toStdString(), Text(11088).toStdString());
-             }
-             QTest::qWait(kQuietMs);
-             EXPECT_TRUE(AviFiles(folder).isEmpty());
-             EXPECT_TRUE(ChooseInBatchMenu(batch, -1, 11062));
-             // The first row selected with a click, then removed from its menu.
-             QTest::mouseClick(batch->List()->viewport(), Qt::LeftButton, {},
-                               batch->List()->visualRect(batch->Model()->index(0, 3)).center());
-             EXPECT_TRUE(ChooseInBatchMenu(batch, 0, 10039));
-             EXPECT_TRUE(Wait([&] { return batch->Model()->rowCount() == 1; }));
-             EXPECT_TRUE(WaitForScreen("Batch_Menu_oneLeft", [&](const QImage& screen) {
-                 return Painted(screen, batch);
-             }));
-             RunBatch(batch);
-             ExpectWholeFiles(folder, kChannels, 2);
-             // The run unchecks the rows it converted.
-             EXPECT_TRUE(ChooseInBatchMenu(batch, -1, 11065));
-             EXPECT_TRUE(Wait([&] { return batch->Model()->rowCount() == 0; }));
-             EXPECT_TRUE(Wait([] { return Video()->GetCtrlBar()->GetClipMarks().empty(); }));
-             CloseByTitle(batch);
-         }});
-    rows->push_back(
-        {"Batch_DoubleClick",
-         "a double click on the second clip opens the conversion dialog on it: its file "
-         "plays as long as the clip",
-         [] {
-             CDlgConvertBatch* batch = OpenBatchOfTwo();
-             ASSERT_NE(batch, nullptr);
-             const QString folder = NewFolder(QStringLiteral("batch_doubleclick"));
-             const ConvertBatchEntry clip = batch->Entry(1);
-             const QPoint at = batch->List()->visualRect(batch->Model()->index(1, 3)).center();
-             QTest::mouseClick(batch->List()->viewport(), Qt::LeftButton, {}, at);
-             QTest::mouseDClick(batch->List()->viewport(), Qt::LeftButton, {}, at);
-             CDlgConvert* convert = batch->ConvertDialog();
-             ASSERT_TRUE(Wait([&] { return Viewable(convert); })) << "no dialog opened";
-             EXPECT_TRUE(WaitForScreen("Batch_DoubleClick_dialog", [&](const QImage& screen) {
-                 return Painted(screen, convert);
-             }));
-             BrowseTo(convert, folder);
-             CheckOnly(convert->List(), {0});
-             RunToEnd(convert, [&] { return convert->IsConverting(); });
-             ExpectWholeFiles(folder, 1, clip.endSecond - clip.startSecond);
-             CloseByTitle(convert);
-             EmptyBatch(batch);
-         }});
-}
-
 // ---- the GPS export -----------------------------------------------------------------------
 
-// The GPS export of the recording held paused, opened with the control bar's button, its
-// output going to `folder` chosen with Browse.
-CGPSExport* OpenGpsExport(const QString& folder) {
-    HoldRecording(kAnyRecording);
-    if (::testing::Test::HasFatalFailure())
-        return nullptr;
+// The GPS export of the recording held, opened with the control bar's button, its output
+// going to `folder` chosen with Browse.
+CGPSExport* OpenGpsExportOnHeld(const QString& folder) {
     Click(Bar(CDlgCtrlBar::IDC_BTN_GPS));
     CGPSExport* exporter = nullptr;
     EXPECT_TRUE(Wait([&] { return (exporter = ShownWindow<CGPSExport>()) != nullptr; }));
@@ -662,69 +490,215 @@ CGPSExport* OpenGpsExport(const QString& folder) {
     return exporter;
 }
 
-// The type list opened with a click and its entry chosen, as the operator picks it.
-void ChooseType(CGPSExport* exporter, const QString& type) {
-    QComboBox* combo = exporter->Combo();
-    const int index = combo->findText(type);
-    ASSERT_GE(index, 0) << type.toStdString();
-    if (combo->currentIndex() == index)
-        return;
-    Click(combo);
-    QAbstractItemView* view = combo->view();
-    ASSERT_TRUE(Wait([&] { return view->isVisible(); }, 10000)) << "the list did not open";
-    // In the open list the arrow keys move to the entry and Return takes it.
-    for (int i = 0; i < combo->count() && view->currentIndex().row() != index; ++i)
-        QTest::keyClick(view, view->currentIndex().row() < index ? Qt::Key_Down : Qt::Key_Up);
-    QTest::keyClick(view, Qt::Key_Return);
-    EXPECT_TRUE(Wait([&] { return !view->isVisible(); }, 10000));
-    EXPECT_EQ(combo->currentText().toStdString(), type.toStdString());
-}
-
-QStringList FilesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
-
-QStringList LinesOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+// The GPS export of the start tree's recording, held paused.
+CGPSExport* OpenGpsExport(const QString& folder) {
+    HoldRecording(kAnyRecording);
+    if (::testing::Test::HasFatalFailure())
+        return nullptr;
+    return OpenGpsExportOnHeld(folder);
 }
 
 void ExportAndWait(CGPSExport* exporter) {
     RunToEnd(exporter, [&] { return exporter->IsExporting(); });
 }
 
+// The information blocks of the recording held, read from its channel files.
+std::vector<readback::RecordedBlock> HeldBlocks() {
+    const FileGroupCopy held = HeldRecording();
+    std::vector<QString> paths;
+    std::vector<int> channels;
+    for (int i = 0; i < held.group.count; ++i) {
+        paths.push_back(PathOf(held.group, i));
+        channels.push_back(held.group.channels[i]);
+    }
+    QString error;
+    const auto blocks = readback::ReadBlocks("cedar", paths, channels, &error);
+    EXPECT_FALSE(blocks.empty()) << "the recording's blocks cannot be read: "
+                                 << error.toStdString();
+    return blocks;
+}
+
+// A span of the export in milliseconds from the recording's start, both ends included.
+struct Span {
+    int64_t from = 0;
+    int64_t to = 0;
+};
+// The whole recording, as the pickers stand when the dialog opens on it.
+constexpr Span kWhole{0, INT64_MAX / 1000};
+
+// The file holds exactly the blocks of the span.
+void ExpectHoldsBlocks(readback::ExportType type, const QString& path,
+                       const std::vector<readback::RecordedBlock>& blocks, Span span) {
+    const std::vector<readback::RecordedBlock> wanted =
+        readback::Within(blocks, span.from, span.to);
+    ASSERT_FALSE(wanted.empty()) << "the span holds no block";
+    const QStringList differences = readback::ExportDifferences(type, path, wanted);
+    EXPECT_TRUE(differences.isEmpty()) << path.toStdString() << " differs from the recording:\n"
+                                       << differences.join('\n').toStdString();
+}
+
+// The GPS text file of a stopped export holds the recording's first fixes up to the stop,
+// each as the recording holds it, and fewer than the whole recording's.
+void ExpectHoldsFirstFixes(const QString& path,
+                           const std::vector<readback::RecordedBlock>& blocks) {
+    const std::vector<readback::RecordedBlock> fixes = readback::WithGps(blocks);
+    const int held = readback::ExportEntries(readback::ExportType::kGpsText, path);
+    EXPECT_GT(held, 0) << path.toStdString() << " holds no fix";
+    EXPECT_LT(held, int(fixes.size())) << path.toStdString() << " holds the whole recording";
+    if (held <= 0 || held > int(fixes.size()))
+        return;
+    const std::vector<readback::RecordedBlock> first(fixes.begin(), fixes.begin() + held);
+    const QStringList differences =
+        readback::ExportDifferences(readback::ExportType::kGpsText, path, first);
+    EXPECT_TRUE(differences.isEmpty()) << path.toStdString() << " differs from the recording:\n"
+                                       << differences.join('\n').toStdString();
+}
+
+// The dialog shows the stopped export's file and says that it holds less than was asked.
+void ExpectSaysStopped(CGPSExport* exporter, const QString& partial, const QString& shot) {
+    auto* field = qobject_cast<QLineEdit*>(exporter->Control(CDlgExportBase::IDC_EDIT_LAST));
+    auto* note = qobject_cast<QLabel*>(exporter->Control(CDlgExportBase::IDC_STATIC_LAST_NOTE));
+    ASSERT_TRUE(field && note);
+    const QString said = Text(CGpsExportJob::kTextStoppedHolds);
+    EXPECT_TRUE(WaitForScreen(shot,
+                              [&](const QImage& screen) {
+                                  return QDir::cleanPath(field->text()) ==
+                                             QDir::cleanPath(partial) &&
+                                         note->text().contains(said) && Painted(screen, field) &&
+                                         Painted(screen, note);
+                              }))
+        << "the dialog shows \"" << field->text().toStdString() << "\" with \""
+        << note->text().toStdString() << "\"";
+}
+
+// The export's slow run from the card: started, and `act` done once its bar moves (part of the
+// recording was read; the rest waits on the card).
+void WhileExportingFromCard(CGPSExport* exporter, const std::function<void()>& act) {
+    readback::SlowCard slow(QString::fromStdString(CardTree()), kSlowReadMs);
+    Click(exporter->StartButton());
+    ASSERT_TRUE(Wait([&] { return exporter->Progress()->value() > 0; }))
+        << "the export's bar does not move";
+    ASSERT_TRUE(exporter->IsExporting()) << "the export ended before the operator could act";
+    act();
+}
+
+// What the desktop is asked to show by one of the dialogs' buttons or its list.
+enum class Shows { kFolderButton, kLastOutputButton, kListRow };
+
+struct ShowCase {
+    const char* row;
+    const char* effect;
+    bool gps;  // the GPS export's dialog, else the conversion's
+    Shows what;
+};
+
+// The row of a show case: the desktop is asked to open the chosen folder, the last output's
+// folder (not the folder chosen since), or the row's file's folder.
+void ShowRow(const ShowCase& c) {
+    const QString row = QString::fromLatin1(c.row);
+    const QString first = NewFolder(row + "_first");
+    const QString second = NewFolder(row + "_second");
+    CDlgExportBase* dialog = nullptr;
+    if (c.gps) {
+        CGPSExport* exporter = OpenGpsExport(first);
+        ASSERT_NE(exporter, nullptr);
+        ChooseEntry(exporter->Combo(), QStringLiteral("TXT----GPS"));
+        dialog = exporter;
+    } else {
+        CDlgConvert* convert = OpenConvert();
+        ASSERT_NE(convert, nullptr);
+        BrowseTo(convert, first);
+        CheckOnly(convert->List(), {0});
+        SetAllInOne(convert, false);
+        dialog = convert;
+    }
+    QString wanted;
+    const int before = int(Opener().Asked().size());
+    switch (c.what) {
+        case Shows::kFolderButton:
+            Click(dialog->Control(CDlgExportBase::IDC_BTN_OPEN_FOLDER));
+            wanted = first;
+            break;
+        case Shows::kLastOutputButton: {
+            RunToEnd(dialog, [&] {
+                return c.gps ? static_cast<CGPSExport*>(dialog)->IsExporting()
+                             : static_cast<CDlgConvert*>(dialog)->IsConverting();
+            });
+            ASSERT_EQ(FilesIn(first).size(), 1) << FilesIn(first).join(' ').toStdString();
+            BrowseTo(dialog, second);
+            Click(dialog->Control(CDlgExportBase::IDC_BTN_SHOW_LAST));
+            wanted = first;
+            break;
+        }
+        case Shows::kListRow: {
+            QTreeWidget* list = dialog->List();
+            QTreeWidgetItem* item = list->topLevelItem(4);
+            ASSERT_NE(item, nullptr);
+            const int path = list->columnCount() - 1;
+            ScreenDoubleClick(list->viewport(),
+                              QPoint(list->header()->sectionViewportPosition(path) + 40,
+                                     list->visualItemRect(item).center().y()));
+            wanted = QFileInfo(PathOf(HeldRecording().group, 4)).absolutePath();
+            break;
+        }
+    }
+    const QString asked = Opener().WaitForRequest(before, 20000);
+    EXPECT_EQ(asked.toStdString(), QDir::cleanPath(wanted).toStdString())
+        << "the desktop was asked to open the wrong place";
+    QTest::qWait(kQuietMs);
+    EXPECT_EQ(Opener().Asked().size(), before + 1) << "the desktop was asked more than once";
+    CloseByTitle(dialog);
+}
+
+// The types of the export, with the ending of the file each writes.
+struct TypeCase {
+    const char* row;
+    const char* type;
+    const char* ending;
+    readback::ExportType kind;
+};
+
+// How the operator ends an export from the slow card, and what comes of it.
+struct CardCase {
+    const char* row;
+    const char* effect;
+    bool byClose;  // the dialog's close button, else its Stop button
+    int answer;    // to the close question
+};
+
 void GpsExportRows(std::vector<Row>* rows) {
-    struct TypeCase {
-        const char* row;
-        const char* type;
-        const char* ending;
-        const char* content;
-    };
     for (const TypeCase& c :
-         {TypeCase{"GpsExport_Type_Kml", "KML----GPS", ".kml", "<kml"},
-          TypeCase{"GpsExport_Type_GpsText", "TXT----GPS", "_gps.txt", ""},
-          TypeCase{"GpsExport_Type_SensorText", "TXT----SENSOR", "_sensor.txt", ""}}) {
-        rows->push_back({c.row,
-                         std::string("the chosen type writes one ") + c.ending +
-                             " file into the folder chosen with Browse",
-                         [c] {
-                             const QString folder = NewFolder(QString::fromLatin1(c.row));
-                             CGPSExport* exporter = OpenGpsExport(folder);
-                             ASSERT_NE(exporter, nullptr);
-                             ChooseType(exporter, QString::fromLatin1(c.type));
-                             ExportAndWait(exporter);
-                             const QStringList files = FilesIn(folder);
-                             ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
-                             EXPECT_TRUE(files.front().endsWith(QLatin1String(c.ending)))
-                                 << files.front().toStdString();
-                             const QStringList lines =
-                                 LinesOf(QDir(folder).filePath(files.front()));
-                             EXPECT_GT(lines.size(), 5);
-                             EXPECT_TRUE(lines.join('\n').contains(QLatin1String(c.content)));
-                             CloseByTitle(exporter);
-                         }});
+         {TypeCase{"GpsExport_Type_Kml", "KML----GPS", ".kml", readback::ExportType::kKml},
+          TypeCase{"GpsExport_Type_GpsText", "TXT----GPS", "_gps.txt",
+                   readback::ExportType::kGpsText},
+          TypeCase{"GpsExport_Type_SensorText", "TXT----SENSOR", "_sensor.txt",
+                   readback::ExportType::kSensorText},
+          TypeCase{"GpsExport_Type_Excel", "EXCEL----GPS,SENSOR", ".xlsx",
+                   readback::ExportType::kWorkbook}}) {
+        rows->push_back(
+            {c.row,
+             std::string("the chosen type writes one ") + c.ending +
+                 " file into the folder chosen with Browse, named after the recording and "
+                 "holding its blocks: every time, place, speed and sensor value",
+             [c] {
+                 const QString folder = NewFolder(QString::fromLatin1(c.row));
+                 CGPSExport* exporter = OpenGpsExport(folder);
+                 ASSERT_NE(exporter, nullptr);
+                 if (exporter->Combo()->findText(QString::fromLatin1(c.type)) < 0) {
+                     CloseByTitle(exporter);
+                     GTEST_SKIP() << "no workbook layer here: the type is not offered";
+                 }
+                 ChooseEntry(exporter->Combo(), QString::fromLatin1(c.type));
+                 const FileGroupCopy held = HeldRecording();
+                 const auto blocks = HeldBlocks();
+                 ExportAndWait(exporter);
+                 const QStringList files = FilesIn(folder);
+                 ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+                 EXPECT_EQ(files.front().toStdString(),
+                           (BaseName(PathOf(held.group, 0)) + c.ending).toStdString());
+                 ExpectHoldsBlocks(c.kind, QDir(folder).filePath(files.front()), blocks, kWhole);
+                 CloseByTitle(exporter);
+             }});
     }
     rows->push_back(
         {"GpsExport_Channels",
@@ -734,53 +708,137 @@ void GpsExportRows(std::vector<Row>* rows) {
              const QString folder = NewFolder(QStringLiteral("gps_channels"));
              CGPSExport* exporter = OpenGpsExport(folder);
              ASSERT_NE(exporter, nullptr);
-             ChooseType(exporter, QStringLiteral("TXT----GPS"));
+             ChooseEntry(exporter->Combo(), QStringLiteral("TXT----GPS"));
              CheckOnly(exporter->List(), {0, 4, 8});
-             if (exporter->AllInOneBox()->isChecked())
-                 Click(exporter->AllInOneBox());
+             SetAllInOne(exporter, false);
              EXPECT_TRUE(WaitForScreen("GpsExport_Channels_ticked", [&](const QImage& screen) {
                  return Painted(screen, exporter) && !exporter->AllInOneBox()->isChecked();
              }));
-             const int pathColumn = exporter->List()->columnCount() - 1;
+             const FileGroupCopy held = HeldRecording();
              QStringList wanted;
              for (int row : {0, 4, 8})
-                 wanted << BaseName(exporter->List()->topLevelItem(row)->text(pathColumn)) +
-                               "_gps.txt";
+                 wanted << BaseName(PathOf(held.group, row)) + "_gps.txt";
              wanted.sort();
+             const auto blocks = HeldBlocks();
              ExportAndWait(exporter);
              EXPECT_EQ(FilesIn(folder).join(' ').toStdString(), wanted.join(' ').toStdString());
-             Click(exporter->AllInOneBox());
-             EXPECT_TRUE(exporter->AllInOneBox()->isChecked());
+             // Every channel file holds the recording's fixes.
+             for (const QString& name : FilesIn(folder))
+                 ExpectHoldsBlocks(readback::ExportType::kGpsText, QDir(folder).filePath(name),
+                                   blocks, kWhole);
+             SetAllInOne(exporter, true);
              CloseByTitle(exporter);
          }});
     rows->push_back(
         {"GpsExport_Times",
-         "start and end typed 5 s and 12 s into the recording: the file holds about seven "
-         "twentieths of the whole recording's fixes",
+         "start and end typed 5 s and 12 s into the recording: the file holds the fixes of "
+         "those seconds alone, each as the recording holds it",
          [] {
-             const QString whole = NewFolder(QStringLiteral("gps_times_whole"));
-             CGPSExport* exporter = OpenGpsExport(whole);
+             const QString folder = NewFolder(QStringLiteral("gps_times"));
+             CGPSExport* exporter = OpenGpsExport(folder);
              ASSERT_NE(exporter, nullptr);
-             ChooseType(exporter, QStringLiteral("TXT----GPS"));
-             ExportAndWait(exporter);
-             const QStringList wholeFiles = FilesIn(whole);
-             ASSERT_EQ(wholeFiles.size(), 1);
-             const int all = LinesOf(QDir(whole).filePath(wholeFiles.front())).size();
-             const QString part = NewFolder(QStringLiteral("gps_times_part"));
-             BrowseTo(exporter, part);
+             ChooseEntry(exporter->Combo(), QStringLiteral("TXT----GPS"));
              TypeTime(exporter->StartPicker(), exporter->FileStart().addSecs(5));
              TypeTime(exporter->EndPicker(), exporter->FileStart().addSecs(12));
              EXPECT_TRUE(WaitForScreen("GpsExport_Times_typed", [&](const QImage& screen) {
                  return Painted(screen, exporter);
              }));
+             const auto blocks = HeldBlocks();
              ExportAndWait(exporter);
-             const QStringList partFiles = FilesIn(part);
-             ASSERT_EQ(partFiles.size(), 1);
-             const int some = LinesOf(QDir(part).filePath(partFiles.front())).size();
-             EXPECT_GE(some * 20, all * 6) << some << " of " << all;
-             EXPECT_LE(some * 20, all * 11) << some << " of " << all;
+             const QStringList files = FilesIn(folder);
+             ASSERT_EQ(files.size(), 1);
+             // Seconds 5 to 12 as the pickers show them, the last one whole.
+             ExpectHoldsBlocks(readback::ExportType::kGpsText, QDir(folder).filePath(files.front()),
+                               blocks, Span{5000, 12999});
              CloseByTitle(exporter);
          }});
+    for (const ShowCase& c :
+         {ShowCase{"GpsExport_OpenFolder",
+                   "Open folder asks the desktop to open the folder chosen with Browse", true,
+                   Shows::kFolderButton},
+          ShowCase{"GpsExport_ShowLastOutput",
+                   "the last output's button asks the desktop to show the exported file's "
+                   "folder, not the folder chosen since",
+                   true, Shows::kLastOutputButton},
+          ShowCase{"GpsExport_ListDoubleClick",
+                   "a double click on channel 5's row asks the desktop to show that file's folder",
+                   true, Shows::kListRow},
+          ShowCase{"Convert_OpenFolder",
+                   "Open folder asks the desktop to open the folder chosen with Browse", false,
+                   Shows::kFolderButton},
+          ShowCase{"Convert_ShowLastOutput",
+                   "the last output's button asks the desktop to show the converted file's "
+                   "folder, not the folder chosen since",
+                   false, Shows::kLastOutputButton}}) {
+        rows->push_back({c.row, c.effect, [c] { ShowRow(c); }});
+    }
+    for (const CardCase& c :
+         {CardCase{"GpsExport_Stop",
+                   "Stop while an export reads the slow card: the fixes read up to the stop are "
+                   "kept under the partial name, and the dialog says so",
+                   false, 0},
+          CardCase{"GpsExport_CloseWhileExporting_Cancel",
+                   "the close button while exporting asks first; Cancel keeps the dialog and "
+                   "the export goes on to its end: every fix, and \"Finished.\"",
+                   true, IDCANCEL},
+          CardCase{"GpsExport_CloseWhileExporting_Ok",
+                   "the close button while exporting asks first; OK stops the export and closes "
+                   "the dialog: the fixes read up to the stop are kept under the partial name",
+                   true, IDOK}}) {
+        rows->push_back(
+            {c.row, c.effect, [c] {
+                 OnCard card;
+                 if (::testing::Test::HasFatalFailure())
+                     return;
+                 const QString folder = NewFolder(QString::fromLatin1(c.row));
+                 CGPSExport* exporter = OpenGpsExportOnHeld(folder);
+                 ASSERT_NE(exporter, nullptr);
+                 ChooseEntry(exporter->Combo(), QStringLiteral("TXT----GPS"));
+                 SetAllInOne(exporter, true);
+                 const FileGroupCopy held = HeldRecording();
+                 const auto blocks = HeldBlocks();
+                 const QString base = BaseName(PathOf(held.group, 0));
+                 const QString whole = QDir(folder).filePath(base + "_gps.txt");
+                 const QString partial = QDir(folder).filePath(base + "_gps-partial.txt");
+                 const size_t boxes = g_rig->boxes.size();
+                 WhileExportingFromCard(exporter, [&] {
+                     if (c.byClose) {
+                         g_rig->answers = {c.answer};
+                         Click(exporter->GetTitle()->GetCloseButton());
+                         EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }))
+                             << "closing asked nothing";
+                     } else {
+                         Click(exporter->StartButton());
+                     }
+                     if (c.answer == IDCANCEL) {
+                         EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes + 1; }))
+                             << "the export did not end";
+                     }
+                     EXPECT_TRUE(Wait([&] { return !exporter->IsExporting(); }));
+                 });
+                 std::vector<std::string> said;
+                 if (c.byClose)
+                     said.push_back(Text(11084).toStdString());
+                 if (c.answer == IDCANCEL)
+                     said.push_back(Text(CGpsExportJob::kTextFinished).toStdString());
+                 QTest::qWait(kQuietMs);
+                 EXPECT_EQ(BoxesSince(boxes), said);
+                 if (c.answer == IDCANCEL) {
+                     EXPECT_TRUE(Viewable(exporter)) << "Cancel closed the dialog";
+                     EXPECT_EQ(FilesIn(folder).join(' ').toStdString(),
+                               QFileInfo(whole).fileName().toStdString());
+                     ExpectHoldsBlocks(readback::ExportType::kGpsText, whole, blocks, kWhole);
+                 } else {
+                     EXPECT_EQ(Viewable(exporter), !c.byClose);
+                     EXPECT_EQ(FilesIn(folder).join(' ').toStdString(),
+                               QFileInfo(partial).fileName().toStdString());
+                     ExpectHoldsFirstFixes(partial, blocks);
+                     if (!c.byClose)
+                         ExpectSaysStopped(exporter, partial, QString::fromLatin1(c.row) + "_said");
+                 }
+                 CloseByTitle(exporter);
+             }});
+    }
 }
 
 }  // namespace
@@ -789,7 +847,6 @@ std::vector<Row> TableRows() {
     std::vector<Row> rows;
     ConvertRows(&rows);
     CloseRows(&rows);
-    BatchRows(&rows);
     GpsExportRows(&rows);
     CloseEndRows(&rows);
     return rows;

@@ -1,5 +1,6 @@
-// The operator's acceptance table of play: the control bar, the channel windows' menus and the
-// program-wide keys (see AcceptanceTable.h for how a table runs).
+// The operator's acceptance table of play: the control bar, the recording steps and the
+// program-wide keys (see AcceptanceTable.h for how a table runs; the channel windows' menus have
+// a table of their own).
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -63,6 +65,7 @@
 #include "ProcessWatch.h"
 #include "QtTestSupport.h"
 #include "RunningProgram.h"
+#include "ScreenInput.h"
 #include "Setting.h"
 #include "StaticProgress.h"
 #include "TestSupport.h"
@@ -79,20 +82,6 @@ using namespace acceptance;
 
 namespace {
 
-// The windows `mirrored` show the mirror image of their picture in `before`, every other
-// window the picture itself.
-bool MirroredAlone(const QImage& screen, const QImage& before, const std::vector<int>& mirrored) {
-    for (int w = 0; w < kWindows; ++w) {
-        const QImage reference = PictureIn(before, w);
-        const QImage shown = PictureIn(screen, w);
-        const bool flipped = std::find(mirrored.begin(), mirrored.end(), w) != mirrored.end();
-        if (flipped ? !IsMirrorImage(shown, reference)
-                    : ReadMarks(shown).frame != ReadMarks(reference).frame)
-            return false;
-    }
-    return true;
-}
-
 // How loud the sound device plays once `change` (a click, a key) is done.
 int LevelAfter(const std::function<void()>& change) {
     const qint64 mark = SoundMark();
@@ -103,8 +92,133 @@ int LevelAfter(const std::function<void()>& change) {
 // A click on the volume slider at `fraction` of its width.
 void ClickVolume(double fraction) {
     CStaticProgress* volume = Video()->GetCtrlBar()->GetVolumeSlider();
-    QTest::mouseClick(volume, Qt::LeftButton, {},
-                      QPoint(int(volume->width() * fraction), volume->height() / 2));
+    testsupport::ScreenClick(volume, QPoint(int(volume->width() * fraction), volume->height() / 2));
+}
+
+constexpr int kLastRecording = kPerDay - 1;
+
+// The engine holds play: its own pause state, and a clock that stands.
+bool EnginePaused() {
+    return Halted() && AVPLAY_IsPause(Video()->GetPlayer().Handle()) == 1;
+}
+
+// The picture number window `window` shows on the screen (-1 when none can be read).
+int FrameShown(int window) {
+    return ReadMarks(PictureIn(ScreenNow(), window)).frame;
+}
+
+// Recording `index` plays from its start: the engine has it open with its clock in the first
+// seconds, every window shows its own channel's picture from them, and the pictures move on.
+bool PlaysFromStart(int index) {
+    constexpr int kEarlyMs = 6000;
+    constexpr int kEarlyFrames = 60;  // 10 pictures a second
+    int frame = -1;
+    const bool opened = Wait([&] {
+        if (EngineRecording() != index || Video()->GetPlayer().GetPlayTime() > kEarlyMs)
+            return false;
+        const QImage screen = ScreenNow();
+        frame = ReadMarks(PictureIn(screen, 0)).frame;
+        const std::array<int, kWindows> tags = TagsShown(screen);
+        for (int w = 0; w < kWindows; ++w)
+            if (tags[size_t(w)] != w)
+                return false;
+        return frame >= 0 && frame < kEarlyFrames;
+    });
+    EXPECT_TRUE(opened) << "the engine has recording " << EngineRecording() << " at "
+                        << Video()->GetPlayer().GetPlayTime() << " ms, picture " << frame;
+    return opened && Wait([&] { return FrameShown(0) > frame; }, 10000);
+}
+
+// The red frame of the selected window is on channel window `window` (its top edge's middle).
+bool Highlighted(const QImage& screen, int window) {
+    const QImage area = AreaOf(screen, Video()->GetChannelWnd(window));
+    return !area.isNull() && area.pixel(area.width() / 2, 1) == qRgb(255, 0, 50);
+}
+
+// The operator clicks channel window `window`'s picture: the red frame moves to it. The screen
+// once it shows there.
+QImage SelectWindow(int window) {
+    testsupport::ScreenClick(Video()->GetChannelWnd(window)->GetPictureWindow());
+    QImage screen;
+    EXPECT_TRUE(Wait([&] {
+        screen = ScreenNow();
+        return Highlighted(screen, window);
+    })) << "window "
+        << window + 1 << " did not take the red frame";
+    return screen;
+}
+
+// No channel window shows a test picture: the windows are dark.
+bool WindowsDark(const QImage& screen) {
+    for (int w = 0; w < kWindows; ++w)
+        if (RampSlope(PictureIn(screen, w)) > 0.1)
+            return false;
+    return true;
+}
+
+// Play runs on at normal speed in recording `index`, opened afresh whatever channels it holds,
+// past `fromMs` (so that a new start shows).
+void RunningInto(int index, int fromMs) {
+    Play(index);
+    EnsureNormalSpeed();
+    if (Video()->GetPlayer().IsPaused())
+        Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+    ASSERT_EQ(EngineRecording(), index);
+    ASSERT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > fromMs; }));
+    ASSERT_EQ(EngineRecording(), index) << "play went on to the next recording";
+}
+
+// The sound device gets only silence, or nothing at all, once what was on its way has passed,
+// while the same recording plays on (a recording that ends leaves a silence of its own).
+bool Silenced() {
+    const int recording = EngineRecording();
+    const int from = Video()->GetPlayer().GetPlayTime();
+    const auto playsOn = [&] {
+        return EngineRecording() == recording && Video()->GetPlayer().GetPlayTime() >= from;
+    };
+    return Wait(
+        [&] {
+            const qint64 mark = SoundMark();
+            if (!Wait([&] { return SoundMark() >= mark + 16384; }, 3000))
+                return playsOn();
+            return SoundLevelSince(mark) == 0 && playsOn();
+        },
+        10000);
+}
+
+// The rows of the batch conversion's list as its dialog shows them, opened with the conversion
+// button and closed again: each row's first channel file, start and end.
+QStringList BatchListShown(const QString& shot) {
+    QStringList rows;
+    Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
+    CDlgConvertBatch* batch = nullptr;
+    EXPECT_TRUE(Wait([&] { return (batch = ShownWindow<CDlgConvertBatch>()) != nullptr; }))
+        << "the conversion button did not show the batch";
+    if (!batch)
+        return rows;
+    EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& screen) {
+        return Painted(screen, batch) && PicturesShownBeside(screen, batch);
+    }));
+    const QAbstractItemModel* list = batch->Model();
+    for (int row = 0; row < list->rowCount(); ++row)
+        rows << QStringLiteral("%1 %2-%3")
+                    .arg(list->index(row, 5).data().toString(),
+                         list->index(row, 3).data().toString(),
+                         list->index(row, 4).data().toString());
+    Dismiss(batch);
+    return rows;
+}
+
+// A batch row of recording `group`'s clip that starts `startMs` (the engine's clock at the mark,
+// within a second) into it.
+bool IsClipOf(const QString& row, const FileGroupRecord& group, int startMs) {
+    const QTime start(group.start.wHour, group.start.wMinute, group.start.wSecond);
+    if (!row.startsWith(PathOf(group, 0) + QLatin1Char(' ')))
+        return false;
+    const QTime shown =
+        QTime::fromString(row.section(QLatin1Char(' '), -1).section(QLatin1Char('-'), 0, 0),
+                          QStringLiteral("HH:mm:ss"));
+    return shown.isValid() && std::abs(start.secsTo(shown) - startMs / 1000) <= 1;
 }
 
 // The rate the engine plays at is `step`'s (within a fifth), measured against the wall clock.
@@ -125,22 +239,26 @@ void ControlBarRows(std::vector<Row>* rows) {
                          Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
                          EXPECT_TRUE(Advances());
                      }});
-    rows->push_back({"CtrlBar_Stop", "the recording closes and the windows go dark", [] {
-                         EnsureRunning();
-                         Click(Bar(CDlgCtrlBar::IDC_BTN_STOP));
-                         EXPECT_TRUE(Wait([] { return !Video()->IsPlayerOpen(); }));
-                         EXPECT_EQ(Video()->GetOpenChannelCount(), 0);
-                     }});
-    rows->push_back({"CtrlBar_Play_AfterStop", "play opens the recording again", [] {
-                         EnsureRunning();
-                         const int index = Video()->GetCurrentIndex();
-                         Click(Bar(CDlgCtrlBar::IDC_BTN_STOP));
-                         ASSERT_TRUE(Wait([] { return !Video()->IsPlayerOpen(); }));
-                         Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
-                         EXPECT_TRUE(Wait([] { return Video()->IsPlayerOpen(); }));
-                         EXPECT_EQ(Video()->GetCurrentIndex(), index);
-                         EXPECT_TRUE(Advances());
-                     }});
+    rows->push_back(
+        {"CtrlBar_Stop",
+         "the recording closes: no window shows a picture of it any more, and play does not go on",
+         [] {
+             EnsureRunning();
+             Click(Bar(CDlgCtrlBar::IDC_BTN_STOP));
+             EXPECT_TRUE(WaitForScreen("CtrlBar_Stop_dark", WindowsDark))
+                 << "a picture still shows";
+             QTest::qWait(kQuietMs);
+             EXPECT_TRUE(WindowsDark(ScreenNow())) << "play went on";
+         }});
+    rows->push_back(
+        {"CtrlBar_Play_AfterStop",
+         "play opens the same recording again and plays it from its start in every window", [] {
+             RunningInto(kAnyRecording, 6000);
+             Click(Bar(CDlgCtrlBar::IDC_BTN_STOP));
+             ASSERT_TRUE(WaitForScreen("CtrlBar_Play_AfterStop_stopped", WindowsDark));
+             Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+             EXPECT_TRUE(PlaysFromStart(kAnyRecording));
+         }});
     rows->push_back(
         {"CtrlBar_FasterSlower",
          "faster plays twice as fast against the clock on the wall, slower at half speed", [] {
@@ -194,28 +312,16 @@ void ControlBarRows(std::vector<Row>* rows) {
                  << "from picture " << before;
          }});
     rows->push_back(
-        {"CtrlBar_NextPreviousRecording",
-         "next plays the following recording of the list, previous the one before", [] {
-             EnsurePlaying(4);
-             Click(Bar(CDlgCtrlBar::IDC_BTN_NEXT_SECTION));
-             EXPECT_TRUE(
-                 Wait([] { return Video()->GetCurrentIndex() == 5 && Video()->IsPlayerOpen(); }));
-             EXPECT_TRUE(CFolderSearch::SameGroup(Shown(), Main()->Search().PlayList().at(5)));
-             Click(Bar(CDlgCtrlBar::IDC_BTN_PRIOR_SECTION));
-             Click(Bar(CDlgCtrlBar::IDC_BTN_PRIOR_SECTION));
-             EXPECT_TRUE(
-                 Wait([] { return Video()->GetCurrentIndex() == 3 && Video()->IsPlayerOpen(); }));
-             EXPECT_TRUE(CFolderSearch::SameGroup(Shown(), Main()->Search().PlayList().at(3)));
-         }});
-    rows->push_back(
         {"CtrlBar_Capture",
-         "the selected window's picture is saved as a JPEG where the operator said, a file "
-         "there replaced only once the operator said yes",
+         "the picture of the window the operator selected is saved as a JPEG where the operator "
+         "said, a file there replaced only once the operator said yes",
          [] {
-             // The operator pauses on the picture to keep.
-             const QImage screen = HoldPictures();
-             const int window = Video()->GetSelectedWindow();
+             // The operator pauses on the picture to keep, in a window other than the first.
+             HoldPictures();
+             const int window = 5;
+             const QImage screen = SelectWindow(window);
              const PictureMarks shown = ReadMarks(PictureIn(screen, window));
+             ASSERT_EQ(shown.tag, window);
              const QString target =
                  QDir(QString::fromStdString(g_rig->out)).filePath(QStringLiteral("capture.jpg"));
              const QByteArray before("a file the operator keeps");
@@ -286,50 +392,79 @@ void ControlBarRows(std::vector<Row>* rows) {
                      }});
     rows->push_back(
         {"CtrlBar_ZoomInOut",
-         "zoom in enlarges the selected window's picture a fifth, zoom out undoes it", [] {
-             const QImage screen = HoldPictures();
-             const int window = Video()->GetSelectedWindow();
-             const double before = RampSlope(PictureIn(screen, window));
-             ASSERT_GT(before, 0.1) << "no test picture in window " << window + 1;
-             // The picture's features grow by the zoom factor: its ramp rises more slowly.
-             const auto enlarged = [&](const QImage& shown) {
-                 const double factor = before / std::max(0.01, RampSlope(PictureIn(shown, window)));
-                 return factor > 1.1 && factor < 1.35;
+         "zoom in enlarges the picture of the window the operator selected, and that one alone, a "
+         "fifth; zoom out undoes it",
+         [] {
+             HoldPictures();
+             const int window = 7;
+             const QImage screen = SelectWindow(window);
+             std::array<double, kWindows> before{};
+             for (int w = 0; w < kWindows; ++w) {
+                 before[size_t(w)] = RampSlope(PictureIn(screen, w));
+                 ASSERT_GT(before[size_t(w)], 0.1) << "no test picture in window " << w + 1;
+             }
+             // The picture's features grow by the zoom factor: its ramp rises more slowly. Every
+             // other window's stays as it was.
+             const auto zoomed = [&](const QImage& shown, double low, double high) {
+                 for (int w = 0; w < kWindows; ++w) {
+                     const double factor =
+                         before[size_t(w)] / std::max(0.01, RampSlope(PictureIn(shown, w)));
+                     const bool target = w == window;
+                     if (factor < (target ? low : 0.95) || factor > (target ? high : 1.05))
+                         return false;
+                 }
+                 return true;
              };
              Click(Bar(CDlgCtrlBar::IDC_BTN_MAGNIFY));
-             EXPECT_TRUE(WaitForScreen("CtrlBar_ZoomInOut_in", enlarged, kRedrawWaitMs));
+             EXPECT_TRUE(WaitForScreen(
+                 "CtrlBar_ZoomInOut_in",
+                 [&](const QImage& shown) { return zoomed(shown, 1.1, 1.35); }, kRedrawWaitMs));
              Click(Bar(CDlgCtrlBar::IDC_BTN_SHRINK));
              EXPECT_TRUE(WaitForScreen(
                  "CtrlBar_ZoomInOut_out",
-                 [&](const QImage& shown) {
-                     const double now = RampSlope(PictureIn(shown, window));
-                     return std::abs(now - before) < before * 0.05;
-                 },
-                 kRedrawWaitMs));
+                 [&](const QImage& shown) { return zoomed(shown, 0.95, 1.05); }, kRedrawWaitMs));
          }});
-    rows->push_back(
-        {"CtrlBar_ProgressDrag", "dragging the thumb moves play to where it is let go", [] {
-             EnsureRunning();
-             Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
-             ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
-             CStaticProgress* progress = Video()->GetCtrlBar()->GetProgress();
-             const int duration = Video()->GetPlayer().GetDuration();
-             const int y = progress->height() / 2;
-             const QPoint from(progress->width() / 10, y);
-             const QPoint to(progress->width() * 3 / 4, y);
-             QTest::mousePress(progress, Qt::LeftButton, {}, from);
-             QTest::mouseMove(progress, QPoint(progress->width() / 2, y));
-             QTest::mouseMove(progress, to);
-             QTest::mouseRelease(progress, Qt::LeftButton, {}, to);
-             EXPECT_TRUE(Wait(
-                 [&] {
-                     return std::abs(Video()->GetPlayer().GetPlayTime() - duration * 3 / 4) <
-                            duration / 8;
-                 },
-                 10000))
-                 << "at " << Video()->GetPlayer().GetPlayTime() << " of " << duration;
-             Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
-         }});
+    // The thumb held pauses play, which follows the thumb; let go, play is paused or runs as it
+    // was before the press.
+    for (const bool pausedBefore : {true, false}) {
+        rows->push_back(
+            {std::string("CtrlBar_ProgressDrag_") + (pausedBefore ? "FromPaused" : "FromPlaying"),
+             std::string("while the thumb is held play stands where the thumb is; let go, play ") +
+                 (pausedBefore ? "stays paused there" : "goes on from there"),
+             [pausedBefore] {
+                 RunningInto(kAnyRecording, 0);
+                 if (pausedBefore) {
+                     Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+                     ASSERT_TRUE(EnginePaused());
+                 }
+                 CStaticProgress* progress = Video()->GetCtrlBar()->GetProgress();
+                 const int duration = Video()->GetPlayer().GetDuration();
+                 ASSERT_GT(duration, 10000);
+                 const int y = progress->height() / 2;
+                 const QPoint from(progress->width() / 10, y);
+                 const QPoint to(progress->width() * 6 / 10, y);
+                 const int wanted = duration * 6 / 10;
+                 const auto atThumb = [&] {
+                     return std::abs(Video()->GetPlayer().GetPlayTime() - wanted) < duration / 20;
+                 };
+                 testsupport::ScreenPress(progress, from);
+                 testsupport::ScreenMove(progress, (from + to) / 2);
+                 testsupport::ScreenMove(progress, to);
+                 EXPECT_TRUE(Wait(atThumb, 10000))
+                     << "held at " << Video()->GetPlayer().GetPlayTime() << " of " << duration;
+                 EXPECT_TRUE(EnginePaused()) << "play runs while the thumb is held";
+                 EXPECT_TRUE(atThumb());
+                 testsupport::ScreenRelease();
+                 if (pausedBefore) {
+                     EXPECT_TRUE(EnginePaused()) << "play runs after the thumb was let go";
+                     EXPECT_TRUE(atThumb()) << "at " << Video()->GetPlayer().GetPlayTime();
+                     return;
+                 }
+                 EXPECT_TRUE(Advances()) << "play stays paused after the thumb was let go";
+                 EXPECT_GT(Video()->GetPlayer().GetPlayTime(), wanted - duration / 20);
+                 EXPECT_EQ(EngineRecording(), kAnyRecording);
+             }});
+    }
     rows->push_back(
         {"CtrlBar_VolumeSlider",
          "a click on the volume slider sets how loud the sound device plays: far right is "
@@ -407,100 +542,114 @@ void ControlBarRows(std::vector<Row>* rows) {
                        before.size());
              Dismiss(batch);
          }});
+    // After the batch row: clips of another recording are in the batch.
+    rows->push_back(
+        {"CtrlBar_ClipMark_BatchHoldsOtherClips",
+         "with another recording's clip in the batch, the clip button asks first: Cancel keeps the "
+         "batch as it was, OK empties it and the new clip alone is listed",
+         [] {
+             constexpr int kFirst = 10;
+             constexpr int kSecond = kFirst + 1;
+             const auto mark = [] { Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME)); };
+             const auto clipOfTwoSeconds = [&] {
+                 const int start = Video()->GetPlayer().GetPlayTime();
+                 mark();
+                 EXPECT_TRUE(
+                     Wait([&] { return Video()->GetPlayer().GetPlayTime() > start + 2500; }));
+                 mark();
+                 return start;
+             };
+             // A clip of the first recording goes into the batch; clips there from before go,
+             // should the button ask.
+             RunningInto(kFirst, 1000);
+             g_rig->answers = {IDOK};
+             const int startFirst = Video()->GetPlayer().GetPlayTime();
+             mark();
+             ASSERT_TRUE(Wait([] { return Video()->GetClipStart() >= 0; }));
+             g_rig->answers.clear();
+             ASSERT_TRUE(
+                 Wait([&] { return Video()->GetPlayer().GetPlayTime() > startFirst + 2500; }));
+             mark();
+             const FileGroupRecord first = Listed().at(kFirst).group;
+             const QStringList before =
+                 BatchListShown("CtrlBar_ClipMark_BatchHoldsOtherClips_first");
+             ASSERT_EQ(before.size(), 1) << before.join(QLatin1Char('\n')).toStdString();
+             ASSERT_TRUE(IsClipOf(before.front(), first, startFirst))
+                 << before.front().toStdString();
+             // The next recording: the button asks before it lets the first one's clip go.
+             Click(Bar(CDlgCtrlBar::IDC_BTN_NEXT_SECTION));
+             ASSERT_TRUE(Wait([] { return EngineRecording() == kSecond; }));
+             size_t boxes = g_rig->boxes.size();
+             g_rig->answers = {IDCANCEL};
+             mark();
+             ASSERT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
+             EXPECT_EQ(g_rig->boxes.back(), Text(11068));
+             EXPECT_EQ(BatchListShown("CtrlBar_ClipMark_BatchHoldsOtherClips_cancelled"), before);
+             boxes = g_rig->boxes.size();
+             g_rig->answers = {IDOK};
+             const int startSecond = clipOfTwoSeconds();
+             ASSERT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }));
+             EXPECT_EQ(g_rig->boxes.back(), Text(11068));
+             const QStringList after =
+                 BatchListShown("CtrlBar_ClipMark_BatchHoldsOtherClips_emptied");
+             ASSERT_EQ(after.size(), 1) << after.join(QLatin1Char('\n')).toStdString();
+             EXPECT_TRUE(IsClipOf(after.front(), Listed().at(kSecond).group, startSecond))
+                 << after.front().toStdString();
+         }});
+    rows->push_back(
+        {"CtrlBar_SoundButton",
+         "the sound button silences the sound device, a second click makes it play again", [] {
+             RunningInto(kAnyRecording, 0);
+             ASSERT_GT(SoundLevelSince(SoundMark()), 0) << "the sound device got no sound";
+             Click(Bar(CDlgCtrlBar::IDC_BTN_SOUND));
+             EXPECT_TRUE(Silenced()) << "the sound goes on after the button";
+             const qint64 again = SoundMark();
+             Click(Bar(CDlgCtrlBar::IDC_BTN_SOUND));
+             EXPECT_GT(SoundLevelSince(again), 0) << "the sound stays off after a second click";
+         }});
 }
 
-void ChannelMenuRows(std::vector<Row>* rows) {
-    for (int w = 0; w < kWindows; ++w) {
-        const std::string n = std::to_string(w + 1);
-        rows->push_back(
-            {"ChannelMenu_MirrorOne_Window" + n,
-             "the window's picture turns into its mirror image at the next picture drawn, the "
-             "others stay as they were, and the item undoes it",
-             [w, n] {
-                 const QImage before = HoldPictures();
-                 EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorChannel));
-                 EXPECT_TRUE(WaitForScreen(
-                     QStringLiteral("ChannelMenu_MirrorOne_Window%1_mirrored")
-                         .arg(QString::fromStdString(n)),
-                     [&](const QImage& screen) { return MirroredAlone(screen, before, {w}); },
-                     kRedrawWaitMs))
-                     << "window " << n << " does not show the mirror image";
-                 EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorChannel));
-                 EXPECT_TRUE(
-                     Wait([&] { return MirroredAlone(ScreenNow(), before, {}); }, kRedrawWaitMs))
-                     << "window " << n << " stays mirrored";
-             }});
-        rows->push_back(
-            {"ChannelMenu_MirrorAll_Window" + n,
-             "every window's picture turns into its mirror image, and the item undoes it", [w, n] {
-                 const QImage before = HoldPictures();
-                 EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorAll));
-                 EXPECT_TRUE(WaitForScreen(
-                     QStringLiteral("ChannelMenu_MirrorAll_Window%1_mirrored")
-                         .arg(QString::fromStdString(n)),
-                     [&](const QImage& screen) {
-                         return MirroredAlone(screen, before, {0, 1, 2, 3, 4, 5, 6, 7, 8});
-                     },
-                     kRedrawWaitMs));
-                 EXPECT_TRUE(ChooseInWindow(w, kCmdMirrorAll));
-                 EXPECT_TRUE(
-                     Wait([&] { return MirroredAlone(ScreenNow(), before, {}); }, kRedrawWaitMs))
-                     << "the pictures stay mirrored";
-             }});
-        rows->push_back({"ChannelMenu_Settings_Window" + n, "the configuration dialog opens", [w] {
-                             EnsurePlaying();
-                             programtest::WhenShown<CConfigDlg> open(
-                                 [](CConfigDlg* dialog) { Dismiss(dialog); });
-                             EXPECT_TRUE(ChooseInWindow(w, kCmdSettings));
-                             EXPECT_TRUE(open.Wait(kRowWaitMs));
-                         }});
-        rows->push_back({"ChannelMenu_OneWindow_Window" + n,
-                         "the menu's one-window item shows this window's channel alone", [w] {
-                             EnsurePlaying();
-                             EXPECT_TRUE(ChooseInWindow(w, kCmdOneWindow));
-                             EXPECT_TRUE(
-                                 Wait([] { return Video()->GetLayout().VisibleCount() == 1; }));
-                             EXPECT_TRUE(Video()->GetChannelWnd(w)->isVisible());
-                             Click(Bar(CDlgCtrlBar::IDC_BTN_WND9));
-                         }});
-        rows->push_back(
-            {"ChannelMenu_SaveCopy_Window" + n,
-             "the window's channel file of the playing recording is copied where the operator said",
-             [w] {
-                 HoldRecording(w % kPerDay);
-                 const FileGroupCopy shown = Shown();
-                 const QString copy =
-                     QDir(QString::fromStdString(g_rig->out))
-                         .filePath(QStringLiteral("window_copy_%1.bin").arg(w + 1));
-                 // A copy of a run before (the row repeated) is not the one to compare.
-                 QFile::remove(copy);
-                 FileDialogAnswer answer(copy);
-                 const size_t boxes = g_rig->boxes.size();
-                 EXPECT_TRUE(ChooseInWindow(w, kCmdCopyFirst + w));
-                 EXPECT_TRUE(answer.Wait(10000));
-                 EXPECT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }, 10000));
-                 EXPECT_FALSE(Digest(copy).isEmpty());
-                 EXPECT_EQ(Digest(copy), Digest(PathOf(shown.group, w)));
-             }});
-        rows->push_back({"ChannelMenu_Delete_Window" + n,
-                         "after the operator confirms, the window's channel file of the playing "
-                         "recording alone is gone",
-                         [w] {
-                             // Each window deletes from a recording of its own of the first day.
-                             HoldRecording(w % kPerDay);
-                             const FileGroupCopy shown = Shown();
-                             const QString path = PathOf(shown.group, w);
-                             ASSERT_TRUE(QFile::exists(path));
-                             const size_t boxes = g_rig->boxes.size();
-                             EXPECT_TRUE(ChooseInWindow(w, kCmdDeleteFirst + w));
-                             EXPECT_TRUE(
-                                 Wait([&] { return g_rig->boxes.size() >= boxes + 2; }, 10000));
-                             EXPECT_FALSE(QFile::exists(path));
-                             for (int slot = 0; slot < shown.group.count; ++slot) {
-                                 if (slot != w) {
-                                     EXPECT_TRUE(QFile::exists(PathOf(shown.group, slot))) << slot;
-                                 }
+// The bar's previous and next buttons and the keys PageUp and PageDown: each plays the recording
+// before or after the playing one from its start; at the list's ends they do nothing and play
+// goes on where it was.
+void RecordingStepRows(std::vector<Row>* rows) {
+    struct Step {
+        std::string name;
+        int from;
+        std::function<void()> act;
+        int to;
+    };
+    const auto next = [] { Click(Bar(CDlgCtrlBar::IDC_BTN_NEXT_SECTION)); };
+    const auto previous = [] { Click(Bar(CDlgCtrlBar::IDC_BTN_PRIOR_SECTION)); };
+    const auto pageDown = [] { Key(Qt::Key_PageDown); };
+    const auto pageUp = [] { Key(Qt::Key_PageUp); };
+    const std::vector<Step> steps{
+        {"CtrlBar_NextRecording", 10, next, 11},
+        {"CtrlBar_PreviousRecording", 10, previous, 9},
+        {"Key_PageDown", 11, pageDown, 12},
+        {"Key_PageUp", 11, pageUp, 10},
+        {"CtrlBar_NextRecording_AtTheLast", kLastRecording, next, kLastRecording},
+        {"Key_PageUp_AtTheFirst", 0, pageUp, 0},
+    };
+    for (const Step& step : steps) {
+        const bool stays = step.from == step.to;
+        rows->push_back({step.name,
+                         stays
+                             ? "nothing happens at the end of the list: the same recording plays on"
+                             : "the neighbouring recording plays from its start, in every window",
+                         [step, stays] {
+                             RunningInto(step.from, stays ? 3000 : 6000);
+                             const int before = Video()->GetPlayer().GetPlayTime();
+                             step.act();
+                             if (!stays) {
+                                 EXPECT_TRUE(PlaysFromStart(step.to));
+                                 return;
                              }
+                             QTest::qWait(kQuietMs);
+                             EXPECT_EQ(EngineRecording(), step.from);
+                             EXPECT_GT(Video()->GetPlayer().GetPlayTime(), before + 1000)
+                                 << "the recording started again";
+                             EXPECT_TRUE(Advances());
                          }});
     }
 }
@@ -532,16 +681,6 @@ void KeyRows(std::vector<Row>* rows) {
                          EXPECT_LT(lowered, raised * 10 / 11) << "from " << raised;
                      }});
     rows->push_back(
-        {"Key_PageDownPageUp", "PageDown plays the next recording, PageUp the one before", [] {
-             EnsurePlaying(6);
-             Key(Qt::Key_PageDown);
-             EXPECT_TRUE(
-                 Wait([] { return Video()->GetCurrentIndex() == 7 && Video()->IsPlayerOpen(); }));
-             Key(Qt::Key_PageUp);
-             EXPECT_TRUE(
-                 Wait([] { return Video()->GetCurrentIndex() == 6 && Video()->IsPlayerOpen(); }));
-         }});
-    rows->push_back(
         {"Key_F11Escape",
          "F11 covers the screen with the video's pictures, Escape brings the window back", [] {
              HoldPictures();
@@ -566,7 +705,7 @@ void KeyRows(std::vector<Row>* rows) {
                  EXPECT_TRUE(WaitForScreen("Key_EscapeOnMenu_open", [&](const QImage& screen) {
                      return Painted(screen, menu);
                  }));
-                 QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+                 testsupport::ScreenKey(Qt::Key_Escape);
                  typed = true;
              });
              poll.start(50);
@@ -574,7 +713,7 @@ void KeyRows(std::vector<Row>* rows) {
              QWidget* target = wnd->GetPictureWindow() && wnd->GetPictureWindow()->isVisible()
                                    ? static_cast<QWidget*>(wnd->GetPictureWindow())
                                    : wnd;
-             QTest::mouseClick(target, Qt::RightButton, {}, target->rect().center());
+             testsupport::ScreenClick(target, target->rect().center(), Qt::RightButton);
              EXPECT_TRUE(Wait([&] { return typed && !QApplication::activePopupWidget(); }, 10000));
              QTest::qWait(kQuietMs);
              EXPECT_EQ(g_rig->boxes.size(), boxes)
@@ -582,17 +721,119 @@ void KeyRows(std::vector<Row>* rows) {
              EXPECT_TRUE(Main()->isVisible());
              EXPECT_TRUE(Video()->IsPlayerOpen());
          }});
-    rows->push_back({"Key_Enter", "Enter neither closes the window nor changes play", [] {
-                         EnsureRunning();
-                         const int index = Video()->GetCurrentIndex();
-                         Key(Qt::Key_Return);
-                         Key(Qt::Key_Enter);
-                         QTest::qWait(kQuietMs);
-                         EXPECT_TRUE(Main()->isVisible());
-                         EXPECT_TRUE(Video()->IsPlayerOpen());
-                         EXPECT_FALSE(Video()->GetPlayer().IsPaused());
-                         EXPECT_EQ(Video()->GetCurrentIndex(), index);
-                     }});
+    rows->push_back(
+        {"Key_Enter",
+         "Enter neither closes the window nor changes play: the same recording plays on, no box "
+         "asks anything",
+         [] {
+             RunningInto(kAnyRecording, 3000);
+             const int before = Video()->GetPlayer().GetPlayTime();
+             const size_t boxes = g_rig->boxes.size();
+             Key(Qt::Key_Return);
+             Key(Qt::Key_Enter);
+             QTest::qWait(kQuietMs);
+             EXPECT_TRUE(Viewable(Main())) << "the main window left the screen";
+             EXPECT_EQ(g_rig->boxes.size(), boxes);
+             EXPECT_EQ(EngineRecording(), kAnyRecording);
+             EXPECT_GT(Video()->GetPlayer().GetPlayTime(), before + 1000)
+                 << "play stood or started again";
+             const int frame = FrameShown(0);
+             EXPECT_TRUE(Wait([&] { return FrameShown(0) > frame; }, 10000))
+                 << "the pictures stand at " << frame;
+         }});
+}
+
+// ---- lengths as the preview lists them ---------------------------------------------------------
+
+// Loop play on or off, through the configuration dialog of the system menu.
+void SetLoopPlay(bool on) {
+    if ((CSetting::Instance()->IsLoopPlay() != 0) == on)
+        return;
+    programtest::WhenShown<CConfigDlg> open([](CConfigDlg* dialog) {
+        Click(dialog->Control(CConfigDlg::IDC_CHECK_LOOP));
+        Click(dialog->Control(CConfigDlg::IDOK));
+        EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000));
+    });
+    EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));
+    EXPECT_TRUE(open.Wait(kRowWaitMs));
+    EXPECT_EQ(SettingLine("LOOP"), QStringLiteral("LOOP=%1").arg(on ? 1 : 0));
+}
+
+void LengthRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"CtrlBar_LengthAsListed",
+         "the bar gives a recording's length as its preview cell lists it, the 20 seconds the "
+         "recorder wrote: its span, the position against the length, and where play ends",
+         [] {
+             // The rig's recordings last 20 s each; the day's last one, without loop play, ends
+             // there and the bar keeps where it ended.
+             constexpr int kSeconds = 20;
+             const int last = kPerDay - 1;
+             PickDay(g_rig->days.at(0));
+             const FileGroupCopy group = Listed().at(size_t(last));
+             CDlgPreview* preview = Main()->GetPreview();
+             if (preview->GetCurrentPage() != 2)
+                 testsupport::ScreenClick(PreviewButton(CDlgPreview::kNext));
+             ASSERT_TRUE(Wait([&] { return preview->GetCurrentPage() == 2; }));
+             // The recording's cell, by its start time, lists 20s; the recording's kind colours
+             // the cell's text.
+             const QColor cellText = group.group.eventFlag ? QColor(0xFF, 0, 0) : QColor(Qt::black);
+             CWndPreview* cell = preview->Cell(last % CDlgPreview::kPerPage);
+             const auto listed = [&](const QImage& screen) {
+                 const QFont small = CreateUIFont(12, 400);
+                 return ShowsText(
+                            screen, cell,
+                            Text(11102) + QStringLiteral(":") + FormatDateTime(group.group.start),
+                            small, cellText) &&
+                        ShowsText(screen, cell, Text(10156) + QStringLiteral(":%1s").arg(kSeconds),
+                                  small, cellText);
+             };
+             EXPECT_TRUE(WaitForScreen("CtrlBar_LengthAsListed_cell", listed))
+                 << "the recording's cell does not list 20s";
+             SetLoopPlay(false);
+             Play(last);
+             CDlgCtrlBar* bar = Video()->GetCtrlBar();
+             const QFont font = CreateUIFont(14, 400);
+             const QColor blue(50, 50, 255);
+             const SYSTEMTIME& s = group.group.start;
+             const QDateTime start(QDate(s.wYear, s.wMonth, s.wDay),
+                                   QTime(s.wHour, s.wMinute, s.wSecond));
+             const QString span = start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss--")) +
+                                  start.addSecs(kSeconds).toString(QStringLiteral("HH:mm:ss"));
+             const auto position = [&](int second) {
+                 return QStringLiteral("00:%1/00:%2")
+                     .arg(second, 2, 10, QLatin1Char('0'))
+                     .arg(kSeconds, 2, 10, QLatin1Char('0'));
+             };
+             EXPECT_TRUE(
+                 WaitForScreen("CtrlBar_LengthAsListed_playing",
+                               [&](const QImage& screen) {
+                                   if (!ShowsText(screen, bar, span, font, blue))
+                                       return false;
+                                   for (int second = 0; second <= kSeconds; ++second) {
+                                       if (ShowsText(screen, bar, position(second), font, blue))
+                                           return true;
+                                   }
+                                   return false;
+                               }))
+                 << "the bar does not show " << span.toStdString() << " and the length";
+             // Near the end, then on to it: play stops there, the windows go dark and the bar
+             // keeps where it ended.
+             CStaticProgress* progress = bar->GetProgress();
+             testsupport::ScreenClick(progress,
+                                      QPoint(progress->width() * 9 / 10, progress->height() / 2));
+             const auto ended = [&](const QImage& screen) {
+                 // A window without a recording shows its own background, no picture over it.
+                 for (int w = 0; w < kWindows; ++w) {
+                     if (!Painted(screen, Video()->GetChannelWnd(w)->GetPictureWindow()))
+                         return false;
+                 }
+                 return ShowsText(screen, bar, position(kSeconds), font, blue);
+             };
+             EXPECT_TRUE(WaitForScreen("CtrlBar_LengthAsListed_ended", ended))
+                 << "play did not end on " << position(kSeconds).toStdString();
+             SetLoopPlay(true);
+         }});
 }
 
 }  // namespace
@@ -600,7 +841,8 @@ void KeyRows(std::vector<Row>* rows) {
 std::vector<Row> TableRows() {
     std::vector<Row> rows;
     ControlBarRows(&rows);
-    ChannelMenuRows(&rows);
+    RecordingStepRows(&rows);
     KeyRows(&rows);
+    LengthRows(&rows);
     return rows;
 }

@@ -32,9 +32,13 @@
 #include "DlgPreview.h"
 #include "DlgTop.h"
 #include "DlgVideo.h"
+#include "DrawTimeScale.h"
 #include "FolderSearch.h"
+#include "ScreenInput.h"
 #include "TressloDlg.h"
 #include "WndCalendar.h"
+#include "WndChannelRecord.h"
+#include "WndPickerSlider.h"
 #include "WndSpeedCurve.h"
 #include "WndVideo.h"
 
@@ -108,21 +112,75 @@ std::map<std::string, int> ChannelNumbers(const QStringList& items) {
 
 // ---- bringing the program to a state ----------------------------------------------------------
 
+// A tree mkrec writes into the home's folder `name` with `arguments`; empty when it failed.
+std::string WrittenTree(const std::string& name, std::vector<std::string> arguments) {
+    std::string error;
+    const std::string folder = g_rig->home + "/" + name;
+    arguments.insert(arguments.end(), {"--out", folder});
+    if (programtest::MakeTree(arguments, &error))
+        return folder;
+    ADD_FAILURE() << "mkrec failed: " << error;
+    return {};
+}
+
 // The tree of recordings whose one file holds all four channels, written once.
 const std::string& SharedTree() {
     static std::string tree;
-    if (tree.empty()) {
-        std::string error;
-        const std::string folder = g_rig->home + "/shared";
-        if (programtest::MakeTree(
-                {"--format", "larch", "--channels", "4", "--days", "1", "--first-day", "2024-03-04",
-                 "--recordings", "3", "--alarms", "0", "--length", "8", "--out", folder},
-                &error))
-            tree = folder;
-        else
-            ADD_FAILURE() << "mkrec failed: " << error;
-    }
+    if (tree.empty())
+        tree = WrittenTree("shared",
+                           {"--format", "larch", "--channels", "4", "--days", "1", "--first-day",
+                            "2024-03-04", "--recordings", "3", "--alarms", "0", "--length", "8"});
     return tree;
+}
+
+// The tree whose nine channels start ten seconds apart, written once: each channel's file is a
+// recording of its own, so its bar on the channel-record chart holds a span of its own time.
+constexpr int kStaggerSeconds = 10;
+const std::string& StaggeredTree() {
+    static std::string tree;
+    if (tree.empty())
+        tree = WrittenTree("staggered",
+                           {"--format", "cedar", "--channels", "9", "--days", "1", "--first-day",
+                            "2024-04-08", "--recordings", "1", "--alarms", "0", "--length", "8",
+                            "--stagger", std::to_string(kStaggerSeconds)});
+    return tree;
+}
+
+// The channel-record chart of the file panel.
+CWndChannelRecord* ChannelRecordBar() {
+    return qobject_cast<CWndChannelRecord*>(Main()->GetFilePanel()->GetChannelRecordBar());
+}
+
+// The channel (from 0) of each bar row the channel-record chart shows on the screen below its
+// summary row, told by where the row's green span starts against the summary's first span
+// (channel 0's): ten seconds a channel on the chart's time scale; -1 for a row without a span.
+std::vector<int> ChannelRowsShown(const QImage& screen) {
+    CWndChannelRecord* bar = ChannelRecordBar();
+    const QRect curve = bar->CurveRect();
+    const QImage area = AreaOf(screen, bar);
+    const int rows = CWndChannelRecord::kVisibleRows;
+    const int height = curve.height() / (rows + 1);
+    const auto spanStart = [&](int row) {
+        const int y = curve.top() + row * height + height / 2;
+        for (int x = curve.left(); x <= curve.right() && y < area.height(); ++x) {
+            const QRgb p = area.pixel(x, y);
+            if (std::abs(qRed(p) - 0x7b) <= 8 && std::abs(qGreen(p) - 0xc9) <= 8 &&
+                std::abs(qBlue(p) - 0x42) <= 8)
+                return x;
+        }
+        return -1;
+    };
+    const double pixelsPerSecond =
+        curve.width() / (bar->TimeScale().GetEnd() - bar->TimeScale().GetStart());
+    const int first = spanStart(0);
+    std::vector<int> channels;
+    for (int row = 1; row <= rows; ++row) {
+        const int x = spanStart(row);
+        channels.push_back(first < 0 || x < 0
+                               ? -1
+                               : int(std::lround((x - first) / pixelsPerSecond / kStaggerSeconds)));
+    }
+    return channels;
 }
 
 // The folder the operator chooses with the file panel's browse button is searched and its
@@ -391,6 +449,58 @@ void ChannelNumberRows(std::vector<Row>* rows) {
          }});
 }
 
+void ChannelRecordRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"ChannelRecord_VerticalSlider",
+         "the chart shows four channels' rows; its vertical slider dragged to its foot shows the "
+         "last four channels, a click at its head the first four again",
+         [] {
+             const std::string& tree = StaggeredTree();
+             ASSERT_FALSE(tree.empty());
+             OpenTree(tree);
+             PickDay(programtest::DayFolders(tree).at(0));
+             CWndChannelRecord* bar = ChannelRecordBar();
+             ASSERT_NE(bar, nullptr);
+             ASSERT_TRUE(Wait([&] { return bar->isVisible() && !bar->Summary().IsEmpty(); }))
+                 << "the chart shows no recordings";
+             // The operator clicks at the recordings and zooms in on them with the wheel.
+             const QRect curve = bar->CurveRect();
+             const CDrawTimeScale& scale = bar->TimeScale();
+             const double middle = 8 * 3600 + 44;
+             testsupport::ScreenClick(
+                 bar,
+                 QPoint(curve.left() + int((middle - scale.GetStart()) /
+                                           (scale.GetEnd() - scale.GetStart()) * curve.width()),
+                        curve.center().y()));
+             for (int i = 0; i < 8; ++i)
+                 testsupport::ScreenWheel(bar, curve.center(), 1);
+             const std::vector<int> firstFour{0, 1, 2, 3};
+             EXPECT_TRUE(
+                 WaitForScreen("ChannelRecord_VerticalSlider_head",
+                               [&](const QImage& s) { return ChannelRowsShown(s) == firstFour; }))
+                 << "rows of channels " << ::testing::PrintToString(ChannelRowsShown(ScreenNow()));
+             CWndPickerSlider* slider = bar->VerticalSlider();
+             ASSERT_TRUE(slider->isVisible()) << "nine channels' rows and no slider";
+             const auto thumb = [&] { return slider->ThumbRect(slider->rect()).center(); };
+             testsupport::ScreenDrag(slider, thumb(),
+                                     QPoint(slider->width() / 2, slider->height() + 20));
+             const std::vector<int> lastFour{5, 6, 7, 8};
+             EXPECT_TRUE(
+                 WaitForScreen("ChannelRecord_VerticalSlider_foot",
+                               [&](const QImage& s) { return ChannelRowsShown(s) == lastFour; }))
+                 << "rows of channels " << ::testing::PrintToString(ChannelRowsShown(ScreenNow()));
+             testsupport::ScreenClick(slider, QPoint(slider->width() / 2, 1));
+             EXPECT_TRUE(
+                 WaitForScreen("ChannelRecord_VerticalSlider_back",
+                               [&](const QImage& s) { return ChannelRowsShown(s) == firstFour; }))
+                 << "rows of channels " << ::testing::PrintToString(ChannelRowsShown(ScreenNow()));
+             // Back to the whole day and the start tree for the rows after.
+             for (int i = 0; i < 8; ++i)
+                 testsupport::ScreenWheel(bar, curve.center(), -1);
+             OpenTree(g_rig->recorder);
+         }});
+}
+
 }  // namespace
 
 std::vector<Row> TableRows() {
@@ -398,5 +508,6 @@ std::vector<Row> TableRows() {
     StatusLineRows(&rows);
     ConversionRows(&rows);
     ChannelNumberRows(&rows);
+    ChannelRecordRows(&rows);
     return rows;
 }

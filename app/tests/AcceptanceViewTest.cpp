@@ -10,11 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
-#include <QWheelEvent>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "AcceptanceTable.h"
+#include "CxButton.h"
 #include "CxTextButton.h"
 #include "CxTressloButton.h"
 #include "DlgCtrlBar.h"
@@ -30,11 +31,15 @@
 #include "DlgGetPicture.h"
 #include "DlgPanelFile.h"
 #include "DlgPanelVideo.h"
+#include "DlgPreview.h"
 #include "DlgPrintNotes.h"
+#include "DlgTop.h"
 #include "DlgVideo.h"
 #include "DrawTimeScale.h"
 #include "FolderSearch.h"
+#include "GpsRoute.h"
 #include "PrintWnd.h"
+#include "ScreenInput.h"
 #include "TressloDlg.h"
 #include "WndChannelRecord.h"
 #include "WndCurveBase.h"
@@ -43,6 +48,8 @@
 #include "WndPicker.h"
 #include "WndPickerManager.h"
 #include "WndPickerSlider.h"
+#include "WndPopoTitle.h"
+#include "WndPreview.h"
 #include "WndSensor.h"
 #include "WndSliderEx.h"
 #include "WndSpeedCurve.h"
@@ -150,54 +157,52 @@ bool ShowsFilmMode(const QImage& screen, int window, int mode) {
     }
 }
 
+// How unlike `after` is to `before` with its content moved by (dx, dy) screen pixels: the mean
+// grey difference over the part both show, along the rows (or columns) of the middle half
+// across a move of 0; a large number when too little of them overlaps.
+double MovedDifference(const QImage& before, const QImage& after, int dx, int dy) {
+    const int w = before.width();
+    const int h = before.height();
+    if (before.isNull() || before.size() != after.size())
+        return 1e9;
+    const int left = dx == 0 ? w / 4 : std::max(0, -dx);
+    const int right = dx == 0 ? w * 3 / 4 : std::min(w, w - dx);
+    const int top = dy == 0 ? h / 4 : std::max(0, -dy);
+    const int bottom = dy == 0 ? h * 3 / 4 : std::min(h, h - dy);
+    long sum = 0;
+    long count = 0;
+    for (int y = top; y < bottom; y += 2)
+        for (int x = left; x < right; x += 2) {
+            sum += std::abs(qGray(before.pixel(x, y)) - qGray(after.pixel(x + dx, y + dy)));
+            ++count;
+        }
+    // Moves that leave too little overlap say nothing.
+    if (count < long(w) * h / 16)
+        return 1e9;
+    return sum / double(count);
+}
+
+// `after` shows the content of `before` moved by (dx, dy), and not where it was.
+bool MovedBy(const QImage& before, const QImage& after, int dx, int dy) {
+    const double moved = MovedDifference(before, after, dx, dy);
+    return moved < 3 && MovedDifference(before, after, 0, 0) > moved * 2 + 2;
+}
+
 // How far (in screen pixels, positive to the right) the content of `after` lies from that of
 // `before` along the rows of their middle half: the shift that makes them most alike. The
 // mean difference of the best shift in `best`, of no shift in `none`.
 int HorizontalShift(const QImage& before, const QImage& after, double* best, double* none) {
-    const int w = before.width();
-    const int h = before.height();
     int bestShift = 0;
     *best = 1e9;
-    *none = 1e9;
-    if (before.isNull() || before.size() != after.size())
-        return 0;
-    for (int s = -w / 2; s <= w / 2; ++s) {
-        long sum = 0;
-        long count = 0;
-        for (int y = h / 4; y < h * 3 / 4; y += 2)
-            for (int x = std::max(0, -s); x < std::min(w, w - s); x += 2) {
-                sum += std::abs(qGray(before.pixel(x, y)) - qGray(after.pixel(x + s, y)));
-                ++count;
-            }
-        // Shifts that leave too little overlap say nothing.
-        if (count < long(w) * h / 16)
-            continue;
-        const double mean = sum / double(count);
-        if (s == 0)
-            *none = mean;
+    *none = MovedDifference(before, after, 0, 0);
+    for (int s = -before.width() / 2; s <= before.width() / 2; ++s) {
+        const double mean = MovedDifference(before, after, s, 0);
         if (mean < *best) {
             *best = mean;
             bestShift = s;
         }
     }
     return bestShift;
-}
-
-// A double click as the mouse gives it: a press and release, then the second press (the double
-// click) and its release.
-void DoubleClick(QWidget* widget, const QPoint& at) {
-    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
-    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
-}
-
-// A turn of the mouse wheel over `widget` at `at`: away from the operator for a positive
-// number of notches.
-void Wheel(QWidget* widget, const QPoint& at, int notches) {
-    QWheelEvent wheel(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(),
-                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(widget, &wheel);
 }
 
 // The middle of a tree row, found by its item id (a null point when the row is not shown).
@@ -209,16 +214,60 @@ QPoint TreeRow(int id) {
     return {};
 }
 
-// The picker item `index` as the picker column shows it now, in the picker's coordinates; a
-// null point when it is not wholly in view.
-QPoint PickerItem(int index) {
+// Where the picker column shows item `index` now, in the picker's coordinates; empty when it
+// is not wholly in view.
+QRect PickerItemRect(int index) {
     CWndPicker* picker = Panel()->GetPicker()->Picker();
     const QRect area = picker->ItemArea();
     const int extent = picker->ItemExtent();
     const int top = area.top() + index * (extent + 2) - picker->GetScrollOffset();
     if (top < area.top() || top + extent > area.bottom())
         return {};
-    return QPoint(area.center().x(), top + extent / 2);
+    return QRect(area.left(), top, area.width(), extent);
+}
+
+// The middle of picker item `index` as the column shows it now; a null point when it is not
+// wholly in view.
+QPoint PickerItem(int index) {
+    const QRect item = PickerItemRect(index);
+    return item.isEmpty() ? QPoint() : item.center();
+}
+
+// The item the column shows outlined red (the selected one) on the screen; -1 for none or more
+// than one.
+int RedOutlinedItem(const QImage& screen) {
+    CWndPicker* picker = Panel()->GetPicker()->Picker();
+    int found = -1;
+    for (int i = 0; i < picker->ItemCount(); ++i) {
+        const QRect item = PickerItemRect(i);
+        const QImage area = AreaAt(screen, picker, item);
+        if (area.isNull())
+            continue;
+        int red = 0;
+        for (int x = 0; x < area.width(); ++x)
+            red += (area.pixel(x, 0) == qRgb(255, 0, 0)) +
+                   (area.pixel(x, area.height() - 1) == qRgb(255, 0, 0));
+        for (int y = 1; y < area.height() - 1; ++y)
+            red += (area.pixel(0, y) == qRgb(255, 0, 0)) +
+                   (area.pixel(area.width() - 1, y) == qRgb(255, 0, 0));
+        if (red > (area.width() + area.height()) * 2 * 6 / 10) {
+            if (found >= 0)
+                return -1;
+            found = i;
+        }
+    }
+    return found;
+}
+
+// How many of the file page's preview cells show a recording's picture on the screen.
+int PreviewPicturesShown(const QImage& screen) {
+    int shown = 0;
+    for (int cell = 0; cell < CDlgPreview::kPerPage; ++cell) {
+        CWndPreview* preview = Main()->GetPreview()->Cell(cell);
+        QWidget* picture = preview->childAt(preview->rect().center());
+        shown += RampSlope(AreaOf(screen, picture ? picture : preview)) > 0.1;
+    }
+    return shown;
 }
 
 // A picker item in view that is not the recording playing now.
@@ -238,7 +287,7 @@ CWndCurveBase* HoldSpeedChart() {
         for (int id : {1000, 2002}) {
             const QPoint at = TreeRow(id);
             if (!at.isNull())
-                QTest::mouseClick(Curves()->GetTree(), Qt::LeftButton, {}, at);
+                testsupport::ScreenClick(Curves()->GetTree(), at);
         }
     }
     EXPECT_TRUE(Wait([] { return Curves()->GetShownCurve() == CDlgCurve::kSpeed; }));
@@ -246,6 +295,153 @@ CWndCurveBase* HoldSpeedChart() {
     EXPECT_TRUE(WaitForScreen(QStringLiteral("Curves_held"),
                               [&](const QImage& screen) { return Painted(screen, chart); }));
     return chart;
+}
+
+// Recording kAnyRecording played from its start and held `ms` into it, the speed chart shown:
+// the chart follows that recording alone, on the time scale the recording's open gave it.
+CWndCurveBase* HoldFreshSpeedChart(int ms) {
+    Play(kAnyRecording);
+    EnsureRunning();
+    EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > ms; }));
+    return HoldSpeedChart();
+}
+
+// The recording open in the engine: its start as a second of the day, and the drive mkrec
+// wrote into it (the "north-east" route over its 20 seconds, one fix a second).
+int EngineStartSecond() {
+    PlayInfo info{};
+    EXPECT_TRUE(Video()->GetPlayer().GetFileInfo(&info));
+    return info.start.wHour * 3600 + info.start.wMinute * 60 + info.start.wSecond;
+}
+GpsRoute EngineRoute() {
+    PlayInfo info{};
+    EXPECT_TRUE(Video()->GetPlayer().GetFileInfo(&info));
+    RouteSpec spec;
+    RouteSpec::Preset("north-east", &spec);
+    spec.start = info.start;
+    spec.durationMs = info.durationMs;
+    return GpsRoute(spec);
+}
+
+// The speed chart's red trace where the chart shows on the screen: for each column of its
+// curve area, the middle row of the trace's pixels (chart coordinates), -1 where it has none.
+std::vector<int> SpeedTrace(const QImage& screen, CWndCurveBase* chart) {
+    const QRect curve = chart->CurveRect();
+    const QImage area = AreaAt(screen, chart, curve);
+    std::vector<int> middle(size_t(std::max(0, curve.width())), -1);
+    for (int x = 0; x < area.width(); ++x) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < area.height(); ++y) {
+            const QRgb p = area.pixel(x, y);
+            if (qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        }
+        if (top >= 0)
+            middle[size_t(x)] = curve.top() + (top + bottom) / 2;
+    }
+    return middle;
+}
+
+// The first column (chart coordinates) of the speed trace on the screen; -1 when none shows.
+int TraceStart(const QImage& screen, CWndCurveBase* chart) {
+    const std::vector<int> trace = SpeedTrace(screen, chart);
+    for (size_t x = 0; x < trace.size(); ++x)
+        if (trace[x] >= 0)
+            return chart->CurveRect().left() + int(x);
+    return -1;
+}
+
+// The map the video panel shows: the widget the map library puts into the map frame.
+QWidget* MainMap() {
+    QWidget* host = Panel()->GetMapFrame()->GetClientWnd();
+    for (QWidget* child : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->size() == host->size())
+            return child;
+    return nullptr;
+}
+
+// The map library draws the chosen vehicle's marker orange, and, without map tiles, a grid of
+// meridians and parallels in one grey at a round step of degrees (0.002 at the zoom of 16 the
+// program centres the map at).
+constexpr QRgb kMarkerColour = qRgb(0xef, 0x6c, 0x00);
+constexpr QRgb kGridColour = qRgb(0xc9, 0xc3, 0xb8);
+constexpr int kMapZoom = 16;
+constexpr double kGridStep = 0.002;
+
+// The middle of the orange marker in a picture of the map; a null point when none shows.
+QPointF MarkerIn(const QImage& map) {
+    double x = 0;
+    double y = 0;
+    int count = 0;
+    for (int row = 0; row < map.height(); ++row)
+        for (int column = 0; column < map.width(); ++column) {
+            const QRgb p = map.pixel(column, row);
+            if (std::abs(qRed(p) - qRed(kMarkerColour)) <= 12 &&
+                std::abs(qGreen(p) - qGreen(kMarkerColour)) <= 12 && qBlue(p) <= 24) {
+                x += column;
+                y += row;
+                ++count;
+            }
+        }
+    return count < 20 ? QPointF() : QPointF(x / count, y / count);
+}
+
+// The grid's lines in a picture of the map: the columns (or rows) that the grid's grey fills
+// for more than half their length.
+std::vector<int> GridLines(const QImage& map, bool columns) {
+    std::vector<int> lines;
+    const int across = columns ? map.width() : map.height();
+    const int along = columns ? map.height() : map.width();
+    for (int i = 0; i < across; ++i) {
+        int grey = 0;
+        for (int j = 0; j < along; ++j)
+            grey += map.pixel(columns ? i : j, columns ? j : i) == kGridColour;
+        if (grey > along / 2)
+            lines.push_back(i);
+    }
+    return lines;
+}
+
+// Web Mercator at the map's zoom: a place's world pixel, x from longitude -180 east, y from the
+// north edge south.
+double WorldX(double longitude) {
+    return (longitude + 180.0) / 360.0 * 256.0 * std::ldexp(1.0, kMapZoom);
+}
+double WorldY(double latitude) {
+    const double phi = latitude * M_PI / 180.0;
+    return (1.0 - std::log(std::tan(phi) + 1.0 / std::cos(phi)) / M_PI) / 2.0 * 256.0 *
+           std::ldexp(1.0, kMapZoom);
+}
+
+// Where the grid's meridians (or parallels) of a map `size` centred on `fix` fall.
+std::vector<int> GridLinesAround(const GpsFix& fix, const QSize& size, bool columns) {
+    std::vector<int> lines;
+    const double origin = columns ? WorldX(fix.longitude) - size.width() / 2.0
+                                  : WorldY(fix.latitude) - size.height() / 2.0;
+    const double centre = columns ? fix.longitude : fix.latitude;
+    const int extent = columns ? size.width() : size.height();
+    for (int k = -60; k <= 60; ++k) {
+        const double degrees = (std::floor(centre / kGridStep) + k) * kGridStep;
+        const int at = int(std::lround((columns ? WorldX(degrees) : WorldY(degrees)) - origin));
+        if (at >= 0 && at < extent)
+            lines.push_back(at);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Both lists hold the same lines, each within a pixel.
+bool SameLines(const std::vector<int>& shown, const std::vector<int>& wanted) {
+    if (shown.size() != wanted.size() || shown.empty())
+        return false;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (std::abs(shown[i] - wanted[i]) > 1)
+            return false;
+    return true;
 }
 
 // A modal dialog left open longer than the table allows is closed: the waits inside the sheet
@@ -395,7 +591,7 @@ void ChannelWindowRows(std::vector<Row>* rows) {
                          const int before = Video()->GetSelectedWindow();
                          const int target = before == 7 ? 3 : 7;
                          CWndVideo* wnd = Video()->GetChannelWnd(target);
-                         QTest::mouseClick(wnd->GetPictureWindow(), Qt::LeftButton);
+                         testsupport::ScreenClick(wnd->GetPictureWindow());
                          // The frame's top edge, in the middle.
                          const auto frame = [](const QImage& screen, int w) {
                              const QImage area = AreaOf(screen, Video()->GetChannelWnd(w));
@@ -414,11 +610,13 @@ void ChannelWindowRows(std::vector<Row>* rows) {
          [] {
              const std::array<int, kWindows> tags = TagsShown(HoldPictures());
              const int target = 5;
-             DoubleClick(Video()->GetChannelWnd(target)->GetPictureWindow(), QPoint());
+             testsupport::ScreenDoubleClick(Video()->GetChannelWnd(target)->GetPictureWindow(),
+                                            QPoint());
              EXPECT_TRUE(WaitForScreen("ChannelWindow_DoubleClick_one", [&](const QImage& screen) {
                  return ShowsLayout(screen, {target}, tags);
              }));
-             DoubleClick(Video()->GetChannelWnd(target)->GetPictureWindow(), QPoint());
+             testsupport::ScreenDoubleClick(Video()->GetChannelWnd(target)->GetPictureWindow(),
+                                            QPoint());
              EXPECT_TRUE(WaitForScreen("ChannelWindow_DoubleClick_nine", [&](const QImage& screen) {
                  return ShowsLayout(screen, {0, 1, 2, 3, 4, 5, 6, 7, 8}, tags);
              }));
@@ -430,15 +628,10 @@ void ChannelWindowRows(std::vector<Row>* rows) {
              HoldPictures();
              const int target = 2;
              CWndView* picture = Video()->GetChannelWnd(target)->GetPictureWindow();
-             QTest::mouseClick(picture, Qt::LeftButton);
+             testsupport::ScreenClick(picture);
              const QPoint middle = picture->rect().center();
              const QPoint left = middle - QPoint(picture->width() / 4, 0);
-             const auto drag = [&] {
-                 QTest::mousePress(picture, Qt::LeftButton, {}, middle);
-                 QTest::mouseMove(picture, (middle + left) / 2);
-                 QTest::mouseMove(picture, left);
-                 QTest::mouseRelease(picture, Qt::LeftButton, {}, left);
-             };
+             const auto drag = [&] { testsupport::ScreenDrag(picture, middle, left); };
              // Unzoomed, a drag leaves the picture as it is.
              const QImage still = PictureIn(ScreenNow(), target);
              drag();
@@ -525,7 +718,7 @@ void PickerRows(std::vector<Row>* rows) {
              CWndPicker* picker = Panel()->GetPicker()->Picker();
              const int item = OtherPickerItem();
              ASSERT_GE(item, 0) << "no other recording in view in the column";
-             DoubleClick(picker, PickerItem(item));
+             testsupport::ScreenDoubleClick(picker, PickerItem(item));
              EXPECT_TRUE(Wait(
                  [&] { return Video()->GetCurrentIndex() == item && Video()->IsPlayerOpen(); }));
              EXPECT_TRUE(CFolderSearch::SameGroup(Shown(), Main()->Search().PlayList().at(item)));
@@ -543,7 +736,7 @@ void PickerRows(std::vector<Row>* rows) {
              const int item = OtherPickerItem();
              ASSERT_GE(item, 0) << "no other recording in view in the column";
              const FileGroupCopy target = Main()->Search().PlayList().at(size_t(item));
-             QTest::mouseClick(picker, Qt::RightButton, {}, PickerItem(item));
+             testsupport::ScreenClick(picker, PickerItem(item), Qt::RightButton);
              ASSERT_TRUE(Wait([&] { return picker->GetCurSel() == item; }));
              EXPECT_TRUE(WaitForScreen("Picker_RightClick_selected", [&](const QImage& screen) {
                  return Painted(screen, picker);
@@ -552,12 +745,119 @@ void PickerRows(std::vector<Row>* rows) {
              QFile::remove(copy);
              FileDialogAnswer answer(copy);
              MenuChoice choice(QString(), CTressloDlg::ID_COPY_CHANNEL + 1);
-             QTest::mouseClick(picker, Qt::RightButton, {}, PickerItem(item));
+             testsupport::ScreenClick(picker, PickerItem(item), Qt::RightButton);
              EXPECT_TRUE(choice.Wait(kRowWaitMs)) << "no menu opened on the column";
              EXPECT_TRUE(choice.Chosen());
              EXPECT_TRUE(answer.Wait(kRowWaitMs));
              EXPECT_TRUE(Wait([&] { return !Digest(copy).isEmpty(); }));
              EXPECT_EQ(Digest(copy), Digest(PathOf(target.group, 1)));
+         }});
+    rows->push_back(
+        {"Picker_LeftClick",
+         "a click on a recording of the column outlines it red there and turns the file page's "
+         "preview to its page; the playing recording plays on",
+         [] {
+             EnsureRunning();
+             const int playing = EngineRecording();
+             ASSERT_GE(playing, 0);
+             CWndPicker* picker = Panel()->GetPicker()->Picker();
+             // A recording in view of the preview page not shown now.
+             const int shownPage = Main()->GetPreview()->GetCurrentPage();
+             int item = -1;
+             for (int i = 0; i < picker->ItemCount() && item < 0; ++i)
+                 if (i / CDlgPreview::kPerPage + 1 != shownPage && !PickerItem(i).isNull())
+                     item = i;
+             ASSERT_GE(item, 0) << "no recording of another page in view in the column";
+             ASSERT_NE(item, playing);
+             const int before = Video()->GetPlayer().GetPlayTime();
+             testsupport::ScreenClick(picker, PickerItem(item));
+             EXPECT_TRUE(WaitForScreen(
+                 "Picker_LeftClick_outlined",
+                 [&](const QImage& screen) { return RedOutlinedItem(screen) == item; }))
+                 << "recording " << item << " is not outlined";
+             EXPECT_EQ(EngineRecording(), playing);
+             EXPECT_GT(Video()->GetPlayer().GetPlayTime(), before);
+             EXPECT_TRUE(Advances());
+             // The preview page of the clicked recording: a full first page, or the second
+             // page's six.
+             const int page = item / CDlgPreview::kPerPage;
+             const int onPage =
+                 std::min<int>(CDlgPreview::kPerPage, kPerDay - page * CDlgPreview::kPerPage);
+             Click(Top(CDlgTop::IDC_BTN_FILE));
+             EXPECT_TRUE(WaitForScreen("Picker_LeftClick_page",
+                                       [&](const QImage& screen) {
+                                           return Main()->GetFilePanel()->isVisible() &&
+                                                  PreviewPicturesShown(screen) == onPage;
+                                       }))
+                 << "the preview does not show page " << page + 1;
+             Click(Top(CDlgTop::IDC_BTN_VIDEO));
+             ASSERT_TRUE(Wait([] { return Panel()->isVisible(); }));
+         }});
+    // The column scrolls by the wheel and by its slider; what plays stays as it was.
+    rows->push_back(
+        {"Picker_Wheel",
+         "a wheel notch towards the operator scrolls the column 40 pixels towards its end, a "
+         "notch away scrolls it back; the playing recording plays on",
+         [] {
+             EnsureRunning();
+             const int playing = EngineRecording();
+             CWndPicker* picker = Panel()->GetPicker()->Picker();
+             const QRect area = picker->ItemArea();
+             const int end = picker->ItemCount() * (picker->ItemExtent() + 2) - 2 - area.height();
+             ASSERT_GT(end, 40) << "the column holds every recording at once";
+             // Towards the end first, unless the column is there already.
+             const int notch = picker->GetScrollOffset() + 40 <= end ? -1 : 1;
+             QImage before;
+             ASSERT_TRUE(Wait([&] {
+                 before = AreaAt(ScreenNow(), picker, area);
+                 return !before.isNull();
+             }));
+             testsupport::ScreenWheel(picker, area.center(), notch);
+             EXPECT_TRUE(WaitForScreen("Picker_Wheel_scrolled",
+                                       [&](const QImage& screen) {
+                                           return MovedBy(before, AreaAt(screen, picker, area), 0,
+                                                          40 * notch);
+                                       }))
+                 << "the column did not move " << 40 * notch << " pixels";
+             testsupport::ScreenWheel(picker, area.center(), -notch);
+             EXPECT_TRUE(WaitForScreen("Picker_Wheel_back", [&](const QImage& screen) {
+                 return SameShare(AreaAt(screen, picker, area), before) > 0.97;
+             })) << "the column did not come back";
+             EXPECT_EQ(EngineRecording(), playing);
+             EXPECT_TRUE(Advances());
+         }});
+    rows->push_back(
+        {"Picker_Slider",
+         "dragging the column's slider to its foot shows the last recording at the column's foot, "
+         "dragging it to its head the first at its head; the playing recording plays on",
+         [] {
+             EnsureRunning();
+             const int playing = EngineRecording();
+             CWndPickerManager* manager = Panel()->GetPicker();
+             CWndPicker* picker = manager->Picker();
+             CWndPickerSlider* slider = manager->Slider();
+             ASSERT_TRUE(slider->isVisible()) << "the column shows no slider";
+             const QRect area = picker->ItemArea();
+             const int end = picker->ItemCount() * (picker->ItemExtent() + 2) - 2 - area.height();
+             const int from = picker->GetScrollOffset();
+             QImage before;
+             ASSERT_TRUE(Wait([&] {
+                 before = AreaAt(ScreenNow(), picker, area);
+                 return !before.isNull();
+             }));
+             const auto thumb = [&] { return slider->ThumbRect(slider->rect()).center(); };
+             testsupport::ScreenDrag(slider, thumb(),
+                                     QPoint(slider->width() / 2, slider->height() + 20));
+             EXPECT_TRUE(WaitForScreen("Picker_Slider_foot", [&](const QImage& screen) {
+                 return MovedBy(before, AreaAt(screen, picker, area), 0, from - end);
+             })) << "the column does not end with its last recording";
+             testsupport::ScreenDrag(slider, thumb(), QPoint(slider->width() / 2, -20));
+             EXPECT_TRUE(WaitForScreen("Picker_Slider_head", [&](const QImage& screen) {
+                 return from == 0 ? SameShare(AreaAt(screen, picker, area), before) > 0.97
+                                  : MovedBy(before, AreaAt(screen, picker, area), 0, from);
+             })) << "the column does not start with its first recording";
+             EXPECT_EQ(EngineRecording(), playing);
+             EXPECT_TRUE(Advances());
          }});
 }
 
@@ -571,7 +871,7 @@ void CurveRows(std::vector<Row>* rows) {
              CWndTree* tree = Curves()->GetTree();
              const QRect place(speed->mapToGlobal(QPoint(0, 0)), speed->size());
              const QImage speedLook = ScreenNow().copy(place);
-             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(2003));
+             testsupport::ScreenClick(tree, TreeRow(2003));
              CWndCurveBase* sensor = Curves()->GetCurve(CDlgCurve::kSensor);
              EXPECT_TRUE(WaitForScreen("Curves_KindTree_sensor", [&](const QImage& screen) {
                  return Painted(screen, sensor) && SameShare(screen.copy(place), speedLook) < 0.9;
@@ -580,20 +880,20 @@ void CurveRows(std::vector<Row>* rows) {
              const QRect treePlace(tree->mapToGlobal(QPoint(0, 0)), tree->size());
              const QImage closed = ScreenNow().copy(treePlace);
              ASSERT_TRUE(TreeRow(3001).isNull());
-             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(1001));
+             testsupport::ScreenClick(tree, TreeRow(1001));
              EXPECT_TRUE(WaitForScreen("Curves_KindTree_opened", [&](const QImage& screen) {
                  return Painted(screen, tree) && SameShare(screen.copy(treePlace), closed) < 0.97;
              }));
              ASSERT_FALSE(TreeRow(3001).isNull()) << "the heading did not open";
              const QImage sensorLook = ScreenNow().copy(place);
-             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(3001));
+             testsupport::ScreenClick(tree, TreeRow(3001));
              CWndCurveBase* status = Curves()->GetCurve(CDlgCurve::kTemplate);
              EXPECT_TRUE(WaitForScreen("Curves_KindTree_status", [&](const QImage& screen) {
                  return Painted(screen, status) && SameShare(screen.copy(place), sensorLook) < 0.9;
              }));
-             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(1000));
+             testsupport::ScreenClick(tree, TreeRow(1000));
              ASSERT_FALSE(TreeRow(2002).isNull());
-             QTest::mouseClick(tree, Qt::LeftButton, {}, TreeRow(2002));
+             testsupport::ScreenClick(tree, TreeRow(2002));
              EXPECT_TRUE(WaitForScreen("Curves_KindTree_speed", [&](const QImage& screen) {
                  return Painted(screen, speed) && SameShare(screen.copy(place), speedLook) > 0.97;
              }));
@@ -609,13 +909,13 @@ void CurveRows(std::vector<Row>* rows) {
                  return AreaAt(screen, chart, QRect(x - 8, curve.top(), 17, curve.height()));
              };
              const QImage before = ScreenNow();
-             QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(first, curve.center().y()));
+             testsupport::ScreenClick(chart, QPoint(first, curve.center().y()));
              EXPECT_TRUE(WaitForScreen("Curves_Cursor_first", [&](const QImage& screen) {
                  return Painted(screen, chart) &&
                         SameShare(strip(screen, first), strip(before, first)) < 0.8;
              })) << "no cursor where the chart was clicked";
              const QImage placed = ScreenNow();
-             QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(second, curve.center().y()));
+             testsupport::ScreenClick(chart, QPoint(second, curve.center().y()));
              EXPECT_TRUE(WaitForScreen("Curves_Cursor_second", [&](const QImage& screen) {
                  return Painted(screen, chart) &&
                         SameShare(strip(screen, second), strip(placed, second)) < 0.8 &&
@@ -631,7 +931,7 @@ void CurveRows(std::vector<Row>* rows) {
              const QPoint middle = chart->CurveRect().center();
              // From the whole day, where the wheel towards the operator changes nothing.
              for (int i = 0; i < 8 && chart->TimeScale().GetLevel() < 7; ++i)
-                 Wheel(chart, middle, -1);
+                 testsupport::ScreenWheel(chart, middle, -1);
              const auto scale = [&](const QImage& screen) {
                  return AreaAt(screen, chart, chart->ScaleRect().adjusted(-40, -8, 50, 0));
              };
@@ -640,31 +940,239 @@ void CurveRows(std::vector<Row>* rows) {
                  day = ScreenNow();
                  return Painted(day, chart);
              }));
-             Wheel(chart, middle, 1);
-             Wheel(chart, middle, 1);
+             testsupport::ScreenWheel(chart, middle, 1);
+             testsupport::ScreenWheel(chart, middle, 1);
              QImage zoomed;
              EXPECT_TRUE(WaitForScreen("Curves_WheelAndSlider_in", [&](const QImage& screen) {
                  zoomed = screen;
                  return Painted(screen, chart) && SameShare(scale(screen), scale(day)) < 0.97;
              })) << "the time scale did not change";
              CWndSliderEx* slider = chart->TimeSlider();
-             QTest::mouseClick(slider, Qt::LeftButton, {},
-                               QPoint(slider->width() / 10, slider->height() / 2));
+             testsupport::ScreenClick(slider, QPoint(slider->width() / 10, slider->height() / 2));
              QImage early;
              EXPECT_TRUE(WaitForScreen("Curves_WheelAndSlider_early", [&](const QImage& screen) {
                  early = screen;
                  return Painted(screen, chart) && SameShare(scale(screen), scale(zoomed)) < 0.97;
              })) << "the slider did not move the scale";
-             QTest::mouseClick(slider, Qt::LeftButton, {},
-                               QPoint(slider->width() * 9 / 10, slider->height() / 2));
+             testsupport::ScreenClick(slider,
+                                      QPoint(slider->width() * 9 / 10, slider->height() / 2));
              EXPECT_TRUE(WaitForScreen("Curves_WheelAndSlider_late", [&](const QImage& screen) {
                  return Painted(screen, chart) && SameShare(scale(screen), scale(early)) < 0.97;
              })) << "the slider did not move the scale";
-             Wheel(chart, middle, -1);
-             Wheel(chart, middle, -1);
+             testsupport::ScreenWheel(chart, middle, -1);
+             testsupport::ScreenWheel(chart, middle, -1);
              EXPECT_TRUE(WaitForScreen("Curves_WheelAndSlider_out", [&](const QImage& screen) {
                  return Painted(screen, chart) && SameShare(scale(screen), scale(day)) > 0.99;
              })) << "the wheel did not bring the whole day back";
+         }});
+    rows->push_back(
+        {"Curves_CursorDrag",
+         "a drag on the chart carries the cursor with the mouse and leaves it where the button is "
+         "let go, as a click there does",
+         [] {
+             CWndCurveBase* chart = HoldSpeedChart();
+             const QRect curve = chart->CurveRect();
+             const int y = curve.center().y();
+             const int first = curve.left() + curve.width() * 23 / 100;
+             const int middle = curve.left() + curve.width() / 2;
+             const int last = curve.left() + curve.width() * 3 / 4;
+             // The cursor's strip of the chart at x, below the time scale.
+             const auto strip = [&](const QImage& screen, int x) {
+                 return AreaAt(screen, chart, QRect(x - 8, curve.top(), 17, curve.height()));
+             };
+             const auto moved = [&](const QImage& screen, const QImage& before, int x) {
+                 return SameShare(strip(screen, x), strip(before, x)) < 0.8;
+             };
+             const QImage before = ScreenNow();
+             testsupport::ScreenClick(chart, QPoint(first, y));
+             QImage placed;
+             ASSERT_TRUE(WaitForScreen("Curves_CursorDrag_placed", [&](const QImage& screen) {
+                 placed = screen;
+                 return moved(screen, before, first);
+             })) << "a click does not place the cursor";
+             testsupport::ScreenPress(chart, QPoint(first, y));
+             testsupport::ScreenMove(chart, QPoint((first + middle) / 2, y));
+             testsupport::ScreenMove(chart, QPoint(middle, y));
+             EXPECT_TRUE(WaitForScreen("Curves_CursorDrag_moving", [&](const QImage& screen) {
+                 return moved(screen, placed, middle) && moved(screen, placed, first);
+             })) << "the cursor does not follow the mouse";
+             testsupport::ScreenMove(chart, QPoint(last, y));
+             testsupport::ScreenRelease();
+             QImage dropped;
+             EXPECT_TRUE(WaitForScreen("Curves_CursorDrag_dropped", [&](const QImage& screen) {
+                 dropped = screen;
+                 return moved(screen, placed, last) && moved(screen, placed, first) &&
+                        SameShare(strip(screen, middle), strip(placed, middle)) > 0.95;
+             })) << "the cursor is not where the button was let go";
+             // A click where the drag ended changes nothing more.
+             testsupport::ScreenClick(chart, QPoint(last, y));
+             EXPECT_TRUE(Wait([&] {
+                 return SameShare(AreaOf(ScreenNow(), chart), AreaOf(dropped, chart)) > 0.99;
+             })) << "the drag left the chart otherwise than a click there";
+         }});
+    rows->push_back(
+        {"Curves_TimeSliderDrag",
+         "dragging the time slider's thumb moves the hours shown: away from the recording its "
+         "speed trace leaves the chart, brought back the trace stands where its time falls",
+         [] {
+             CWndCurveBase* chart = HoldFreshSpeedChart(3000);
+             const int start = EngineStartSecond();
+             // The smallest scale, five minutes.
+             for (int i = 0; i < 8; ++i)
+                 testsupport::ScreenWheel(chart, chart->CurveRect().center(), 1);
+             constexpr int kSpan = 300;
+             CWndSliderEx* slider = chart->TimeSlider();
+             const auto thumb = [&] { return slider->ThumbRect(slider->rect()).center(); };
+             const int y = slider->height() / 2;
+             testsupport::ScreenDrag(slider, thumb(), QPoint(slider->width() / 10, y));
+             EXPECT_TRUE(WaitForScreen("Curves_TimeSliderDrag_away", [&](const QImage& screen) {
+                 return Painted(screen, chart) && TraceStart(screen, chart) < 0;
+             })) << "the trace stays on the chart";
+             // The thumb let go where the view ends 150 seconds after the recording's start: the
+             // slider's place x stands for the second x / width of the day.
+             const int x = int((start + kSpan / 2) / 86400.0 * slider->width());
+             const int end = int(double(x) / slider->width() * 86400);
+             testsupport::ScreenDrag(slider, thumb(), QPoint(x, y));
+             const QRect curve = chart->CurveRect();
+             const int wanted =
+                 curve.left() + int(double(start - (end - kSpan)) / kSpan * curve.width());
+             int shown = -1;
+             EXPECT_TRUE(WaitForScreen("Curves_TimeSliderDrag_back",
+                                       [&](const QImage& screen) {
+                                           shown = TraceStart(screen, chart);
+                                           return Painted(screen, chart) &&
+                                                  std::abs(shown - wanted) <= 8;
+                                       }))
+                 << "the trace starts at " << shown << ", its time at " << wanted;
+         }});
+    rows->push_back(
+        {"Curves_SpeedFollowsTheRecording",
+         "the speed chart's trace stands, at each second of the recording, at the height of the "
+         "speed recorded then",
+         [] {
+             CWndCurveBase* chart = HoldFreshSpeedChart(8500);
+             const int start = EngineStartSecond();
+             const GpsRoute route = EngineRoute();
+             const QRect curve = chart->CurveRect();
+             const double from = std::trunc(chart->TimeScale().GetStart());
+             const double to = std::trunc(chart->TimeScale().GetEnd());
+             constexpr double kTop = 150;  // km/h at the top of the chart
+             const int bottom = curve.top() + curve.height();
+             std::vector<int> trace;
+             int first = -1;
+             ASSERT_TRUE(
+                 WaitForScreen("Curves_SpeedFollowsTheRecording", [&](const QImage& screen) {
+                     trace = SpeedTrace(screen, chart);
+                     first = TraceStart(screen, chart);
+                     return Painted(screen, chart);
+                 }));
+             // The trace begins at the recording's first second.
+             const int begins = curve.left() + int((start - from) / (to - from) * curve.width());
+             EXPECT_LE(std::abs(first - begins), 2)
+                 << "the trace begins at " << first << ", the recording at " << begins;
+             for (int k = 0; k < 8; ++k) {
+                 const int kmh = int(std::lround(route.fixes().at(size_t(k)).speedKmh * 100) / 100);
+                 const int x = int((start + k - from) / (to - from) * curve.width());
+                 const int wanted = bottom - int(kmh * curve.height() / kTop);
+                 int shown = -1;
+                 for (int dx = -1; dx <= 1 && shown < 0; ++dx)
+                     if (x + dx >= 0 && x + dx < int(trace.size()))
+                         shown = trace[size_t(x + dx)];
+                 if (std::abs(chart->GetCursorX() - (curve.left() + x)) <= 8)
+                     continue;  // the cursor's picture covers the trace there
+                 EXPECT_LE(std::abs(shown - wanted), 3)
+                     << "second " << k << ": " << kmh << " km/h at row " << wanted
+                     << ", the trace at " << shown;
+             }
+         }});
+}
+
+void MapRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"MainMap_PanAndZoom",
+         "with play held, a drag on the map moves it with the mouse, the vehicle with it; a "
+         "wheel notch doubles the map about the mouse and the notch back halves it",
+         [] {
+             HoldPictures();
+             QWidget* map = MainMap();
+             ASSERT_NE(map, nullptr) << "no map in the video panel";
+             // The map as play left it, standing.
+             QImage before;
+             ASSERT_TRUE(Wait([&] {
+                 const QImage first = AreaOf(ScreenNow(), map);
+                 QTest::qWait(kRedrawMs);
+                 before = AreaOf(ScreenNow(), map);
+                 return !first.isNull() && SameShare(first, before) > 0.99 &&
+                        !MarkerIn(before).isNull();
+             })) << "the map does not stand still with the vehicle on it";
+             const QPoint from(map->width() / 4, map->height() * 3 / 4);
+             const QPoint move(-map->width() / 6, -map->height() / 8);
+             testsupport::ScreenDrag(map, from, from + move);
+             QImage dragged;
+             EXPECT_TRUE(WaitForScreen("MainMap_PanAndZoom_dragged", [&](const QImage& screen) {
+                 dragged = AreaOf(screen, map);
+                 return MovedBy(before, dragged, move.x(), move.y());
+             })) << "the map did not follow the mouse";
+             const QPointF marker = MarkerIn(dragged);
+             EXPECT_LT(QLineF(marker, MarkerIn(before) + move).length(), 2.0)
+                 << "the vehicle did not move with the map";
+             // The wheel a little beside the vehicle: the vehicle goes twice as far from it.
+             const QPoint wheel =
+                 (marker + QPointF(map->width() / 8.0, map->height() / 10.0)).toPoint();
+             const QPointF zoomed = QPointF(wheel) + (marker - QPointF(wheel)) * 2;
+             testsupport::ScreenWheel(map, wheel, 1);
+             EXPECT_TRUE(WaitForScreen("MainMap_PanAndZoom_in", [&](const QImage& screen) {
+                 const QPointF now = MarkerIn(AreaOf(screen, map));
+                 return !now.isNull() && QLineF(now, zoomed).length() < 3;
+             })) << "the vehicle did not move away from the wheel";
+             testsupport::ScreenWheel(map, wheel, -1);
+             EXPECT_TRUE(WaitForScreen("MainMap_PanAndZoom_out", [&](const QImage& screen) {
+                 return SameShare(AreaOf(screen, map), dragged) > 0.97;
+             })) << "the notch back did not bring the map back";
+         }});
+    rows->push_back(
+        {"MainMap_FollowsTheRecording",
+         "held at a moment of the recording, the map shows the vehicle's place then: the marker "
+         "in the middle, the grid's meridians and parallels where that place puts them",
+         [] {
+             Play(kAnyRecording);
+             EnsureRunning();
+             ASSERT_TRUE(Wait([] { return Video()->GetPlayer().GetPlayTime() > 6500; }));
+             HoldPictures();
+             const int at = Video()->GetPlayer().GetPlayTime();
+             const GpsRoute route = EngineRoute();
+             QWidget* map = MainMap();
+             ASSERT_NE(map, nullptr) << "no map in the video panel";
+             int matched = -1;
+             std::vector<int> meridians;
+             std::vector<int> parallels;
+             QPointF marker;
+             EXPECT_TRUE(WaitForScreen(
+                 "MainMap_FollowsTheRecording",
+                 [&](const QImage& screen) {
+                     const QImage shown = AreaOf(screen, map);
+                     meridians = GridLines(shown, true);
+                     parallels = GridLines(shown, false);
+                     marker = MarkerIn(shown);
+                     // The fix of the second play stands in, or one of the two before it (the map
+                     // follows the fixes as play delivers them) or the one after it.
+                     matched = -1;
+                     for (int k = at / 1000 - 2; k <= at / 1000 + 1; ++k) {
+                         if (k < 0 || k >= int(route.fixes().size()))
+                             continue;
+                         const GpsFix& fix = route.fixes()[size_t(k)];
+                         if (SameLines(meridians, GridLinesAround(fix, map->size(), true)) &&
+                             SameLines(parallels, GridLinesAround(fix, map->size(), false)))
+                             matched = k;
+                     }
+                     return matched >= 0;
+                 }))
+                 << "the grid shows no place of the recording near " << at << " ms: meridians at "
+                 << ::testing::PrintToString(meridians) << ", parallels at "
+                 << ::testing::PrintToString(parallels);
+             EXPECT_LT(QLineF(marker, QPointF(map->width() / 2.0, map->height() / 2.0)).length(),
+                       12)
+                 << "the vehicle is not in the middle of the map";
          }});
 }
 
@@ -692,16 +1200,16 @@ void ChannelRecordRows(std::vector<Row>* rows) {
                                            (scale.GetEnd() - scale.GetStart()) * curve.width());
              };
              // The operator clicks at the recording, and zooms in on it with the wheel.
-             QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(xOf(start), curve.center().y()));
+             testsupport::ScreenClick(bar, QPoint(xOf(start), curve.center().y()));
              for (int i = 0; i < 8; ++i)
-                 Wheel(bar, curve.center(), 1);
+                 testsupport::ScreenWheel(bar, curve.center(), 1);
              ASSERT_TRUE(Wait([&] {
                  const int x = xOf(start + kOffset);
                  return x > curve.left() && x < curve.right();
              })) << "the recording is not in view";
              EXPECT_TRUE(WaitForScreen("ChannelRecord_DoubleClick_zoomed",
                                        [&](const QImage& screen) { return Painted(screen, bar); }));
-             DoubleClick(bar, QPoint(xOf(start + kOffset), curve.center().y()));
+             testsupport::ScreenDoubleClick(bar, QPoint(xOf(start + kOffset), curve.center().y()));
              // The engine's clock goes from the double-clicked time on: on its way there it
              // never shows the recording's earlier seconds.
              int at = -1;
@@ -720,7 +1228,7 @@ void ChannelRecordRows(std::vector<Row>* rows) {
              EXPECT_TRUE(Advances());
              // Back to the whole day for the next run.
              for (int i = 0; i < 8; ++i)
-                 Wheel(bar, curve.center(), -1);
+                 testsupport::ScreenWheel(bar, curve.center(), -1);
          }});
 }
 
@@ -741,7 +1249,7 @@ void SheetRows(std::vector<Row>* rows) {
                      return Painted(screen, sheet) &&
                             ReadMarks(AreaOf(screen, notesPicture)).tag == tags[0];
                  }));
-                 QTest::mouseClick(sheet->PictureWindow(chosen), Qt::LeftButton);
+                 testsupport::ScreenClick(sheet->PictureWindow(chosen));
                  EXPECT_TRUE(WaitForScreen("PictureSheet_Choice_chosen", [&](const QImage& screen) {
                      return ReadMarks(AreaOf(screen, notesPicture)).tag == tags[chosen];
                  })) << "the notes do not show the chosen picture";
@@ -777,10 +1285,7 @@ void SheetRows(std::vector<Row>* rows) {
                      << "the map does not stand still";
                  const QPoint from = map->mapFrom(host, host->rect().center());
                  const QPoint to = from - QPoint(map->width() / 4, 0);
-                 QTest::mousePress(map, Qt::LeftButton, {}, from);
-                 QTest::mouseMove(map, (from + to) / 2);
-                 QTest::mouseMove(map, to);
-                 QTest::mouseRelease(map, Qt::LeftButton, {}, to);
+                 testsupport::ScreenDrag(map, from, to);
                  // The map's lines and marks follow the mouse to the left.
                  int shift = 0;
                  EXPECT_TRUE(WaitForScreen(
@@ -814,10 +1319,10 @@ void SheetRows(std::vector<Row>* rows) {
              const QString pdf = OutFile("notes.pdf");
              InSheet([&](CDlgGetPicture* sheet) {
                  QTextEdit* notes = sheet->Notes()->NotesEdit();
-                 QTest::mouseClick(notes->viewport(), Qt::LeftButton);
-                 QTest::keyClicks(notes, QStringLiteral("Brake test at gate four"));
-                 QTest::keyClick(notes, Qt::Key_Return);
-                 QTest::keyClicks(notes, QStringLiteral("Driver signed 0917"));
+                 testsupport::ScreenClick(notes->viewport());
+                 testsupport::ScreenType(QStringLiteral("Brake test at gate four"));
+                 testsupport::ScreenKey(Qt::Key_Return);
+                 testsupport::ScreenType(QStringLiteral("Driver signed 0917"));
                  EXPECT_TRUE(WaitForScreen("PrintNotes_Pdf_typed", [&](const QImage& screen) {
                      return Painted(screen, sheet->Notes());
                  }));
@@ -839,6 +1344,34 @@ void SheetRows(std::vector<Row>* rows) {
                   QStringLiteral("1"), pdf, QStringLiteral("-")});
              EXPECT_FALSE(first.contains(QStringLiteral("Brake test"))) << first.toStdString();
          }});
+    rows->push_back(
+        {"PrintNotes_Close_ClosesSheet",
+         "the notes' close button closes the picture sheet with them, and the sheet's picture "
+         "files go",
+         [] {
+             HoldPictures();
+             QString picture;
+             InSheet([&](CDlgGetPicture* sheet) {
+                 const QPointer<QWidget> sheetWindow(sheet);
+                 const QPointer<QWidget> notesWindow(sheet->Notes());
+                 picture = sheet->Notes()->GetPicture();
+                 ASSERT_TRUE(QFile::exists(picture)) << picture.toStdString();
+                 EXPECT_TRUE(
+                     WaitForScreen("PrintNotes_Close_ClosesSheet_open", [&](const QImage& screen) {
+                         return Painted(screen, sheet) && Painted(screen, sheet->Notes());
+                     }));
+                 testsupport::ScreenClick(sheet->Notes()->GetTitle()->GetCloseButton());
+                 EXPECT_TRUE(Wait([&] { return !Viewable(sheetWindow) && !Viewable(notesWindow); }))
+                     << "the sheet or its notes stay on the screen";
+             });
+             ASSERT_FALSE(picture.isEmpty());
+             const QString base = picture.left(picture.size() - 4);
+             EXPECT_TRUE(Wait([&] {
+                 return !QFile::exists(base + QStringLiteral(".bmp")) &&
+                        !QFile::exists(base + QStringLiteral(".jpg"));
+             })) << "the picture files stay: "
+                 << base.toStdString();
+         }});
 }
 
 }  // namespace
@@ -849,6 +1382,7 @@ std::vector<Row> TableRows() {
     ChannelWindowRows(&rows);
     PickerRows(&rows);
     CurveRows(&rows);
+    MapRows(&rows);
     ChannelRecordRows(&rows);
     SheetRows(&rows);
     return rows;

@@ -29,8 +29,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +44,7 @@
 #include "AppMessageBox.h"
 #include "Calendar.h"
 #include "ChannelCopyJob.h"
+#include "ConvertedPictures.h"
 #include "CxTextButton.h"
 #include "CxTressloButton.h"
 #include "DlgConvert.h"
@@ -52,6 +55,7 @@
 #include "DlgPreview.h"
 #include "DlgPrintNotes.h"
 #include "DlgVideo.h"
+#include "ItemViewClicks.h"
 #include "PermissionOverride.h"
 #include "RowWatchdog.h"
 #include "RunningProgram.h"
@@ -62,6 +66,7 @@
 #include "TressloDlg.h"
 #include "WndCalendar.h"
 #include "WndImg.h"
+#include "WndPopoTitle.h"
 #include "WndPreview.h"
 #include "WndVideo.h"
 #include "WndView.h"
@@ -72,8 +77,12 @@ using programtest::Click;
 using programtest::FileDialogAnswer;
 using programtest::kWaitMs;
 using programtest::Text;
+using testsupport::ScreenClick;
+using testsupport::ScreenDoubleClick;
+using testsupport::ScreenKey;
 
 constexpr int kQuietMs = 1000;
+constexpr int kFps = 10;  // the tree's pictures a second
 constexpr int kTextCaptureFailed = 93001;
 constexpr int kTextSheetSaveFailed = 92902;
 constexpr int kTextCopySaved = 20607;
@@ -194,12 +203,12 @@ void Play() {
     const DateEntry day = calendar->GetDates().front();
     CCalendar* grid = calendar->GetCalendar();
     if (main->Search().PlayList().empty())
-        QTest::mouseClick(grid, Qt::LeftButton, {}, grid->DayBox(day.day).center());
+        ScreenClick(grid, grid->DayBox(day.day).center());
     ASSERT_TRUE(
         Wait([&] { return programtest::Settled(main) && !main->Search().PlayList().empty(); }));
     CDlgPreview* preview = main->GetPreview();
     ASSERT_TRUE(Wait([&] { return !preview->GetPreviewPath(0).isEmpty(); }));
-    QTest::mouseDClick(preview->Cell(0), Qt::LeftButton);
+    ScreenDoubleClick(preview->Cell(0));
     ASSERT_TRUE(Wait([] { return Video()->IsPlayerOpen() && Video()->GetOpenChannelCount() > 0; }));
 }
 
@@ -295,7 +304,7 @@ void Save(SavePath path, Target target, FileDialogAnswer* answer, Outcome* outco
                                : window;
         Condition condition(target);
         programtest::MenuChoice choice(QString(), kCmdCopyFirst);
-        QTest::mouseClick(picture, Qt::RightButton, {}, picture->rect().center());
+        ScreenClick(picture, picture->rect().center(), Qt::RightButton);
         EXPECT_TRUE(choice.Wait()) << "the channel window's menu did not open";
         EXPECT_TRUE(choice.Chosen())
             << "no save-a-copy item in " << choice.Items().join(", ").toStdString();
@@ -303,7 +312,7 @@ void Save(SavePath path, Target target, FileDialogAnswer* answer, Outcome* outco
     } else {
         programtest::WhenShown<CDlgGetPicture> sheetShown([&](CDlgGetPicture* sheet) {
             ASSERT_TRUE(Wait([&] { return sheet->Notes() && sheet->Notes()->isVisible(); }));
-            QTest::mouseClick(sheet->PictureWindow(0), Qt::LeftButton);
+            ScreenClick(sheet->PictureWindow(0));
             EXPECT_TRUE(Wait([&] { return sheet->GetChosen() == 0; }));
             {
                 Condition condition(target);
@@ -312,7 +321,9 @@ void Save(SavePath path, Target target, FileDialogAnswer* answer, Outcome* outco
                     return answer->Answered() && QApplication::activeModalWidget() == sheet;
                 })) << "the picture's save did not end";
             }
-            QTest::keyClick(sheet, Qt::Key_Escape);
+            // Closed with its title's close button (no window has the keys once the file
+            // dialog has gone).
+            ScreenClick(sheet->GetTitle()->GetCloseButton());
             EXPECT_TRUE(Wait([&] { return !sheet->isVisible(); }));
         });
         programtest::Click(Bar(CDlgCtrlBar::IDC_BTN_REPORT));
@@ -373,15 +384,54 @@ void ExpectWhole(SavePath path, const QString& file, const Outcome& outcome) {
                                                   QStringLiteral("-show_entries"),
                                                   QStringLiteral("format=duration"), file})
                              .isEmpty());
-            EXPECT_EQ(outcome.boxes, std::vector<QString>{Text(kTextCopySaved)});
+            // Where the copy went, below the text that says it was copied.
+            EXPECT_EQ(outcome.boxes,
+                      std::vector<QString>{Text(kTextCopySaved) + QLatin1Char('\n') + file});
             return;
         }
     }
     EXPECT_TRUE(outcome.boxes.empty()) << outcome.boxes.front().toStdString();
 }
 
+// A dialog or menu the program runs in a nested event loop holds every wait of a row until it
+// closes: one left open for kStuckMs fails the row, its screen is kept as <shot>_stuck.png,
+// and it is closed, so the row ends within a minute.
+class StuckGuard {
+public:
+    explicit StuckGuard(QString shot) : m_shot(std::move(shot)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+        m_timer.start(500);
+    }
+
+private:
+    static constexpr int kStuckMs = 30000;
+    void Look() {
+        QWidget* open = QApplication::activePopupWidget();
+        if (!open)
+            open = QApplication::activeModalWidget();
+        if (open != m_open) {
+            m_open = open;
+            m_since.start();
+            return;
+        }
+        if (!open || m_since.elapsed() < kStuckMs)
+            return;
+        ADD_FAILURE() << "a " << open->metaObject()->className() << " stayed open";
+        programtest::SaveTestShotOfScreen(m_shot + QStringLiteral("_stuck"));
+        open->close();
+    }
+
+    QString m_shot;
+    QTimer m_timer;
+    QPointer<QWidget> m_open;
+    QElapsedTimer m_since;
+};
+
 class SaveTable : public ::testing::TestWithParam<SaveRow> {
 protected:
+    StuckGuard m_guard{
+        QStringLiteral("save-table/%1").arg(QString::fromStdString(RowName(GetParam())))};
+
     void TearDown() override {
         // A failed row may leave a dialog open: it is closed, so the next row starts on the
         // main window.
@@ -505,6 +555,14 @@ double WholeSeconds(const QString& file) {
     return at < 0 ? 0 : seen.mid(at + 9).section(QLatin1Char('\n'), 0, 0).toDouble();
 }
 
+// The entry's own check box ticked with a click, when it is not.
+void TickEntry(CDlgConvertBatch* batch, int row) {
+    if (!batch->IsChecked(row))
+        readback::ClickCheckBoxOf(batch->List(), batch->Model()->index(row, 0));
+    EXPECT_TRUE(Wait([&] { return batch->IsChecked(row); }))
+        << "entry " << row << " stays unticked";
+}
+
 QString EntryState(CDlgConvertBatch* batch, int row) {
     return batch->Model()->data(batch->Model()->index(row, 1)).toString();
 }
@@ -540,15 +598,13 @@ CDlgConvertBatch* BatchOfTwoClips() {
 // a batch entry whose conversion the operator stops is not called converted.
 TEST(Conversion, HandAndBatchInterleaved) {
     ASSERT_NE(Main(), nullptr);
+    StuckGuard guard(QStringLiteral("save-table/Conversion"));
     CDlgConvertBatch* batch = BatchOfTwoClips();
     ASSERT_NE(batch, nullptr);
     ASSERT_EQ(batch->GetCount(), 2);
     CDlgConvert* convert = batch->ConvertDialog();
     QTableView* list = batch->List();
-    // A double click: the first press and release, then the second press.
-    const QPoint entry = list->visualRect(batch->Model()->index(0, 2)).center();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, entry);
+    ScreenDoubleClick(list->viewport(), list->visualRect(batch->Model()->index(0, 2)).center());
     ASSERT_TRUE(Wait([&] { return convert->isVisible(); }));
     const QStringList before = AviFiles();
     const size_t boxes = g_rig->boxes.size();
@@ -571,7 +627,7 @@ TEST(Conversion, HandAndBatchInterleaved) {
     // The batch on its own.
     QTest::qWait(kQuietMs);
     for (int row = 0; row < batch->GetCount(); ++row)
-        batch->SetChecked(row, true);
+        TickEntry(batch, row);
     Click(batch->StartButton());
     EXPECT_TRUE(batch->IsRunning());
     ASSERT_TRUE(Wait([&] { return !batch->IsRunning() && !convert->IsConverting(); }));
@@ -585,16 +641,28 @@ TEST(Conversion, HandAndBatchInterleaved) {
     QTest::qWait(500);  // the list and buttons repainted
     programtest::SaveTestShotOfScreen(QStringLiteral("save-table/Conversion_BatchEnded"));
 
-    // A run the operator stops in the dialog is not converted.
+    // A run the operator stops in the dialog is not converted: what it wrote is kept under its
+    // partial name, holds less than the clip, and no file of it takes a whole name.
     QTest::qWait(kQuietMs);
-    batch->SetChecked(0, true);
+    TickEntry(batch, 0);
+    const QStringList beforeStop = AviFiles();
     // The batch's Start, then the dialog's Stop (its Start button while it converts) within the
     // short run.
     ASSERT_TRUE(convert->isVisible());
     testsupport::ScreenClicks({{batch->StartButton(), {}}, {convert->StartButton(), {}}});
     ASSERT_TRUE(Wait([&] { return !batch->IsRunning() && !convert->IsConverting(); }));
     EXPECT_EQ(EntryState(batch, 0), CDlgConvertBatch::StateText(CDlgConvertBatch::kFailed));
-    EXPECT_FALSE(convert->LastRunWhole());
+    QStringList stopped = AviFiles();
+    for (const QString& file : beforeStop)
+        stopped.removeAll(file);
+    ASSERT_EQ(stopped.size(), 1) << stopped.join(' ').toStdString();
+    EXPECT_TRUE(stopped.front().endsWith(QStringLiteral("-partial.avi")))
+        << stopped.front().toStdString();
+    const readback::AviFacts facts = readback::ReadAviHeader(stopped.front());
+    const ConvertBatchEntry& clip = batch->Entry(0);
+    EXPECT_TRUE(facts.valid) << "the stopped file is no AVI file";
+    EXPECT_LT(facts.frames, uint32_t((clip.endSecond - clip.startSecond) * kFps))
+        << "the stopped file holds the whole clip";
     QTest::qWait(500);  // the list and buttons repainted
     programtest::SaveTestShotOfScreen(QStringLiteral("save-table/Conversion_Stopped"));
     for (int i = 0; i < 5 && QApplication::activeModalWidget(); ++i)

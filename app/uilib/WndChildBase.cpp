@@ -4,19 +4,22 @@
 #include <QWindow>
 #include <algorithm>
 
-bool CWindowDrag::BeginMove(QWidget* window, const QPoint& global) {
-    return Begin(window, {}, global);
+#include "WindowPlacement.h"
+
+bool CWindowDrag::BeginMove(QWidget* window, const QPoint& global, const QRect& keepShown) {
+    return Begin(window, {}, global, keepShown);
 }
 
 bool CWindowDrag::BeginResize(QWidget* window, Qt::Edges edges, const QPoint& global) {
-    return edges ? Begin(window, edges, global) : false;
+    return edges ? Begin(window, edges, global, QRect()) : false;
 }
 
-bool CWindowDrag::Begin(QWidget* window, Qt::Edges edges, const QPoint& global) {
+bool CWindowDrag::Begin(QWidget* window, Qt::Edges edges, const QPoint& global,
+                        const QRect& keepShown) {
     if (!window || m_dragging)
         return false;
     QWindow* handle = window->windowHandle();
-    if (m_systemAllowed && handle) {
+    if (m_systemAllowed && handle && keepShown.isEmpty()) {
         const bool taken = edges ? handle->startSystemResize(edges) : handle->startSystemMove();
         if (taken)
             return true;  // the window manager follows the mouse from here
@@ -26,7 +29,17 @@ bool CWindowDrag::Begin(QWidget* window, Qt::Edges edges, const QPoint& global) 
     m_dragging = true;
     m_last = m_start = global;
     m_startGeometry = window->geometry();
+    m_startPosition = window->pos();
+    m_keepShown = keepShown;
     return true;
+}
+
+QPoint CWindowDrag::KeptPosition(const QPoint& global) const {
+    // Taken from the press, so that the window picks the mouse up where it left it.
+    const QPoint wanted = m_startPosition + (global - m_start);
+    const QPoint frameToClient = m_window->geometry().topLeft() - m_window->pos();
+    const QRect part = m_keepShown.translated(wanted + frameToClient);
+    return wanted + (KeptInside(part, ScreenAreaOf(m_window)).topLeft() - part.topLeft());
 }
 
 bool CWindowDrag::Follow(const QPoint& global, Qt::MouseButtons buttons,
@@ -36,7 +49,8 @@ bool CWindowDrag::Follow(const QPoint& global, Qt::MouseButtons buttons,
     if (buttons != Qt::LeftButton || (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)))
         return false;
     if (!m_edges) {
-        m_window->move(m_window->pos() + (global - m_last));
+        m_window->move(m_keepShown.isEmpty() ? m_window->pos() + (global - m_last)
+                                             : KeptPosition(global));
         m_last = global;
         return true;
     }

@@ -54,16 +54,21 @@ void CDlgAlarmType::FillTree() {
     auto* alarm = new QTreeWidgetItem(root, {Text(10160)});
     alarm->setData(0, Qt::UserRole, 1u);
     CDGTreeCtrl::SetCheckIndex(alarm, 0);
+    QTreeWidgetItem* type = nullptr;
     for (int i = 1; i <= 31; ++i) {
         const QString caption = Text(kFirstTypeText + i);
         if (caption.isEmpty())
             continue;
         const uint32_t bit = 1u << i;
-        auto* item = new QTreeWidgetItem(root, {caption});
-        item->setData(0, Qt::UserRole, bit);
-        CDGTreeCtrl::SetCheckIndex(item,
+        type = new QTreeWidgetItem(root, {caption});
+        type->setData(0, Qt::UserRole, bit);
+        CDGTreeCtrl::SetCheckIndex(type,
                                    (static_cast<uint32_t>(m_mask) & bit) ? kChecked : kUnchecked);
     }
+    // The root's box shows its types from the start, as it does after every click: checked
+    // when all are, partial when some are.
+    if (type)
+        m_tree->UpdateParentsCheck(type, CDGTreeCtrl::GetCheckIndex(type));
     root->setExpanded(true);
 }
 

@@ -2,8 +2,9 @@
 
 // CDlgAlarmType: the popup in which the operator ticks the alarm types the file-type panel
 // filters by. A check-box tree: the root, an "alarm" item without a box, and one item per
-// alarm type the language file names (40001 to 40031). On OK the mask holds bit 0 (recordings
-// flagged as alarms) and the bit of each ticked type, or -1 when every type is ticked.
+// alarm type the language file names (40001 to 40031); the root's box shows the types' state
+// (checked, partial or unchecked). On OK the mask holds bit 0 (recordings flagged as alarms)
+// and the bit of each ticked type, or -1 when every type is ticked.
 
 #include <QTreeWidgetItem>
 #include <cstdint>

@@ -209,6 +209,10 @@ void CDlgCtrlBar::SetFileInfo(const PlayInfo& info, int durationSeconds) {
 }
 
 void CDlgCtrlBar::SetPlayTime(int seconds) {
+    // Play that stands at its end reads the length, never beyond it.
+    if (m_duration > 0)
+        seconds = std::min(seconds, m_duration);
+    seconds = std::max(seconds, 0);
     m_positionText = FormatDuration(seconds) + QLatin1Char('/') + FormatDuration(m_duration);
     SYSTEMTIME now{};
     AddSecondsUtc(&now, m_start, seconds);

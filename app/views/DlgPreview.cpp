@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ColorRef.h"
 #include "CxTressloButton.h"
 #include "Event.h"
 #include "Language.h"
@@ -20,6 +21,10 @@
 namespace {
 
 constexpr COLORREF kButtonText = 0xFF0000;
+// The file panel's label colour.
+constexpr COLORREF kHiddenColour = 0xFF6900;
+// "%d hidden by the filter".
+constexpr int kTextHidden = 93402;
 
 QString EmptyPicture() {
     return CPathManager::Instance().FindPicture(QStringLiteral("video_bk_small.bmp"));
@@ -102,6 +107,11 @@ CDlgPreview::CDlgPreview(QWidget* parent)
     m_pagesCount = label(QStringLiteral("1"), "static1175");
     m_progress = label(QString(), "progress");
     m_progress->resize(120, 18);
+    m_hidden = label(QString(), "hidden");
+    QPalette hint = m_hidden->palette();
+    hint.setColor(QPalette::WindowText, ColorRefToQColor(kHiddenColour));
+    m_hidden->setPalette(hint);
+    m_hidden->hide();
     SetPageFieldText(QString::number(m_page));
 }
 
@@ -140,6 +150,21 @@ void CDlgPreview::SetFileGroups(const FileGroupList& list) {
     m_pagesCount->setText(QString::asprintf("%d", m_pageCount));
     SetPageFieldText(QString::number(m_page));
     PreparePage();
+}
+
+void CDlgPreview::SetHiddenCount(int hidden) {
+    m_hidden->setText(
+        hidden > 0 ? QString::asprintf(
+                         CLanguage::Instance()->GetString(kTextHidden).toUtf8().constData(), hidden)
+                   : QString());
+    m_hidden->setVisible(hidden > 0);
+    PlaceHiddenCount();
+}
+
+void CDlgPreview::PlaceHiddenCount() {
+    // Ends a little left of the count's label, as wide as its text.
+    const int width = m_hidden->sizeHint().width();
+    m_hidden->setGeometry(m_recordsLabel->x() - 12 - width, m_recordsLabel->y(), width, 18);
 }
 
 ThumbnailBatch CDlgPreview::NewBatch() const {
@@ -545,6 +570,7 @@ void CDlgPreview::resizeEvent(QResizeEvent*) {
     };
     placeLabel(m_pagesLabel, R - 300);
     placeLabel(m_recordsLabel, R - 404);
+    PlaceHiddenCount();
     m_progress->move(L + 20, B - 32);
 }
 

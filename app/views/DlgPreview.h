@@ -56,6 +56,7 @@ public:
     // (n + 7) / 8 with its texts. Its pictures are made by ThumbnailWorker or
     // MakeThumbnails.
     void SetFileGroups(const FileGroupList& list) override;
+    void SetHiddenCount(int hidden) override;
     // Makes the pictures of the page SetFileGroups showed, on the calling thread (the main
     // dialog's thumbnail worker); returns once `stop` is set or the page has moved on.
     void ThumbnailWorker(CEvent* stop) override;
@@ -112,6 +113,7 @@ private:
     // Cancels the run, fills the current page's cells and keeps the batch of the pictures
     // it lacks for a worker.
     void PreparePage();
+    void PlaceHiddenCount();
     ThumbnailBatch NewBatch() const;
     ThumbnailBatch TakePending();
     void FillCell(int slot, int index);
@@ -132,6 +134,8 @@ private:
     QLabel* m_pagesLabel = nullptr;
     QLabel* m_pagesCount = nullptr;
     QLabel* m_progress = nullptr;
+    // What the filters leave out of the day, left of the count; hidden when nothing.
+    QLabel* m_hidden = nullptr;
     int m_page = 1;
     std::vector<CWndPreview*> m_cells;
     CArrangeWindow m_arrange;

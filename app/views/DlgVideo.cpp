@@ -11,6 +11,7 @@
 #include "AppMessageBox.h"
 #include "ColorRef.h"
 #include "Language.h"
+#include "PictureFile.h"
 #include "PrivateMessages.h"
 #include "SaveFileAsk.h"
 #include "Setting.h"
@@ -274,7 +275,8 @@ int CDlgVideo::OpenGroup(const FileGroupCopy& entry) {
     }
 
     RefreshButtons();
-    m_ctrlBar->SetFileInfo(m_fileInfo, duration / 1000);
+    // The length as the preview lists it.
+    m_ctrlBar->SetFileInfo(m_fileInfo, RoundedSeconds(duration));
     // The bar shows the length at once, not only from the play timer's first tick.
     m_ctrlBar->SetPlayTime(0);
     if (m_owner)
@@ -513,7 +515,7 @@ void CDlgVideo::StepFrame(int backward) {
 void CDlgVideo::ShowPlayTime(int milliseconds) {
     if (!m_holdingThumb)
         m_ctrlBar->GetProgress()->SetPos(milliseconds);
-    m_ctrlBar->SetPlayTime(milliseconds / 1000);
+    m_ctrlBar->SetPlayTime(RoundedSeconds(milliseconds));
 }
 
 void CDlgVideo::OnTimer() {
@@ -605,7 +607,7 @@ void CDlgVideo::OnProgressSeek(int id, int position) {
 
 void CDlgVideo::Seek(int milliseconds) {
     m_player.SetPlayTime(milliseconds);
-    m_ctrlBar->SetPlayTime(milliseconds / 1000);
+    m_ctrlBar->SetPlayTime(RoundedSeconds(milliseconds));
     if (m_owner) {
         m_owner->ClearMapTrack();
         // The curves hold seconds of the day.
@@ -832,8 +834,19 @@ void CDlgVideo::SaveJpeg() {
                                      JpegDefaultName(LocalNow(), channel));
     if (path.isEmpty())
         return;
-    if (!m_player.Capture(channel, path, CAVPlayer::kCaptureJpeg))
-        AfxMessageBox(kTextSaveFailed, MB_OK, this);
+    // The picture is taken into a file of the program's own first, then copied to the chosen
+    // name the way every saved picture is: whole or not at all, and a failure says why.
+    const QString base = MakeTempFileName(QStringLiteral("tresslo"), QString());
+    const QString taken = base + QStringLiteral(".jpg");
+    QString why;
+    if (base.isEmpty() || !m_player.Capture(channel, taken, CAVPlayer::kCaptureJpeg))
+        AfxMessageBox(Text(kTextCaptureFailed) + QLatin1Char('\n') + path, MB_OK | MB_ICONWARNING,
+                      this);
+    else if (!CopyPictureFile(taken, path, &why))
+        AfxMessageBox(Text(kTextSaveFailed) + QLatin1Char('\n') + why, MB_OK | MB_ICONWARNING,
+                      this);
+    if (!base.isEmpty())
+        RemovePicture(base);
 }
 
 bool CDlgVideo::CaptureForSheet(int channel, std::vector<QString>* pictures) {
@@ -859,7 +872,7 @@ void CDlgVideo::ShowPictureSheet() {
         for (int i = 0; i < m_openChannels; ++i)
             failed = !CaptureForSheet(i, &pictures) || failed;
     if (failed || pictures.empty())
-        AfxMessageBox(kTextCaptureFailed, MB_OK, this);
+        AfxMessageBox(kTextCaptureFailed, MB_OK | MB_ICONWARNING, this);
     if (!pictures.empty() && m_tools) {
         PictureSheetRequest request;
         request.pictures = pictures;

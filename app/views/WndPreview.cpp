@@ -20,14 +20,6 @@ const QColor kSelectedText(0xC8, 0xC8, 0xFF);  // 0xFFC8C8
 const QColor kAlarmText(0xFF, 0, 0);           // 0x0000FF
 // This build's text for a recording that gave no picture.
 constexpr int kTextNoPicture = 93401;
-
-// A recording's length in whole seconds, rounded to the nearest. The readers that time a
-// recording from its first to its last frame leave out the last frame's own time (a 20 s
-// recording at 25 pictures a second lasts 19.96 s from first to last), which cutting down
-// would turn into a whole second too few.
-int LengthSeconds(int32_t durationMs) {
-    return static_cast<int>((std::max<int64_t>(durationMs, 0) + 500) / 1000);
-}
 }  // namespace
 
 CWndPreview::CWndPreview(QWidget* parent)
@@ -72,7 +64,7 @@ void CWndPreview::SetRecord(const FileGroupRecord* group) {
         m_alarmFlag = group->eventFlag != 0 ? 1 : 0;
         m_kind = language->GetString(m_alarmFlag ? 10160 : 10161);
         m_start = FormatDateTime(group->start);
-        m_duration = FormatDurationShort(LengthSeconds(group->durationMs));
+        m_duration = FormatDurationShort(RoundedSeconds(group->durationMs));
         m_alarm = FormatAlarmTypes(*group);
     } else {
         m_alarmFlag = 0;

@@ -46,8 +46,10 @@ bool WriteAllAt(int fd, iovec* iov, int count, off_t offset) {
                 continue;
             return false;
         }
-        if (n == 0)
+        if (n == 0) {
+            errno = EIO;  // nothing taken and nothing said
             return false;
+        }
         offset += n;
         size_t left = static_cast<size_t>(n);
         while (count > 0 && left >= iov->iov_len) {
@@ -121,11 +123,18 @@ int Fail(AviFile* file, int error) {
     return -1;
 }
 
+// A failure of a system call just made: its errno is kept with the code.
+int FailSystem(AviFile* file, int error) {
+    if (!file->systemError)
+        file->systemError = errno ? errno : EIO;
+    return Fail(file, error);
+}
+
 int WriteHeader(AviFile* file, bool final, bool indexWritten) {
     uint8_t header[kAviHeaderBytes];
     AviBuildHeader(*file, final, indexWritten, header);
     if (!WriteAt(file->fd, header, sizeof header, 0))
-        return Fail(file, final ? AVI_ERR_CLOSE : AVI_ERR_WRITE);
+        return FailSystem(file, final ? AVI_ERR_CLOSE : AVI_ERR_WRITE);
     return 0;
 }
 
@@ -155,7 +164,7 @@ int WriteChunk(AviFile* file, const char (&tag)[4], uint32_t flags, const uint8_
                     {const_cast<uint8_t*>(data), length},
                     {&pad, static_cast<size_t>(length & 1)}};
     if (!WriteAllAt(file->fd, iov, 3, file->position))
-        return Fail(file, AVI_ERR_WRITE);
+        return FailSystem(file, AVI_ERR_WRITE);
 
     // Listed only once its chunk is in the file.
     AviIndexEntry entry{};
@@ -176,9 +185,11 @@ AviFile::~AviFile() {
         ::close(fd);
 }
 
-std::unique_ptr<AviFile> AviOpenOutputFile(const char* path, int* error) {
+std::unique_ptr<AviFile> AviOpenOutputFile(const char* path, int* error, int* systemError) {
     if (error)
         *error = AVI_ERR_NONE;
+    if (systemError)
+        *systemError = 0;
     std::unique_ptr<AviFile> file(new (std::nothrow) AviFile);
     if (!file) {
         if (error)
@@ -194,12 +205,16 @@ std::unique_ptr<AviFile> AviOpenOutputFile(const char* path, int* error) {
     if (file->fd < 0) {
         if (error)
             *error = AVI_ERR_OPEN;
+        if (systemError)
+            *systemError = errno;
         return nullptr;
     }
     static const uint8_t kZeros[kAviHeaderBytes] = {};
     if (!WriteAt(file->fd, kZeros, sizeof kZeros, 0)) {
         if (error)
             *error = AVI_ERR_WRITE;
+        if (systemError)
+            *systemError = errno;
         return nullptr;  // the destructor closes the descriptor
     }
     file->position = kAviHeaderBytes;
@@ -308,8 +323,7 @@ int AviClose(AviFile* file) {
             file->position += 8 + bytes;
             indexWritten = true;
         } else {
-            file->error = AVI_ERR_WRITE_INDEX;
-            result = -1;
+            result = FailSystem(file, AVI_ERR_WRITE_INDEX);
         }
     }
     const bool headerWritten = WriteHeader(file, true, indexWritten) == 0;
@@ -319,20 +333,20 @@ int AviClose(AviFile* file) {
     // or pipe keeps what was written.
     struct stat st {};
     if (headerWritten && fstat(file->fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        ftruncate(file->fd, static_cast<off_t>(file->position)) != 0) {
-        file->error = AVI_ERR_CLOSE;
-        result = -1;
-    }
-    if (::close(file->fd) != 0 && result == 0) {
-        file->error = AVI_ERR_CLOSE;
-        result = -1;
-    }
+        ftruncate(file->fd, static_cast<off_t>(file->position)) != 0)
+        result = FailSystem(file, AVI_ERR_CLOSE);
+    if (::close(file->fd) != 0 && result == 0)
+        result = FailSystem(file, AVI_ERR_CLOSE);
     file->fd = -1;
     return result;
 }
 
 int AviGetError(const AviFile* file) {
     return file ? file->error : AVI_ERR_UNKNOWN;
+}
+
+int AviGetSystemError(const AviFile* file) {
+    return file ? file->systemError : 0;
 }
 
 const char* AviErrorText(int error) {

@@ -98,12 +98,14 @@ struct AviFile {
     int rangeEnd = 0;
     int audioBuffer = 0;  // the recording's audio frame bytes, written into the final header
     int error = AVI_ERR_NONE;
+    int systemError = 0;  // errno of the first write, cut or close the system refused
 };
 
 // Creates (or truncates) the file at exactly `path` with the usual permissions (0666 less
 // the process's creation mask) and writes the 2048-byte header area. Null on failure, with
-// AVI_ERR_OPEN or AVI_ERR_WRITE in *error when given.
-std::unique_ptr<AviFile> AviOpenOutputFile(const char* path, int* error = nullptr);
+// AVI_ERR_OPEN or AVI_ERR_WRITE in *error and the system's errno in *systemError when given.
+std::unique_ptr<AviFile> AviOpenOutputFile(const char* path, int* error = nullptr,
+                                           int* systemError = nullptr);
 // Stores the video values (codec: the first four characters; none for a text starting with
 // "RGB") and rewrites the provisional header. 0 or -1.
 int AviSetVideo(AviFile* file, int width, int height, double frameRate, const char* codec);
@@ -130,6 +132,10 @@ void AviTextTag(const AviFile& file, char (&tag)[4]);
 int AviClose(AviFile* file);
 
 int AviGetError(const AviFile* file);
+// Why the system refused the file's first failed write, cut or close (errno: ENOSPC for a full
+// disk, EFBIG, EIO, ...); 0 when nothing failed or the failure was not the system's (the size
+// limit, bad arguments).
+int AviGetSystemError(const AviFile* file);
 const char* AviErrorText(int error);
 
 // The 2048-byte header area as it stands (provisional, or final as AviClose writes it).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -411,3 +412,41 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
 
 }  // namespace
+
+// Why the output failed, in the system's words: a start the output refuses (a device that is
+// always full, a folder that is not there) gives that reason; a start and a conversion that
+// go well give none; a bad handle or no place for the answer fails.
+TEST_F(ConvertExports, AFailedOutputSaysWhy) {
+    AVPLAY_HANDLE handle = 0;
+    ASSERT_EQ(AVPLAY_OpenConvert(kAspenKey, m_paths, m_channels, 1, 0, 0, nullptr, 0, nullptr,
+                                 nullptr, &handle),
+              0);
+    int32_t error = -1;
+    EXPECT_EQ(AVPLAY_GetConvertError(handle, &error), 0);
+    EXPECT_EQ(error, 0);
+    struct Refusal {
+        std::string path;
+        int error;
+    };
+    std::vector<Refusal> refusals{{m_dir.file("none/out.avi"), ENOENT}};
+    if (access("/dev/full", W_OK) == 0)
+        refusals.push_back({"/dev/full", ENOSPC});
+    for (const Refusal& r : refusals) {
+        EXPECT_EQ(AVPLAY_StartConvert(handle, 0, 4000, r.path.c_str(), 0), 1) << r.path;
+        EXPECT_EQ(AVPLAY_GetConvertError(handle, &error), 0);
+        EXPECT_EQ(error, r.error) << r.path << ": " << std::strerror(error);
+    }
+    Reports reports;
+    ASSERT_EQ(AVPLAY_SetConvertCallBack(handle, &reports, &Reports::OnConvert), 0);
+    ASSERT_EQ(AVPLAY_StartConvert(handle, 0, 4000, m_dir.file("out.avi").c_str(), 0), 0);
+    EXPECT_EQ(AVPLAY_GetConvertError(handle, &error), 0);
+    EXPECT_EQ(error, 0) << "a start that went well still says " << std::strerror(error);
+    ASSERT_TRUE(reports.WaitFor(1));
+    EXPECT_EQ(AVPLAY_StopConvert(handle), 0);
+    EXPECT_EQ(AVPLAY_GetConvertError(handle, &error), 0);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(AVPLAY_GetConvertError(handle, nullptr), 1);
+    EXPECT_EQ(AVPLAY_CloseConvert(handle), 0);
+    EXPECT_EQ(AVPLAY_GetConvertError(handle, &error), 1);
+    EXPECT_EQ(AVPLAY_GetConvertError(0, &error), 1);
+}

@@ -17,6 +17,7 @@
 #include "SoundStarted.h"
 #include "SyntheticPicture.h"
 #include "TestSupport.h"
+#include "TurnGate.h"
 
 namespace {
 
@@ -618,61 +619,6 @@ public:
 private:
     std::mutex m_lock;
     int m_last = -1;
-};
-
-// Holds every channel thread before its next turn, between the decoding of its next pictures
-// and their presentation, while it is closed; counts the turns begun.
-class TurnGate {
-public:
-    TurnGate() {
-        s_gate = this;
-        CPlayer::SetTurnHookForTesting(&TurnGate::OnTurn);
-    }
-    ~TurnGate() {
-        Open();
-        CPlayer::SetTurnHookForTesting(nullptr);
-        s_gate = nullptr;
-    }
-    void Close() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_closed = true;
-    }
-    void Open() {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_closed = false;
-        m_changed.notify_all();
-    }
-    // True once a thread waits at the closed gate.
-    bool WaitHeld() {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_waiting > 0; });
-    }
-    // True once `turns` more turns have begun.
-    bool WaitTurns(int turns) {
-        std::unique_lock<std::mutex> lock(m_lock);
-        const int until = m_turns + turns;
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_turns >= until; });
-    }
-
-private:
-    static void OnTurn(int) {
-        TurnGate* gate = s_gate;
-        if (!gate)
-            return;
-        std::unique_lock<std::mutex> lock(gate->m_lock);
-        ++gate->m_turns;
-        ++gate->m_waiting;
-        gate->m_changed.notify_all();
-        gate->m_changed.wait(lock, [&] { return !gate->m_closed; });
-        --gate->m_waiting;
-    }
-
-    static inline TurnGate* s_gate = nullptr;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_closed = false;
-    int m_waiting = 0;
-    int m_turns = 0;
 };
 
 // The frame number of a captured picture, -1 when none was written or none can be read.

@@ -54,6 +54,9 @@ struct StreamCase {
     bool fullRange;
     bool bt709;
     std::vector<int> seekTargetsMs;
+    // MP4 in movie fragments, whose runs carry the pictures' composition offsets: without an
+    // edit list, a stream that reorders frames presents its pictures late by its decode delay.
+    bool fragmented = false;
 };
 
 // Test lists show a case by its name.
@@ -227,7 +230,14 @@ protected:
             plan.video = ClipOf(c);
             plan.withAudio = false;
             plan.creationTime = 1714658910;
-            ASSERT_TRUE(mp4rec::WriteMp4Recording(path, plan, nullptr, &error)) << error;
+            plan.fragmented = c.fragmented;
+            mp4rec::Mp4WrittenRecording written;
+            ASSERT_TRUE(mp4rec::WriteMp4Recording(path, plan, &written, &error)) << error;
+            // When the file presents its pictures, from the times the writer put in it.
+            for (const mp4rec::Mp4WrittenSample& sample : written.video) {
+                if (sample.frameNumber == 0)
+                    m_lateUs = static_cast<uint64_t>(sample.timeUs);
+            }
             plugin = "libsorvat_mp4.so";
         } else {
             path = m_dir.file("CH01.avi");
@@ -259,13 +269,17 @@ protected:
         return key;
     }
     // Frame number of the picture at or before a time, from the start.
-    static int FrameAt(uint64_t us) { return static_cast<int>(us / kPeriodUs); }
+    int FrameAt(uint64_t us) const {
+        return us < m_lateUs ? 0 : static_cast<int>((us - m_lateUs) / kPeriodUs);
+    }
+    // The time the file presents picture `frame` at.
+    uint64_t TimeOf(int frame) const { return static_cast<uint64_t>(frame) * kPeriodUs + m_lateUs; }
 
     // Each picture must be the frame it says it is, decoded right, at its own time.
     void ExpectRight(const Shown& s, const char* what) {
         SCOPED_TRACE(what);
         ASSERT_GE(s.frame, 0) << "no frame number readable: a garbled picture";
-        EXPECT_EQ(s.time, static_cast<uint64_t>(s.frame) * kPeriodUs)
+        EXPECT_EQ(s.time, TimeOf(s.frame))
             << "frame " << s.frame << " carries another frame's time";
         const Bgr* ref = m_reference->Picture(s.frame);
         ASSERT_NE(ref, nullptr);
@@ -301,6 +315,8 @@ protected:
     ManualTicks m_ticks;
     ShownLog m_log;
     CMulPlay m_player;
+    // The first picture's presentation time: 0 but for fragments without an edit list.
+    uint64_t m_lateUs = 0;
 };
 
 TEST_P(StreamPictures, StoppedSeekShowsTheKeyFrameAtOrBeforeTheTarget) {
@@ -373,7 +389,7 @@ TEST_P(StreamPictures, StepsShowEveryPictureInDisplayOrder) {
         ASSERT_EQ(shown.size(), 1u) << "step to frame " << frame;
         EXPECT_EQ(shown[0].frame, frame);
         ExpectRight(shown[0], "step forward");
-        EXPECT_EQ(m_player.GetPlayTime(), static_cast<int32_t>(frame * kPeriodUs / 1000))
+        EXPECT_EQ(m_player.GetPlayTime(), static_cast<int32_t>(TimeOf(frame) / 1000))
             << "the clock follows the picture";
     }
     // Back to the picture before, decoded again from the key frame before it, then on.
@@ -420,7 +436,7 @@ TEST_P(StreamPictures, PlayToTheEndShowsTheLastPicture) {
     PlayLog ends;
     m_player.SetEndCallBack(&ends, &PlayLog::OnEnd);
     const int last = FrameCount() - 1;
-    m_player.SetPlayTime(static_cast<int32_t>((last - 10) * kPeriodUs / 1000));
+    m_player.SetPlayTime(static_cast<int32_t>(TimeOf(last - 10) / 1000));
     m_player.Play();
     for (int i = 0; i < 60 && ends.Ends() == 0; ++i)
         ASSERT_TRUE(Tick(20, &ends));
@@ -441,8 +457,8 @@ TEST_P(StreamPictures, ALeapingClockShowsOnlyWholePictures) {
         ASSERT_TRUE(Tick(leap));
         for (int i = 0; i < 4; ++i)
             ASSERT_TRUE(Tick(20));
-        ASSERT_TRUE(WaitFrame(
-            FrameAt(std::min<uint64_t>(m_player.Clock(), (FrameCount() - 1) * kPeriodUs))));
+        ASSERT_TRUE(
+            WaitFrame(FrameAt(std::min<uint64_t>(m_player.Clock(), TimeOf(FrameCount() - 1)))));
     }
     ExpectAllRight(m_log.Take(), "after leaps");
 }
@@ -556,6 +572,16 @@ const std::vector<StreamCase> kStreams = {
      false,
      false,
      {1500, 2600}},
+    {"h264_bframes_fragmented_mp4",
+     VideoCodec::H264,
+     true,
+     4,
+     50,
+     PixelLayout::kYuv420,
+     false,
+     false,
+     {1500, 2600, 3100},
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, StreamPictures, ::testing::ValuesIn(kStreams),

@@ -78,9 +78,11 @@ int CGpsExportTask::SetOutput(int type, const char* proposedPath) {
     if (!writer->Create(proposedPath, GPSEXPORT_PATH_SIZE)) {
         std::lock_guard<std::mutex> error(m_errorLock);
         m_error = writer->Error();
+        m_outputRefused = true;
         return GPSEXPORT_FAIL;
     }
     m_writer = std::move(writer);
+    m_outputRefused = false;
     return GPSEXPORT_OK;
 }
 
@@ -127,6 +129,12 @@ int CGpsExportTask::Start(int32_t startMs, int32_t endMs) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_started || m_readers.empty() || startMs < 0 || endMs < startMs)
         return GPSEXPORT_FAIL;
+    // An export whose output file could not be made has nowhere to write: it is not started,
+    // so that no end can report it as done.
+    if (m_outputRefused) {
+        KLOG(2, "GPS export: not started, its output file could not be made");
+        return GPSEXPORT_FAIL;
+    }
     m_from = static_cast<uint64_t>(startMs) * 1000;
     m_to = static_cast<uint64_t>(endMs) * 1000 + 999;
     try {

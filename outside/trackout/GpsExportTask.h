@@ -59,6 +59,7 @@ private:
     GpsDataExport_EndCallBack m_endCallBack = nullptr;
     void* m_endUser = nullptr;
     bool m_started = false;
+    bool m_outputRefused = false;  // the last output file asked for could not be made
     uint64_t m_from = 0;
     uint64_t m_to = 0;
 

@@ -89,7 +89,8 @@ GPSEXPORT_API int32_t GpsDataExport_SetBFrameCallBack(GPSEXPORT_HANDLE handle, v
 GPSEXPORT_API int32_t GpsDataExport_SetEndCallBack(GPSEXPORT_HANDLE handle, void* user,
                                                    GpsDataExport_EndCallBack callback);
 /* Starts reading the blocks from `startMs` to `endMs` (both included) after the recording's
- * start on the export's own thread; once per handle. */
+ * start on the export's own thread; once per handle. 1, and nothing starts, when the output
+ * file asked for with GpsDataExport_ExportFile could not be made. */
 GPSEXPORT_API int32_t GpsDataExport_Start(GPSEXPORT_HANDLE handle, int32_t startMs, int32_t endMs);
 /* Stops the reading and waits for it: the output file is completed with what was written
  * under its name with "-partial" before the extension (GpsDataExport_GetFilePath gives it

@@ -51,6 +51,22 @@ size_t Characters(const std::string& utf8) {
     return count;
 }
 
+// The writer's errors of a file it made or wrote, for which the system's errno says why (the
+// terminal test of a stream's first write leaves ENOTTY behind, which says nothing).
+bool FileError(lxw_error e) {
+    switch (e) {
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+        case LXW_ERROR_READING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return errno != ENOTTY;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 CWorkbookConnection::~CWorkbookConnection() {
@@ -188,9 +204,15 @@ CWorkbookConnection::Result CWorkbookConnection::Insert(const SqlStatement& s) {
 bool CWorkbookConnection::RowsKept(const Table& table) {
     // The writer keeps the rows in a temporary file without looking whether they arrived
     // (a full disk loses them and still gives a workbook): its error flag tells.
-    if (m_broken || (table.sheet->optimize_tmpfile && ferror(table.sheet->optimize_tmpfile))) {
+    FILE* rows = table.sheet->optimize_tmpfile;
+    if (m_broken || (rows && ferror(rows))) {
         m_broken = true;
-        m_error = "the rows of table " + table.name + " cannot be kept (is the disk full?)";
+        // Why, as the system says it: the rows still held are offered once more.
+        errno = 0;
+        if (!m_systemError && rows && std::fflush(rows) != 0)
+            m_systemError = errno;
+        m_error = "the rows of table " + table.name + " cannot be kept: " +
+                  (m_systemError ? std::strerror(m_systemError) : "is the disk full?");
         return false;
     }
     return true;
@@ -204,8 +226,10 @@ CWorkbookConnection::Result CWorkbookConnection::Close() {
     // The last row of each table is still held in memory: out with it, and all rows checked.
     for (const Table& table : m_tables) {
         lxw_worksheet_write_single_row(table.sheet);
-        if (table.sheet->optimize_tmpfile && fflush(table.sheet->optimize_tmpfile) != 0)
+        if (table.sheet->optimize_tmpfile && fflush(table.sheet->optimize_tmpfile) != 0) {
             m_broken = true;
+            m_systemError = errno;
+        }
         if (!RowsKept(table)) {
             const std::string error = m_error;
             Discard();
@@ -215,9 +239,13 @@ CWorkbookConnection::Result CWorkbookConnection::Close() {
     }
     lxw_workbook* workbook = m_workbook;
     m_workbook = nullptr;
+    // The writer says what it did (writing its zip file); the system, why that failed.
+    errno = 0;
     const lxw_error e = workbook_close(workbook);
     if (e != LXW_NO_ERROR) {
-        m_error = std::string("the workbook cannot be written: ") + lxw_strerror(e);
+        const int error = FileError(e) ? errno : 0;
+        m_error = std::string("the workbook cannot be written: ") +
+                  (error ? std::strerror(error) : lxw_strerror(e));
         Discard();
         return kFailed;
     }

@@ -52,4 +52,5 @@ private:
     std::vector<Table> m_tables;
     std::string m_error;
     bool m_broken = false;  // rows were lost: nothing more is taken, the close fails
+    int m_systemError = 0;  // why they were lost, as the system said (errno)
 };

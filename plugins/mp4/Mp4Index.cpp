@@ -150,6 +150,22 @@ const Mp4TrackTiming* TimingOf(const std::vector<Mp4TrackTiming>& timings, const
     return index < timings.size() ? &timings[index] : nullptr;
 }
 
+// The demuxer indexes the fragments' samples in the order their runs give them, as they
+// were read here: each sample whose fragment gives its decode time must have that time.
+bool FragmentsAgree(const Mp4TrackTiming& timing, const std::vector<int>& entries,
+                    const Mp4Track& track) {
+    const std::vector<int64_t>& times = timing.fragmentDecodeTimes;
+    for (size_t i = 0; i < track.samples.size(); ++i) {
+        const size_t entry = static_cast<size_t>(entries[i]);
+        if (entry < timing.fragmentStart || entry - timing.fragmentStart >= times.size())
+            continue;
+        const int64_t time = times[entry - timing.fragmentStart];
+        if (time >= 0 && time != track.samples[i].time)
+            return false;
+    }
+    return true;
+}
+
 // Presentation times for the samples (`entries`: each sample's position in the demuxer's
 // index, which is the tables' order) and the edit list, when the track has one of the
 // forms that are played. False when an edit list had another form.
@@ -159,7 +175,8 @@ bool ApplyTiming(const Mp4TrackTiming* timing, const std::vector<int>& entries, 
         return true;
     const std::vector<int32_t>& offsets = timing->compositionOffsets;
     const bool useOffsets = timing->compositionUsable && !offsets.empty() &&
-                            offsets.size() == static_cast<size_t>(entryCount);
+                            offsets.size() == static_cast<size_t>(entryCount) &&
+                            FragmentsAgree(*timing, entries, *track);
     if (useOffsets) {
         for (size_t i = 0; i < track->samples.size(); ++i)
             track->samples[i].time += offsets[static_cast<size_t>(entries[i])];

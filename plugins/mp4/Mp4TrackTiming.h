@@ -11,10 +11,16 @@ class ReadOnlyFile;
 struct Mp4TrackTiming {
     uint32_t trackId = 0;
     uint32_t trackTimeScale = 0;  // "mdhd"
-    // Composition offset of each sample in decode order (track units); empty when the track
-    // has none (every sample is shown at its decode time).
+    // Composition offset of each sample in decode order (track units): the samples of the
+    // movie box's sample table first, then those of the movie fragments' runs ("trun") in
+    // file order. Empty when the track has none (every sample is shown at its decode time).
     std::vector<int32_t> compositionOffsets;
     bool compositionUsable = true;  // false when the table could not be read whole
+    // Where the fragments' samples begin among the offsets, and each one's decode time
+    // (track units) from its fragment's base decode time ("tfdt") and the run's durations;
+    // -1 where the fragment gives no base.
+    size_t fragmentStart = 0;
+    std::vector<int64_t> fragmentDecodeTimes;
     // The edit list, in the forms a player meets: an optional empty edit (the track starts
     // late) followed by one edit that plays the media from `mediaTime` at normal speed.
     bool hasEditList = false;
@@ -24,6 +30,7 @@ struct Mp4TrackTiming {
     int64_t mediaDuration = -1;  // track units of media played; -1: to its end
 };
 
-// Every track of the movie's "moov" box, in file order; empty when there is none. Tables
-// are bounded by their box and by `maxSamples`.
+// Every track of the movie's "moov" box, in file order, with the runs of its movie fragments
+// ("moof" boxes after it); empty when there is none. Tables are bounded by their box and by
+// `maxSamples`.
 std::vector<Mp4TrackTiming> ReadMp4TrackTimings(const ReadOnlyFile& file, size_t maxSamples);

@@ -302,7 +302,13 @@ bool WriteMp4Recording(const std::string& path, const Mp4RecordingPlan& plan,
         av_dict_set_int(&options, "video_track_timescale", plan.videoTimeScale, 0);
     else if (!plan.frameTicks.empty() && plan.tickDen > 0)
         av_dict_set_int(&options, "video_track_timescale", plan.tickDen, 0);
-    if (plan.movieBoxFirst)
+    if (plan.fragmented)
+        av_dict_set(&options, "movflags",
+                    plan.signedCompositionOffsets
+                        ? "frag_keyframe+empty_moov+default_base_moof+negative_cts_offsets"
+                        : "frag_keyframe+empty_moov+default_base_moof",
+                    0);
+    else if (plan.movieBoxFirst)
         av_dict_set(&options, "movflags", "faststart", 0);
     int rc = avformat_write_header(oc.get(), &options);
     av_dict_free(&options);
@@ -321,12 +327,20 @@ bool WriteMp4Recording(const std::string& path, const Mp4RecordingPlan& plan,
     if (ownTimes && plan.frameTicks.size() < videoCount)
         return Fail(error, "fewer frame times than frames");
     auto ticksToUs = [&](int64_t ticks) { return ticks * 1000000 * plan.tickNum / plan.tickDen; };
+    // A fragmented movie has no edit list to start a reordered stream's decode before its
+    // first picture: its decode times start at 0 and every picture is presented that much
+    // later (the muxer would shift them so itself), unless the runs hold signed offsets.
+    int64_t delayUs = 0;
+    if (plan.fragmented && !plan.signedCompositionOffsets && clip && !ownTimes) {
+        for (size_t i = 0; i < videoCount; ++i)
+            delayUs = std::max(delayUs, -clip->units[i].dtsUs);
+    }
     while (v < videoCount || (sound && a < sound->frames.size())) {
         // Video goes in decode order; a stream that reorders frames starts decoding before
         // its first picture (the muxer shifts it with an edit list).
         const int64_t vTime = v >= videoCount ? INT64_MAX
                               : ownTimes      ? ticksToUs(plan.frameTicks[v])
-                                              : clip->units[v].dtsUs;
+                                              : clip->units[v].dtsUs + delayUs;
         const int64_t aTime = sound && a < sound->frames.size()
                                   ? audioPts * 1000000 / audioSpec.sampleRate
                                   : INT64_MAX;
@@ -346,12 +360,13 @@ bool WriteMp4Recording(const std::string& path, const Mp4RecordingPlan& plan,
                 ++v;
                 continue;
             }
-            const int64_t dts = au.dtsUs * plan.video.fps / 1000000;
+            const int64_t delay = delayUs * plan.video.fps / 1000000;
+            const int64_t dts = au.dtsUs * plan.video.fps / 1000000 + delay;
             if (!WritePacket(oc.get(), videoIndex, AVRational{1, plan.video.fps}, sample.data(),
-                             sample.size(), au.frameNumber, dts, 1, au.key || plan.everySampleSync,
-                             error))
+                             sample.size(), au.frameNumber + delay, dts, 1,
+                             au.key || plan.everySampleSync, error))
                 return false;
-            out.video.push_back(Mp4WrittenSample{au.ptsUs, au.key, au.frameNumber, 0});
+            out.video.push_back(Mp4WrittenSample{au.ptsUs + delayUs, au.key, au.frameNumber, 0});
             ++v;
         } else {
             const AudioFrame& f = sound->frames[a];

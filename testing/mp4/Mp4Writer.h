@@ -45,11 +45,18 @@ struct Mp4RecordingPlan {
     // The movie box written before the samples (moved there when the file is finished), as
     // recorders and tools that prepare files for streaming leave them.
     bool movieBoxFirst = false;
+    // Fragmented, as cameras that stream or must survive a power loss write it: an empty
+    // movie box first, then a fragment ("moof" with its "tfdt" and "trun" boxes, then the
+    // samples) from each key frame on. Such a movie carries no edit list: the video's decode
+    // times start at 0, so a stream that reorders frames presents its pictures late by its
+    // decode delay (positive composition offsets), unless the runs hold signed offsets.
+    bool fragmented = false;
+    bool signedCompositionOffsets = false;
 };
 
 // One sample as written.
 struct Mp4WrittenSample {
-    int64_t timeUs = 0;
+    int64_t timeUs = 0;  // when the file presents it
     bool key = false;
     int frameNumber = 0;  // video: the picture's number in the clip
     int samples = 0;      // audio: samples per channel

@@ -6,11 +6,11 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
+#include <cstdlib>
 
 namespace testsupport {
 
-QString TestShotFolder()
-{
+QString TestShotFolder() {
     QString folder = qEnvironmentVariable("KORVANE_TEST_SHOTS");
     if (folder.isEmpty())
         folder = QDir::temp().filePath(QStringLiteral("test-shots"));
@@ -18,14 +18,12 @@ QString TestShotFolder()
     return folder;
 }
 
-QString SaveTestShot(const QImage& image, const QString& name)
-{
+QString SaveTestShot(const QImage& image, const QString& name) {
     const QString path = QDir(TestShotFolder()).filePath(name + QStringLiteral(".png"));
     return image.save(path, "PNG") ? path : QString();
 }
 
-QString SaveTestShot(QWidget* widget, const QString& name)
-{
+QString SaveTestShot(QWidget* widget, const QString& name) {
     if (!widget)
         return {};
     QPixmap picture;
@@ -37,6 +35,18 @@ QString SaveTestShot(QWidget* widget, const QString& name)
     if (picture.isNull())
         picture = widget->grab();
     return SaveTestShot(picture.toImage(), name);
+}
+
+long PixelDistance(const QImage& a, const QImage& b) {
+    long distance = 0;
+    for (int y = 0; y < a.height() && y < b.height(); ++y)
+        for (int x = 0; x < a.width() && x < b.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            distance += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                        std::abs(qBlue(p) - qBlue(q));
+        }
+    return distance;
 }
 
 }  // namespace testsupport

@@ -18,4 +18,8 @@ QString SaveTestShot(QWidget* widget, const QString& name);
 // Writes a picture to build/test-shots/<name>.png.
 QString SaveTestShot(const QImage& image, const QString& name);
 
+// How far two pictures lie apart: the sum, over the pixels both have, of the differences of
+// their red, green and blue values (0 for the same pixels).
+long PixelDistance(const QImage& a, const QImage& b);
+
 }  // namespace testsupport

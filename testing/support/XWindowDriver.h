@@ -16,6 +16,8 @@ namespace testsupport {
 class XWindowDriver {
 public:
     XWindowDriver() : m_display(XOpenDisplay(nullptr)) {}
+    // The X server of display `name` (":2") in place of $DISPLAY's.
+    explicit XWindowDriver(const char* name) : m_display(XOpenDisplay(name)) {}
     ~XWindowDriver() {
         if (m_display)
             XCloseDisplay(m_display);

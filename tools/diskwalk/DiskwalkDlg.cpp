@@ -177,7 +177,7 @@ CDiskwalkDlg::CDiskwalkDlg(const std::string& image, QWidget* parent) : QDialog(
     // The log reports its own failures here, from whichever thread wrote.
     CDiskLog::Instance().SetFailureSink([this](const std::string& text) {
         QMetaObject::invokeMethod(
-            this, [this, text] { AppendInfo(text); }, Qt::QueuedConnection);
+            this, [this, text] { OnLogFailed(text); }, Qt::QueuedConnection);
     });
     DR_SetNoteCallback(&CollectNote);
     ShowExportControls(false);
@@ -205,6 +205,25 @@ void CDiskwalkDlg::AppendInfo(const std::string& text) {
     m_info->setTextCursor(cursor);
     m_info->insertPlainText(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
     m_info->ensureCursorVisible();
+}
+
+void CDiskwalkDlg::OnLogFailed(const std::string& text) {
+    AppendInfo(text);
+    // Told with a box of its own, once: during an export, when the export has ended, ahead
+    // of what the export reports.
+    m_logFailure = text +
+                   "\nDiskwalk goes on without a log: what it does is shown under "
+                   "INFORMATION only.";
+    if (!m_exportRunning)
+        ShowLogFailure();
+}
+
+void CDiskwalkDlg::ShowLogFailure() {
+    if (m_logFailure.empty())
+        return;
+    const std::string text = m_logFailure;
+    m_logFailure.clear();
+    CMsgBox::Show(this, text, "Warning", CMsgBox::kOk | CMsgBox::kIconWarning);
 }
 
 void CDiskwalkDlg::SetImage(const std::string& image) {
@@ -680,6 +699,7 @@ void CDiskwalkDlg::ExportDone(const std::vector<ExportFileResult>& results) {
         m_exportThread.join();
     m_exportRunning = false;
     ShowExportControls(false);
+    ShowLogFailure();
     ShowFailures(results);
     emit exportFinished();
 }

@@ -113,6 +113,10 @@ private:
     // Marks the items of files that failed and says which failed.
     void ShowFailures(const std::vector<ExportFileResult>& results);
     void ShowExportControls(bool exporting);
+    // The log could not be made or written: a line at once, and a box (after a running
+    // export) that says the program goes on without it.
+    void OnLogFailed(const std::string& text);
+    void ShowLogFailure();
 
     std::string m_image;
     MediaPartTable m_table{};
@@ -133,4 +137,5 @@ private:
     bool m_exportRunning = false;
     bool m_searching = false;
     std::atomic<bool> m_exportCancel{false};
+    std::string m_logFailure;  // the log's failure, still to be shown in a box
 };

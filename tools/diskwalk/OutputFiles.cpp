@@ -98,6 +98,11 @@ bool CDiskLog::Write(const std::string& text) {
                 std::fclose(m_file);
                 m_file = nullptr;
                 m_failed = true;
+                // A log that never took a whole line holds nothing worth keeping: it goes.
+                if (!m_written)
+                    ::unlink(m_path.c_str());
+            } else {
+                m_written = true;
             }
         }
         if (!failure.empty())
@@ -131,6 +136,7 @@ void CDiskLog::Restart() {
     m_file = nullptr;
     m_path.clear();
     m_failed = false;
+    m_written = false;
 }
 
 void WriteLog(const char* format, ...) {

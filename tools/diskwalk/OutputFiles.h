@@ -27,7 +27,8 @@ public:
     static CDiskLog& Instance();
 
     // Writes "[stamp] " + text (text cut to 4,077 bytes). False when the log cannot be
-    // opened or written; the failure goes once to the failure sink.
+    // opened or written; the failure goes once to the failure sink, and a log file that
+    // took no line before it is removed.
     bool Write(const std::string& text);
     std::string Path();
     void SetFailureSink(std::function<void(const std::string&)> sink);
@@ -40,6 +41,7 @@ private:
     FILE* m_file = nullptr;
     std::string m_path;
     bool m_failed = false;
+    bool m_written = false;  // a line reached the open file
     std::function<void(const std::string&)> m_failureSink;
     std::function<time_t()> m_clock;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PermissionOverride.h"
 #include "PrintWnd.h"
 #include "RunProgram.h"
 #include "TestSupport.h"
@@ -203,6 +206,45 @@ TEST_F(PrintJob, DestroyingTheWindowWaitsForItsPrint) {
     }
     EXPECT_LE(pages.size(), 2u);
 }
+
+// A PDF file the folder does not take: the print fails, says which file and why, and leaves
+// the folder as it was: no new file, an earlier one under the name unchanged, no temporary.
+class PrintToLockedFolder : public PrintJob, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PrintToLockedFolder, FailsWithTheFileAndWhyAndLeavesTheFolderAsItWas) {
+    const bool earlier = GetParam();
+    const std::vector<uint8_t> before{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    if (earlier) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(Pdf(), before));
+    }
+    const QString folder = QString::fromStdString(m_dir.path());
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden);
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    CPrintWnd print;
+    int pages = 0;
+    print.SetOwner([&](int, QPainter&, const QRect&, double, double) { ++pages; });
+    QSignalSpy finished(&print, &CPrintWnd::PrintFinished);
+    {
+        // Root passes over permissions; the operator does not.
+        testsupport::NoPermissionOverride asOperator;
+        ASSERT_TRUE(print.Print());
+        ASSERT_TRUE(finished.wait(20000));
+    }
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(finished.at(0).at(0).toBool(), false);
+    EXPECT_EQ(finished.at(0).at(1).toString(),
+              QString::fromStdString(Pdf()) + QStringLiteral(": Permission denied"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden), entries);
+    if (earlier) {
+        EXPECT_EQ(testsupport::ReadFileBytes(Pdf()), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, PrintToLockedFolder, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "anEarlierFile" : "aNewFile");
+});
 
 // BMP files: packed bottom-up rows of any width, padded in the file to 4 bytes.
 class BmpWidth : public ::testing::TestWithParam<int> {};

@@ -179,6 +179,18 @@ TEST(ShellText, AppendWithSeparatorSkipsEmptyPieces) {
     EXPECT_EQ(text, QStringLiteral("a, b"));
 }
 
+// Lengths and positions are read rounded to the nearest second: a 20 s recording timed from
+// its first to its last frame (19.96 s) reads 20, half a second into it 1.
+TEST(ShellFunctions, RoundedSeconds) {
+    const std::pair<int64_t, int> cases[] = {
+        {0, 0},      {499, 0},    {500, 1},
+        {19960, 20}, {19499, 19}, {3599600, 3600},
+        {-40, 0},    {-900, 0},   {int64_t(1) << 50, INT32_MAX},
+    };
+    for (const auto& [milliseconds, seconds] : cases)
+        EXPECT_EQ(RoundedSeconds(milliseconds), seconds) << milliseconds;
+}
+
 struct DurationCase {
     int seconds;
     const char* full;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -275,6 +276,17 @@ TEST_F(Charts, IoScrollKeepsFourRowsShown) {
         PostMessageTo(chart.ReceiverId(), WM_SLIDER_CLICK, CWndCurveBase::kVerticalSliderId, 9));
     ProcessPosted();
     EXPECT_EQ(chart.GetFirstRow(), 2);
+}
+
+TEST_F(Charts, RowsFollowTheVerticalSliderWhileItIsDragged) {
+    CWndIO chart;
+    chart.SetLineNames(IoNames(8, {}));
+    for (const int position : {3, 1, 11}) {
+        ASSERT_TRUE(PostMessageTo(chart.ReceiverId(), WM_SLIDER_DRAG,
+                                  CWndCurveBase::kVerticalSliderId, position));
+        ProcessPosted();
+        EXPECT_EQ(chart.GetFirstRow(), std::min(position, 4)) << "dragged to " << position;
+    }
 }
 
 // ---- channel records ----

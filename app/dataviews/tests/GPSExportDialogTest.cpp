@@ -213,6 +213,23 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"StartEqualsEnd", false, 2, 2, 0, 0}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
+// A time the operator types counts as the picker shows it: the part of a second the file's end
+// had (the recording ends within a second) does not stay hidden in the typed end and lengthen
+// the span by a second.
+TEST_F(GpsExportDialog, ATypedEndCountsTheSecondsItShows) {
+    const std::string path = Write("a.kvs", 6);
+    m_dialog->SetFileGroup(Group({path}, 6500), kScriptKey);
+    ChooseType(CGpsExportJob::kTypeGpsText);
+    // Typing the seconds changes them alone: the picker keeps the rest of the time it held.
+    m_dialog->EndPicker()->setDateTime(m_dialog->EndPicker()->dateTime().addSecs(-3));
+    EXPECT_EQ(m_dialog->EndPicker()->text(),
+              m_dialog->FileStart().addSecs(3).toString(m_dialog->EndPicker()->displayFormat()));
+    Click(CDlgExportBase::IDC_BTN_START);
+    ASSERT_TRUE(WaitForBoxes(1));
+    EXPECT_EQ(m_boxes, (std::vector<QString>{Text(11082)}));
+    EXPECT_EQ(LineCount(m_dialog->LastOutput()), 1 + 4);  // the fixes of seconds 0 to 3
+}
+
 TEST_F(GpsExportDialog, ThreeChannelsOneAtATimeGiveThreeFilesAndOneFinish) {
     const std::vector<std::string> paths = {Write("c1.kvs", 4), Write("c2.kvs", 4),
                                             Write("c3.kvs", 4)};

@@ -715,11 +715,14 @@ TEST_F(Sheet, ClosingRemovesEveryFileAlsoAfterACancelledOrFailedPrint) {
     EXPECT_TRUE(m_boxes.empty()) << "a cancelled print says nothing";
     EXPECT_FALSE(Exists(Q(m_pdf)));
 
-    // A PDF file that cannot be written: the print fails and says so.
+    // A PDF file that cannot be written: the print fails and says where and why.
     m_cancelPrint = false;
     m_pdf = "/proc/korvane-sheet.pdf";
     EXPECT_FALSE(Print(*sheet));
-    EXPECT_EQ(m_boxes, std::vector<QString>{Text(92904)});
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_TRUE(m_boxes[0].startsWith(Text(92904) + QStringLiteral("\n/proc/korvane-sheet.pdf: ")))
+        << m_boxes[0].toStdString();
+    EXPECT_GT(m_boxes[0].size(), Text(92904).size() + 26) << "no reason given";
     EXPECT_TRUE(sheet->GetSnapshotPath().isEmpty());
 
     const QString folder = PrivateTempFolder();
@@ -751,7 +754,7 @@ TEST_F(Sheet, EnterIsSwallowedAndEscapeClosesThePair) {
 }
 
 // The sheet and its notes window each belong to the window that opened them, so the window
-// manager keeps them above it; the print dialog belongs to the sheet.
+// manager keeps them above it; the print dialog belongs to the notes window, where Print is.
 TEST_F(Sheet, NotesSheetAndPrintDialogStayAboveTheirOwners) {
     QWidget mainWindow;
     mainWindow.resize(800, 600);
@@ -769,7 +772,7 @@ TEST_F(Sheet, NotesSheetAndPrintDialogStayAboveTheirOwners) {
         << "the notes window belongs to no window and may open behind the main window";
     EXPECT_TRUE(Print(sheet));
     ASSERT_NE(m_printParent, nullptr);
-    EXPECT_EQ(m_printParent->window(), &sheet);
+    EXPECT_EQ(m_printParent->window(), sheet.Notes());
     EXPECT_EQ(sheet.Notes()->windowHandle()->transientParent(), sheet.windowHandle());
     EXPECT_TRUE(sheet.Notes()->isVisible());
     sheet.reject();

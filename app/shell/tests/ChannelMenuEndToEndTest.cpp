@@ -217,7 +217,7 @@ private:
         EXPECT_TRUE(ended) << "the copy did not end";
         if (!ended)
             return false;
-        EXPECT_EQ(g_run.boxes.back(), Text(20607));
+        EXPECT_EQ(g_run.boxes.back(), Text(20607) + QLatin1Char('\n') + target);
         EXPECT_FALSE(target.isEmpty());
         EXPECT_EQ(FileDigest(target), FileDigest(source));
         EXPECT_EQ(TreeDigests(QString::fromStdString(g_run.card)), before);

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "FrameInfoRouting.h"
 #include "Language.h"
+#include "LogWriter.h"
 #include "PrivateMessages.h"
 #include "TestSupport.h"
+#include "UiLog.h"
 
 namespace {
 
@@ -158,6 +162,60 @@ TEST_F(FrameInfoTest, PostsWithoutAMainDialogAreDropped) {
     block.Flags(FRAMEINFO_STATUS).Add(Status(1, 1));
     EXPECT_EQ(PostFrameInfo(block.bytes.data(), static_cast<int32_t>(block.bytes.size()), 1), 0);
 }
+
+// The direction of each fix goes to the log only when the log traces: at the level the
+// shipped settings give (2) a second's fixes leave no line, at level 1 each writes one.
+struct TraceCase {
+    const char* name;
+    int level;  // 0: as the settings give it
+    bool written;
+};
+void PrintTo(const TraceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FixTrace : public FrameInfoTest, public ::testing::WithParamInterface<TraceCase> {
+protected:
+    static uint32_t FrozenTick() { return 7; }
+    void TearDown() override {
+        CLogWriter::GetInstance()->SetTickSource(nullptr);
+        CLogWriter::GetInstance()->SetLevel(2);
+        FrameInfoTest::TearDown();
+    }
+};
+
+TEST_P(FixTrace, TheDirectionLineIsWrittenOnlyWhenTracing) {
+    CLogWriter* log = CLogWriter::GetInstance();
+    // The settings are read once more now and then left alone while the test runs.
+    log->SetTickSource(&FrozenTick);
+    log->WriteText(INT_MIN, "");
+    ASSERT_EQ(log->GetLevel(), 2) << "the level the settings give";
+    if (GetParam().level)
+        log->SetLevel(GetParam().level);
+    const QString begin = QStringLiteral("fixes of case %1 begin").arg(GetParam().name);
+    LogText(2, begin);
+    for (uint16_t degrees : {271, 272, 273}) {
+        Block block;
+        block.Flags(FRAMEINFO_GPS).Add(Fix(1, 6543, degrees));
+        PostFrameInfo(block.bytes.data(), static_cast<int32_t>(block.bytes.size()), 1);
+    }
+    LogText(2, QStringLiteral("fixes end"));
+    QFile file(QString::fromStdString(log->CurrentFileName()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << log->CurrentFileName();
+    const QByteArray text = file.readAll();
+    const qsizetype from = text.lastIndexOf(begin.toUtf8());
+    ASSERT_GE(from, 0) << text.toStdString();
+    const QByteArray lines = text.mid(from, text.indexOf("fixes end", from) - from);
+    for (const char* line : {"GpsAngle:271\r\n", "GpsAngle:272\r\n", "GpsAngle:273\r\n"})
+        EXPECT_EQ(lines.contains(line), GetParam().written) << lines.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FixTrace,
+                         ::testing::Values(TraceCase{"default", 0, false},
+                                           TraceCase{"trace", 1, true}),
+                         [](const ::testing::TestParamInfo<TraceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct SpeedCase {
     const char* name;

@@ -24,6 +24,9 @@
 #include "TestSupport.h"
 #include "XWindowDriver.h"
 
+// After Qt: Xlib defines names Qt uses.
+#include <X11/Xutil.h>
+
 namespace {
 
 using testsupport::TempDir;
@@ -31,6 +34,7 @@ using testsupport::TempDir;
 constexpr int kWaitMs = 60000;
 
 using testsupport::WaitFor;
+using testsupport::XWindowDriver;
 
 // ---- one program run in a home of its own ----------------------------------------------------
 
@@ -402,6 +406,167 @@ TEST_F(ProcessLife, RuntimeFolderThatIsAFileStartsWithoutHandOver) {
     EXPECT_FALSE(said.contains(QStringLiteral("does not answer"))) << said.toStdString();
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
     EXPECT_TRUE(run.EndsCleanly(5000));
+}
+
+// ---- starts on two displays -------------------------------------------------------------------
+
+// An X server of the test's own beside the test run's: a second display of the same user.
+class SecondDisplay {
+public:
+    SecondDisplay() {
+        if (!testsupport::ProgramAvailable("Xvfb"))
+            return;
+        m_server.start(
+            QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+             QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
+             QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        if (!m_server.waitForStarted(30000))
+            return;
+        // The server writes its display number once it accepts connections.
+        QByteArray number;
+        WaitFor(
+            [&] {
+                m_server.waitForReadyRead(100);
+                number += m_server.readAllStandardOutput();
+                return number.contains('\n') || m_server.state() != QProcess::Running;
+            },
+            30000);
+        if (!number.trimmed().isEmpty())
+            m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~SecondDisplay() {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(10000))
+                m_server.kill();
+            m_server.waitForFinished(10000);
+        }
+    }
+    SecondDisplay(const SecondDisplay&) = delete;
+    SecondDisplay& operator=(const SecondDisplay&) = delete;
+    // ":N"; empty when the server could not be started.
+    const QString& Name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// What the X server shows of a window, 0xRRGGBB pixels row by row; empty when it cannot be
+// read.
+std::vector<unsigned long> WindowPixels(XWindowDriver& x, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(x.Connection(), window, &attributes) ||
+        attributes.map_state != IsViewable)
+        return {};
+    XImage* image = XGetImage(x.Connection(), window, 0, 0, attributes.width, attributes.height,
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::vector<unsigned long> pixels;
+    pixels.reserve(static_cast<size_t>(attributes.width) * attributes.height);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x0 = 0; x0 < attributes.width; ++x0)
+            pixels.push_back(XGetPixel(image, x0, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// Waits until the window shows the same picture on two looks a second apart; that picture.
+std::vector<unsigned long> SettledPixels(XWindowDriver& x, Window window) {
+    std::vector<unsigned long> last;
+    std::vector<unsigned long> now;
+    WaitFor(
+        [&] {
+            last = WindowPixels(x, window);
+            QThread::msleep(1000);
+            now = WindowPixels(x, window);
+            return !now.empty() && now == last;
+        },
+        kWaitMs);
+    return now;
+}
+
+// A picture of a window of display `display` in the test-shot folder.
+void SaveWindowShotOn(const QString& display, Window window, const QString& name) {
+    const QString folder = qEnvironmentVariable("KORVANE_TEST_SHOTS");
+    if (folder.isEmpty() || !testsupport::ProgramAvailable("import"))
+        return;
+    testsupport::ProgramResult shot;
+    testsupport::RunProgram(
+        {"import", "-display", display.toStdString(), "-window",
+         "0x" + QString::number(window, 16).toStdString(),
+         (folder + QLatin1Char('/') + name + QStringLiteral(".png")).toStdString()},
+        &shot);
+}
+
+// A recorder tree of one day with two short recordings.
+QString MakeDay(const TempDir& where, const char* name, const char* day) {
+    const std::string folder = where.file(name);
+    testsupport::ProgramResult made;
+    if (!testsupport::RunProgram(
+            {testsupport::BinDir() + "mkrec", "--format", "cedar", "--days", "1", "--first-day",
+             day, "--recordings", "2", "--alarms", "0", "--length", "4", "--out", folder},
+            &made) ||
+        made.exitCode != 0)
+        return QString();
+    return QString::fromStdString(folder);
+}
+
+// The same user starts the program on a second display while it runs on the first: the new
+// start shows its own window on its own display and leaves the first one alone; a start on
+// the first display hands its folder over as before.
+TEST_F(ProcessLife, AStartOnAnotherDisplayOpensItsOwnWindowThere) {
+    SecondDisplay other;
+    if (other.Name().isEmpty())
+        GTEST_SKIP() << "no second X server (Xvfb) can be started here";
+    XWindowDriver there(other.Name().toLocal8Bit().constData());
+    ASSERT_TRUE(there.IsOpen()) << other.Name().toStdString();
+    TempDir work;
+    const QString march = MakeDay(work, "march", "2024-03-15");
+    const QString may = MakeDay(work, "may", "2024-05-14");
+    ASSERT_FALSE(march.isEmpty());
+    ASSERT_FALSE(may.isEmpty());
+
+    ProgramRun first;
+    ASSERT_TRUE(first.Start({march}));
+    Window main = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        return m_x.Area(main = m_x.MainWindowOf(first.Pid())) > 800L * 600L;
+    })) << first.StandardError().toStdString();
+    const std::vector<unsigned long> before = SettledPixels(m_x, main);
+    ASSERT_FALSE(before.empty());
+    SaveWindowShot(main, QStringLiteral("process_two_displays_first"));
+
+    // The same user's runtime folder, the other display.
+    ProgramRun second;
+    second.SetEnv(QStringLiteral("XDG_RUNTIME_DIR"), first.Path("runtime"));
+    second.SetEnv(QStringLiteral("DISPLAY"), other.Name());
+    ASSERT_TRUE(second.Start({may}));
+    Window secondMain = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        return there.Area(secondMain = there.MainWindowOf(second.Pid())) > 800L * 600L;
+    })) << "no window on "
+        << other.Name().toStdString() << "\n"
+        << second.StandardError().toStdString();
+    if (secondMain) {
+        EXPECT_FALSE(SettledPixels(there, secondMain).empty());
+        SaveWindowShotOn(other.Name(), secondMain, QStringLiteral("process_two_displays_second"));
+    }
+    EXPECT_FALSE(second.Process()->waitForFinished(0)) << "the start on the other display ended";
+    EXPECT_TRUE(m_x.WindowsOf(second.Pid()).empty()) << "a window on the first display";
+    // The first program did not search the other folder: its window shows what it showed.
+    EXPECT_TRUE(SettledPixels(m_x, main) == before) << "the first window changed";
+
+    // A start on the first display hands its folder to the program there, which lists it.
+    ProgramRun third;
+    third.SetEnv(QStringLiteral("XDG_RUNTIME_DIR"), first.Path("runtime"));
+    ASSERT_TRUE(third.Start({may}));
+    EXPECT_TRUE(third.EndsCleanly(60000));
+    EXPECT_TRUE(WaitFor([&] { return SettledPixels(m_x, main) != before; }))
+        << "the hand-over on the first display did not reach the program there";
+    SaveWindowShot(main, QStringLiteral("process_two_displays_first_handed_over"));
 }
 
 // ---- the association prompt of a fresh home --------------------------------------------------

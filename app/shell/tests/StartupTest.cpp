@@ -2,6 +2,7 @@
 // with its hand-over socket, and the real program started twice.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -387,13 +388,74 @@ TEST(SingleInstance, PathsArriveInOrderAndEachIsAnnounced) {
 TEST(SingleInstance, StaleSocketOfACrashedInstanceIsReplaced) {
     TempDir dir;
     QDir().mkpath(Folder(dir));
-    testsupport::WriteFileText(dir.path() + "run/instance.sock", "left behind");
     CMessageReceiver main([](CMessageEvent&) {});
     CSingleInstance first(Folder(dir));
+    testsupport::WriteFileText(first.SocketPath().toStdString(), "left behind");
     ASSERT_TRUE(first.TryBecomeFirst());
     ASSERT_TRUE(first.Listen(main.Id()));
     auto a = SendAsync(Folder(dir), 2, QStringLiteral("/tmp/x/"));
     EXPECT_TRUE(WaitFor(a));
+}
+
+struct DisplayCase {
+    const char* name;
+    const char* key;
+};
+
+// ":1", ":1.0" and "unix:1" name one server; a host or another number names another.
+TEST(SingleInstance, DisplaysAreKeyedByServerNotScreen) {
+    const DisplayCase cases[] = {
+        {":1", "1"},
+        {":1.0", "1"},
+        {"unix:1.2", "1"},
+        {"unix/:1", "1"},
+        {":12", "12"},
+        {"localhost:10.0", "localhost-10"},
+        {"tcp/viewer.example:3", "viewer.example-3"},
+        {"ho st/../x:2", "x-2"},
+        {"bad host:7", "bad_host-7"},
+        {"", ""},
+        {"no number:", ""},
+        {"/tmp/.X11-unix/X1", ""},
+    };
+    for (const DisplayCase& c : cases)
+        EXPECT_EQ(CSingleInstance::DisplayKey(QString::fromUtf8(c.name)), QString::fromUtf8(c.key))
+            << c.name;
+}
+
+// Each display has a first instance of its own; a further start on a display finds that
+// display's lock held, whatever the screen it names.
+TEST(SingleInstance, EachDisplayHasItsOwnFirstInstance) {
+    TempDir dir;
+    CSingleInstance one(Folder(dir), QStringLiteral(":1"));
+    CSingleInstance two(Folder(dir), QStringLiteral(":2"));
+    CSingleInstance remote(Folder(dir), QStringLiteral("viewer:1"));
+    ASSERT_TRUE(one.TryBecomeFirst());
+    EXPECT_TRUE(two.TryBecomeFirst());
+    EXPECT_TRUE(remote.TryBecomeFirst());
+    EXPECT_NE(one.SocketPath(), two.SocketPath());
+    CSingleInstance oneAgain(Folder(dir), QStringLiteral("unix:1.0"));
+    bool unusable = true;
+    EXPECT_FALSE(oneAgain.TryBecomeFirst(nullptr, &unusable));
+    EXPECT_FALSE(unusable);
+    EXPECT_EQ(oneAgain.SocketPath(), one.SocketPath());
+}
+
+// A runtime folder of another user (shared by mistake) is not used: no instance of that user
+// is reached there, and none of ours listens there.
+TEST(SingleInstance, AFolderOfAnotherUserIsNotUsed) {
+    if (::getuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(Folder(dir)));
+    ASSERT_EQ(::chown(QFile::encodeName(Folder(dir)).constData(), 65534, 65534), 0);
+    CSingleInstance first(Folder(dir), QStringLiteral(":1"));
+    QString error;
+    bool unusable = false;
+    EXPECT_FALSE(first.TryBecomeFirst(&error, &unusable));
+    EXPECT_TRUE(unusable);
+    EXPECT_TRUE(error.contains(QStringLiteral("another user"))) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(first.LockPath()));
 }
 
 TEST(SingleInstance, NoAnswerInTimeIsAFailure) {

@@ -4,6 +4,7 @@
 // panel or the picker playing in the video panel.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCloseEvent>
 #include <QCryptographicHash>
@@ -24,8 +25,8 @@
 
 #include "AVPlay.h"
 #include "AppMessageBox.h"
-#include "CxTressloButton.h"
 #include "ChannelCopyJob.h"
+#include "CxTressloButton.h"
 #include "DlgBottom.h"
 #include "DlgCtrlBar.h"
 #include "DlgCurve.h"
@@ -41,6 +42,8 @@
 #include "Language.h"
 #include "LayoutChecks.h"
 #include "PathManager.h"
+#include "PathUtil.h"
+#include "PermissionOverride.h"
 #include "QtTestSupport.h"
 #include "RunProgram.h"
 #include "Setting.h"
@@ -157,8 +160,9 @@ protected:
         LoadTestSettings(m_home);
         CPathManager::Instance().Load(QString::fromStdString(testsupport::BinDir()));
         g_map = MapRecord();
-        SetMessageBoxHandler([this](const QString& text, unsigned, QWidget*) {
+        SetMessageBoxHandler([this](const QString& text, unsigned type, QWidget*) {
             m_boxes.push_back(text);
+            m_types.push_back(type);
             if (const std::function<void()> onBox = m_onBox)
                 onBox();
             if (m_answers.empty())
@@ -195,6 +199,7 @@ protected:
     TempDir m_home;
     std::unique_ptr<TestDialog> m_dialog;
     std::vector<QString> m_boxes;
+    std::vector<unsigned> m_types;  // each box's type, beside its text
     std::deque<int> m_answers;
     std::function<void()> m_onBox;
 };
@@ -821,6 +826,26 @@ TEST_F(FileCommands, DeleteOneChannelTouchesOnlyThatFileOfTheChosenRecording) {
     EXPECT_EQ(a[1].group.count, 4) << "the alarm recording between them is untouched";
 }
 
+// The question carries the warning sign; a file the system keeps (its folder may not be
+// written) is named with why in the result, which then carries the warning sign too.
+TEST_F(FileCommands, AFileThatCannotBeDeletedSaysWhy) {
+    const std::string folder = PathFolder(Path(2));
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    m_answers = {IDOK};
+    {
+        testsupport::NoPermissionOverride noOverride;
+        m_dialog->OnMessage(*FileMessage(WM_FILE_DELETE, 2, m_chosen));
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_types[0] & MB_ICONWARNING, unsigned(MB_ICONWARNING)) << "the question";
+    EXPECT_EQ(m_boxes[1], ChannelLine(2, Path(2)) + QLatin1Char(' ') + Text(20602) +
+                              QStringLiteral(": Permission denied\n"));
+    EXPECT_EQ(m_types[1] & MB_ICONWARNING, unsigned(MB_ICONWARNING)) << "the result";
+    EXPECT_TRUE(Touched().empty());
+    EXPECT_EQ(m_dialog->Search().GroupsA()[2].group.count, 4) << "the recording keeps its files";
+}
+
 TEST_F(FileCommands, DeleteAllStopsPlayAndTakesTheRecordingOutOfTheLists) {
     m_commands->menuChoice = CTressloDlg::ID_DELETE_ALL;
     m_answers = {IDOK};
@@ -889,7 +914,8 @@ TEST_F(FileCommands, CopyOfAChannelFileGoesWhereTheOperatorChose) {
     m_dialog->OnMessage(*FileMessage(WM_FILE_COPY, 2, m_chosen));
     ASSERT_TRUE(CopyEnded());
     EXPECT_EQ(m_commands->proposed, QFileInfo(QString::fromStdString(Path(2))).fileName());
-    EXPECT_EQ(m_boxes, std::vector<QString>{Text(20607)});
+    EXPECT_EQ(m_boxes,
+              std::vector<QString>{Text(20607) + QLatin1Char('\n') + m_commands->copyTarget});
     EXPECT_EQ(testsupport::ReadFileBytes(out.file("copy.avi")),
               testsupport::ReadFileBytes(Path(2)));
     EXPECT_TRUE(Touched().empty());
@@ -903,7 +929,8 @@ TEST_F(FileCommands, CopyReplacesTheFileTheOperatorAgreedTo) {
     m_commands->copyTarget = QString::fromStdString(out.file("old.avi"));
     m_dialog->OnMessage(*FileMessage(WM_FILE_COPY, 1, m_chosen));
     ASSERT_TRUE(CopyEnded());
-    EXPECT_EQ(m_boxes, std::vector<QString>{Text(20607)});
+    EXPECT_EQ(m_boxes,
+              std::vector<QString>{Text(20607) + QLatin1Char('\n') + m_commands->copyTarget});
     EXPECT_EQ(testsupport::ReadFileBytes(out.file("old.avi")), testsupport::ReadFileBytes(Path(1)));
     EXPECT_EQ(QDir(QString::fromStdString(out.path()))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -1226,10 +1253,8 @@ TEST_F(PlayRoad, ARecordingChosenInTheFileListPlaysInTheVideoPanel) {
     FileGroupCopy shown{};
     ASSERT_TRUE(m_video->GetShownGroup(&shown));
     EXPECT_TRUE(CFolderSearch::SameGroup(shown, m_main->Search().PlayList()[1]));
-    // The bar tells the recording's length as soon as it opened.
-    const int seconds = m_video->GetPlayer().GetDuration() / 1000;
-    EXPECT_EQ(m_video->GetCtrlBar()->GetPositionText(),
-              QStringLiteral("00:00/00:%1").arg(seconds, 2, 10, QLatin1Char('0')));
+    // The bar tells the recording's length as soon as it opened: the 4 s written.
+    EXPECT_EQ(m_video->GetCtrlBar()->GetPositionText(), QStringLiteral("00:00/00:04"));
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return WindowsShowTheirChannels(); }, 60000))
         << "the channel windows never showed their own channels";

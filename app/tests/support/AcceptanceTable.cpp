@@ -15,8 +15,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QRegion>
@@ -38,6 +40,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -835,7 +838,7 @@ void RunTable() {
             CWndCalendar* calendar = main->GetFilePanel()->GetCalendar();
             Wait([&] { return programtest::Settled(main) && calendar->GetDates() == g_rig->days; });
         }
-        g_rig->result = RUN_ALL_TESTS();
+        g_rig->result = RunRowsOfThisStart();
         g_rig->finished = true;
         // The language row closed the program to start again; otherwise it is closed here.
         if ((g_rig->restarting || g_rig->closedByRow) && (!Main() || !Main()->isVisible()))
@@ -916,6 +919,8 @@ int main(int argc, char** argv) {
     watchdog.join();
     if (rig.restarting && !RestartedProgramCameUp())
         return 5;
+    if (rig.restarting)
+        RunRestartedRows(rig.recorder);
     if (rig.result != 0)
         return rig.result;
     if (code != 0) {
@@ -924,7 +929,7 @@ int main(int argc, char** argv) {
     }
     // A row that could not run here makes the table count as skipped, not passed; a failure
     // (above) wins over a skip.
-    const int skipped = testing::UnitTest::GetInstance()->skipped_test_count();
+    const int skipped = SkippedRows();
     if (skipped > 0) {
         fprintf(stderr, "%d row(s) of the table skipped, the others passed\n", skipped);
         return kTableSkipped;
@@ -1066,6 +1071,256 @@ void MoveAside(CDlgPopupBase* popup, QWidget* control) {
     testsupport::ScreenDrag(title, grip, grip + QPoint(0, dy));
     EXPECT_TRUE(Wait([&] { return testsupport::ScreenShows(control); }))
         << "the dialog still covers " << control->metaObject()->className();
+}
+
+// ---- which recording plays -----------------------------------------------------------------
+
+int EngineRecording() {
+    PlayInfo info{};
+    if (!Video()->GetPlayer().GetFileInfo(&info))
+        return -1;
+    const DateEntry& day = g_rig->days.at(0);
+    if (info.start.wYear != day.year || info.start.wMonth != day.month ||
+        info.start.wDay != day.day)
+        return -1;
+    const int second =
+        info.start.wHour * 3600 + info.start.wMinute * 60 + info.start.wSecond - kFirstStartSecond;
+    return second >= 0 && second % kSlotSeconds == 0 ? second / kSlotSeconds : -1;
+}
+
+bool PicturesShownBeside(const QImage& screen, QWidget* over) {
+    const QRect covered(over->mapToGlobal(QPoint(0, 0)), over->size());
+    for (int w = 0; w < kWindows; ++w) {
+        CWndView* picture = Video()->GetChannelWnd(w)->GetPictureWindow();
+        if (!picture->isVisible() ||
+            covered.intersects(QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size())))
+            continue;
+        if (ReadMarks(PictureIn(screen, w)).frame < 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace acceptance
+
+// ---- texts on the screen, and the program started again -----------------------------------
+
+namespace acceptance {
+
+namespace {
+
+// How the screen's pixel stands to a text of `ink` on `background`: 1 the text's colour, 0
+// the background, -1 between the two or another colour altogether.
+int Classify(QRgb pixel, QRgb background, QRgb ink) {
+    const double d[3] = {double(qRed(ink)) - qRed(background),
+                         double(qGreen(ink)) - qGreen(background),
+                         double(qBlue(ink)) - qBlue(background)};
+    const double p[3] = {double(qRed(pixel)) - qRed(background),
+                         double(qGreen(pixel)) - qGreen(background),
+                         double(qBlue(pixel)) - qBlue(background)};
+    const double length = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (length < 40 * 40)
+        return -1;  // the text could not be told from this background
+    const double share = (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / length;
+    double off = 0;
+    for (int i = 0; i < 3; ++i) {
+        const double rest = p[i] - share * d[i];
+        off += rest * rest;
+    }
+    if (off > 40 * 40)
+        return -1;
+    if (share < 0.25)
+        return 0;
+    if (share > 0.75)
+        return 1;
+    return -1;
+}
+
+constexpr char kRestartedPrefix[] = "Restarted_";
+bool g_restartedRun = false;
+int g_firstResult = 0;
+int g_skipped = 0;
+
+bool HasRestartedRows() {
+    const std::vector<Row> rows = TableRows();
+    return std::any_of(rows.begin(), rows.end(),
+                       [](const Row& row) { return row.name.rfind(kRestartedPrefix, 0) == 0; });
+}
+
+}  // namespace
+
+bool ShowsText(const QImage& screen, const QWidget* widget, const QString& text, const QFont& font,
+               const QColor& colour) {
+    const QImage area = AreaOf(screen, widget).convertToFormat(QImage::Format_RGB32);
+    if (area.isNull() || text.isEmpty())
+        return false;
+    // The text as a painter draws it, black on white: each pixel's share of the strokes.
+    const QFontMetrics metrics(font);
+    QImage drawn(metrics.horizontalAdvance(text) + 8, metrics.height() + 8, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    {
+        QPainter painter(&drawn);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(4, 4 + metrics.ascent(), text);
+    }
+    struct Cell {
+        int x;
+        int y;
+        int ink;
+    };
+    std::vector<Cell> ink;
+    std::vector<Cell> clear;
+    QRect inked;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qGray(drawn.pixel(x, y)) < 250)
+                inked |= QRect(x, y, 1, 1);
+    if (inked.isEmpty())
+        return false;
+    for (int y = inked.top(); y <= inked.bottom(); ++y)
+        for (int x = inked.left(); x <= inked.right(); ++x) {
+            const int share = 255 - qGray(drawn.pixel(x, y));
+            if (share > 191)
+                ink.push_back({x - inked.left(), y - inked.top(), 1});
+            else if (share < 64)
+                clear.push_back({x - inked.left(), y - inked.top(), 0});
+        }
+    // The strokes first: they tell a place apart soonest.
+    std::vector<Cell> cells = ink;
+    cells.insert(cells.end(), clear.begin(), clear.end());
+    // Each row's background is its commonest colour.
+    std::vector<QRgb> backgrounds(size_t(area.height()));
+    for (int y = 0; y < area.height(); ++y) {
+        std::map<QRgb, int> counts;
+        for (int x = 0; x < area.width(); ++x)
+            ++counts[area.pixel(x, y) & 0xFFFFFF];
+        backgrounds[size_t(y)] =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first;
+    }
+    std::vector<int8_t> seen(size_t(area.width()) * size_t(area.height()));
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            seen[size_t(y) * size_t(area.width()) + size_t(x)] = static_cast<int8_t>(
+                Classify(area.pixel(x, y), backgrounds[size_t(y)], colour.rgb()));
+    // The same text drawn the same way matches to the pixel; a few pixels of a stroke's edge
+    // may be read either way.
+    const int allowed = std::max(1, int(ink.size()) / 50);
+    for (int top = 0; top + inked.height() <= area.height(); ++top)
+        for (int left = 0; left + inked.width() <= area.width(); ++left) {
+            int same = 0;
+            int other = 0;
+            for (const Cell& cell : cells) {
+                const int8_t s =
+                    seen[size_t(top + cell.y) * size_t(area.width()) + size_t(left + cell.x)];
+                if (s < 0)
+                    continue;
+                if (s == cell.ink)
+                    ++same;
+                else if (++other > allowed)
+                    break;
+            }
+            if (other <= allowed && same >= int(cells.size()) * 7 / 10)
+                return true;
+        }
+    return false;
+}
+
+bool InRestartedRun() {
+    return g_restartedRun;
+}
+
+int RunRowsOfThisStart() {
+    // The filter given on the command line: its patterns, then those it leaves out after '-'.
+    const std::string given = testing::GTEST_FLAG(filter);
+    const size_t dash = given.find('-');
+    const std::string wanted = given.substr(0, dash);
+    const std::string left = dash == std::string::npos ? std::string() : given.substr(dash + 1);
+    const std::string restarted = std::string("*/") + kRestartedPrefix + "*";
+    testing::GTEST_FLAG(filter) = g_restartedRun
+                                      ? restarted + (left.empty() ? std::string() : "-" + left)
+                                      : (wanted.empty() ? std::string("*") : wanted) + "-" +
+                                            (left.empty() ? std::string() : left + ":") + restarted;
+    const int result = RUN_ALL_TESTS();
+    testing::GTEST_FLAG(filter) = given;
+    g_skipped += testing::UnitTest::GetInstance()->skipped_test_count();
+    if (!g_restartedRun)
+        g_firstResult = result;
+    return g_firstResult != 0 ? g_firstResult : result;
+}
+
+void RunRestartedRows(const std::string& folder) {
+    if (!HasRestartedRows())
+        return;
+    g_restartedRun = true;
+    g_rig->finished = false;
+    // The settings were let go when the program closed: they and the program's read-only
+    // files are the built program's again.
+    programtest::UseHome(g_rig->home);
+    std::mutex lock;
+    std::condition_variable done;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!done.wait_for(hold, std::chrono::seconds(300),
+                           [&] { return g_rig->finished.load(); })) {
+            fprintf(stderr, "the restarted program's rows did not end in time\n");
+            fflush(stderr);
+            _exit(4);
+        }
+    });
+    const int code = programtest::RunMainRoutine(folder);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        g_rig->finished = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    if (g_rig->result == 0 && code != 0) {
+        fprintf(stderr, "the restarted program ended with %d\n", code);
+        g_rig->result = code;
+    }
+}
+
+int SkippedRows() {
+    return g_skipped;
+}
+
+// ---- another recorder tree ------------------------------------------------------------------
+
+void ListTree(const std::string& tree) {
+    ShowFilePanel();
+    const auto days = programtest::DayFolders(tree);
+    CWndCalendar* calendar = Main()->GetFilePanel()->GetCalendar();
+    if (calendar->GetDates() == days)
+        return;
+    FileDialogAnswer answer(QString::fromStdString(tree));
+    Click(FilterControl(CDlgFileType::IDC_BROWSE));
+    ASSERT_TRUE(answer.Wait(kRowWaitMs)) << "no folder dialog was answered";
+    ASSERT_TRUE(Wait([&] { return programtest::Settled(Main()) && calendar->GetDates() == days; }))
+        << tree << " was not listed";
+}
+
+void HoldFirstOf(const std::string& tree) {
+    const auto holds = [&] {
+        FileGroupCopy shown{};
+        return Main()->GetVideoPanel()->isVisible() && Video()->IsPlayerOpen() &&
+               Video()->GetShownGroup(&shown) &&
+               PathOf(shown.group, 0).startsWith(QString::fromStdString(tree));
+    };
+    if (!holds()) {
+        ListTree(tree);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        PickDay(programtest::DayFolders(tree).at(0));
+        Wait([] { return !Main()->GetPreview()->IsBusy(); });
+        PressCell(0, Qt::LeftButton, true);
+        ASSERT_TRUE(Wait(holds)) << "the first recording of " << tree << " did not open";
+    }
+    if (!Video()->GetPlayer().IsPaused())
+        Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+    ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
 }
 
 }  // namespace acceptance

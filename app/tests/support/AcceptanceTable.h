@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <array>
@@ -245,5 +247,54 @@ void ClickCheckBox(QTreeWidget* list, int row);
 // A popup dialog moved out of the way as the operator moves it: dragged by its title strip (down,
 // or up where the screen ends) until the X server shows `control` uncovered.
 void MoveAside(CDlgPopupBase* popup, QWidget* control);
+
+// ---- which recording plays -----------------------------------------------------------------
+
+// mkrec starts the first day's recordings at 08:00:00 and one every 140 seconds after (20 s of
+// recording, two minutes apart).
+constexpr int kFirstStartSecond = 8 * 3600;
+constexpr int kSlotSeconds = 140;
+// The recording of the first day the engine has open, told by the start its file information
+// gives; -1 for none.
+int EngineRecording();
+// Every channel window the dialog `over` does not cover shows its test picture on the screen:
+// what a menu or the dialog's opening left on them is painted over.
+bool PicturesShownBeside(const QImage& screen, QWidget* over);
+
+}  // namespace acceptance
+
+namespace acceptance {
+
+// ---- texts on the screen ------------------------------------------------------------------------
+
+// The screen shows `text`, written in `font` and `colour`, somewhere in `widget`'s area: where
+// the text's strokes lie the screen has that colour, and between them the background of the
+// row, as the text drawn there would. Pixels of other colours (a line drawn across the text)
+// are left out of the comparison.
+bool ShowsText(const QImage& screen, const QWidget* widget, const QString& text, const QFont& font,
+               const QColor& colour);
+// ---- the program started again -----------------------------------------------------------------
+
+// Rows named "Restarted_..." run in the program as the language row's restart brings it up:
+// once the restarted process has shown its window (and been ended), the table starts the
+// program's own main routine again in its process, on the settings the restart left, and runs
+// those rows there; the first start leaves them out.
+bool InRestartedRun();
+// Runs the rows of the program's present start, the command line's filter holding for both
+// starts; the result of the table so far.
+int RunRowsOfThisStart();
+// After the language row's restart: the second start and its rows, when the table has any.
+void RunRestartedRows(const std::string& folder);
+// The rows that skipped themselves, in both starts.
+int SkippedRows();
+
+// ---- another recorder tree ------------------------------------------------------------------
+
+// The recorder folder `tree` is listed in the file panel, chosen with its browse button in the
+// folder dialog (nothing when it is listed already).
+void ListTree(const std::string& tree);
+// The first recording of `tree`'s first day plays, paused, as the operator holds it before
+// acting on it.
+void HoldFirstOf(const std::string& tree);
 
 }  // namespace acceptance

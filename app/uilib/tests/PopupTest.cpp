@@ -14,6 +14,8 @@
 #include "DlgPopupBase.h"
 #include "PathManager.h"
 #include "TestSupport.h"
+#include "WindowPlacement.h"
+#include "WndChildBase.h"
 #include "WndPopoTitle.h"
 
 namespace {
@@ -275,6 +277,37 @@ TEST_F(Popup, HooksRunOnceBeforeTheFirstShowAndOnEveryPaintAndSize) {
     dialog.MoveTo(30, 40);
     EXPECT_EQ(dialog.pos(), QPoint(30, 40));
     EXPECT_EQ(dialog.size(), QSize(200, 150));
+}
+
+// A window moved with a part to keep shown (its title buttons) follows the mouse by hand, never
+// so far that the part leaves the work area, and picks the mouse up again where it left it.
+TEST_F(Popup, AMoveKeepsItsTitleButtonsInTheWorkArea) {
+    QWidget window(nullptr, Qt::FramelessWindowHint);
+    window.setGeometry(100, 100, 300, 200);
+    window.show();
+    const QRect buttons(220, 0, 70, 20);
+    const QRect area = ScreenAreaOf(&window);
+    ASSERT_TRUE(area.contains(QRect(0, 0, 600, 400))) << "the screen is too small";
+    const QPoint press = window.mapToGlobal(QPoint(150, 100));
+    CWindowDrag drag;
+    ASSERT_TRUE(drag.BeginMove(&window, press, buttons));
+    struct Step {
+        QPoint by;
+        QPoint at;
+    };
+    const Step steps[] = {
+        {QPoint(10, 5), QPoint(110, 105)},
+        {QPoint(-5000, -5000), QPoint(area.left() - 220, area.top())},
+        {QPoint(5000, 5000), QPoint(area.right() - 289, area.bottom() - 19)},
+        {QPoint(-30, 20), QPoint(70, 120)},
+    };
+    for (const Step& step : steps) {
+        drag.Follow(press + step.by, Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(window.pos(), step.at) << step.by.x() << "," << step.by.y();
+    }
+    drag.End(press + QPoint(-30, 20));
+    EXPECT_FALSE(drag.IsDragging());
+    EXPECT_EQ(window.pos(), QPoint(70, 120));
 }
 
 }  // namespace

@@ -303,7 +303,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"one_hour_half_a_minute_in", 3600, 30, "00:30/01:00:00",
                                "2024-05-14 23:30:00--00:30:00", "2024-05-14 23:30:30"},
                       TimeCase{"start", 20, 0, "00:00/00:20", "2024-05-14 23:30:00--23:30:20",
-                               "2024-05-14 23:30:00"}),
+                               "2024-05-14 23:30:00"},
+                      // A clock a little past the end (a channel that ended late) reads the end.
+                      TimeCase{"past_the_end", 20, 21, "00:20/00:20",
+                               "2024-05-14 23:30:00--23:30:20", "2024-05-14 23:30:20"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Before a recording opens and once it is gone, the bar names no time: no span, position or

@@ -369,12 +369,14 @@ TEST_F(AlarmTypeChooser, ListsTheNamedTypesTickedByTheMask) {
     EXPECT_EQ(CDGTreeCtrl::GetCheckIndex(TypeItem(dialog, "Door")), 1);
     EXPECT_EQ(CDGTreeCtrl::GetCheckIndex(TypeItem(dialog, "Speed")), 3);
     EXPECT_EQ(TypeItem(dialog, "Panic")->data(0, Qt::UserRole).toUInt(), 1u << 5);
+    EXPECT_EQ(CDGTreeCtrl::GetCheckIndex(root), 2) << "some types kept: the root is partial";
 }
 
 TEST_F(AlarmTypeChooser, EveryTypeTickedGivesAll) {
     CDlgAlarmType dialog;
     dialog.SetMask(-1);
     dialog.FillTree();
+    EXPECT_EQ(CDGTreeCtrl::GetCheckIndex(dialog.GetTree()->topLevelItem(0)), 3);
     dialog.OnOK();
     EXPECT_EQ(dialog.GetMask(), -1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -394,6 +396,7 @@ TEST_F(AlarmTypeChooser, NoTypeTickedGivesAlarmsOnly) {
     CDlgAlarmType dialog;
     dialog.SetMask(1);
     dialog.FillTree();
+    EXPECT_EQ(CDGTreeCtrl::GetCheckIndex(dialog.GetTree()->topLevelItem(0)), 1);
     dialog.OnOK();
     EXPECT_EQ(dialog.GetMask(), 1);
 }

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 
 #include "ExportRun.h"
 #include "FileUtil.h"
+#include "PermissionOverride.h"
 #include "RunProgram.h"
 #include "ScriptRecording.h"
 #include "TestSupport.h"
@@ -302,6 +304,42 @@ TEST_F(TrackoutExports, OutputFileIsNamedOnceAndReported) {
     ASSERT_EQ(own.Export(GPSEXPORT_TYPE_KML, path), 0);
     EXPECT_EQ(own.Output(), m_dir.file("CH01_1.kml"));
     EXPECT_EQ(testsupport::FileDigest(path), digest);
+}
+
+// An output file that cannot be made (a read-only folder) is a failure to the end: the start
+// is refused with the reason kept, no block and no end come, and nothing is written; with a
+// file made afterwards in a folder that takes it, the export runs and ends well.
+TEST_F(TrackoutExports, AnExportWhoseFileCannotBeMadeDoesNotStart) {
+    const std::string path = WriteDrive("CH01.kvs", 3);
+    const std::string locked = m_dir.file("locked");
+    ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+    for (int type : {GPSEXPORT_TYPE_KML, GPSEXPORT_TYPE_GPS_TEXT, GPSEXPORT_TYPE_SENSOR_TEXT}) {
+        SCOPED_TRACE(type);
+        ExportRun run;
+        ASSERT_EQ(run.Open({path}), 0);
+        testsupport::WithoutPermissionOverride(
+            [&] { EXPECT_EQ(run.Export(type, locked + "/CH01.avi"), 1); });
+        char why[GPSEXPORT_PATH_SIZE + 128] = {};
+        ASSERT_EQ(lib().Calls().GetErrorText(run.Handle(), why, sizeof why), 0);
+        EXPECT_NE(std::string(why).find(locked), std::string::npos) << why;
+        EXPECT_NE(std::string(why).find("Permission denied"), std::string::npos) << why;
+        EXPECT_EQ(run.Start(0, 3000), 1);
+        EXPECT_EQ(run.Close(), 0);
+        EXPECT_TRUE(run.Ends().empty()) << "an end came: " << run.Ends().front();
+        EXPECT_TRUE(run.Blocks().empty());
+        EXPECT_TRUE(NamesIn(locked).empty());
+
+        ExportRun again;
+        ASSERT_EQ(again.Open({path}), 0);
+        testsupport::WithoutPermissionOverride(
+            [&] { EXPECT_EQ(again.Export(type, locked + "/CH01.avi"), 1); });
+        ASSERT_EQ(again.Export(type, m_dir.file("CH01.avi")), 0);
+        ASSERT_EQ(again.Start(0, 3000), 0);
+        ASSERT_TRUE(again.WaitForEnd());
+        EXPECT_EQ(again.Ends(), std::vector<int>{0});
+        EXPECT_TRUE(FileExists(again.Output())) << again.Output();
+        EXPECT_EQ(again.Close(), 0);
+    }
 }
 
 // Nothing is under the output's name before the export ended, and an export never started

@@ -59,7 +59,8 @@ std::vector<Damage> DamagedVersions(const Bytes& good) {
     }
     const char* boxes[] = {"ftyp", "moov", "mvhd", "trak", "tkhd", "mdia", "mdhd",
                            "hdlr", "minf", "stbl", "stsd", "avc1", "avcC", "mp4a",
-                           "esds", "stts", "stss", "stsc", "stsz", "stco", "mdat"};
+                           "esds", "stts", "stss", "stsc", "stsz", "stco", "mdat",
+                           "mvex", "trex", "moof", "traf", "tfhd", "tfdt", "trun"};
     const uint32_t sizes[] = {0, 1, 7, 9, 0x7FFFFFFF, 0xFFFFFFFF};
     for (const char* type : boxes) {
         for (size_t at : BoxesNamed(good, type)) {
@@ -115,8 +116,14 @@ TEST(DamagedMp4Test, DamagedFilesFailCleanlyOrPlayWhatIsLeftAndAreNeverWritten) 
     h264.creationTime = 1710498600;
     mp4rec::Mp4RecordingPlan hevc = SmallPlan(VideoCodec::HEVC, 25, 10);
     hevc.seiBeforeKeyFrames = true;
-    for (const mp4rec::Mp4RecordingPlan& plan : {h264, hevc}) {
-        SCOPED_TRACE(plan.video.codec == VideoCodec::HEVC ? "HEVC" : "H.264");
+    // Fragments whose runs carry the composition offsets of a stream that reorders frames.
+    mp4rec::Mp4RecordingPlan fragmented = SmallPlan(VideoCodec::H264, 25, 10);
+    fragmented.video.usualSettings = true;
+    fragmented.fragmented = true;
+    for (const mp4rec::Mp4RecordingPlan& plan : {h264, hevc, fragmented}) {
+        SCOPED_TRACE(plan.fragmented                        ? "fragmented H.264"
+                     : plan.video.codec == VideoCodec::HEVC ? "HEVC"
+                                                            : "H.264");
         const std::string goodPath = dir.file("good.mp4");
         WriteRecordingOrFail(goodPath, plan);
         const Bytes good = testsupport::ReadFileBytes(goodPath);

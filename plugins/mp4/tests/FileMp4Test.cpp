@@ -537,3 +537,62 @@ TEST(FileMp4Test, AnAudioOnlyMovieOpensAndPlaysItsSound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layouts an MP4 recording comes in, and the streams in them.
+struct LayoutCase {
+    const char* name;
+    bool movieBoxFirst;
+    bool fragmented;
+    bool signedOffsets;
+    VideoCodec codec;
+    bool bFrames;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PictureTimes : public ::testing::TestWithParam<LayoutCase> {};
+
+// Every picture carries the time the file presents it at: the decode time of its sample
+// (from the sample table, or the fragment's base decode time and its run's durations) plus
+// its composition offset, moved by the edit list.
+TEST_P(PictureTimes, AreTheTimesTheFilePresentsThePicturesAt) {
+    const LayoutCase& c = GetParam();
+    TempDir dir;
+    Mp4RecordingPlan plan = SmallPlan(c.codec, 75, 25);
+    plan.video.usualSettings = c.bFrames;
+    plan.movieBoxFirst = c.movieBoxFirst;
+    plan.fragmented = c.fragmented;
+    plan.signedCompositionOffsets = c.signedOffsets;
+    Mp4WrittenRecording written;
+    const std::string path = dir.file("rec.mp4");
+    WriteRecordingOrFail(path, plan, &written);
+    CFileMp4 file;
+    ASSERT_EQ(file.Open(path.c_str(), 0, nullptr, 0, 0), 0);
+    const std::vector<DeliveredFrame> video = VideoOf(ReadAll(&file));
+    ASSERT_EQ(video.size(), written.video.size());
+    for (size_t i = 0; i < video.size(); ++i)
+        EXPECT_EQ(video[i].time, static_cast<uint64_t>(written.video[i].timeUs))
+            << "sample " << i << ", picture " << written.video[i].frameNumber;
+}
+
+const LayoutCase kLayouts[] = {
+    {"H264", false, false, false, VideoCodec::H264, false},
+    {"H264BFrames", false, false, false, VideoCodec::H264, true},
+    {"H264BFramesMovieBoxFirst", true, false, false, VideoCodec::H264, true},
+    {"HevcBFrames", false, false, false, VideoCodec::HEVC, true},
+    {"H264Fragmented", false, true, false, VideoCodec::H264, false},
+    {"H264BFramesFragmented", false, true, false, VideoCodec::H264, true},
+    {"H264BFramesFragmentedSignedOffsets", false, true, true, VideoCodec::H264, true},
+    {"HevcBFramesFragmented", false, true, false, VideoCodec::HEVC, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PictureTimes, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace

@@ -8,6 +8,9 @@
 // ctest starts the table once per row (one program per row), so no row depends on another;
 // a row that closes the program ends its own run. Screenshots of every window the operator
 // sees go to build/test-shots/diskwalk-acceptance/.
+#include <limits.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +60,7 @@
 #include "QtTestSupport.h"
 #include "RowWatchdog.h"
 #include "ScreenInput.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 // Last: Xlib's macros would clash with the names above.
 #include "XWindowDriver.h"
@@ -97,6 +101,9 @@ struct Table {
     std::function<void()> beforeAnswer;
     int result = 1;
     std::atomic<bool> finished{false};
+    // The table's mounts are its own (a private mount namespace): a row may mount a small
+    // disk that nothing outside sees; false without the right to make one.
+    bool ownMounts = false;
 };
 Table* g_table = nullptr;
 
@@ -648,6 +655,36 @@ void FormatAnswered(const std::deque<int>& answers, bool formats) {
     EXPECT_TRUE(WindowShown(QStringLiteral("formatted")));
 }
 
+// The program works in a folder on a small disk of `options` (its working folder is first
+// written by the first line of its log, so one changed before that is the folder it was
+// started from) and exports a day there: the log's failure, `told` followed by `why`, comes
+// as a line and as the first box, the export's own failures after it, and no log file is left.
+void ExportWithoutLog(const testsupport::SmallDisk::Options& options, const std::string& told,
+                      const std::string& why) {
+    if (!g_table->ownMounts)
+        GTEST_SKIP() << "no file system can be mounted here";
+    char work[PATH_MAX];
+    ASSERT_TRUE(getcwd(work, sizeof work));
+    testsupport::SmallDisk disk(g_table->work + "/small", options);
+    if (!disk.Ready())
+        GTEST_SKIP() << "no small disk can be made here";
+    ASSERT_EQ(0, chdir(disk.Target().c_str()));
+    SearchByTime();
+    ClickTick(Entry("2024-05-02"));
+    ClickButton(CDiskwalkDlg::IDC_EXPORT);
+    EXPECT_TRUE(WaitLine("ALL FINISHED\n")) << Lines();
+    EXPECT_TRUE(Wait([] { return g_table->boxes.size() >= 2; }));
+    EXPECT_TRUE(HasLine(told)) << Lines();
+    EXPECT_TRUE(NamesIn(".", "logfile-").empty());
+    ASSERT_EQ(2u, g_table->boxes.size());
+    EXPECT_EQ("Warning", g_table->boxes[0].caption);
+    EXPECT_EQ(0u, g_table->boxes[0].text.find(told)) << g_table->boxes[0].text;
+    EXPECT_NE(std::string::npos, g_table->boxes[0].text.find(why)) << g_table->boxes[0].text;
+    EXPECT_EQ("Export Failed", g_table->boxes[1].caption);
+    EXPECT_TRUE(WindowShown(QStringLiteral("told")));
+    ASSERT_EQ(0, chdir(work));
+}
+
 // The export is held inside its first file: the window shows its progress and CANCEL.
 void ExportHeld() {
     HoldExport();
@@ -656,6 +693,8 @@ void ExportHeld() {
     ExpectTicksShown(QStringLiteral("ticked"), Root(), "x..");
     ClickButton(CDiskwalkDlg::IDC_EXPORT);
     ASSERT_TRUE(Wait([] { return g_exportHold.held.load(); }));
+    // The lines the export wrote before it stopped reach the window through its queue.
+    ASSERT_TRUE(WaitLine("Start to Export:\n./Bus 12/2024-05-02/T081542000300.asf\n.")) << Lines();
     ASSERT_TRUE(WaitForScreen(QStringLiteral("exporting"), [](const QImage& s) {
         return Painted(s, Dlg()) && Dlg()->Progress()->isVisible() &&
                Dlg()->Progress()->text() == QStringLiteral("File 1 of 3") &&
@@ -1131,6 +1170,19 @@ std::vector<Row> TableRows() {
              ASSERT_TRUE(r.ok) << r.error;
              EXPECT_GE(r.packets.size(), 10u);
          }},
+        {"Log_AFullWorkingFolder_SaysSoAndKeepsNoFile",
+         "the first line the log cannot take is told in a line and a box of its own, before the "
+         "export's failures; no log file is left",
+         [] { ExportWithoutLog({}, "Log file cannot be written: ./logfile-", "No space left"); }},
+        {"Log_AReadOnlyWorkingFolder_SaysSo",
+         "a log that cannot be made is told in a line and a box of its own, before the "
+         "export's failures",
+         [] {
+             testsupport::SmallDisk::Options readOnly;
+             readOnly.readOnly = true;
+             ExportWithoutLog(readOnly, "Log file cannot be created: ./logfile-",
+                              "Read-only file system");
+         }},
     };
 }
 
@@ -1210,6 +1262,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "the disk images cannot be made: %s\n", error.c_str());
         return 1;
     }
+    // Before any thread starts: the mounts of the small-disk rows are the table's alone.
+    table.ownMounts = unshare(CLONE_NEWNS) == 0 &&
+                      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     // The program works in a folder of its own: its log, detail and exported files land there.
     const std::string work = dir.file("work");
     if (mkdir(work.c_str(), 0777) != 0 || chdir(work.c_str()) != 0) {

@@ -245,7 +245,9 @@ void BatchRows(std::vector<Row>* rows) {
              const QPoint at = list->visualRect(batch->Model()->index(0, 5)).center();
              testsupport::ScreenDoubleClick(list->viewport(), at);
              CDlgConvert* convert = batch->ConvertDialog();
-             ASSERT_TRUE(Wait([&] { return Viewable(convert); }));
+             // Over the batch as the X server stacks them: nothing lies over its middle.
+             ASSERT_TRUE(
+                 Wait([&] { return Viewable(convert) && testsupport::ScreenShows(convert); }));
              QRect batchPlace;
              QRect place;
              EXPECT_TRUE(WhollyOnScreen(batch, &batchPlace));

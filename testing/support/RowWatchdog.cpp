@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -11,6 +12,31 @@
 #include "QtTestSupport.h"
 
 namespace testsupport {
+
+// Restarts the watchdog's clock whenever a button, wheel or key reaches the program.
+class RowWatchdog::InputSeen : public QObject {
+public:
+    explicit InputSeen(QElapsedTimer* since) : m_since(since) {}
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+                m_since->start();
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(target, event);
+    }
+
+private:
+    QElapsedTimer* m_since;
+};
 
 RowWatchdog::RowWatchdog(QString folder) : m_folder(std::move(folder)) {}
 
@@ -22,6 +48,8 @@ void RowWatchdog::OnTestStart(const ::testing::TestInfo& row) {
     m_open = nullptr;
     if (!qApp)
         return;
+    m_input = std::make_unique<InputSeen>(&m_since);
+    qApp->installEventFilter(m_input.get());
     m_poll = std::make_unique<QTimer>();
     QObject::connect(m_poll.get(), &QTimer::timeout, [this] { Look(); });
     m_poll->start(500);
@@ -29,6 +57,7 @@ void RowWatchdog::OnTestStart(const ::testing::TestInfo& row) {
 
 void RowWatchdog::OnTestEnd(const ::testing::TestInfo&) {
     m_poll.reset();
+    m_input.reset();
     m_open = nullptr;
 }
 
@@ -44,7 +73,7 @@ void RowWatchdog::Look() {
     if (!open || m_since.elapsed() < kStuckMs)
         return;
     ADD_FAILURE() << "a " << open->metaObject()->className() << " stayed open for "
-                  << kStuckMs / 1000 << " s: it is closed";
+                  << kStuckMs / 1000 << " s with no input: it is closed";
     QDir().mkpath(QDir(TestShotFolder()).filePath(m_folder));
     if (QScreen* screen = QGuiApplication::primaryScreen())
         SaveTestShot(screen->grabWindow(0).toImage(),

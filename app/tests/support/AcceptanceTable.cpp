@@ -123,6 +123,18 @@ bool Wait(const std::function<bool()>& done, int ms) {
 
 // The key as the operator types it: to the window that has the keyboard.
 void Key(Qt::Key key) {
+    // The key goes to the window the row works in. A closed dialog may leave the server's
+    // keyboard with no window of the program, where a key is lost: the operator clicks the
+    // window first, as he would. An open menu holds the keyboard itself.
+    if (!QApplication::activePopupWidget()) {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window)
+            window = QApplication::activeWindow();
+        if (!window)
+            window = Main();
+        if (window && !testsupport::ScreenHasKeyboard(window))
+            testsupport::ScreenGiveKeyboard(window);
+    }
     testsupport::ScreenKey(key);
 }
 
@@ -719,8 +731,21 @@ private:
         // The box's text counts as shown once it is answered, as the operator reads it first.
         g_rig->boxAreas.push_back(AreaOf(ScreenNow(), box));
         g_rig->boxes.push_back(text);
-        if (answer == kPressEnter || answer == kPressEscape) {
-            PressKey(box, answer == kPressEnter ? Qt::Key_Return : Qt::Key_Escape);
+        if (answer == kPressEnter || answer == kPressEscape || answer == kPressSpace) {
+            PressKey(box, answer == kPressEnter   ? Qt::Key_Return
+                          : answer == kPressSpace ? Qt::Key_Space
+                                                  : Qt::Key_Escape);
+            return;
+        }
+        if (answer == kTabThenSpace) {
+            if (testsupport::ScreenGiveKeyboard(box)) {
+                testsupport::ScreenKey(Qt::Key_Tab);
+                testsupport::ScreenKey(Qt::Key_Space);
+            }
+            return;
+        }
+        if (answer == kTitleClose) {
+            testsupport::ScreenClick(box->GetTitle()->GetCloseButton());
             return;
         }
         QWidget* button = ButtonOf(box, answer);

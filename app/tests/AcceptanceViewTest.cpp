@@ -1226,7 +1226,8 @@ void ChannelRecordRows(std::vector<Row>* rows) {
              EXPECT_EQ(earlier, -1) << "play went through " << earlier << " ms";
              EXPECT_LT(at, (kOffset + 4) * 1000);
              EXPECT_TRUE(Advances());
-             // Back to the whole day for the next run.
+             // Back to the whole day for the next run, on the file panel play left.
+             ShowFilePanel();
              for (int i = 0; i < 8; ++i)
                  testsupport::ScreenWheel(bar, curve.center(), -1);
          }});

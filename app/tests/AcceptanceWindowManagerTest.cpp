@@ -38,6 +38,7 @@
 #include "RunningProgram.h"
 #include "ScreenInput.h"
 #include "TressloDlg.h"
+#include "WndPopoTitle.h"
 
 // Xlib's names (Status, Bool, None) clash with Qt's headers: after them.
 #include <X11/Xutil.h>
@@ -438,7 +439,10 @@ void StackingRows(std::vector<Row>* rows) {
                  EXPECT_TRUE(printing.Wait(kInDialogMs)) << "no print dialog opened";
                  ASSERT_TRUE(sheet && notes) << "the sheet was closed";
                  expectBothOverWindow("WindowManager_NotesOverSheet_printed");
-                 Dismiss(sheet);
+                 // The operator closes the sheet with its title's close button.
+                 testsupport::ScreenClick(sheet->GetTitle()->GetCloseButton());
+                 EXPECT_TRUE(Wait([&] { return !sheet || !sheet->isVisible(); }, kInDialogMs))
+                     << "the sheet did not close";
              });
              testsupport::ScreenClick(Bar(CDlgCtrlBar::IDC_BTN_REPORT));
              EXPECT_TRUE(open.Wait(kRowWaitMs)) << "the picture sheet did not open";
@@ -467,7 +471,7 @@ void StackingRows(std::vector<Row>* rows) {
                          if (convert->List()->topLevelItem(row)->checkState(0) == Qt::Checked)
                              ClickCheckBox(convert->List(), row);
                      }
-                     ASSERT_TRUE(convert->CheckedRows().empty());
+                     ASSERT_TRUE(Wait([&] { return convert->CheckedRows().empty(); }));
                      BoxStacking boxes;
                      const size_t shown = g_rig->boxes.size();
                      testsupport::ScreenClick(convert->StartButton());

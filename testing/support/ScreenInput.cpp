@@ -610,12 +610,14 @@ bool Inside(Display* display, Window inner, Window outer) {
 
 // A place in `window` where a click touches no control: its background or a label.
 QPoint QuietPlace(QWidget* window) {
-    for (int y = 4; y < window->height(); y += 6)
-        for (int x = 4; x < window->width(); x += 6) {
-            QWidget* under = window->childAt(x, y);
-            if (!under || qobject_cast<QLabel*>(under))
-                return QPoint(x, y);
-        }
+    // The window's own background first: a label may be a title strip that a press drags.
+    for (bool labels : {false, true})
+        for (int y = 4; y < window->height(); y += 6)
+            for (int x = 4; x < window->width(); x += 6) {
+                QWidget* under = window->childAt(x, y);
+                if (!under || (labels && qobject_cast<QLabel*>(under)))
+                    return QPoint(x, y);
+            }
     return QPoint(2, 2);
 }
 

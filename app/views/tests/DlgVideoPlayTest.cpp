@@ -529,7 +529,9 @@ TEST_F(VideoView, ASavedJpegReadsBackAtThePictureSizeAndAFailedOneSaysSo) {
     m_view->jpegPath = QString::fromStdString(out.file("missing/picture.jpg"));
     Command(CDlgCtrlBar::IDC_BTN_CAPTURE);
     ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0], QStringLiteral("The picture could not be saved."));
+    // The box names the file and why it could not be written.
+    EXPECT_EQ(m_boxes[0], QStringLiteral("The picture could not be saved.\n") +
+                              m_view->jpegPath + QStringLiteral(": No such file or directory"));
 }
 
 TEST_F(VideoView, ThePictureSheetGetsEveryChannelAndItsPicturesGoWhenItCloses) {

@@ -119,21 +119,28 @@ void ExpectBoxOver(const BoxPlaces& seen, const QString& text, const QRect& owne
     ADD_FAILURE() << "the box \"" << text.toStdString() << "\" never showed";
 }
 
+// A clip of two seconds and more marked with the clip button in the recording that plays, from
+// early enough in it that the clip ends within it.
+void MarkClip() {
+    EnsureRunning();
+    EXPECT_TRUE(Wait([] {
+        const int at = Video()->GetPlayer().GetPlayTime();
+        return at > 0 && at < Video()->GetPlayer().GetDuration() - 6000;
+    }));
+    Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
+    EXPECT_TRUE(Wait([] { return Video()->GetClipStart() >= 0; }));
+    const int start = Video()->GetPlayer().GetPlayTime();
+    EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > start + 2500; }));
+    Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
+    EXPECT_TRUE(Wait([] { return Video()->GetClipStart() < 0; }));
+}
+
 // The batch dialog, open with at least one clip of the playing recording: a clip is marked
 // with the clip button when the list holds none, then the conversion button opens the batch.
 CDlgConvertBatch* OpenBatch() {
     EnsureRunning();
     if (Video()->GetCtrlBar()->GetClipMarks().empty()) {
-        // The clip is marked within one recording: from early enough in it.
-        EXPECT_TRUE(Wait([] {
-            const int at = Video()->GetPlayer().GetPlayTime();
-            return at > 0 && at < Video()->GetPlayer().GetDuration() - 6000;
-        }));
-        Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
-        EXPECT_TRUE(Wait([] { return Video()->GetClipStart() >= 0; }));
-        const int start = Video()->GetPlayer().GetPlayTime();
-        EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > start + 2500; }));
-        Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
+        MarkClip();
         EXPECT_TRUE(Wait([] { return !Video()->GetCtrlBar()->GetClipMarks().empty(); }));
     }
     Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
@@ -431,21 +438,6 @@ int BatchEntriesShown() {
     Dismiss(shown);
     EXPECT_TRUE(Wait([&] { return !Viewable(shown); }));
     return entries;
-}
-
-// A clip of two seconds and more marked with the clip button in the recording that plays.
-void MarkClip() {
-    EnsureRunning();
-    EXPECT_TRUE(Wait([] {
-        const int at = Video()->GetPlayer().GetPlayTime();
-        return at > 0 && at < Video()->GetPlayer().GetDuration() - 6000;
-    }));
-    Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
-    EXPECT_TRUE(Wait([] { return Video()->GetClipStart() >= 0; }));
-    const int start = Video()->GetPlayer().GetPlayTime();
-    EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > start + 2500; }));
-    Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
-    EXPECT_TRUE(Wait([] { return Video()->GetClipStart() < 0; }));
 }
 
 void PopupRows(std::vector<Row>* rows) {

@@ -552,8 +552,10 @@ void ControlBarRows(std::vector<Row>* rows) {
              constexpr int kSecond = kFirst + 1;
              const auto mark = [] { Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME)); };
              const auto clipOfTwoSeconds = [&] {
-                 const int start = Video()->GetPlayer().GetPlayTime();
                  mark();
+                 // The clip starts once the button took it, after the question it asked.
+                 EXPECT_TRUE(Wait([] { return Video()->GetClipStart() >= 0; }));
+                 const int start = Video()->GetPlayer().GetPlayTime();
                  EXPECT_TRUE(
                      Wait([&] { return Video()->GetPlayer().GetPlayTime() > start + 2500; }));
                  mark();

@@ -506,16 +506,32 @@ void TopBarRows(std::vector<Row>* rows) {
              EXPECT_TRUE(Wait([&] { return !Viewable(setup); })) << "the setup stays on the screen";
          }});
     rows->push_back(
-        {"SystemMenu_About", "the about box opens", [] {
+        {"SystemMenu_About",
+         "the about box shows the version the program was built as and its rights line on the "
+         "screen; its OK button closes it",
+         [] {
              programtest::WhenShown<CAboutDlg> open([](CAboutDlg* about) {
-                 EXPECT_TRUE(WaitForScreen("SystemMenu_About_open", [&](const QImage& screen) {
-                     return Viewable(about) && Painted(screen, about);
-                 })) << "the about box is not on the screen";
-                 Dismiss(about);
-                 EXPECT_FALSE(Viewable(about));
+                 const auto reads = [&](QLabel* label, const QString& text) {
+                     return [=](const QImage& screen) {
+                         return Viewable(about) && Painted(screen, about) &&
+                                ShowsText(screen, label, text, label->font(),
+                                          label->palette().color(QPalette::WindowText));
+                     };
+                 };
+                 EXPECT_TRUE(WaitForScreen(
+                     "SystemMenu_About_open",
+                     reads(about->VersionLabel(), QStringLiteral(KORVANE_TEST_VERSION))))
+                     << "the about box does not show the version " << KORVANE_TEST_VERSION;
+                 EXPECT_TRUE(WaitForScreen("SystemMenu_About_rights",
+                                           reads(about->RightsLabel(), Text(10203))))
+                     << "the about box does not show its rights line";
+                 Click(about->OkButton());
+                 EXPECT_TRUE(Wait([&] { return !Viewable(about); }))
+                     << "the about box stays on the screen";
              });
              EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_ABOUT));
-             EXPECT_TRUE(open.Wait(kRowWaitMs));
+             EXPECT_TRUE(open.Wait(kRowWaitMs)) << "the about box did not open";
+             EXPECT_TRUE(Viewable(Main())) << "the program's window left with the about box";
          }});
     // Unreachable on purpose: user management is an administrator's item, and with no log-in
     // the operator is never an administrator, so the menu does not offer it.

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "AboutDlg.h"
 #include "AcceptanceTable.h"
 #include "AppMessageBox.h"
 #include "CxTextButton.h"
@@ -39,12 +40,14 @@
 #include "DlgGetPicture.h"
 #include "DlgMsgTip.h"
 #include "DlgPrintNotes.h"
+#include "DlgTop.h"
 #include "DlgVideo.h"
 #include "RunningProgram.h"
 #include "ScreenInput.h"
 #include "Setting.h"
 #include "TestSupport.h"
 #include "TressloDlg.h"
+#include "WndPopoTitle.h"
 
 using namespace acceptance;
 
@@ -116,21 +119,28 @@ void ExpectBoxOver(const BoxPlaces& seen, const QString& text, const QRect& owne
     ADD_FAILURE() << "the box \"" << text.toStdString() << "\" never showed";
 }
 
+// A clip of two seconds and more marked with the clip button in the recording that plays, from
+// early enough in it that the clip ends within it.
+void MarkClip() {
+    EnsureRunning();
+    EXPECT_TRUE(Wait([] {
+        const int at = Video()->GetPlayer().GetPlayTime();
+        return at > 0 && at < Video()->GetPlayer().GetDuration() - 6000;
+    }));
+    Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
+    EXPECT_TRUE(Wait([] { return Video()->GetClipStart() >= 0; }));
+    const int start = Video()->GetPlayer().GetPlayTime();
+    EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > start + 2500; }));
+    Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
+    EXPECT_TRUE(Wait([] { return Video()->GetClipStart() < 0; }));
+}
+
 // The batch dialog, open with at least one clip of the playing recording: a clip is marked
 // with the clip button when the list holds none, then the conversion button opens the batch.
 CDlgConvertBatch* OpenBatch() {
     EnsureRunning();
     if (Video()->GetCtrlBar()->GetClipMarks().empty()) {
-        // The clip is marked within one recording: from early enough in it.
-        EXPECT_TRUE(Wait([] {
-            const int at = Video()->GetPlayer().GetPlayTime();
-            return at > 0 && at < Video()->GetPlayer().GetDuration() - 6000;
-        }));
-        Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
-        EXPECT_TRUE(Wait([] { return Video()->GetClipStart() >= 0; }));
-        const int start = Video()->GetPlayer().GetPlayTime();
-        EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > start + 2500; }));
-        Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
+        MarkClip();
         EXPECT_TRUE(Wait([] { return !Video()->GetCtrlBar()->GetClipMarks().empty(); }));
     }
     Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
@@ -245,7 +255,9 @@ void BatchRows(std::vector<Row>* rows) {
              const QPoint at = list->visualRect(batch->Model()->index(0, 5)).center();
              testsupport::ScreenDoubleClick(list->viewport(), at);
              CDlgConvert* convert = batch->ConvertDialog();
-             ASSERT_TRUE(Wait([&] { return Viewable(convert); }));
+             // Over the batch as the X server stacks them: nothing lies over its middle.
+             ASSERT_TRUE(
+                 Wait([&] { return Viewable(convert) && testsupport::ScreenShows(convert); }));
              QRect batchPlace;
              QRect place;
              EXPECT_TRUE(WhollyOnScreen(batch, &batchPlace));
@@ -393,11 +405,130 @@ void SaveDialogRows(std::vector<Row>* rows) {
          }});
 }
 
+// ---- popups: dragged by their body, and the message box's keys ------------------------------
+
+// A point of the popup's body below its title strip where no control lies (the operator's
+// grip), well inside its edges.
+QPoint BodyGrip(CDlgPopupBase* popup) {
+    const int top = popup->GetTitle() ? popup->GetTitle()->geometry().bottom() + 6 : 6;
+    for (int y = popup->height() - 8; y > top; y -= 3)
+        for (int x = 8; x < popup->width() - 8; x += 3) {
+            if (!popup->childAt(x, y))
+                return QPoint(x, y);
+        }
+    return QPoint();
+}
+
+// The entries the batch window lists, read with the conversion button and the window closed
+// again: with no entry the button opens the conversion of the recording that plays instead.
+int BatchEntriesShown() {
+    Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
+    QWidget* shown = nullptr;
+    EXPECT_TRUE(Wait([&] {
+        if (CDlgConvertBatch* batch = ShownWindow<CDlgConvertBatch>())
+            shown = batch;
+        else if (CDlgConvert* convert = ShownWindow<CDlgConvert>())
+            shown = convert;
+        return shown && Viewable(shown);
+    })) << "the conversion button opened nothing";
+    if (!shown)
+        return -1;
+    auto* batch = qobject_cast<CDlgConvertBatch*>(shown);
+    const int entries = batch ? batch->Model()->rowCount() : 0;
+    Dismiss(shown);
+    EXPECT_TRUE(Wait([&] { return !Viewable(shown); }));
+    return entries;
+}
+
+void PopupRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Popup_DraggedByItsBody",
+         "a popup dragged by a point of its body that no control covers follows the mouse on "
+         "the X server; the window under it stays where it was",
+         [] {
+             struct Drag {
+                 const char* name;
+                 QPoint by;
+             };
+             const Drag drags[] = {{"left_up", QPoint(-90, -60)}, {"right_down", QPoint(120, 70)}};
+             QRect mainBefore;
+             ASSERT_TRUE(Viewable(Main(), &mainBefore));
+             programtest::WhenShown<CAboutDlg> open([&](CAboutDlg* about) {
+                 ASSERT_TRUE(Wait([&] { return Viewable(about); }));
+                 const QPoint grip = BodyGrip(about);
+                 ASSERT_FALSE(grip.isNull()) << "controls cover the whole body";
+                 for (const Drag& drag : drags) {
+                     SCOPED_TRACE(drag.name);
+                     QRect before;
+                     ASSERT_TRUE(Viewable(about, &before));
+                     testsupport::ScreenDrag(about, grip, grip + drag.by);
+                     QRect after;
+                     EXPECT_TRUE(Wait([&] {
+                         return Viewable(about, &after) &&
+                                after.topLeft() == before.topLeft() + drag.by;
+                     })) << "the popup lies at ("
+                         << after.x() << "," << after.y() << "), from (" << before.x() << ","
+                         << before.y() << ")";
+                     EXPECT_EQ(after.size(), before.size()) << "the drag resized the popup";
+                     EXPECT_TRUE(WaitForScreen(
+                         QStringLiteral("Popup_DraggedByItsBody_%1").arg(drag.name),
+                         [&](const QImage& screen) { return Painted(screen, about); }))
+                         << "the moved popup is not painted where it lies";
+                 }
+                 QRect mainAfter;
+                 EXPECT_TRUE(Viewable(Main(), &mainAfter));
+                 EXPECT_EQ(mainAfter, mainBefore) << "the window under the popup moved";
+                 Dismiss(about);
+             });
+             EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_ABOUT));
+             EXPECT_TRUE(open.Wait(kRowWaitMs)) << "the about box did not open";
+         }});
+    rows->push_back(
+        {"MessageBox_EnterSpaceAndTitleClose",
+         "in an OK and Cancel box Enter and Space (wherever the focus is) answer OK and the "
+         "title's close button Cancel: the clip button's question empties the batch or keeps it",
+         [] {
+             // The clip button asks before it empties a batch that holds clips of another
+             // recording than the one that plays.
+             constexpr int kClipped = 3;
+             constexpr int kAsking = kClipped + 1;
+             struct Answer {
+                 const char* name;
+                 int answer;
+                 bool emptied;
+             };
+             const Answer answers[] = {{"title_close", kTitleClose, false},
+                                       {"enter", kPressEnter, true},
+                                       {"space", kPressSpace, true},
+                                       {"tab_then_space", kTabThenSpace, true}};
+             for (const Answer& a : answers) {
+                 SCOPED_TRACE(a.name);
+                 EnsurePlaying(kClipped);
+                 if (BatchEntriesShown() == 0)
+                     MarkClip();
+                 EnsurePlaying(kAsking);
+                 EnsureRunning();
+                 const int before = BatchEntriesShown();
+                 ASSERT_GT(before, 0) << "the batch holds no clip";
+                 const size_t boxes = g_rig->boxes.size();
+                 g_rig->answers = {a.answer};
+                 Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
+                 ASSERT_TRUE(Wait([&] { return g_rig->boxes.size() > boxes; }))
+                     << "the clip button did not ask";
+                 EXPECT_EQ(g_rig->boxes.at(boxes), Text(11068));
+                 EXPECT_TRUE(Wait([] { return !ShownWindow<CDlgMsgTip>(); })) << "the box stays";
+                 EXPECT_EQ(BatchEntriesShown(), a.emptied ? 0 : before);
+                 g_rig->answers.clear();
+             }
+         }});
+}
+
 }  // namespace
 
 std::vector<Row> TableRows() {
     std::vector<Row> rows;
     BatchRows(&rows);
     SaveDialogRows(&rows);
+    PopupRows(&rows);
     return rows;
 }

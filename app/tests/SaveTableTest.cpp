@@ -29,10 +29,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +55,7 @@
 #include "DlgVideo.h"
 #include "ItemViewClicks.h"
 #include "PermissionOverride.h"
+#include "RowWatchdog.h"
 #include "RunningProgram.h"
 #include "ScreenInput.h"
 #include "Setting.h"
@@ -392,45 +391,8 @@ void ExpectWhole(SavePath path, const QString& file, const Outcome& outcome) {
     EXPECT_TRUE(outcome.boxes.empty()) << outcome.boxes.front().toStdString();
 }
 
-// A dialog or menu the program runs in a nested event loop holds every wait of a row until it
-// closes: one left open for kStuckMs fails the row, its screen is kept as <shot>_stuck.png,
-// and it is closed, so the row ends within a minute.
-class StuckGuard {
-public:
-    explicit StuckGuard(QString shot) : m_shot(std::move(shot)) {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
-        m_timer.start(500);
-    }
-
-private:
-    static constexpr int kStuckMs = 30000;
-    void Look() {
-        QWidget* open = QApplication::activePopupWidget();
-        if (!open)
-            open = QApplication::activeModalWidget();
-        if (open != m_open) {
-            m_open = open;
-            m_since.start();
-            return;
-        }
-        if (!open || m_since.elapsed() < kStuckMs)
-            return;
-        ADD_FAILURE() << "a " << open->metaObject()->className() << " stayed open";
-        programtest::SaveTestShotOfScreen(m_shot + QStringLiteral("_stuck"));
-        open->close();
-    }
-
-    QString m_shot;
-    QTimer m_timer;
-    QPointer<QWidget> m_open;
-    QElapsedTimer m_since;
-};
-
 class SaveTable : public ::testing::TestWithParam<SaveRow> {
 protected:
-    StuckGuard m_guard{
-        QStringLiteral("save-table/%1").arg(QString::fromStdString(RowName(GetParam())))};
-
     void TearDown() override {
         // A failed row may leave a dialog open: it is closed, so the next row starts on the
         // main window.
@@ -597,7 +559,6 @@ CDlgConvertBatch* BatchOfTwoClips() {
 // a batch entry whose conversion the operator stops is not called converted.
 TEST(Conversion, HandAndBatchInterleaved) {
     ASSERT_NE(Main(), nullptr);
-    StuckGuard guard(QStringLiteral("save-table/Conversion"));
     CDlgConvertBatch* batch = BatchOfTwoClips();
     ASSERT_NE(batch, nullptr);
     ASSERT_EQ(batch->GetCount(), 2);
@@ -710,6 +671,9 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    // A dialog or menu left open holds its row no longer than the watchdog lets it.
+    testing::UnitTest::GetInstance()->listeners().Append(
+        new testsupport::RowWatchdog(QStringLiteral("save-table")));
     testsupport::TempDir home;
     Rig rig;
     g_rig = &rig;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractNativeEventFilter>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStyleHints>
 #include <QTimer>
@@ -553,10 +556,25 @@ void ScreenType(const QString& text) {
 void ScreenTypeInto(QWidget* field, const QString& text) {
     if (!field)
         return;
-    if (!field->hasFocus())
-        ScreenClick(field, QPoint(field->width() - 4, field->height() / 2));
-    ScreenKey(Qt::Key_A, Qt::ControlModifier);
-    ScreenType(text);
+    // A line edit shows what it took: the operator looks, and types again what went astray
+    // (keys a list of names opening beside the field took, or keys sent before the server gave
+    // the field's window the keyboard).
+    // Only a plain field is held to it: one that checks or shapes what it takes need not show
+    // what was typed.
+    auto* line = qobject_cast<QLineEdit*>(field);
+    if (line &&
+        (line->validator() || !line->inputMask().isEmpty() || line->maxLength() < text.size() ||
+         qobject_cast<QAbstractSpinBox*>(line->parentWidget()) ||
+         qobject_cast<QComboBox*>(line->parentWidget())))
+        line = nullptr;
+    for (int tries = 0; tries < 3; ++tries) {
+        if (!field->hasFocus() || !ScreenHasKeyboard(field))
+            ScreenClick(field, QPoint(field->width() - 4, field->height() / 2));
+        ScreenKey(Qt::Key_A, Qt::ControlModifier);
+        ScreenType(text);
+        if (!line || line->text() == text)
+            return;
+    }
 }
 
 namespace {

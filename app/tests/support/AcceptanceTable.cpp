@@ -74,6 +74,7 @@
 #include "PrintWnd.h"
 #include "ProcessWatch.h"
 #include "QtTestSupport.h"
+#include "RowWatchdog.h"
 #include "RunningProgram.h"
 #include "ScreenInput.h"
 #include "Setting.h"
@@ -122,6 +123,18 @@ bool Wait(const std::function<bool()>& done, int ms) {
 
 // The key as the operator types it: to the window that has the keyboard.
 void Key(Qt::Key key) {
+    // The key goes to the window the row works in. A closed dialog may leave the server's
+    // keyboard with no window of the program, where a key is lost: the operator clicks the
+    // window first, as he would. An open menu holds the keyboard itself.
+    if (!QApplication::activePopupWidget()) {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window)
+            window = QApplication::activeWindow();
+        if (!window)
+            window = Main();
+        if (window && !testsupport::ScreenHasKeyboard(window))
+            testsupport::ScreenGiveKeyboard(window);
+    }
     testsupport::ScreenKey(key);
 }
 
@@ -624,30 +637,7 @@ constexpr int kTableSkipped = 77;
 
 class Acceptance : public ::testing::TestWithParam<Row> {
 protected:
-    // A dialog or menu the program runs in a nested event loop holds every wait of the row
-    // until it closes: one left open for kStuckMs fails the row and is closed.
-    static constexpr int kStuckMs = 30000;
-    void SetUp() override {
-        QObject::connect(&m_guard, &QTimer::timeout, [this] {
-            QWidget* open = QApplication::activePopupWidget();
-            if (!open)
-                open = QApplication::activeModalWidget();
-            if (open != m_open) {
-                m_open = open;
-                m_since.start();
-                return;
-            }
-            if (!open || m_since.elapsed() < kStuckMs)
-                return;
-            ADD_FAILURE() << "a " << open->metaObject()->className() << " stayed open";
-            programtest::SaveTestShotOfScreen(
-                QStringLiteral("acceptance/%1_stuck").arg(QString::fromStdString(GetParam().name)));
-            open->close();
-        });
-        m_guard.start(500);
-    }
     void TearDown() override {
-        m_guard.stop();
         // Whatever the row left open (a failed row may leave a dialog) is closed as the
         // operator would, so the next row starts on the main window.
         for (int i = 0; i < 5; ++i) {
@@ -671,11 +661,6 @@ protected:
         programtest::SaveTestShotOfScreen(
             QStringLiteral("acceptance/%1").arg(QString::fromStdString(name)));
     }
-
-private:
-    QTimer m_guard;
-    QWidget* m_open = nullptr;
-    QElapsedTimer m_since;
 };
 
 TEST_P(Acceptance, Row) {
@@ -746,8 +731,21 @@ private:
         // The box's text counts as shown once it is answered, as the operator reads it first.
         g_rig->boxAreas.push_back(AreaOf(ScreenNow(), box));
         g_rig->boxes.push_back(text);
-        if (answer == kPressEnter || answer == kPressEscape) {
-            PressKey(box, answer == kPressEnter ? Qt::Key_Return : Qt::Key_Escape);
+        if (answer == kPressEnter || answer == kPressEscape || answer == kPressSpace) {
+            PressKey(box, answer == kPressEnter   ? Qt::Key_Return
+                          : answer == kPressSpace ? Qt::Key_Space
+                                                  : Qt::Key_Escape);
+            return;
+        }
+        if (answer == kTabThenSpace) {
+            if (testsupport::ScreenGiveKeyboard(box)) {
+                testsupport::ScreenKey(Qt::Key_Tab);
+                testsupport::ScreenKey(Qt::Key_Space);
+            }
+            return;
+        }
+        if (answer == kTitleClose) {
+            testsupport::ScreenClick(box->GetTitle()->GetCloseButton());
             return;
         }
         QWidget* button = ButtonOf(box, answer);
@@ -882,6 +880,9 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    // A dialog or menu left open holds its row no longer than the watchdog lets it.
+    testing::UnitTest::GetInstance()->listeners().Append(
+        new testsupport::RowWatchdog(QStringLiteral("acceptance")));
     testsupport::TempDir home;
     Rig rig;
     g_rig = &rig;

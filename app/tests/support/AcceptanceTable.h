@@ -62,8 +62,11 @@ constexpr int kAnyRecording = 12;
 
 // Answers a row may queue besides the buttons' results (IDOK, IDCANCEL, IDYES, IDNO, each
 // clicked on its button): the box's keys.
-constexpr int kPressEnter = 1001;   // Enter: the default button (OK or Yes)
-constexpr int kPressEscape = 1002;  // Escape: Cancel, No or OK by the box's style
+constexpr int kPressEnter = 1001;    // Enter: the default button (OK or Yes)
+constexpr int kPressEscape = 1002;   // Escape: Cancel, No or OK by the box's style
+constexpr int kPressSpace = 1003;    // Space: as Enter
+constexpr int kTitleClose = 1004;    // the close button of the box's title strip: as Escape
+constexpr int kTabThenSpace = 1005;  // Tab (the focus leaves the default button), then Space
 
 // What the rows share: the trees and the message boxes the program showed. Every message box
 // is the program's own, shown on the screen; once it is painted a screenshot of it is kept
@@ -116,7 +119,8 @@ QString PathOf(const FileGroupRecord& group, int slot);
 
 bool Wait(const std::function<bool()>& done, int ms = kRowWaitMs);
 
-// The key as the operator types it: to the widget that has the focus.
+// The key as the operator types it: to the widget that has the focus, in the window the row
+// works in (given the keyboard first when the server gives it elsewhere).
 void Key(Qt::Key key);
 
 // The recordings the file panel lists (the day's, through the filters).

@@ -58,6 +58,7 @@
 #include "DiskwalkApp.h"
 #include "DiskwalkDlg.h"
 #include "QtTestSupport.h"
+#include "RowWatchdog.h"
 #include "ScreenInput.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
@@ -1229,6 +1230,9 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    // A dialog or menu left open holds its row no longer than the watchdog lets it.
+    testing::UnitTest::GetInstance()->listeners().Append(
+        new testsupport::RowWatchdog(QStringLiteral("diskwalk-acceptance")));
     testsupport::TempDir dir;
     Table table;
     g_table = &table;

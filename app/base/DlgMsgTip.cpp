@@ -1,7 +1,6 @@
 #include "DlgMsgTip.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -118,20 +117,6 @@ int CDlgMsgTip::CancelResult() const {
     }
 }
 
-bool CDlgMsgTip::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (plain && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
-                      key->key() == Qt::Key_Enter)) {
-            if (!key->isAutoRepeat())
-                m_btnOK->click();
-            return true;
-        }
-    }
-    return CDlgPopupBase::eventFilter(watched, event);
-}
-
 void CDlgMsgTip::reject() {
     done(CancelResult());
 }
@@ -166,9 +151,6 @@ bool CDlgMsgTip::OnInitDialog() {
 
     // Centred on the owner, or on the screen without one, and wholly on the screen.
     PlaceOver(this, parentWidget() ? parentWidget()->window() : nullptr);
-    // A focused control (a button, the title's close button) would take Space for itself.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
     m_btnOK->setFocus();
     return true;
 }

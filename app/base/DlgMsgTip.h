@@ -65,8 +65,6 @@ protected:
     bool OnInitDialog() override;
     void OnPaintHook(QPainter& painter) override;
     void OnSizeHook(int type, int cx, int cy) override;
-    // Enter and Space act as the OK button wherever the focus is in the box.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LayoutText();

@@ -485,8 +485,9 @@ void PopupRows(std::vector<Row>* rows) {
          }});
     rows->push_back(
         {"MessageBox_EnterSpaceAndTitleClose",
-         "in an OK and Cancel box Enter and Space (wherever the focus is) answer OK and the "
-         "title's close button Cancel: the clip button's question empties the batch or keeps it",
+         "in an OK and Cancel box Enter and Space answer OK, the title's close button Cancel, "
+         "and Space on another control the focus was moved to answers as that control (never "
+         "OK): the clip button's question empties the batch or keeps it",
          [] {
              // The clip button asks before it empties a batch that holds clips of another
              // recording than the one that plays.
@@ -500,7 +501,7 @@ void PopupRows(std::vector<Row>* rows) {
              const Answer answers[] = {{"title_close", kTitleClose, false},
                                        {"enter", kPressEnter, true},
                                        {"space", kPressSpace, true},
-                                       {"tab_then_space", kTabThenSpace, true}};
+                                       {"tab_then_space", kTabThenSpace, false}};
              for (const Answer& a : answers) {
                  SCOPED_TRACE(a.name);
                  EnsurePlaying(kClipped);

@@ -602,7 +602,8 @@ TEST(Conversion, HandAndBatchInterleaved) {
     programtest::SaveTestShotOfScreen(QStringLiteral("save-table/Conversion_BatchEnded"));
 
     // A run the operator stops in the dialog is not converted: what it wrote is kept under its
-    // partial name, holds less than the clip, and no file of it takes a whole name.
+    // partial name, holds no more than the clip from the key frame before it (the stop may
+    // come as its last pictures are written), and no file of it takes a whole name.
     QTest::qWait(kQuietMs);
     TickEntry(batch, 0);
     const QStringList beforeStop = AviFiles();
@@ -621,8 +622,9 @@ TEST(Conversion, HandAndBatchInterleaved) {
     const readback::AviFacts facts = readback::ReadAviHeader(stopped.front());
     const ConvertBatchEntry& clip = batch->Entry(0);
     EXPECT_TRUE(facts.valid) << "the stopped file is no AVI file";
-    EXPECT_LT(facts.frames, uint32_t((clip.endSecond - clip.startSecond) * kFps))
-        << "the stopped file holds the whole clip";
+    // A copy starts at the key frame up to two seconds before the clip.
+    EXPECT_LE(facts.frames, uint32_t((clip.endSecond - clip.startSecond + 2) * kFps))
+        << "the stopped file holds more than the clip";
     QTest::qWait(500);  // the list and buttons repainted
     programtest::SaveTestShotOfScreen(QStringLiteral("save-table/Conversion_Stopped"));
     for (int i = 0; i < 5 && QApplication::activeModalWidget(); ++i)

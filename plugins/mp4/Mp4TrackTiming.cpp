@@ -154,6 +154,7 @@ bool ReadRun(const ReadOnlyFile& file, const Mp4Box& trun, uint32_t defaultDurat
     const size_t record = 4 * (((flags & 0x100) ? 1 : 0) + ((flags & 0x200) ? 1 : 0) +
                                ((flags & 0x400) ? 1 : 0) + ((flags & 0x800) ? 1 : 0));
     if (at > body.size() || (record && count > (body.size() - at) / record) ||
+        timing->compositionOffsets.size() > maxSamples ||
         count > maxSamples - timing->compositionOffsets.size())
         return false;
     for (uint32_t i = 0; i < count; ++i, at += record) {
@@ -203,8 +204,10 @@ void ReadTrackFragment(const ReadOnlyFile& file, const Mp4Box& traf,
     }
     if (timing.fragmentDecodeTimes.empty()) {
         // The sample table's own samples come first; without offsets of their own they are
-        // shown at their decode times.
-        if (timing.compositionOffsets.size() > timing.fragmentStart) {
+        // shown at their decode times. A table that counts more samples than are played is
+        // damage.
+        if (timing.fragmentStart > maxSamples ||
+            timing.compositionOffsets.size() > timing.fragmentStart) {
             timing.compositionUsable = false;
             return;
         }

@@ -12,6 +12,7 @@
 #include "Mp4Index.h"
 #include "Mp4MovieHeader.h"
 #include "Mp4SampleConverter.h"
+#include "Mp4TrackTiming.h"
 #include "Mp4VideoConfig.h"
 #include "ReadOnlyFile.h"
 #include "TestSupport.h"
@@ -402,6 +403,63 @@ TEST(Mp4MovieHeaderTest, CreationTimeFromTheMovieHeaderOrNone) {
         uint64_t time = 99;
         EXPECT_EQ(ReadMovieCreationTime(file, &time), c.found);
         EXPECT_EQ(time, c.time);
+    }
+}
+
+// A fragmented movie of one track whose sample table counts `tableSamples` samples, and one
+// fragment run of a sample shown 2 units after its decode time.
+Bytes FragmentedMovie(uint32_t tableSamples) {
+    const auto be32 = [](uint32_t v) {
+        return Bytes{static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+                     static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    };
+    const Bytes fullBox(4, 0);  // version 0, no flags
+    const Bytes tkhd = Box("tkhd", Cat({fullBox, Bytes(8, 0), be32(1), Bytes(68, 0)}));
+    const Bytes mdhd = Box("mdhd", Cat({fullBox, Bytes(8, 0), be32(1000), Bytes(8, 0)}));
+    const Bytes stsz = Box("stsz", Cat({fullBox, be32(0), be32(tableSamples)}));
+    const Bytes trak =
+        Box("trak", Cat({tkhd, Box("mdia", Cat({mdhd, Box("minf", Box("stbl", stsz))}))}));
+    const Bytes trex = Box("trex", Cat({fullBox, be32(1), be32(1), be32(40), be32(0), be32(0)}));
+    const Bytes moov = Box("moov", Cat({trak, Box("mvex", trex)}));
+    const Bytes tfhd = Box("tfhd", Cat({fullBox, be32(1)}));
+    const Bytes tfdt = Box("tfdt", Cat({fullBox, be32(0)}));
+    // Runs with a composition offset per sample.
+    const Bytes trun = Box("trun", Cat({be32(0x000800), be32(1), be32(2)}));
+    return Cat({Box("ftyp", {'i', 's', 'o', '6', 0, 0, 0, 0}), moov,
+                Box("moof", Box("traf", Cat({tfhd, tfdt, trun})))});
+}
+
+TEST(Mp4TrackTimingTest, FragmentRunsFollowTheSampleTableUnlessItCountsTooManySamples) {
+    struct Case {
+        const char* name;
+        uint32_t tableSamples;
+        bool usable;
+    };
+    const Case cases[] = {{"empty table", 0, true},
+                          {"three samples in the table", 3, true},
+                          {"more samples than are played", 5000, false},
+                          {"hostile count", 0xFFFFFFF0u, false}};
+    testsupport::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("fragmented.mp4");
+        ASSERT_TRUE(testsupport::WriteFileBytes(path, FragmentedMovie(c.tableSamples)));
+        ReadOnlyFile file;
+        ASSERT_TRUE(file.Open(path));
+        const std::vector<Mp4TrackTiming> tracks = ReadMp4TrackTimings(file, 1000);
+        ASSERT_EQ(tracks.size(), 1u);
+        const Mp4TrackTiming& t = tracks[0];
+        EXPECT_EQ(t.compositionUsable, c.usable);
+        if (c.usable) {
+            // The table's samples at their decode times, then the run's sample.
+            std::vector<int32_t> offsets(c.tableSamples, 0);
+            offsets.push_back(2);
+            EXPECT_EQ(t.compositionOffsets, offsets);
+            EXPECT_EQ(t.fragmentStart, c.tableSamples);
+            EXPECT_EQ(t.fragmentDecodeTimes, std::vector<int64_t>{0});
+        } else {
+            EXPECT_LE(t.compositionOffsets.size(), 1000u);
+        }
     }
 }
 

@@ -63,6 +63,12 @@ int64_t GroupSeconds(const FileGroupCopy& g) {
     return SystemTimeToTime64(g.group.start, false);
 }
 
+// The group starts within the day [dayStart, dayEnd] (seconds).
+bool InDay(const FileGroupCopy& g, int64_t dayStart, int64_t dayEnd) {
+    const int64_t seconds = GroupSeconds(g);
+    return seconds >= dayStart && seconds <= dayEnd;
+}
+
 SYSTEMTIME EventTime(const QByteArray& record) {
     SYSTEMTIME t{};
     std::memcpy(&t, record.constData(), sizeof t);
@@ -855,16 +861,16 @@ void CFolderSearch::RefreshList(int flag) {
     const int64_t start = SystemTimeToTime64(dayStart, false);
     const int64_t end = start > 0 ? start + 86399 : 0;
     FileGroupList list;
-    FileGroupList day;
+    size_t ofDay = 0;
     {
         std::lock_guard<std::mutex> guard(m_state->lock);
         FilterGroups(m_state->a, &list, start, end, alarmType, hourMask, alarmOnly);
-        FilterGroups(m_state->a, &day, start, end, -1, -1, false);
+        ofDay = CountInDay(m_state->a, start, end);
     }
     // The filters stay as the operator set them, for another day or folder too: the page says
     // how many of the day's recordings they leave out, so that an empty list is not taken
     // for an empty day.
-    m_hidden = static_cast<int>(day.size() > list.size() ? day.size() - list.size() : 0);
+    m_hidden = static_cast<int>(ofDay > list.size() ? ofDay - list.size() : 0);
     m_playList = std::move(list);
     // The bars stand for the day chosen, also when it lists nothing.
     if (m_views.channelBar)
@@ -1034,8 +1040,7 @@ void CFolderSearch::FilterGroups(const FileGroupList& source, FileGroupList* tar
     }
     target->clear();
     for (const FileGroupCopy& g : source) {
-        const int64_t seconds = GroupSeconds(g);
-        if (byTime && (seconds < dayStart || seconds > dayEnd))
+        if (byTime && !InDay(g, dayStart, dayEnd))
             continue;
         if (byHour && !(static_cast<uint32_t>(hourMask) & (1u << (g.group.start.wHour % 32))))
             continue;
@@ -1045,6 +1050,13 @@ void CFolderSearch::FilterGroups(const FileGroupList& source, FileGroupList* tar
         }
         target->push_back(g);
     }
+}
+
+size_t CFolderSearch::CountInDay(const FileGroupList& source, int64_t dayStart, int64_t dayEnd) {
+    if (dayStart == 0 || dayEnd == 0)
+        return source.size();
+    return static_cast<size_t>(std::count_if(
+        source.begin(), source.end(), [&](const auto& g) { return InDay(g, dayStart, dayEnd); }));
 }
 
 QString CFolderSearch::GetDayFolder(int year, int month, int day) {

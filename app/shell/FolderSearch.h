@@ -95,6 +95,8 @@ public:
     // alarm type and keeps each group with an event flag. No filter: a copy.
     static void FilterGroups(const FileGroupList& source, FileGroupList* target, int64_t dayStart,
                              int64_t dayEnd, int alarmType, int hourMask, bool alarmOnly);
+    // How many groups of `source` FilterGroups keeps with the day alone (all without a day).
+    static size_t CountInDay(const FileGroupList& source, int64_t dayStart, int64_t dayEnd);
     // The folder of a day: from the reported days (a day without folder gets "YYYY-MM-DD"),
     // else from the derived days; empty when neither has it.
     QString GetDayFolder(int year, int month, int day);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QAbstractNativeEventFilter>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 // Last: Xlib's macros would clash with the names above.
@@ -683,6 +685,17 @@ bool ScreenGiveKeyboard(QWidget* widget) {
     EXPECT_TRUE(has) << "a click on " << window->metaObject()->className()
                      << " did not give it the keys";
     return has;
+}
+
+void ScreenDrawn() {
+    // What is posted (results, updates) is handled and painted; the painting goes out on
+    // Qt's own connection, so a round trip there returns once the server has done it.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection)
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 }  // namespace testsupport

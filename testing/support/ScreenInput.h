@@ -72,5 +72,8 @@ bool ScreenHasKeyboard(QWidget* widget);
 // the window where no control is (its background or a label) and the row waits until the
 // server gives it the keys; false (and the test failed) when it never does.
 bool ScreenGiveKeyboard(QWidget* widget);
+// The program paints what it has to and the X server has drawn it: a grab of the screen after
+// this shows the program's state of now, not a frame it has not yet replaced.
+void ScreenDrawn();
 
 }  // namespace testsupport

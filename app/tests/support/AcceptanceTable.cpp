@@ -537,6 +537,8 @@ bool Viewable(QWidget* window, QRect* place) {
 bool WaitForScreen(const QString& shot, const std::function<bool(const QImage&)>& shows, int ms) {
     QElapsedTimer waited;
     waited.start();
+    // Not a frame from before what the row did.
+    testsupport::ScreenDrawn();
     QImage screen = ScreenNow();
     bool seen = shows(screen);
     while (!seen && waited.elapsed() < ms) {

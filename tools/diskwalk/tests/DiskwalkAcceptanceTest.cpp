@@ -175,6 +175,8 @@ QString CurrentRow() {
 bool WaitForScreen(const QString& state, const std::function<bool(const QImage&)>& shows) {
     QElapsedTimer waited;
     waited.start();
+    // Not a frame from before what the row did.
+    testsupport::ScreenDrawn();
     QImage screen = ScreenNow();
     bool seen = shows(screen);
     while (!seen && waited.elapsed() < kWaitMs) {
@@ -322,6 +324,18 @@ std::string DrawnTick(const QImage& screen, QTreeWidgetItem* item) {
     const QRect box = CheckRect(item);
     const QImage shown =
         screen.copy(QRect(Tree()->viewport()->mapToGlobal(box.topLeft()), box.size()));
+    // An area of one colour holds no box at all (the list is not drawn there yet).
+    bool plain = true;
+    for (int y = 0; plain && y < shown.height(); ++y)
+        for (int x = 0; plain && x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = shown.pixel(0, 0);
+            plain = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                        std::abs(qBlue(a) - qBlue(b)) <
+                    60;
+        }
+    if (plain)
+        return "?";
     std::string best = "?";
     long least = -1;
     const std::pair<const char*, QStyle::StateFlag> states[] = {

@@ -59,11 +59,8 @@ CDlgConvertBatch* OpenBatchOfTwo() {
         EXPECT_TRUE(
             Wait([&] { return Video()->GetCtrlBar()->GetClipMarks().size() == clip + 1u; }));
     }
-    Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
-    CDlgConvertBatch* batch = nullptr;
-    EXPECT_TRUE(Wait([&] { return (batch = ShownWindow<CDlgConvertBatch>()) != nullptr; }));
+    CDlgConvertBatch* batch = OpenedBy<CDlgConvertBatch>(Bar(CDlgCtrlBar::IDC_BTN_AVI));
     if (batch) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(batch, 10000));
         EXPECT_EQ(batch->Model()->rowCount(), 2);
     }
     return batch;

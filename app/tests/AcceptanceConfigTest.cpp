@@ -73,17 +73,6 @@ namespace {
 
 // ---- the configuration dialog ------------------------------------------------------------------
 
-// Opens the configuration dialog from the system menu and runs `work` in it; the work closes it.
-void InConfig(const std::function<void(CConfigDlg*)>& work) {
-    programtest::WhenShown<CConfigDlg> open([&](CConfigDlg* dialog) {
-        work(dialog);
-        EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000))
-            << "the configuration dialog stays open";
-    });
-    EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));
-    EXPECT_TRUE(open.Wait(kRowWaitMs)) << "the configuration dialog did not open";
-}
-
 // The entry of a combo box chosen as the operator does: a click opens its list, a click on the
 // entry chooses it.
 void ChooseEntry(QWidget* control, int index) {
@@ -507,6 +496,22 @@ struct TextPlace {
     bool fromBottom = false;
 };
 
+// An overlay text of the configuration dialog: its box and settings key, and its offsets.
+struct OverlayText {
+    const char* name;
+    int box;
+    const char* shownKey;
+    const OffsetKey& offsets;
+};
+constexpr OverlayText kIoAlarmText{"I/O alarm", CConfigDlg::IDC_CHECK_IOALARM, "IOALARM",
+                                   kOffsets[0]};
+constexpr OverlayText kAccText{"ACC", CConfigDlg::IDC_CHECK_ACC, "ACC", kOffsets[1]};
+constexpr OverlayText kDriverText{"driver", CConfigDlg::IDC_CHECK_DRIVER, "DRIVER", kOffsets[2]};
+constexpr OverlayText kPlateText{"plate", CConfigDlg::IDC_CHECK_LICENSENUM, "LICENSENUM",
+                                 kOffsets[3]};
+constexpr std::array<const OverlayText*, 4> kOverlayTexts{&kIoAlarmText, &kAccText, &kDriverText,
+                                                          &kPlateText};
+
 // Every shown channel window has a text drawn on its picture (against `bare`, the same held
 // pictures without it) with its top left corner where `place` puts it in the recorded
 // picture stretched to the window, and nothing else of the picture changed.
@@ -533,6 +538,28 @@ bool ShowsTextAt(const QImage& screen, const QImage& bare, const TextPlace& plac
     return windows > 0;
 }
 
+// What differs from `bare` in each shown window's picture, for a failure's message.
+std::string ChangesText(const QImage& screen, const QImage& bare) {
+    std::string text;
+    for (int w = 0; w < kWindows; ++w) {
+        if (!Video()->GetChannelWnd(w)->isVisible())
+            continue;
+        const QImage picture = PictureIn(screen, w);
+        const PictureChange change = ChangeIn(screen, bare, w);
+        text += QStringLiteral("; window %1 of %2x%3: %4 pixels changed in %5,%6 %7x%8")
+                    .arg(w + 1)
+                    .arg(picture.width())
+                    .arg(picture.height())
+                    .arg(change.count)
+                    .arg(change.box.left())
+                    .arg(change.box.top())
+                    .arg(change.box.width())
+                    .arg(change.box.height())
+                    .toStdString();
+    }
+    return text;
+}
+
 // No shown channel window's picture differs from `bare`: no text is drawn on any.
 bool ShowsNoText(const QImage& screen, const QImage& bare) {
     int windows = 0;
@@ -544,6 +571,67 @@ bool ShowsNoText(const QImage& screen, const QImage& bare) {
         ++windows;
     }
     return windows > 0;
+}
+
+// Through the configuration dialog: of the four overlay texts `text` alone switched on, set
+// where `place` puts it (none at all without `text`), and the watermark box as `watermark`
+// says; the settings file then holds the place.
+void ShowOverlayText(const OverlayText* text, const TextPlace& place, bool watermark) {
+    InConfig([&](CConfigDlg* dialog) {
+        for (const OverlayText* each : kOverlayTexts)
+            SetBox(dialog, each->box, each == text);
+        SetBox(dialog, CConfigDlg::IDC_CHECK_WATERMARK, watermark);
+        if (text) {
+            TypeInto(dialog->Control(text->offsets.left), QString::number(place.left));
+            TypeInto(dialog->Control(text->offsets.top), QString::number(place.top));
+            ChooseEntry(dialog->Control(text->offsets.position), place.fromBottom ? 1 : 0);
+        }
+        Click(dialog->Control(CConfigDlg::IDOK));
+    });
+    for (const OverlayText* each : kOverlayTexts)
+        ExpectSetting(each->shownKey, each == text ? 1 : 0);
+    if (text) {
+        ExpectSetting(text->offsets.leftKey, place.left);
+        ExpectSetting(text->offsets.topKey, place.top);
+        ExpectSetting(text->offsets.positionKey, place.fromBottom ? 1 : 0);
+    }
+}
+
+// The overlay texts' boxes and places as the settings file holds them (-1 where it holds no
+// line), to be put back after a row.
+struct OverlaySettings {
+    std::array<int, 4> shown{};
+    std::array<std::array<int, 3>, 4> places{};
+    int watermark = -1;
+};
+OverlaySettings OverlaySettingsNow() {
+    OverlaySettings now;
+    for (size_t i = 0; i < kOverlayTexts.size(); ++i) {
+        const OffsetKey& offsets = kOverlayTexts[i]->offsets;
+        now.shown[i] = SettingValue(kOverlayTexts[i]->shownKey);
+        now.places[i] = {SettingValue(offsets.leftKey), SettingValue(offsets.topKey),
+                         SettingValue(offsets.positionKey)};
+    }
+    now.watermark = SettingValue("WATERMARK");
+    return now;
+}
+void RestoreOverlaySettings(const OverlaySettings& was) {
+    InConfig([&](CConfigDlg* dialog) {
+        for (size_t i = 0; i < kOverlayTexts.size(); ++i) {
+            const OffsetKey& offsets = kOverlayTexts[i]->offsets;
+            if (was.shown[i] >= 0)
+                SetBox(dialog, kOverlayTexts[i]->box, was.shown[i] != 0);
+            if (was.places[i][0] >= 0)
+                TypeInto(dialog->Control(offsets.left), QString::number(was.places[i][0]));
+            if (was.places[i][1] >= 0)
+                TypeInto(dialog->Control(offsets.top), QString::number(was.places[i][1]));
+            if (was.places[i][2] >= 0)
+                ChooseEntry(dialog->Control(offsets.position), was.places[i][2]);
+        }
+        if (was.watermark >= 0)
+            SetBox(dialog, CConfigDlg::IDC_CHECK_WATERMARK, was.watermark != 0);
+        Click(dialog->Control(CConfigDlg::IDOK));
+    });
 }
 
 // A GPS fix of a recording, as its reader delivers it.
@@ -776,55 +864,36 @@ void ConfigRows(std::vector<Row>* rows) {
          }});
     rows->push_back(
         {"Config_OverlayWatermarkGps",
-         "the driver text is drawn on every picture where its offsets and position put it, "
-         "follows them and goes when switched off; the watermark check draws nothing on "
-         "recordings without a watermark; the GPS track draws the recording's positions on the "
-         "map, with the correction on, and nothing without the track",
+         "the driver and plate texts are each drawn alone on every picture where their offsets "
+         "and position put them, follow them and go when switched off; the watermark check "
+         "draws nothing on recordings without a watermark; the GPS track draws the recording's "
+         "positions on the map, with the correction on, and nothing without the track",
          [] {
-             const bool watermark = SettingValue("WATERMARK") == 1;
+             const OverlaySettings overlays = OverlaySettingsNow();
              const bool fixGps = SettingValue("FIXGPS") == 1;
              const bool trackGps = SettingValue("TRACKGPS") == 1;
-             // The pictures held still, without the driver and plate texts.
-             InConfig([](CConfigDlg* dialog) {
-                 SetBox(dialog, CConfigDlg::IDC_CHECK_DRIVER, false);
-                 SetBox(dialog, CConfigDlg::IDC_CHECK_LICENSENUM, false);
-                 SetBox(dialog, CConfigDlg::IDC_CHECK_WATERMARK, false);
-                 Click(dialog->Control(CConfigDlg::IDOK));
-             });
+             // The pictures held still, without any text.
+             ShowOverlayText(nullptr, {}, false);
              const QImage bare = HoldPictures();
-             const auto driverAt = [&](const char* shot, const TextPlace& place) {
-                 InConfig([&](CConfigDlg* dialog) {
-                     SetBox(dialog, CConfigDlg::IDC_CHECK_DRIVER, true);
-                     SetBox(dialog, CConfigDlg::IDC_CHECK_WATERMARK, true);
-                     TypeInto(dialog->Control(CConfigDlg::IDC_EDIT_DRIVER_LEFT),
-                              QString::number(place.left));
-                     TypeInto(dialog->Control(CConfigDlg::IDC_EDIT_DRIVER_TOP),
-                              QString::number(place.top));
-                     ChooseEntry(dialog->Control(CConfigDlg::IDC_COMBO_DRIVER_POS),
-                                 place.fromBottom ? 1 : 0);
-                     Click(dialog->Control(CConfigDlg::IDOK));
-                 });
+             const auto textAt = [&](const OverlayText& text, const char* shot,
+                                     const TextPlace& place) {
+                 ShowOverlayText(&text, place, true);
                  EXPECT_TRUE(WaitForScreen(shot,
                                            [&](const QImage& s) {
                                                return ShowsTextAt(s, bare, place) &&
                                                       WindowPaintedWhole(s, false);
                                            }))
-                     << "no driver text at " << place.left << "," << place.top
-                     << (place.fromBottom ? " from the bottom" : " from the top");
-                 ExpectSetting("DRIVEROSDLEFT", place.left);
-                 ExpectSetting("DRIVEROSDTOP", place.top);
-                 ExpectSetting("DRIVEROSDPOS", place.fromBottom ? 1 : 0);
+                     << "no " << text.name << " text at " << place.left << "," << place.top
+                     << (place.fromBottom ? " from the bottom" : " from the top")
+                     << ChangesText(ScreenNow(), bare);
              };
-             driverAt("Config_OverlayWatermarkGps_driver", {20, 60, false});
-             driverAt("Config_OverlayWatermarkGps_moved", {100, 80, true});
-             InConfig([](CConfigDlg* dialog) {
-                 SetBox(dialog, CConfigDlg::IDC_CHECK_DRIVER, false);
-                 Click(dialog->Control(CConfigDlg::IDOK));
-             });
+             textAt(kDriverText, "Config_OverlayWatermarkGps_driver", {20, 60, false});
+             textAt(kDriverText, "Config_OverlayWatermarkGps_moved", {100, 80, true});
+             textAt(kPlateText, "Config_OverlayWatermarkGps_plate", {180, 30, false});
+             ShowOverlayText(nullptr, {}, true);
              EXPECT_TRUE(WaitForScreen("Config_OverlayWatermarkGps_off", [&](const QImage& s) {
                  return ShowsNoText(s, bare) && WindowPaintedWhole(s, false);
              })) << "a text stays on the pictures";
-             ExpectSetting("DRIVER", 0);
              ExpectSetting("WATERMARK", 1);
 
              // The track, with the correction on: the recording played from its start.
@@ -859,11 +928,11 @@ void ConfigRows(std::vector<Row>* rows) {
              })) << "a track shows without the track box";
 
              InConfig([&](CConfigDlg* dialog) {
-                 SetBox(dialog, CConfigDlg::IDC_CHECK_WATERMARK, watermark);
                  SetBox(dialog, CConfigDlg::IDC_CHECK_FIXGPS, fixGps);
                  SetBox(dialog, CConfigDlg::IDC_CHECK_TRACKGPS, trackGps);
                  Click(dialog->Control(CConfigDlg::IDOK));
              });
+             RestoreOverlaySettings(overlays);
          }});
     rows->push_back(
         {"Config_HideMapAndStatus",

@@ -480,12 +480,9 @@ void CloseEndRows(std::vector<Row>* rows) {
 // The GPS export of the recording held, opened with the control bar's button, its output
 // going to `folder` chosen with Browse.
 CGPSExport* OpenGpsExportOnHeld(const QString& folder) {
-    Click(Bar(CDlgCtrlBar::IDC_BTN_GPS));
-    CGPSExport* exporter = nullptr;
-    EXPECT_TRUE(Wait([&] { return (exporter = ShownWindow<CGPSExport>()) != nullptr; }));
+    CGPSExport* exporter = OpenedBy<CGPSExport>(Bar(CDlgCtrlBar::IDC_BTN_GPS));
     if (!exporter)
         return nullptr;
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(exporter, 10000));
     BrowseTo(exporter, folder);
     return exporter;
 }

@@ -43,7 +43,6 @@
 #include "DlgPanelVideo.h"
 #include "DlgPassword.h"
 #include "DlgPreview.h"
-#include "DlgTop.h"
 #include "DlgVideo.h"
 #include "RunningProgram.h"
 #include "ScreenInput.h"
@@ -81,12 +80,11 @@ constexpr char kReaderCopy[] = "reader/libsorvat_cedar.so";
 constexpr char kRightPassword[] = "Kv7-rosehip";
 constexpr char kWrongPassword[] = "Kv7-hawthorn";
 
+// The file `path` holds `text` alone, its folders made first.
 bool WriteText(const std::filesystem::path& path, const std::string& text) {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    return bool(out.flush());
+    return testsupport::WriteFileText(path.string(), text);
 }
 
 // The built program folder copied to `copy`, with the map types and the guard reader added.
@@ -238,17 +236,6 @@ void PlayStartTree() {
     if (::testing::Test::HasFatalFailure())
         return;
     EnsurePlaying(kAnyRecording);
-}
-
-// Opens the configuration dialog from the system menu and runs `work` in it; the work closes it.
-void InConfig(const std::function<void(CConfigDlg*)>& work) {
-    programtest::WhenShown<CConfigDlg> open([&](CConfigDlg* dialog) {
-        work(dialog);
-        EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000))
-            << "the configuration dialog stays open";
-    });
-    EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));
-    EXPECT_TRUE(open.Wait(kRowWaitMs)) << "the configuration dialog did not open";
 }
 
 // The map-type list of the dialog offers the copy's two types by their captions; the entry of

@@ -221,13 +221,7 @@ bool ChooseOnPreview(int cell, int command, QStringList* items = nullptr) {
 
 // The conversion dialog, opened with the control bar's button on the playing recording.
 CDlgConvert* OpenConversion() {
-    Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
-    CDlgConvert* convert = nullptr;
-    EXPECT_TRUE(Wait([&] { return (convert = ShownWindow<CDlgConvert>()) != nullptr; }));
-    if (convert) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(convert, 10000));
-    }
-    return convert;
+    return OpenedBy<CDlgConvert>(Bar(CDlgCtrlBar::IDC_BTN_AVI));
 }
 
 // A click in the check box of a channel row of the dialog's list: it turns.

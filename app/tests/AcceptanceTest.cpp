@@ -341,19 +341,12 @@ private:
             if (!XTranslateCoordinates(display, root, parent, at.x(), at.y(), &x, &y, &child) ||
                 !child)
                 break;
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, child, aware, 0, 1, False, XA_ATOM, &type, &format,
-                                   &items, &after, &data) == Success &&
-                data && items == 1) {
+            const std::vector<unsigned long> versions =
+                testsupport::LongProperty(display, child, aware, XA_ATOM, 1);
+            if (versions.size() == 1) {
                 target = child;
-                version = std::min(5L, static_cast<long>(*reinterpret_cast<Atom*>(data)));
+                version = std::min(5L, static_cast<long>(versions.front()));
             }
-            if (data)
-                XFree(data);
         }
         if (!target) {
             End("no window takes drops there");

@@ -58,6 +58,24 @@ struct XWindowState {
     QRect outer;
 };
 
+// The window manager's frame round a window: its ancestor right below the root (the window
+// itself without a window manager).
+Window FrameOf(::Display* display, Window window) {
+    Window frame = window;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    while (XQueryTree(display, frame, &root, &parent, &children, &count)) {
+        if (children)
+            XFree(children);
+        if (parent == root || parent == 0)
+            break;
+        frame = parent;
+    }
+    return frame;
+}
+
 XWindowState StateOf(QWidget* window) {
     XWindowState state;
     testsupport::XWindowDriver x;
@@ -71,31 +89,13 @@ XWindowState StateOf(QWidget* window) {
     state.viewable = attributes.map_state == IsViewable;
 
     const Atom wmStateAtom = XInternAtom(display, "WM_STATE", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, id, wmStateAtom, 0, 2, False, wmStateAtom, &type, &format,
-                           &items, &after, &data) == Success &&
-        data && format == 32 && items >= 1)
-        state.wmState = *reinterpret_cast<long*>(data);
-    if (data)
-        XFree(data);
+    const std::vector<unsigned long> wmState =
+        testsupport::LongProperty(display, id, wmStateAtom, wmStateAtom, 2);
+    if (!wmState.empty())
+        state.wmState = static_cast<long>(wmState.front());
 
     // The frame: the window manager's window that holds ours, right below the root.
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window frame = id;
-    while (XQueryTree(display, frame, &root, &parent, &children, &count)) {
-        if (children)
-            XFree(children);
-        if (parent == root || parent == 0)
-            break;
-        frame = parent;
-    }
+    const Window frame = FrameOf(display, id);
     XWindowAttributes frameAttributes{};
     if (XGetWindowAttributes(display, frame, &frameAttributes)) {
         int x0 = 0;
@@ -150,6 +150,17 @@ void EnsureMaximised() {
         << StateOf(Main()).outer.height();
 }
 
+// The restore button pressed on the window that fills the screen; true once the window lies
+// in a smaller place.
+bool RestoreFromMaximised() {
+    EnsureMaximised();
+    Click(Top(CDlgTop::IDC_BTN_REPOSITION));
+    return Wait([] {
+        const XWindowState state = StateOf(Main());
+        return state.viewable && !FillsWorkArea(state);
+    });
+}
+
 void WindowManagerRows(std::vector<Row>* rows) {
     rows->push_back(
         {"WindowManager_MinimiseAndBack",
@@ -180,12 +191,7 @@ void WindowManagerRows(std::vector<Row>* rows) {
          "the restore button gives the window a smaller place on the screen, and pressed again "
          "fills the screen",
          [] {
-             EnsureMaximised();
-             Click(Top(CDlgTop::IDC_BTN_REPOSITION));
-             EXPECT_TRUE(Wait([] {
-                 const XWindowState state = StateOf(Main());
-                 return state.viewable && !FillsWorkArea(state);
-             })) << "the window still fills the screen";
+             EXPECT_TRUE(RestoreFromMaximised()) << "the window still fills the screen";
              const XWindowState restored = StateOf(Main());
              EXPECT_TRUE(ScreenRect().contains(restored.outer))
                  << "the restored window leaves the screen";
@@ -222,24 +228,6 @@ void WindowManagerRows(std::vector<Row>* rows) {
 
 // ---- stacking: every window the program opens lies above the window it belongs to ----------
 
-// The window manager's frame round a window: its ancestor right below the root (the window
-// itself without a window manager).
-Window FrameOf(::Display* display, Window window) {
-    Window frame = window;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    while (XQueryTree(display, frame, &root, &parent, &children, &count)) {
-        if (children)
-            XFree(children);
-        if (parent == root || parent == 0)
-            break;
-        frame = parent;
-    }
-    return frame;
-}
-
 // Where the shown window lies in the X server's stacking (0 the lowest): its frame among the
 // root window's children, and the window among the window manager's stacking list
 // (_NET_CLIENT_LIST_STACKING); -1 each when it is not shown or not listed.
@@ -268,23 +256,13 @@ StackPlace StackPlaceOf(QWidget* window) {
         if (children)
             XFree(children);
     }
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, DefaultRootWindow(display),
-                           XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), 0, 4096, False,
-                           XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
-        data && format == 32) {
-        const auto* list = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < items; ++i) {
-            if (list[i] == id)
-                place.manager = static_cast<int>(i);
-        }
+    const std::vector<unsigned long> stacking = testsupport::LongProperty(
+        display, DefaultRootWindow(display),
+        XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), XA_WINDOW, 4096);
+    for (size_t i = 0; i < stacking.size(); ++i) {
+        if (stacking[i] == id)
+            place.manager = static_cast<int>(i);
     }
-    if (data)
-        XFree(data);
     return place;
 }
 
@@ -541,12 +519,7 @@ QRect SettledTitleButtons() {
 
 // The window restored to its smaller place, as the restore button leaves it.
 void EnsureRestored() {
-    EnsureMaximised();
-    Click(Top(CDlgTop::IDC_BTN_REPOSITION));
-    ASSERT_TRUE(Wait([] {
-        const XWindowState state = StateOf(Main());
-        return state.viewable && !FillsWorkArea(state);
-    })) << "the window still fills the screen";
+    ASSERT_TRUE(RestoreFromMaximised()) << "the window still fills the screen";
 }
 
 // A drag on the program's own background: where it starts, and how far the mouse goes.

@@ -143,13 +143,7 @@ CDlgConvertBatch* OpenBatch() {
         MarkClip();
         EXPECT_TRUE(Wait([] { return !Video()->GetCtrlBar()->GetClipMarks().empty(); }));
     }
-    Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
-    CDlgConvertBatch* batch = nullptr;
-    EXPECT_TRUE(Wait([&] { return (batch = ShownWindow<CDlgConvertBatch>()) != nullptr; }));
-    if (batch) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(batch, 10000));
-    }
-    return batch;
+    return OpenedBy<CDlgConvertBatch>(Bar(CDlgCtrlBar::IDC_BTN_AVI));
 }
 
 // A click in the middle of a cell of the batch list (with Ctrl held, it toggles the row).

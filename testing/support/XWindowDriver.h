@@ -13,6 +13,27 @@
 
 namespace testsupport {
 
+// The 32-bit items of `window`'s property `property` of type `type`, at most `most` of them;
+// empty when the window has no such property.
+inline std::vector<unsigned long> LongProperty(::Display* display, Window window, Atom property,
+                                               Atom type, long most) {
+    std::vector<unsigned long> values;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, most, False, type, &actual, &format,
+                           &items, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* list = reinterpret_cast<const unsigned long*>(data);
+        values.assign(list, list + items);
+    }
+    if (data)
+        XFree(data);
+    return values;
+}
+
 class XWindowDriver {
 public:
     XWindowDriver() : m_display(XOpenDisplay(nullptr)) {}
@@ -43,18 +64,10 @@ public:
             if (!XGetWindowAttributes(m_display, children[i], &attributes) ||
                 attributes.map_state != IsViewable)
                 continue;
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                                   &format, &items, &after, &data) == Success &&
-                data && items == 1 && format == 32 &&
-                static_cast<qint64>(*reinterpret_cast<unsigned long*>(data)) == pid)
+            const std::vector<unsigned long> owner =
+                LongProperty(m_display, children[i], pidAtom, XA_CARDINAL, 1);
+            if (owner.size() == 1 && static_cast<qint64>(owner.front()) == pid)
                 found.push_back(children[i]);
-            if (data)
-                XFree(data);
         }
         if (children)
             XFree(children);

@@ -227,13 +227,7 @@ std::vector<int> FirstFrames(const QStringList& paths) {
 // clip marked).
 CDlgConvert* OpenConvertOnHeld() {
     EXPECT_TRUE(Video()->GetCtrlBar()->GetClipMarks().empty()) << "a clip is marked";
-    Click(Bar(CDlgCtrlBar::IDC_BTN_AVI));
-    CDlgConvert* convert = nullptr;
-    EXPECT_TRUE(Wait([&] { return (convert = ShownWindow<CDlgConvert>()) != nullptr; }));
-    if (convert) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(convert, 10000));
-    }
-    return convert;
+    return OpenedBy<CDlgConvert>(Bar(CDlgCtrlBar::IDC_BTN_AVI));
 }
 
 // The conversion dialog of the start tree's recording, held paused.

@@ -332,6 +332,17 @@ bool ChooseInSystemMenu(int command, QStringList* items) {
     return choice.Chosen();
 }
 
+// Opens the configuration dialog from the system menu and runs `work` in it; the work closes it.
+void InConfig(const std::function<void(CConfigDlg*)>& work) {
+    programtest::WhenShown<CConfigDlg> open([&](CConfigDlg* dialog) {
+        work(dialog);
+        EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000))
+            << "the configuration dialog stays open";
+    });
+    EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));
+    EXPECT_TRUE(open.Wait(kRowWaitMs)) << "the configuration dialog did not open";
+}
+
 // Closes a dialog as the operator does: a modal one with Escape; a modeless one with its title
 // strip's close button, since Escape there is the program's own key (it asks to close the
 // program).

@@ -19,6 +19,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QTest>
 #include <array>
 #include <atomic>
 #include <deque>
@@ -32,6 +33,7 @@
 #include "WndCalendar.h"
 
 class CCxTressloButton;
+class CConfigDlg;
 class CDlgFileType;
 class CDlgPopupBase;
 class CDlgVideo;
@@ -156,6 +158,20 @@ QByteArray Digest(const QString& path);
 bool ChooseInWindow(int window, int command, QStringList* items = nullptr);
 // Clicks the system menu button and chooses the item of `command`.
 bool ChooseInSystemMenu(int command, QStringList* items = nullptr);
+// Opens the configuration dialog from the system menu and runs `work` in it; the work closes it.
+void InConfig(const std::function<void(CConfigDlg*)>& work);
+// The window of type W that a click on `button` opens, once the X server has exposed it;
+// nullptr when none opened.
+template <class W>
+W* OpenedBy(QWidget* button) {
+    Click(button);
+    W* window = nullptr;
+    EXPECT_TRUE(Wait([&] { return (window = ShownWindow<W>()) != nullptr; }));
+    if (window) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
+    }
+    return window;
+}
 // Closes a dialog as the operator does, with Escape.
 void Dismiss(QWidget* dialog);
 // The window belongs to the main window's (the X server's WM_TRANSIENT_FOR), so that a window

@@ -1,6 +1,7 @@
 #include "FrameInfoRouting.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr int kFlagsBytes = 4;
+
+std::atomic<uint32_t> g_playNumber{0};
 
 QByteArray TimeBlock(uint64_t time) {
     uint8_t bytes[8];
@@ -99,10 +102,18 @@ int PostFrameInfo(const uint8_t* data, int32_t length, uint64_t time) {
             LogText(kFixTraceLevel, QStringLiteral("GpsAngle:%1").arg(gps.direction));
         }
         if (PostMessageTo(kReceiverMainDialog, post.message, std::move(post.part),
-                          std::move(post.time)))
+                          std::move(post.time), FrameInfoPlayNumber()))
             ++posted;
     }
     return posted;
+}
+
+uint32_t FrameInfoPlayNumber() {
+    return g_playNumber.load();
+}
+
+void EndFrameInfoPlay() {
+    ++g_playNumber;
 }
 
 uint64_t FrameInfoTime(const QByteArray& time) {

@@ -37,9 +37,16 @@ std::vector<FrameInfoPost> SplitFrameInfo(const uint8_t* data, int32_t length, u
 // below the default level 2, so it is written only when the log is set to trace.
 constexpr int kFixTraceLevel = 1;
 
-// Copies the parts out of `data` and posts them to the main dialog; a block whose post
-// fails is dropped. Returns the number of parts posted.
+// Copies the parts out of `data` and posts them to the main dialog, each with the number of
+// the play it belongs to as its wParam; a block whose post fails is dropped. Returns the
+// number of parts posted.
 int PostFrameInfo(const uint8_t* data, int32_t length, uint64_t time);
+
+// The number of the present play. A stop ends it (`EndFrameInfoPlay`, once the engine has
+// stopped calling back): parts still on their way from the ended play carry an older number,
+// so the dialog knows them and keeps them off the map it has cleared.
+uint32_t FrameInfoPlayNumber();
+void EndFrameInfoPlay();
 
 // The block's time back from its 8-byte form; 0 when the block is short.
 uint64_t FrameInfoTime(const QByteArray& time);

@@ -1068,6 +1068,9 @@ void CTressloDlg::OnGpsInfo(const CMessageEvent& message) {
     const uint64_t time = FrameInfoTime(message.LBlock());
     if (m_curves.speed)
         m_curves.speed->AddSpeed(time, gps.speed / 100);
+    // A fix of a play that has been stopped since keeps off the map the stop cleared.
+    if (message.WParam() != FrameInfoPlayNumber())
+        return;
     m_speed = gps.speed;
     m_speedUnit = gps.speedUnit;
     if (CDlgVideo* video = GetVideoView()) {
@@ -1086,13 +1089,16 @@ void CTressloDlg::OnStatusInfo(const CMessageEvent& message) {
     StatusInfo status{};
     if (!message.WBlockAs(&status))
         return;
+    if (m_curves.io)
+        m_curves.io->AddIOState(FrameInfoTime(message.LBlock()), status.ioMask, 0);
+    // The status of a play that has been stopped since is not the vehicle's any more.
+    if (message.WParam() != FrameInfoPlayNumber())
+        return;
     m_status = status;
     if (CDlgVideo* video = GetVideoView()) {
         video->ShowIOAlarmOSD(status);
         video->ShowAccOSD(status);
     }
-    if (m_curves.io)
-        m_curves.io->AddIOState(FrameInfoTime(message.LBlock()), status.ioMask, 0);
 }
 
 void CTressloDlg::OnGSensorInfo(const CMessageEvent& message) {
@@ -1174,6 +1180,8 @@ void CTressloDlg::SetCurrentFileGroup(const PlayInfo& info) {
 }
 
 void CTressloDlg::ClearMapVehicle() {
+    // The play's parts still on their way arrive after this and are known as old.
+    EndFrameInfoPlay();
     if (CGMap* map = GetMap()) {
         map->DeleteVehicle(0);
         map->DeleteTrack();

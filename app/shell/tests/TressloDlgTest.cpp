@@ -597,6 +597,30 @@ TEST_F(FrameInfo, StoppedPlayForgetsTheStatusPart) {
     EXPECT_FALSE(QString::fromStdU16String(g_map.popup).contains(Text(63000)));
 }
 
+TEST_F(FrameInfo, PartsPostedBeforeAStopKeepOffTheClearedMap) {
+    g_tick += 5000;
+    StatusInfo status{};
+    status.acc = 1;
+    status.ioMask = 0x03;
+    const QByteArray block = BlockBuilder(5).Add(Fix(4650)).Add(status).bytes;
+    // Posted by the engine while it played, taken in only after the stop.
+    ASSERT_EQ(CTressloDlg::OnFrameInfo(reinterpret_cast<const uint8_t*>(block.constData()),
+                                       block.size(), kFirst),
+              2);
+    m_dialog->ClearMapVehicle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g_map.vehicleUpdates, 0) << "the stopped play's vehicle came back";
+    EXPECT_EQ(m_dialog->LatestStatus().acc, 255);
+    // The curves keep what the recording held up to the stop.
+    EXPECT_EQ(m_speed.Curve().Points().size(), 1u);
+    EXPECT_EQ(m_io.Line(0).Points().size(), 1u);
+    // The next play's fixes move the map again.
+    g_tick += 5000;
+    Feed(block, block.size());
+    EXPECT_EQ(g_map.vehicleUpdates, 1);
+    EXPECT_EQ(m_dialog->LatestStatus().acc, 1);
+}
+
 // ---- the recording context menu and the file commands --------------------------------------
 
 FileGroupCopy HandMadeGroup() {

@@ -47,4 +47,18 @@ inline std::vector<qint64> ProcessesWhose(
     return found;
 }
 
+// True once process `pid` has ended: gone from /proc, or a zombie (whose files, locks and
+// sockets are closed) that its parent has not collected yet.
+inline bool ProcessEnded(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // "pid (name) state ...": the name may hold spaces and brackets, the state follows the last.
+    const QByteArray text = stat.readAll();
+    const int name = text.lastIndexOf(')');
+    if (name < 0 || text.size() < name + 3)
+        return true;
+    return text[name + 2] == 'Z' || text[name + 2] == 'X';
+}
+
 }  // namespace testsupport

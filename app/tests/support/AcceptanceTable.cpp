@@ -848,7 +848,14 @@ bool RestartedProgramCameUp() {
                          "/acceptance/Config_Language_Restart_started.png' 2>/dev/null")
                             .c_str());
     }
+    // The program of the rows below takes the single-instance lock only once this one has
+    // let it go; before, it would hand its folder over to a process that is dying.
     ::kill(static_cast<pid_t>(started.front()), SIGKILL);
+    if (!testsupport::WaitFor([&] { return testsupport::ProcessEnded(started.front()); },
+                              kWaitMs)) {
+        fprintf(stderr, "Config_Language_Restart: the started program did not end\n");
+        return false;
+    }
     if (!shown) {
         fprintf(stderr, "Config_Language_Restart: the started program showed no main window\n");
         return false;

@@ -292,9 +292,12 @@ TEST_F(OperatorEndToEnd, ChannelMenuMirrorsOneChannelThenAll) {
                        shownchannels::WindowsShowTheirChannels(video);
             },
             kWaitMs);
-        EXPECT_TRUE(playing) << "the recording did not play in four windows";
-        if (!playing)
+        EXPECT_TRUE(playing) << "the recording did not play in four windows: "
+                             << shownchannels::WhatWindowsShow(video);
+        if (!playing) {
+            programtest::SaveTestShotOfScreen(QStringLiteral("operator_mirror_not_playing"));
             return false;
+        }
 
         EXPECT_TRUE(ChooseFromWindowMenu(video, 1, Text(10643)));
         const bool one = QTest::qWaitFor(

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QScreen>
+#include <string>
 
 #include "DlgVideo.h"
 #include "ShellFunctions.h"
@@ -48,6 +49,28 @@ inline bool WindowsShowTheirChannels(const CDlgVideo* video) {
             return false;
     }
     return true;
+}
+
+// What each window of the open recording shows, for a failure's message: the frame and the
+// channel read from it against the channel it should show.
+inline std::string WhatWindowsShow(const CDlgVideo* video) {
+    FileGroupCopy shown{};
+    if (!video->IsPlayerOpen())
+        return "no recording is open";
+    if (!video->GetShownGroup(&shown))
+        return "the open recording is not shown";
+    std::string text = "recording " + std::to_string(video->GetCurrentIndex()) + " open in " +
+                       std::to_string(video->GetOpenChannelCount()) + " windows";
+    for (int i = 0; i < video->GetOpenChannelCount(); ++i) {
+        int tag = -1;
+        const int frame = ReadFrame(video, i, &tag);
+        text +=
+            "; window " + std::to_string(i + 1) + ": " +
+            (frame < 0 ? std::string("no readable picture")
+                       : "frame " + std::to_string(frame) + " of channel " + std::to_string(tag)) +
+            " (channel " + std::to_string(shown.group.channels[i] & 15) + " wanted)";
+    }
+    return text;
 }
 
 }  // namespace shownchannels

@@ -165,10 +165,13 @@ TEST_F(FrameInfoTest, PostsWithoutAMainDialogAreDropped) {
 
 // The direction of each fix goes to the log only when the log traces: at the level the
 // shipped settings give (2) a second's fixes leave no line, at level 1 each writes one.
+// The cases run as processes of their own side by side, writing to the same log: each gives
+// its fixes directions of its own and reads only those.
 struct TraceCase {
     const char* name;
     int level;  // 0: as the settings give it
     bool written;
+    uint16_t firstDegrees;
 };
 void PrintTo(const TraceCase& c, std::ostream* os) {
     *os << c.name;
@@ -194,25 +197,27 @@ TEST_P(FixTrace, TheDirectionLineIsWrittenOnlyWhenTracing) {
         log->SetLevel(GetParam().level);
     const QString begin = QStringLiteral("fixes of case %1 begin").arg(GetParam().name);
     LogText(2, begin);
-    for (uint16_t degrees : {271, 272, 273}) {
+    const uint16_t first = GetParam().firstDegrees;
+    for (uint16_t degrees = first; degrees < first + 3; ++degrees) {
         Block block;
         block.Flags(FRAMEINFO_GPS).Add(Fix(1, 6543, degrees));
         PostFrameInfo(block.bytes.data(), static_cast<int32_t>(block.bytes.size()), 1);
     }
-    LogText(2, QStringLiteral("fixes end"));
     QFile file(QString::fromStdString(log->CurrentFileName()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << log->CurrentFileName();
     const QByteArray text = file.readAll();
     const qsizetype from = text.lastIndexOf(begin.toUtf8());
     ASSERT_GE(from, 0) << text.toStdString();
-    const QByteArray lines = text.mid(from, text.indexOf("fixes end", from) - from);
-    for (const char* line : {"GpsAngle:271\r\n", "GpsAngle:272\r\n", "GpsAngle:273\r\n"})
-        EXPECT_EQ(lines.contains(line), GetParam().written) << lines.toStdString();
+    const QByteArray lines = text.mid(from);
+    for (uint16_t degrees = first; degrees < first + 3; ++degrees)
+        EXPECT_EQ(lines.contains(QStringLiteral("GpsAngle:%1\r\n").arg(degrees).toUtf8()),
+                  GetParam().written)
+            << lines.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FixTrace,
-                         ::testing::Values(TraceCase{"default", 0, false},
-                                           TraceCase{"trace", 1, true}),
+                         ::testing::Values(TraceCase{"default", 0, false, 271},
+                                           TraceCase{"trace", 1, true, 281}),
                          [](const ::testing::TestParamInfo<TraceCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -201,10 +201,9 @@ TEST_P(Restart, StartsANewProcessWithTheOpenFolderThatAsksBeforeClosing) {
     x.SendClose(main);
     Window question = 0;
     ASSERT_TRUE(WaitFor([&] { return (question = x.NewWindowOf(pid, before)) != 0; }, 20000));
-    EXPECT_TRUE(QDir(QStringLiteral("/proc/%1").arg(pid)).exists());
+    EXPECT_FALSE(testsupport::ProcessEnded(pid));
     x.SendKey(question, XK_Return);
-    EXPECT_TRUE(
-        WaitFor([&] { return !QDir(QStringLiteral("/proc/%1").arg(pid)).exists(); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return testsupport::ProcessEnded(pid); }, 20000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, Restart,

@@ -78,6 +78,22 @@ std::set<QString> g_loaded;
 // What the operator's part reports back to the test once the program ended.
 bool g_driven = false;
 
+// The texts of the message boxes the program showed.
+std::vector<QString> g_boxes;
+
+// Why a recording double-clicked on the preview page does not play, for a failure's message:
+// the recording the cell holds, the view's list, what the windows show and every box shown.
+std::string WhyNotPlaying(CTressloDlg* dialog) {
+    CDlgVideo* video = dialog->GetVideoView();
+    std::string text = "the first cell holds recording " +
+                       std::to_string(dialog->GetPreview()->Cell(0)->GetIndex()) + " of " +
+                       std::to_string(video->GetPlayList().size()) + "; " +
+                       shownchannels::WhatWindowsShow(video);
+    for (const QString& box : g_boxes)
+        text += "; box: " + box.toStdString();
+    return text;
+}
+
 // The operator's part: runs once the program's event loop runs; closes the program at its
 // end whether it got through or not.
 std::function<bool(CTressloDlg*)> g_drive;
@@ -132,7 +148,8 @@ protected:
         m_demo = m_home.file("demo");
         std::string error;
         ASSERT_TRUE(programtest::MakeTree({"--demo", m_demo}, &error)) << error;
-        programtest::KeepMessageBoxes(nullptr);
+        g_boxes.clear();
+        programtest::KeepMessageBoxes(&g_boxes);
         CImgGdiPlus::SetLoadWatcher([](const QString& path) {
             std::lock_guard<std::mutex> guard(g_loadedLock);
             g_loaded.insert(path);
@@ -210,9 +227,11 @@ TEST_F(OperatorEndToEnd, WithoutASoundDeviceTheNextRecordingFollows) {
             QTest::mouseDClick(dialog->GetPreview()->Cell(0), Qt::LeftButton);
             const bool first = QTest::qWaitFor(
                 [&] { return video->IsPlayerOpen() && video->GetCurrentIndex() == 0; }, kWaitMs);
-            EXPECT_TRUE(first) << "the first recording did not play";
-            if (!first)
+            EXPECT_TRUE(first) << "the first recording did not play: " << WhyNotPlaying(dialog);
+            if (!first) {
+                programtest::SaveTestShotOfScreen(QStringLiteral("operator_no_sound_not_playing"));
                 return false;
+            }
             EXPECT_FALSE(video->GetPlayer().IsSoundOff()) << "the sound is not switched on";
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return shownchannels::WindowsShowTheirChannels(video); }, kWaitMs));
@@ -293,7 +312,7 @@ TEST_F(OperatorEndToEnd, ChannelMenuMirrorsOneChannelThenAll) {
             },
             kWaitMs);
         EXPECT_TRUE(playing) << "the recording did not play in four windows: "
-                             << shownchannels::WhatWindowsShow(video);
+                             << WhyNotPlaying(dialog);
         if (!playing) {
             programtest::SaveTestShotOfScreen(QStringLiteral("operator_mirror_not_playing"));
             return false;

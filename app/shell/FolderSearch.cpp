@@ -509,6 +509,7 @@ int CFolderSearch::StartSearch(const QString& path, bool fullOpen) {
     StopSearch();
     if (path.isEmpty())
         return 0;
+    m_listPending = true;
     EnablePanel(false);
     ShowBusy(true);
     if (m_views.busy)
@@ -544,6 +545,7 @@ int CFolderSearch::StartSearch(const QString& path, bool fullOpen) {
     const int started = m_searchThread->Start(&SearchWorker, holder);
     if (!started) {
         delete holder;
+        m_listPending = false;
         ShowBusy(false);
         EnablePanel(true);
         return 0;
@@ -567,6 +569,7 @@ void CFolderSearch::StopSearch() {
         KLOG(2, "stopping the search of %s", m_searchPath.toUtf8().constData());
     RetireSearchWorker();
     m_currentId = 0;
+    m_listPending = false;
     StopWorkers();
 }
 
@@ -758,6 +761,7 @@ bool CFolderSearch::HandleMessage(CMessageEvent& message) {
 
 void CFolderSearch::OnSearchFailed(uintptr_t, int result, const QString& path) {
     LogText(2, QStringLiteral("no plug-in reads %1 (%2)").arg(path).arg(result));
+    m_listPending = false;
     ShowBusy(false);
     EnablePanel(true);
     m_openedFile.clear();
@@ -847,6 +851,7 @@ void CFolderSearch::FilterByDay(int flag) {
 }
 
 void CFolderSearch::RefreshList(int flag) {
+    m_listPending = false;
     ShowBusy(true);
     StopWorkers();
     const int alarmType = m_views.fileType ? m_views.fileType->GetAlarmType() : -1;
@@ -916,6 +921,11 @@ void CFolderSearch::StartThumbnails() {
 }
 
 void CFolderSearch::OnPreviewUpdate() {
+    // The pictures of the list before the search now running are done (the operator moved on
+    // before they were): the search's note and the panel's filters stay as they are until its
+    // own list is shown, and the file the operator opened waits for that list.
+    if (m_listPending)
+        return;
     if (!m_openedFile.isEmpty()) {
         if (m_views.video)
             m_views.video->PlayFile(m_openedFile);
@@ -1116,6 +1126,7 @@ QString CFolderSearch::OldPlayerRunFolder() {
 }
 
 void CFolderSearch::HandOverToOldPlayer(const QString& path) {
+    m_listPending = false;
     ShowBusy(false);
     EnablePanel(true);
     const QString program = OldPlayerProgram();

@@ -184,6 +184,9 @@ private:
     QString m_searchPath;
     QString m_openedFolder;
     bool m_fullOpen = true;
+    // A search runs or its list is still to be shown: the pictures that finish meanwhile are
+    // those of the list before it.
+    bool m_listPending = false;
     QString m_openedFile;
     int m_year = 0;
     int m_month = 0;

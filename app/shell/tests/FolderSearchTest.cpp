@@ -458,6 +458,28 @@ TEST_F(FolderSearchTest, OpenedFileMovesTheCalendarAndPlaysWhenThumbnailsAreDone
     EXPECT_TRUE(m_search->GetOpenedFile().isEmpty());
 }
 
+// The pictures of the list before finish while the search of an opened file runs: the
+// search's note stays, the panel's filters stay off and the file waits for its own list.
+TEST_F(FolderSearchTest, PicturesOfTheListBeforeLeaveARunningSearchAndItsOpenedFile) {
+    CEvent gate(true, false);
+    m_engine->gate = &gate;
+    auto& card = m_engine->folders["/card/"];
+    card.groups = {Group("/card/x.264", Time(2026, 12, 1)),
+                   Group("/card/Y.264", Time(2026, 12, 1, 9))};
+    m_search->OpenFile(QStringLiteral("/card/y.264"));
+    ASSERT_TRUE(m_engine->entered.Wait(30000));
+    ASSERT_TRUE(PostMessageTo(m_receiver.Id(), WM_PREVIEW_UPDATE));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(m_busy.shown) << "the search's note went before its list came";
+    EXPECT_FALSE(m_fileType.enabled);
+    EXPECT_TRUE(m_video.played.empty());
+    EXPECT_EQ(m_search->GetOpenedFile(), QStringLiteral("/card/y.264"));
+    gate.Set();
+    ASSERT_TRUE(SearchSettled());
+    EXPECT_EQ(m_video.played, std::vector<QString>{QStringLiteral("/card/y.264")});
+    EXPECT_TRUE(m_fileType.enabled);
+}
+
 TEST_F(FolderSearchTest, FileNoPluginOpensShowsText) {
     m_engine->checkFileResult = 1;
     m_search->OpenFile(QStringLiteral("/card/notes.txt"));

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -17,7 +18,9 @@
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -38,6 +41,7 @@
 #include "IniFile.h"
 #include "Language.h"
 #include "PathManager.h"
+#include "PrivateMessages.h"
 #include "QtTestSupport.h"
 #include "RunningProgram.h"
 #include "Setting.h"
@@ -81,8 +85,83 @@ bool g_driven = false;
 // The texts of the message boxes the program showed.
 std::vector<QString> g_boxes;
 
+// What the program's UI thread handled while the operator's part ran, for a failure's
+// message: each private message (but the frames' own information, which comes with every
+// picture) and each step of the test, with the time and whether and what the view played then.
+class MessageTrace : public QObject {
+public:
+    MessageTrace() {
+        m_clock.start();
+        qApp->installEventFilter(this);
+    }
+    ~MessageTrace() override { qApp->removeEventFilter(this); }
+    MessageTrace(const MessageTrace&) = delete;
+    MessageTrace& operator=(const MessageTrace&) = delete;
+
+    void Note(const QString& text) {
+        m_lines.push_back(QStringLiteral("%1 ms %2 [%3]").arg(m_clock.elapsed()).arg(text, Play()));
+        if (m_lines.size() > kKept)
+            m_lines.pop_front();
+    }
+
+    std::string Text() const {
+        std::string text;
+        for (const QString& line : m_lines)
+            text += "\n  " + line.toStdString();
+        return text;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const int type = event->type();
+        if (IsPrivateMessageType(type) && (type < WM_GPS_INFO || type > WM_GSENSOR_INFO)) {
+            const auto* message = static_cast<const CMessageEvent*>(event);
+            Note(QStringLiteral("message %1 (%2, %3) to %4")
+                     .arg(MessageNumber(type))
+                     .arg(message->WParam())
+                     .arg(message->LParam())
+                     .arg(ReceiverName(watched)));
+        } else if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+            Note(QStringLiteral("mouse %1 on %2")
+                     .arg(type == QEvent::MouseButtonPress ? QStringLiteral("press")
+                                                           : QStringLiteral("double-click"))
+                     .arg(QString::fromLatin1(watched->metaObject()->className())));
+        }
+        return false;
+    }
+
+private:
+    static constexpr size_t kKept = 400;
+
+    static QString ReceiverName(QObject* watched) {
+        if (const auto* receiver = qobject_cast<CMessageReceiver*>(watched))
+            return QStringLiteral("receiver %1").arg(receiver->Id());
+        return QString::fromLatin1(watched->metaObject()->className());
+    }
+
+    static QString Play() {
+        CTressloDlg* dialog = programtest::MainWindow();
+        CDlgVideo* video = dialog ? dialog->GetVideoView() : nullptr;
+        if (!video)
+            return QStringLiteral("no view");
+        return video->IsPlayerOpen() ? QStringLiteral("playing %1").arg(video->GetCurrentIndex())
+                                     : QStringLiteral("closed");
+    }
+
+    QElapsedTimer m_clock;
+    std::deque<QString> m_lines;
+};
+
+std::unique_ptr<MessageTrace> g_trace;
+
+void Trace(const QString& text) {
+    if (g_trace)
+        g_trace->Note(text);
+}
+
 // Why a recording double-clicked on the preview page does not play, for a failure's message:
-// the recording the cell holds, the view's list, what the windows show and every box shown.
+// the recording the cell holds, the view's list, what the windows show, every box shown and
+// what the program handled meanwhile.
 std::string WhyNotPlaying(CTressloDlg* dialog) {
     CDlgVideo* video = dialog->GetVideoView();
     std::string text = "the first cell holds recording " +
@@ -91,6 +170,8 @@ std::string WhyNotPlaying(CTressloDlg* dialog) {
                        shownchannels::WhatWindowsShow(video);
     for (const QString& box : g_boxes)
         text += "; box: " + box.toStdString();
+    if (g_trace)
+        text += "; handled:" + g_trace->Text();
     return text;
 }
 
@@ -101,7 +182,9 @@ std::function<bool(CTressloDlg*)> g_drive;
 void StartOperator() {
     QTimer::singleShot(0, [] {
         CTressloDlg* dialog = MainWindow();
+        g_trace = std::make_unique<MessageTrace>();
         g_driven = dialog && g_drive(dialog);
+        g_trace.reset();
         // The title bar's close, answered through the confirmation's seam.
         programtest::CloseProgram(dialog, kWaitMs);
     });
@@ -123,6 +206,7 @@ bool ShowSecondDay(CTressloDlg* dialog, const std::string& folder) {
         return false;
     const int day = names.at(1).section(QLatin1Char('-'), 2, 2).toInt();
     CCalendar* grid = calendar->GetCalendar();
+    Trace(QStringLiteral("test: click day %1").arg(day));
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->DayBox(day).center());
     const bool listed = QTest::qWaitFor(
         [&] {
@@ -131,9 +215,11 @@ bool ShowSecondDay(CTressloDlg* dialog, const std::string& folder) {
         },
         kWaitMs);
     EXPECT_TRUE(listed) << "the second day's recordings were not listed";
+    Trace(QStringLiteral("test: day listed"));
     CDlgPreview* preview = dialog->GetPreview();
     const bool pictured =
         listed && QTest::qWaitFor([&] { return !preview->GetPreviewPath(0).isEmpty(); }, kWaitMs);
+    Trace(QStringLiteral("test: first picture made"));
     EXPECT_TRUE(pictured) << "the preview page made no picture";
     return pictured;
 }
@@ -224,6 +310,7 @@ TEST_F(OperatorEndToEnd, WithoutASoundDeviceTheNextRecordingFollows) {
             if (!ShowSecondDay(dialog, folder))
                 return false;
             CDlgVideo* video = dialog->GetVideoView();
+            Trace(QStringLiteral("test: double-click the first cell"));
             QTest::mouseDClick(dialog->GetPreview()->Cell(0), Qt::LeftButton);
             const bool first = QTest::qWaitFor(
                 [&] { return video->IsPlayerOpen() && video->GetCurrentIndex() == 0; }, kWaitMs);
@@ -303,6 +390,7 @@ TEST_F(OperatorEndToEnd, ChannelMenuMirrorsOneChannelThenAll) {
     const int code = Run([this](CTressloDlg* dialog) {
         if (!ShowSecondDay(dialog, m_demo))
             return false;
+        Trace(QStringLiteral("test: double-click the first cell"));
         QTest::mouseDClick(dialog->GetPreview()->Cell(0), Qt::LeftButton);
         CDlgVideo* video = dialog->GetVideoView();
         const bool playing = QTest::qWaitFor(

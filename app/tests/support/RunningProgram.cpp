@@ -153,13 +153,16 @@ CTressloDlg* MainWindow() {
 }
 
 bool Settled(CTressloDlg* dialog) {
+    // A search still running when this looks is not settled, also when it ends a moment later:
+    // what it posted as it ended comes after the messages handled here.
+    const bool searching = dialog->Search().IsSearching();
     // What the program posted to itself (a search's result, the day to list) is handled first:
     // it may start the next step of the search.
     QCoreApplication::sendPostedEvents();
     // The file panel's filters are off from a query or search until its list is shown.
     const QWidget* query =
         dialog->GetFilePanel()->GetFileType()->GetControl(CDlgFileType::IDC_QUERY);
-    return !dialog->Search().IsSearching() && !dialog->IsLoadingVisible() &&
+    return !searching && !dialog->Search().IsSearching() && !dialog->IsLoadingVisible() &&
            (!query || query->isEnabled());
 }
 

@@ -325,9 +325,12 @@ TEST_F(OperatorEndToEnd, WithoutASoundDeviceTheNextRecordingFollows) {
             // The screen is kept once the program has painted its new layout around the picture.
             QTest::qWait(600);
             programtest::SaveTestShotOfScreen(QStringLiteral("operator_no_sound_first_recording"));
+            // Both recordings are of channel 0: the window shows the next one's picture, not
+            // the first one's last, once a second of it has played.
             const bool next = QTest::qWaitFor(
                 [&] {
                     return video->IsPlayerOpen() && video->GetCurrentIndex() == 1 &&
+                           video->GetPlayer().GetPlayTime() >= 1000 &&
                            shownchannels::WindowsShowTheirChannels(video);
                 },
                 kWaitMs);

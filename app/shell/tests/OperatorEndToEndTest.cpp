@@ -114,8 +114,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const int type = event->type();
-        if (IsPrivateMessageType(type) && (type < WM_GPS_INFO || type > WM_GSENSOR_INFO)) {
-            const auto* message = static_cast<const CMessageEvent*>(event);
+        const CMessageEvent* message = CMessageEvent::From(event);
+        if (message && (type < WM_GPS_INFO || type > WM_GSENSOR_INFO)) {
             Note(QStringLiteral("message %1 (%2, %3) to %4")
                      .arg(MessageNumber(type))
                      .arg(message->WParam())

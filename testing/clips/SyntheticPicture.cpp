@@ -75,6 +75,17 @@ int SyntheticPicture::ReadFrameNumber(const uint8_t* y, int yStride, int width, 
             return -1;
         }
     }
+    // The drifting background under the cells spans its whole range over 128 columns, so
+    // its mean stands near the middle whatever the frame: a dark or empty picture, whose
+    // cells all read as dark, is no picture of frame 0.
+    const int row = kOrigin + kCell + 4;
+    if (row < height) {
+        int sum = 0;
+        for (int c = 0; c < 128; ++c)
+            sum += y[row * yStride + c];
+        if (sum / 128 < 70)
+            return -1;
+    }
     int number = 0, tagValue = 0;
     for (int i = 0; i < kNumberBits; ++i)
         number = (number << 1) | bits[i];

@@ -451,6 +451,19 @@ PictureMarks ReadMarks(const QImage& picture) {
         else
             return {};
     }
+    // Under the cells the picture's drifting background spans its whole range over 128 of
+    // its columns: a dark window, whose cells all read as dark, shows no picture of frame 0.
+    {
+        const int row = int((kCellOrigin + kCell + 4) * sy);
+        const int columns = std::min(picture.width(), int(128 * sx));
+        if (row >= picture.height() || columns <= 0)
+            return {};
+        long sum = 0;
+        for (int c = 0; c < columns; ++c)
+            sum += qGray(picture.pixel(c, row));
+        if (sum / columns < 70)
+            return {};
+    }
     PictureMarks marks;
     marks.frame = 0;
     marks.tag = 0;

@@ -807,18 +807,19 @@ void LengthRows(std::vector<Row>* rows) {
                      .arg(second, 2, 10, QLatin1Char('0'))
                      .arg(kSeconds, 2, 10, QLatin1Char('0'));
              };
-             EXPECT_TRUE(
-                 WaitForScreen("CtrlBar_LengthAsListed_playing",
-                               [&](const QImage& screen) {
-                                   if (!ShowsText(screen, bar, span, font, blue))
-                                       return false;
-                                   for (int second = 0; second <= kSeconds; ++second) {
-                                       if (ShowsText(screen, bar, position(second), font, blue))
-                                           return true;
-                                   }
-                                   return false;
-                               }))
-                 << "the bar does not show " << span.toStdString() << " and the length";
+             EXPECT_TRUE(WaitForScreen(
+                 "CtrlBar_LengthAsListed_playing",
+                 [&](const QImage& screen) {
+                     if (!AllPicturesShown(screen) || !ShowsText(screen, bar, span, font, blue))
+                         return false;
+                     for (int second = 0; second <= kSeconds; ++second) {
+                         if (ShowsText(screen, bar, position(second), font, blue))
+                             return true;
+                     }
+                     return false;
+                 }))
+                 << "the bar does not show " << span.toStdString()
+                 << " and the length beside the recording's pictures";
              // Near the end, then on to it: play stops there, the windows go dark and the bar
              // keeps where it ended.
              CStaticProgress* progress = bar->GetProgress();

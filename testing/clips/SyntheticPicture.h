@@ -21,7 +21,8 @@ public:
                      uint8_t* u, int uStride, uint8_t* v, int vStride);
 
     // The frame number in a decoded luma plane, or -1 when the cells cannot be read
-    // (picture too small, or a cell that is neither clearly dark nor clearly bright).
+    // (picture too small, a cell that is neither clearly dark nor clearly bright, or a dark
+    // picture without the drifting background under its cells).
     // `tag` receives the tag when not null.
     static int ReadFrameNumber(const uint8_t* y, int yStride, int width, int height,
                                int* tag = nullptr);

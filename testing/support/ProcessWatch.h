@@ -47,8 +47,10 @@ inline std::vector<qint64> ProcessesWhose(
     return found;
 }
 
-// True once process `pid` has ended: gone from /proc, or a zombie (whose files, locks and
-// sockets are closed) that its parent has not collected yet.
+// True once process `pid` has ended: gone from /proc, or a zombie that its parent has not
+// collected yet and whose other threads are gone too. A killed process's first thread can be
+// a zombie while the others are still ending, and they hold its files, locks and listening
+// sockets until the last of them is gone.
 inline bool ProcessEnded(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -58,7 +60,10 @@ inline bool ProcessEnded(qint64 pid) {
     const int name = text.lastIndexOf(')');
     if (name < 0 || text.size() < name + 3)
         return true;
-    return text[name + 2] == 'Z' || text[name + 2] == 'X';
+    if (text[name + 2] != 'Z' && text[name + 2] != 'X')
+        return false;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    return !tasks.exists() || tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1;
 }
 
 }  // namespace testsupport

@@ -41,6 +41,8 @@ class CTressloDlg;
 class QTreeWidget;
 class QWidget;
 
+class QPrintDialog;
+
 namespace acceptance {
 
 using programtest::Click;
@@ -213,6 +215,18 @@ bool Viewable(QWidget* window, QRect* place = nullptr);
 // acceptance/<shot>.png (the last one looked at when it never did); false on time-out.
 bool WaitForScreen(const QString& shot, const std::function<bool(const QImage&)>& shows,
                    int ms = kRowWaitMs);
+
+// ---- printing through the print dialog ---------------------------------------------------------
+
+// The print dialog's printer becomes the first whose name holds `printer` (the PDF file printer
+// for "PDF"), chosen in its printer list with the mouse when another is shown.
+void ChoosePrinter(QPrintDialog* dialog, const QString& printer, int ms);
+// The print dialog's file name becomes `pdf`, typed over what the field held.
+void TypePrintFile(QPrintDialog* dialog, const QString& pdf, int ms);
+// The operator prints with `button` to the PDF file `pdf`: in the print dialog that opens, the
+// PDF file printer is chosen, `pdf` typed as its file (the dialog kept as screenshot `shot`)
+// and Print pressed. False when no print dialog opened or it stayed open.
+bool PrintToPdfFile(QWidget* button, const QString& pdf, const QString& shot, int ms);
 
 // The rate the engine plays at: its play clock's advance against the wall clock over a stretch
 // of play within one recording (0 when play did not run long enough to tell).

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
@@ -38,7 +37,6 @@
 #include "DrawTimeScale.h"
 #include "FolderSearch.h"
 #include "GpsRoute.h"
-#include "PrintWnd.h"
 #include "QtTestSupport.h"
 #include "ScreenInput.h"
 #include "TressloDlg.h"
@@ -462,15 +460,6 @@ void InSheet(const std::function<void(CDlgGetPicture*)>& work) {
 
 QString OutFile(const char* name) {
     return QDir(QString::fromStdString(g_rig->out)).filePath(QString::fromUtf8(name));
-}
-
-// Prints the open sheet's two pages to `pdf` with its notes' Print button, through the print
-// dialog (its screenshot kept as `shot`).
-void PrintToPdf(CDlgGetPicture* sheet, const QString& pdf, const QString& shot) {
-    QFile::remove(pdf);
-    ASSERT_TRUE(PrintToPdfFile(sheet->Notes()->PrintButton(), pdf, shot, kInSheetMs));
-    EXPECT_TRUE(
-        Wait([&] { return QFileInfo(pdf).size() > 0 && !sheet->PrintWindow()->IsPrinting(); }));
 }
 
 // The sheet's map on the screen once it is loaded and stands still (null when it never does).
@@ -1450,7 +1439,7 @@ void SheetRows(std::vector<Row>* rows) {
                  EXPECT_TRUE(WaitForScreen("PrintNotes_Pdf_typed", [&](const QImage& screen) {
                      return Painted(screen, sheet->Notes());
                  }));
-                 PrintToPdf(sheet, pdf, QStringLiteral("PrintNotes_Pdf_dialog"));
+                 EXPECT_TRUE(PrintSheetToPdf(sheet, pdf, QStringLiteral("PrintNotes_Pdf_dialog")));
              });
              EXPECT_TRUE(programtest::ToolOutput(QStringLiteral("pdfinfo"), {pdf})
                              .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
@@ -1490,7 +1479,8 @@ void SheetRows(std::vector<Row>* rows) {
                  ASSERT_EQ(sheet->GetPictureCount(), kWindows);
                  map = StandingMap(sheet);
                  ASSERT_FALSE(map.isNull()) << "the map does not stand still";
-                 PrintToPdf(sheet, pdf, QStringLiteral("PrintSheet_FirstPage_dialog"));
+                 ASSERT_TRUE(
+                     PrintSheetToPdf(sheet, pdf, QStringLiteral("PrintSheet_FirstPage_dialog")));
              });
              const QImage page = FirstPage(pdf, 200);
              ASSERT_FALSE(page.isNull())

@@ -630,6 +630,18 @@ bool PrintToPdfFile(QWidget* button, const QString& pdf, const QString& shot, in
     return opened && closed;
 }
 
+bool PrintSheetToPdf(CDlgGetPicture* sheet, const QString& pdf, const QString& shot) {
+    QFile::remove(pdf);
+    // The print dialog's waits end well before a stuck dialog's guard closes it.
+    constexpr int kInDialogMs = 20000;
+    if (!PrintToPdfFile(sheet->Notes()->PrintButton(), pdf, shot, kInDialogMs))
+        return false;
+    const bool printed =
+        Wait([&] { return QFileInfo(pdf).size() > 0 && !sheet->PrintWindow()->IsPrinting(); });
+    EXPECT_TRUE(printed) << "no whole " << pdf.toStdString() << " was printed";
+    return printed;
+}
+
 double MeasuredRate() {
     // A stretch of two seconds of the wall clock, within one recording and with the clock
     // running (it stands while the channels get ready after a change of speed).

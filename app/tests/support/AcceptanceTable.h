@@ -41,6 +41,7 @@ class CTressloDlg;
 class QTreeWidget;
 class QWidget;
 
+class CDlgGetPicture;
 class QPrintDialog;
 
 namespace acceptance {
@@ -227,6 +228,9 @@ void TypePrintFile(QPrintDialog* dialog, const QString& pdf, int ms);
 // PDF file printer is chosen, `pdf` typed as its file (the dialog kept as screenshot `shot`)
 // and Print pressed. False when no print dialog opened or it stayed open.
 bool PrintToPdfFile(QWidget* button, const QString& pdf, const QString& shot, int ms);
+// The open picture sheet's pages printed to `pdf` with its notes' Print button, through the print
+// dialog (its screenshot kept as `shot`): true once the file is there and the print has ended.
+bool PrintSheetToPdf(CDlgGetPicture* sheet, const QString& pdf, const QString& shot);
 
 // The rate the engine plays at: its play clock's advance against the wall clock over a stretch
 // of play within one recording (0 when play did not run long enough to tell).

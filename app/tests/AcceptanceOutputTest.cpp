@@ -311,27 +311,6 @@ struct PrintRun {
     std::vector<Shown> dialogBoxes;
 };
 
-// The print dialog's printer becomes the first whose name holds `printer` (the PDF file
-// printer for "PDF"), chosen in its printer list with the mouse when another is shown.
-void ChoosePrinter(QPrintDialog* dialog, const QString& printer) {
-    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-    ASSERT_NE(printers, nullptr) << "the print dialog has no printer list";
-    int chosen = -1;
-    for (int i = printers->count() - 1; i >= 0; --i) {
-        if (printers->itemText(i).contains(printer))
-            chosen = i;
-    }
-    ASSERT_GE(chosen, 0) << "the print dialog does not offer " << printer.toStdString();
-    if (printers->currentIndex() == chosen)
-        return;
-    testsupport::ScreenClick(printers);
-    QAbstractItemView* list = printers->view();
-    ASSERT_TRUE(Wait([&] { return list->isVisible(); }, kInDialogMs));
-    testsupport::ScreenClick(list->viewport(),
-                             list->visualRect(list->model()->index(chosen, 0)).center());
-    EXPECT_TRUE(Wait([&] { return printers->currentIndex() == chosen; }, kInDialogMs));
-}
-
 // The operator prints the paused pictures' sheet with its notes: Print on the notes window,
 // then in the print dialog the printer chosen (the PDF file printer when `printer` is empty,
 // `pdf` typed as its file) and Print pressed. A box of the print dialog's own about the name is
@@ -349,16 +328,9 @@ void PrintSheet(const QString& shot, const QString& printer, const QString& pdf,
         programtest::WhenShown<QPrintDialog> printing([&](QPrintDialog* dialog) {
             run->dialogOpened = true;
             QPointer<QPrintDialog> held(dialog);
-            ChoosePrinter(dialog, printer.isEmpty() ? QStringLiteral("PDF") : printer);
-            if (printer.isEmpty()) {
-                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-                ASSERT_NE(name, nullptr) << "the print dialog has no file name";
-                testsupport::ScreenClick(name);
-                testsupport::ScreenKey(Qt::Key_A, Qt::ControlModifier);
-                testsupport::ScreenType(pdf);
-                EXPECT_TRUE(Wait([&] { return name->text() == pdf; }, kInDialogMs))
-                    << name->text().toStdString();
-            }
+            ChoosePrinter(dialog, printer.isEmpty() ? QStringLiteral("PDF") : printer, kInDialogMs);
+            if (printer.isEmpty())
+                TypePrintFile(dialog, pdf, kInDialogMs);
             EXPECT_TRUE(WaitForScreen(
                 shot + QStringLiteral("_dialog"),
                 [&](const QImage& screen) { return Painted(screen, dialog); }, kInDialogMs));

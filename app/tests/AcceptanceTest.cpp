@@ -17,7 +17,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QPrinter>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
@@ -61,7 +60,6 @@
 #include "DlgVideo.h"
 #include "GPSExport.h"
 #include "IniFile.h"
-#include "PrintWnd.h"
 #include "ProcessWatch.h"
 #include "QtTestSupport.h"
 #include "RunningProgram.h"
@@ -1252,11 +1250,6 @@ void DialogRows(std::vector<Row>* rows) {
                  return tags[0] >= 0 && tags[1] >= 0;
              }));
              ASSERT_NE(tags[0], tags[1]);
-             CPrintWnd::SetPrintDialogHandler([pdf](QPrinter* printer, QWidget*) {
-                 printer->setOutputFormat(QPrinter::PdfFormat);
-                 printer->setOutputFileName(pdf);
-                 return true;
-             });
              programtest::WhenShown<CDlgGetPicture> open([&](CDlgGetPicture* sheet) {
                  EXPECT_GE(sheet->GetPictureCount(), 1);
                  EXPECT_TRUE(WaitForScreen("PictureSheet_open", [&](const QImage& screen) {
@@ -1273,15 +1266,12 @@ void DialogRows(std::vector<Row>* rows) {
                  EXPECT_TRUE(Wait([&] { return QFileInfo(saved).size() > 0; }));
                  EXPECT_EQ(ReadMarks(QImage(saved)).tag, tags[1])
                      << "the picture saved is not the second window's (" << tags[1] << ")";
-                 Click(sheet->Notes()->PrintButton());
-                 EXPECT_TRUE(Wait([&] {
-                     return QFileInfo(pdf).size() > 0 && !sheet->PrintWindow()->IsPrinting();
-                 }));
+                 EXPECT_TRUE(
+                     PrintSheetToPdf(sheet, pdf, QStringLiteral("PictureSheet_print_dialog")));
                  Dismiss(sheet);
              });
              Click(Bar(CDlgCtrlBar::IDC_BTN_REPORT));
              EXPECT_TRUE(open.Wait(kRowWaitMs));
-             CPrintWnd::SetPrintDialogHandler({});
              EXPECT_TRUE(programtest::ToolOutput(QStringLiteral("pdfinfo"), {pdf})
                              .contains(QStringLiteral("Pages:")));
              EXPECT_EQ(

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
@@ -38,7 +37,7 @@
 #include "DrawTimeScale.h"
 #include "FolderSearch.h"
 #include "GpsRoute.h"
-#include "PrintWnd.h"
+#include "QtTestSupport.h"
 #include "ScreenInput.h"
 #include "TressloDlg.h"
 #include "WndChannelRecord.h"
@@ -463,18 +462,140 @@ QString OutFile(const char* name) {
     return QDir(QString::fromStdString(g_rig->out)).filePath(QString::fromUtf8(name));
 }
 
-// Prints the open sheet's two pages to `pdf` with its notes' Print button.
-void PrintToPdf(CDlgGetPicture* sheet, const QString& pdf) {
-    QFile::remove(pdf);
-    CPrintWnd::SetPrintDialogHandler([pdf](QPrinter* printer, QWidget*) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        return true;
-    });
-    Click(sheet->Notes()->PrintButton());
-    EXPECT_TRUE(
-        Wait([&] { return QFileInfo(pdf).size() > 0 && !sheet->PrintWindow()->IsPrinting(); }));
-    CPrintWnd::SetPrintDialogHandler({});
+// The sheet's map on the screen once it is loaded and stands still (null when it never does).
+QImage StandingMap(CDlgGetPicture* sheet) {
+    QWidget* host = sheet->MapHost();
+    QImage map;
+    const bool standing = Wait(
+        [&] {
+            const QImage first = AreaOf(ScreenNow(), host);
+            QTest::qWait(kRedrawMs);
+            map = AreaOf(ScreenNow(), host);
+            return !first.isNull() && SameShare(first, map) > 0.99 && sheet->Map().Handle() != 0;
+        },
+        kInSheetMs);
+    return standing ? map : QImage();
+}
+
+// The first page of a PDF file as pdftoppm renders it at `dpi`, grey; null when it cannot.
+QImage FirstPage(const QString& pdf, int dpi) {
+    const QString prefix = pdf + QStringLiteral("-page1");
+    QFile::remove(prefix + QStringLiteral(".png"));
+    programtest::ToolOutput(QStringLiteral("pdftoppm"),
+                            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                             QStringLiteral("1"), QStringLiteral("-r"), QString::number(dpi),
+                             QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
+// Runs of `ink` (a share of ink per line) above `least`, joined over gaps of at most `join`
+// lines: each run as [first, last].
+std::vector<std::pair<int, int>> InkRuns(const std::vector<double>& ink, double least, int join) {
+    std::vector<std::pair<int, int>> runs;
+    for (int i = 0; i < int(ink.size()); ++i) {
+        if (ink[size_t(i)] <= least)
+            continue;
+        if (!runs.empty() && i - runs.back().second - 1 <= join)
+            runs.back().second = i;
+        else
+            runs.push_back({i, i});
+    }
+    return runs;
+}
+
+// The share of ink (anything but the paper's white) in each row (`rows`) or column of `area` of a
+// page.
+std::vector<double> InkShares(const QImage& page, const QRect& area, bool rows) {
+    std::vector<double> out(size_t(rows ? area.height() : area.width()));
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(page.pixel(x, y)) < 250)
+                out[size_t(rows ? y - area.top() : x - area.left())] += 1;
+    for (double& share : out)
+        share /= rows ? area.width() : area.height();
+    return out;
+}
+
+// The printed sheet page as a reader finds it: the grid of pictures (the first block of ink
+// across the page below the title and texts), each picture's cell in it, and the map (the
+// block below the grid).
+struct SheetPage {
+    QRect grid;
+    std::vector<QRect> cells;  // row by row
+    QRect map;
+};
+
+SheetPage ReadSheetPage(const QImage& page, int rows, int columns) {
+    SheetPage read;
+    const int minTall = page.height() / 20;
+    std::vector<QRect> blocks;
+    for (const auto& [top, bottom] : InkRuns(InkShares(page, page.rect(), true), 0.3, 8)) {
+        if (bottom - top < minTall)
+            continue;
+        const QRect band(0, top, page.width(), bottom - top + 1);
+        const auto across = InkRuns(InkShares(page, band, false), 0.5, 8);
+        if (across.empty())
+            continue;
+        blocks.push_back(
+            QRect(QPoint(across.front().first, top), QPoint(across.back().second, bottom)));
+    }
+    if (blocks.empty())
+        return read;
+    read.grid = blocks[0];
+    if (blocks.size() > 1)
+        read.map = blocks[1];
+    // The cells: the grid's rows and columns of ink between its thin white gaps.
+    const auto gridRows = InkRuns(InkShares(page, read.grid, true), 0.5, 0);
+    const auto gridColumns = InkRuns(InkShares(page, read.grid, false), 0.5, 0);
+    if (int(gridRows.size()) != rows || int(gridColumns.size()) != columns)
+        return read;
+    for (const auto& [top, bottom] : gridRows)
+        for (const auto& [left, right] : gridColumns)
+            read.cells.push_back(QRect(QPoint(read.grid.left() + left, read.grid.top() + top),
+                                       QPoint(read.grid.left() + right, read.grid.top() + bottom)));
+    return read;
+}
+
+// How alike two pictures are in their shapes: the correlation of their greys (-1 to 1), both
+// brought to one small size, so that lines and texts at the same places count and a plain area
+// or one with its lines elsewhere does not.
+double Likeness(const QImage& a, const QImage& b) {
+    if (a.isNull() || b.isNull())
+        return 0;
+    const QSize small(160, 96);
+    const QImage x = a.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_Grayscale8);
+    const QImage y = b.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_Grayscale8);
+    const double n = double(small.width()) * small.height();
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int r = 0; r < small.height(); ++r)
+        for (int c = 0; c < small.width(); ++c) {
+            const double u = x.constScanLine(r)[c];
+            const double v = y.constScanLine(r)[c];
+            sx += u;
+            sy += v;
+            sxx += u * u;
+            syy += v * v;
+            sxy += u * v;
+        }
+    const double spread = std::sqrt((sxx - sx * sx / n) * (syy - sy * sy / n));
+    return spread > 0 ? (sxy - sx * sy / n) / spread : 0;
+}
+
+// The spread of a picture's greys (their standard deviation): 0 for a plain area.
+double GreySpread(const QImage& picture) {
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    double squares = 0;
+    for (int r = 0; r < grey.height(); ++r)
+        for (int c = 0; c < grey.width(); ++c) {
+            const double v = grey.constScanLine(r)[c];
+            sum += v;
+            squares += v * v;
+        }
+    const double n = std::max(1, grey.width() * grey.height());
+    return std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
 }
 
 void ChannelMenuRows(std::vector<Row>* rows) {
@@ -1273,17 +1394,8 @@ void SheetRows(std::vector<Row>* rows) {
                  QWidget* map = host->childAt(host->rect().center());
                  ASSERT_NE(map, nullptr) << "no map in the sheet";
                  // The map as the sheet opens it: centred on the pictures' place, standing.
-                 QImage centred;
-                 ASSERT_TRUE(Wait(
-                     [&] {
-                         const QImage first = AreaOf(ScreenNow(), host);
-                         QTest::qWait(kRedrawMs);
-                         centred = AreaOf(ScreenNow(), host);
-                         return !first.isNull() && SameShare(first, centred) > 0.99 &&
-                                sheet->Map().Handle() != 0;
-                     },
-                     kInSheetMs))
-                     << "the map does not stand still";
+                 const QImage centred = StandingMap(sheet);
+                 ASSERT_FALSE(centred.isNull()) << "the map does not stand still";
                  const QPoint from = map->mapFrom(host, host->rect().center());
                  const QPoint to = from - QPoint(map->width() / 4, 0);
                  testsupport::ScreenDrag(map, from, to);
@@ -1327,7 +1439,7 @@ void SheetRows(std::vector<Row>* rows) {
                  EXPECT_TRUE(WaitForScreen("PrintNotes_Pdf_typed", [&](const QImage& screen) {
                      return Painted(screen, sheet->Notes());
                  }));
-                 PrintToPdf(sheet, pdf);
+                 EXPECT_TRUE(PrintSheetToPdf(sheet, pdf, QStringLiteral("PrintNotes_Pdf_dialog")));
              });
              EXPECT_TRUE(programtest::ToolOutput(QStringLiteral("pdfinfo"), {pdf})
                              .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
@@ -1344,6 +1456,51 @@ void SheetRows(std::vector<Row>* rows) {
                  {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                   QStringLiteral("1"), pdf, QStringLiteral("-")});
              EXPECT_FALSE(first.contains(QStringLiteral("Brake test"))) << first.toStdString();
+         }});
+    rows->push_back(
+        {"PrintSheet_FirstPage",
+         "the sheet printed through the print dialog to a PDF file: its first page shows each "
+         "window's picture (its frame and channel) in that window's cell, and below them the map "
+         "as the sheet shows it",
+         [] {
+             if (programtest::ToolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-v")})
+                     .isNull() &&
+                 !QFileInfo::exists(QStringLiteral("/usr/bin/pdftoppm")))
+                 GTEST_SKIP() << "pdftoppm is not installed";
+             const QImage held = HoldPictures();
+             std::array<PictureMarks, kWindows> shown;
+             for (int w = 0; w < kWindows; ++w) {
+                 shown[size_t(w)] = ReadMarks(PictureIn(held, w));
+                 ASSERT_GE(shown[size_t(w)].tag, 0) << "window " << w;
+             }
+             const QString pdf = OutFile("sheet_first_page.pdf");
+             QImage map;
+             InSheet([&](CDlgGetPicture* sheet) {
+                 ASSERT_EQ(sheet->GetPictureCount(), kWindows);
+                 map = StandingMap(sheet);
+                 ASSERT_FALSE(map.isNull()) << "the map does not stand still";
+                 ASSERT_TRUE(
+                     PrintSheetToPdf(sheet, pdf, QStringLiteral("PrintSheet_FirstPage_dialog")));
+             });
+             const QImage page = FirstPage(pdf, 200);
+             ASSERT_FALSE(page.isNull())
+                 << "pdftoppm renders no first page of " << pdf.toStdString();
+             EXPECT_FALSE(testsupport::SaveTestShot(
+                              page, QStringLiteral("acceptance/PrintSheet_FirstPage_page"))
+                              .isEmpty());
+             const SheetPage read = ReadSheetPage(page, 3, 3);
+             ASSERT_EQ(read.cells.size(), size_t(kWindows))
+                 << "no 3 x 3 grid of pictures on the page (grid " << read.grid.width() << " x "
+                 << read.grid.height() << ")";
+             for (int w = 0; w < kWindows; ++w) {
+                 const PictureMarks printed = ReadMarks(page.copy(read.cells[size_t(w)]));
+                 EXPECT_EQ(printed.tag, shown[size_t(w)].tag) << "cell " << w;
+                 EXPECT_EQ(printed.frame, shown[size_t(w)].frame) << "cell " << w;
+             }
+             ASSERT_FALSE(read.map.isEmpty()) << "no map below the pictures";
+             const QImage printedMap = page.copy(read.map);
+             EXPECT_GT(GreySpread(printedMap), 3.0) << "the map is plain";
+             EXPECT_GT(Likeness(printedMap, map), 0.8) << "the map is not the sheet's";
          }});
     rows->push_back(
         {"PrintNotes_Close_ClosesSheet",

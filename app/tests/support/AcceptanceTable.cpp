@@ -8,9 +8,11 @@
 #include <sched.h>
 #include <sys/mount.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,8 +20,10 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QRegion>
 #include <QScreen>
@@ -574,6 +578,68 @@ bool WaitForScreen(const QString& shot, const std::function<bool(const QImage&)>
     EXPECT_FALSE(
         testsupport::SaveTestShot(screen, QStringLiteral("acceptance/%1").arg(shot)).isEmpty());
     return seen;
+}
+
+void ChoosePrinter(QPrintDialog* dialog, const QString& printer, int ms) {
+    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+    ASSERT_NE(printers, nullptr) << "the print dialog has no printer list";
+    int chosen = -1;
+    for (int i = printers->count() - 1; i >= 0; --i) {
+        if (printers->itemText(i).contains(printer))
+            chosen = i;
+    }
+    ASSERT_GE(chosen, 0) << "the print dialog does not offer " << printer.toStdString();
+    if (printers->currentIndex() == chosen)
+        return;
+    testsupport::ScreenClick(printers);
+    QAbstractItemView* list = printers->view();
+    ASSERT_TRUE(Wait([&] { return list->isVisible(); }, ms));
+    testsupport::ScreenClick(list->viewport(),
+                             list->visualRect(list->model()->index(chosen, 0)).center());
+    EXPECT_TRUE(Wait([&] { return printers->currentIndex() == chosen; }, ms));
+}
+
+void TypePrintFile(QPrintDialog* dialog, const QString& pdf, int ms) {
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    ASSERT_NE(name, nullptr) << "the print dialog has no file name";
+    testsupport::ScreenClick(name);
+    testsupport::ScreenKey(Qt::Key_A, Qt::ControlModifier);
+    testsupport::ScreenType(pdf);
+    EXPECT_TRUE(Wait([&] { return name->text() == pdf; }, ms)) << name->text().toStdString();
+}
+
+bool PrintToPdfFile(QWidget* button, const QString& pdf, const QString& shot, int ms) {
+    bool closed = false;
+    programtest::WhenShown<QPrintDialog> printing([&](QPrintDialog* dialog) {
+        QPointer<QPrintDialog> held(dialog);
+        ChoosePrinter(dialog, QStringLiteral("PDF"), ms);
+        TypePrintFile(dialog, pdf, ms);
+        EXPECT_TRUE(WaitForScreen(
+            shot, [&](const QImage& screen) { return Painted(screen, dialog); }, ms));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        testsupport::ScreenClick(buttons->button(QDialogButtonBox::Ok));
+        closed = Wait([&] { return !held || !held->isVisible(); }, ms);
+        if (!closed && held)
+            testsupport::ScreenClick(buttons->button(QDialogButtonBox::Cancel));
+    });
+    testsupport::ScreenClick(button);
+    const bool opened = printing.Wait(ms);
+    EXPECT_TRUE(opened) << "no print dialog opened";
+    EXPECT_TRUE(closed) << "the print dialog stayed open";
+    return opened && closed;
+}
+
+bool PrintSheetToPdf(CDlgGetPicture* sheet, const QString& pdf, const QString& shot) {
+    QFile::remove(pdf);
+    // The print dialog's waits end well before a stuck dialog's guard closes it.
+    constexpr int kInDialogMs = 20000;
+    if (!PrintToPdfFile(sheet->Notes()->PrintButton(), pdf, shot, kInDialogMs))
+        return false;
+    const bool printed =
+        Wait([&] { return QFileInfo(pdf).size() > 0 && !sheet->PrintWindow()->IsPrinting(); });
+    EXPECT_TRUE(printed) << "no whole " << pdf.toStdString() << " was printed";
+    return printed;
 }
 
 double MeasuredRate() {

@@ -41,6 +41,9 @@ class CTressloDlg;
 class QTreeWidget;
 class QWidget;
 
+class CDlgGetPicture;
+class QPrintDialog;
+
 namespace acceptance {
 
 using programtest::Click;
@@ -213,6 +216,21 @@ bool Viewable(QWidget* window, QRect* place = nullptr);
 // acceptance/<shot>.png (the last one looked at when it never did); false on time-out.
 bool WaitForScreen(const QString& shot, const std::function<bool(const QImage&)>& shows,
                    int ms = kRowWaitMs);
+
+// ---- printing through the print dialog ---------------------------------------------------------
+
+// The print dialog's printer becomes the first whose name holds `printer` (the PDF file printer
+// for "PDF"), chosen in its printer list with the mouse when another is shown.
+void ChoosePrinter(QPrintDialog* dialog, const QString& printer, int ms);
+// The print dialog's file name becomes `pdf`, typed over what the field held.
+void TypePrintFile(QPrintDialog* dialog, const QString& pdf, int ms);
+// The operator prints with `button` to the PDF file `pdf`: in the print dialog that opens, the
+// PDF file printer is chosen, `pdf` typed as its file (the dialog kept as screenshot `shot`)
+// and Print pressed. False when no print dialog opened or it stayed open.
+bool PrintToPdfFile(QWidget* button, const QString& pdf, const QString& shot, int ms);
+// The open picture sheet's pages printed to `pdf` with its notes' Print button, through the print
+// dialog (its screenshot kept as `shot`): true once the file is there and the print has ended.
+bool PrintSheetToPdf(CDlgGetPicture* sheet, const QString& pdf, const QString& shot);
 
 // The rate the engine plays at: its play clock's advance against the wall clock over a stretch
 // of play within one recording (0 when play did not run long enough to tell).

@@ -1,5 +1,6 @@
 #include "AsfProbe.h"
 
+#include <cstddef>
 #include <sstream>
 
 extern "C" {
@@ -158,6 +159,42 @@ std::vector<std::string> VideoPacketMd5(const std::string& path) {
         out.push_back(start == std::string::npos ? "" : md5.substr(start));
     }
     return out;
+}
+
+std::vector<std::vector<uint8_t>> VideoLuma(const std::string& path, int width, int height,
+                                            std::string* error) {
+    std::vector<std::vector<uint8_t>> out;
+    testsupport::ProgramResult run;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width <= 0 || height <= 0) {
+        *error = "no picture size";
+        return out;
+    }
+    if (!testsupport::RunProgram(
+            {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode",
+             "passthrough", "-s", size, "-pix_fmt", "gray", "-f", "rawvideo", "-"},
+            &run) ||
+        run.exitCode != 0) {
+        *error = "ffmpeg failed: " + run.err;
+        return out;
+    }
+    const size_t plane = size_t(width) * size_t(height);
+    for (size_t at = 0; at + plane <= run.out.size(); at += plane)
+        out.emplace_back(run.out.begin() + static_cast<std::ptrdiff_t>(at),
+                         run.out.begin() + static_cast<std::ptrdiff_t>(at + plane));
+    return out;
+}
+
+std::string DataBytes(const std::string& path, std::string* error) {
+    testsupport::ProgramResult run;
+    if (!testsupport::RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:d:0",
+                                  "-c", "copy", "-f", "data", "-"},
+                                 &run) ||
+        run.exitCode != 0) {
+        *error = "ffmpeg failed: " + run.err;
+        return {};
+    }
+    return run.out;
 }
 
 std::string Md5Hex(const void* data, size_t size) {

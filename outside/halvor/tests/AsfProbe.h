@@ -41,5 +41,12 @@ std::string DecodeErrors(const std::string& path, const std::string& seek = "");
 // MD5 (hex) of every packet of the first video stream, copied out unchanged.
 std::vector<std::string> VideoPacketMd5(const std::string& path);
 std::string Md5Hex(const void* data, size_t size);
+// The pictures of the first video stream as ffmpeg decodes them, in play order: each the luma
+// plane of a width x height picture, row after row (ffmpeg scales a picture of another size).
+// Empty, with `error` set, when ffmpeg fails.
+std::vector<std::vector<uint8_t>> VideoLuma(const std::string& path, int width, int height,
+                                            std::string* error);
+// The packets of the first data stream, one after another, as ffmpeg copies them out.
+std::string DataBytes(const std::string& path, std::string* error);
 
 }  // namespace asfprobe

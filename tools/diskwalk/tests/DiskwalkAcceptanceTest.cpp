@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,6 +38,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -61,6 +63,7 @@
 #include "RowWatchdog.h"
 #include "ScreenInput.h"
 #include "SmallDisk.h"
+#include "SyntheticPicture.h"
 #include "TestSupport.h"
 // Last: Xlib's macros would clash with the names above.
 #include "XWindowDriver.h"
@@ -94,7 +97,8 @@ struct Table {
     std::string partless;  // a disk without media part
     std::string damaged;   // a recording whose second frame is damaged
     std::vector<uint8_t> normalBytes;
-    uint64_t mediaHeader = 0;  // the media part header's offset in the image
+    mkdisk::DiskPlan normalPlan;  // what the image holds, frame by frame
+    uint64_t mediaHeader = 0;     // the media part header's offset in the image
     std::deque<int> answers;
     std::vector<Box> boxes;
     // Runs just before the next box is answered (a row that must let go of the export first).
@@ -427,6 +431,113 @@ uint32_t Le32(const std::vector<uint8_t>& b, uint64_t at) {
     return at + 4 <= b.size() ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 |
                                     uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24
                               : 0;
+}
+
+// The recording of `channel` starting at `start` as the image holds it.
+const mkdisk::PlannedRecording* OnDisk(uint32_t channel, uint32_t start) {
+    for (const mkdisk::PlannedUnit& unit : g_table->normalPlan.units)
+        for (const mkdisk::PlannedRecording& rec : unit.recordings)
+            if (rec.channel == channel && rec.start == start)
+                return &rec;
+    return nullptr;
+}
+
+// "YYYY-MM-DD hh:mm:ss" of a time in seconds since 1970.
+std::string DateText(uint64_t seconds) {
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(qint64(seconds), QTimeZone::utc());
+    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString();
+}
+
+// The date and time a 68-byte status record carries (its last position report's).
+std::string RecordDate(const std::string& record) {
+    if (record.size() < 67)
+        return "";
+    auto byte = [&](size_t at) { return int(uint8_t(record[at])); };
+    char text[32];
+    snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", byte(60) | byte(61) << 8, byte(62),
+             byte(63), byte(64), byte(65), byte(66));
+    return text;
+}
+
+// The exported file holds the recording `rec` as the disk holds it, and nothing else: its
+// pictures, decoded, are the recording's frames from its first key frame to its last frame, in
+// order, each tagged with the recording's channel; each picture is stamped with its recorded
+// time from that key frame, so the file plays as long as the span the entry names; its status
+// records are dated from the recording's first position report to its last.
+void ExpectHoldsTheRecording(const std::string& path, const mkdisk::PlannedRecording& rec) {
+    ASSERT_NE(0u, rec.frames.size());
+    // What the disk holds: the video frames from the first key frame, and the times of its
+    // position reports (the information frames of sub-type 0).
+    std::vector<int64_t> stamps;
+    std::vector<uint64_t> reports;
+    uint64_t first = 0;
+    for (const mkdisk::PlannedFrame& f : rec.frames) {
+        if (f.type == 1 && first == 0)
+            first = f.timeUs;
+        if (first == 0)
+            continue;
+        if (f.type <= 2)
+            stamps.push_back(int64_t(f.timeUs - first) / 1000);
+        if (f.type == 5 && f.data.size() >= 4 && f.data[0] == 0)
+            reports.push_back(f.timeUs / 1000000);
+    }
+    ASSERT_GE(stamps.size(), 2u);
+    ASSERT_FALSE(reports.empty());
+    const int64_t period = stamps[1] - stamps[0];
+    // The span the entry names, as the operator asked for it.
+    ASSERT_EQ(int64_t(rec.end - rec.start) * 1000, stamps.back() + period)
+        << "the test recording fills its span";
+
+    asfprobe::Report r = asfprobe::Probe(path);
+    ASSERT_TRUE(r.ok) << r.error;
+    const asfprobe::Stream* video = r.ByType("video");
+    ASSERT_NE(nullptr, video);
+    std::vector<int64_t> shown;
+    for (const asfprobe::Packet& p : r.PacketsOf("video"))
+        shown.push_back(p.ptsMs);
+    EXPECT_EQ(stamps, shown) << "the pictures' times in the file";
+    if (!shown.empty()) {
+        EXPECT_EQ(int64_t(rec.end - rec.start) * 1000, shown.back() + period)
+            << "the file plays for " << shown.back() + period << " ms";
+    }
+
+    std::string error;
+    const auto pictures = asfprobe::VideoLuma(path, video->width, video->height, &error);
+    ASSERT_EQ(stamps.size(), pictures.size()) << error;
+    std::vector<int> numbers, tags;
+    for (const std::vector<uint8_t>& luma : pictures) {
+        int tag = -1;
+        numbers.push_back(SyntheticPicture::ReadFrameNumber(luma.data(), video->width, video->width,
+                                                            video->height, &tag));
+        tags.push_back(tag);
+    }
+    std::vector<int> wantNumbers(stamps.size());
+    for (size_t i = 0; i < stamps.size(); ++i)
+        wantNumbers[i] = int((first / 1000 + uint64_t(stamps[i]) - uint64_t(rec.start) * 1000) /
+                             uint64_t(period));
+    EXPECT_EQ(wantNumbers, numbers) << "the pictures' frame numbers";
+    EXPECT_EQ(std::vector<int>(stamps.size(), int(rec.channel % 16)), tags)
+        << "the pictures' channel tags";
+    if (!numbers.empty()) {
+        EXPECT_EQ(0, numbers.front()) << "the first picture";
+        EXPECT_EQ(int(rec.end - rec.start) * 1000 / period - 1, numbers.back())
+            << "the last picture";
+    }
+
+    // The status records: 24 bytes for a sub-type 1 report, else 68, dated.
+    const std::string status = asfprobe::DataBytes(path, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    std::vector<std::string> dates;
+    size_t at = 0;
+    for (const asfprobe::Packet& p : r.PacketsOf("data")) {
+        if (p.size == 68 && at + 68 <= status.size())
+            dates.push_back(RecordDate(status.substr(at, 68)));
+        at += size_t(p.size);
+    }
+    EXPECT_EQ(status.size(), at);
+    ASSERT_FALSE(dates.empty());
+    EXPECT_EQ(DateText(reports.front()), dates.front()) << "the first status record's date";
+    EXPECT_EQ(DateText(reports.back()), dates.back()) << "the last status record's date";
 }
 
 // ---- holding the export and the search where a row looks at them
@@ -858,6 +969,29 @@ std::vector<Row> TableRows() {
              EXPECT_NE(std::string::npos, log.find("] End Export\n"));
              EXPECT_TRUE(WindowShown(QStringLiteral("exported")));
          }},
+        {"Export_ARecording_HoldsItsSpanAndPictures",
+         "the one recording ticked (channel 3, 08:15:42~08:15:44) becomes one ASF file: its "
+         "pictures are that recording's frames from the first to the last, tagged channel 3, at "
+         "their recorded times, two seconds in all; its status records are dated from "
+         "2024-05-02 08:15:42",
+         [] {
+             SearchByTime();
+             QTreeWidgetItem* day = Entry("2024-05-02");
+             ListUnder(day);
+             QTreeWidgetItem* item = Entry("T081542000300.asf", day);
+             ASSERT_NE(nullptr, item);
+             EXPECT_EQ(0u,
+                       item->text(0).toStdString().find("T081542000300.asf    08:15:42~08:15:44"));
+             ClickTick(item);
+             ExpectTicksShown(QStringLiteral("ticked"), day, "x..", "-");
+             Export();
+             ExpectAsfFiles(kDayFolder, {"T081542000300.asf"});
+             const mkdisk::PlannedRecording* rec =
+                 OnDisk(3, mkdisk::Seconds(2024, 5, 2, 8, 15, 42));
+             ASSERT_NE(nullptr, rec);
+             ExpectHoldsTheRecording(std::string(kDayFolder) + "/T081542000300.asf", *rec);
+             EXPECT_TRUE(WindowShown(QStringLiteral("exported")));
+         }},
         {"Tick_AListedDay_TicksItsRecordings",
          "ticking the day ticks its three recordings; unticking one leaves the day partly "
          "ticked and the export writes the other two",
@@ -1256,7 +1390,8 @@ int main(int argc, char** argv) {
     table.partless = dir.file("partless.img");
     table.damaged = dir.file("damaged.img");
     std::string error;
-    const mkdisk::DiskImageFile normal = mkdisk::WriteDisk(mkdisk::NormalPlan(&error));
+    table.normalPlan = mkdisk::NormalPlan(&error);
+    const mkdisk::DiskImageFile normal = mkdisk::WriteDisk(table.normalPlan);
     table.normalBytes = normal.bytes;
     table.mediaHeader = normal.OffsetOf("unit count") - 12;
     mkdisk::DiskPlan other;

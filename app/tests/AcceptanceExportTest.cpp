@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@
 #include "RecordingBlocks.h"
 #include "RunningProgram.h"
 #include "ScreenInput.h"
+#include "ShellFunctions.h"
 #include "SlowCard.h"
 #include "TressloDlg.h"
 #include "WndPopoTitle.h"
@@ -475,6 +477,219 @@ void CloseEndRows(std::vector<Row>* rows) {
          }});
 }
 
+// ---- a packet-container recording: each channel in a main and a sub-stream ---------------
+
+// The main stream's picture size; mkrec writes every sub-stream at 176x144.
+constexpr int kMainWidth = 352;
+constexpr int kMainHeight = 288;
+const QString kMainSize = QStringLiteral("352 X 288");
+const QString kSubSize = QStringLiteral("176 X 144");
+
+// A recorder card of one packet-container recording of four channels, 20 s at 10 pictures a
+// second, written on first use (empty when it could not be).
+const std::string& ContainerTree() {
+    static const std::string folder = [] {
+        const std::string path =
+            QDir::cleanPath(QString::fromStdString(g_rig->home + "/container")).toStdString();
+        std::string error;
+        if (!programtest::MakeTree(
+                {"--format",     "larch_birch",
+                 "--channels",   "4",
+                 "--days",       "1",
+                 "--first-day",  "2023-09-04",
+                 "--recordings", "1",
+                 "--alarms",     "0",
+                 "--length",     std::to_string(kRecordingSeconds),
+                 "--fps",        std::to_string(kFps),
+                 "--size",       std::to_string(kMainWidth) + "x" + std::to_string(kMainHeight),
+                 "--audio",      "none",
+                 "--out",        path},
+                &error)) {
+            ADD_FAILURE() << "mkrec failed: " << error;
+            return std::string();
+        }
+        return path;
+    }();
+    return folder;
+}
+
+// The container's recording is held for the row; the start tree is listed again at its end,
+// so the next row finds the program as it started.
+class OnContainer {
+public:
+    OnContainer() {
+        if (!ContainerTree().empty())
+            HoldFirstOf(ContainerTree());
+    }
+    ~OnContainer() { ListTree(g_rig->recorder); }
+    OnContainer(const OnContainer&) = delete;
+    OnContainer& operator=(const OnContainer&) = delete;
+};
+
+// The dialog's channel list shows `size` in one of its rows.
+bool ListShows(const QImage& screen, CDlgExportBase* dialog, const QString& size) {
+    QWidget* rows = dialog->List()->viewport();
+    return ShowsText(screen, rows, size, dialog->List()->font(),
+                     dialog->List()->palette().color(QPalette::Text));
+}
+
+// The dialog's list gives the main stream's size, and never the sub-stream's, on the screen.
+void ExpectListsMainSize(CDlgConvert* convert, const QString& shot) {
+    EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& screen) {
+        return Painted(screen, convert) && ListShows(screen, convert, kMainSize) &&
+               !ListShows(screen, convert, kSubSize);
+    })) << "the list does not give the main stream's size alone";
+}
+
+// The file is the main stream's size (`columns` of its pictures side by side).
+void ExpectMainSize(const QString& path, int columns) {
+    const readback::AviFacts facts = readback::ReadAviHeader(path);
+    EXPECT_TRUE(facts.valid) << path.toStdString();
+    EXPECT_EQ(facts.width, uint32_t(kMainWidth * columns)) << path.toStdString();
+    EXPECT_EQ(facts.height, uint32_t(kMainHeight)) << path.toStdString();
+}
+
+void ContainerRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Convert_PacketContainer_MainStream",
+         "a packet-container recording converts its channels' main streams, one by one and "
+         "tiled: the dialog lists 352 X 288 for them, and the files hold those pictures, each "
+         "channel's own and every one in order",
+         [] {
+             OnContainer on;
+             ASSERT_FALSE(ContainerTree().empty());
+             if (::testing::Test::HasFatalFailure())
+                 return;
+             CDlgConvert* convert = OpenConvertOnHeld();
+             ASSERT_NE(convert, nullptr);
+             ASSERT_EQ(convert->List()->topLevelItemCount(), 4);
+             const FileGroupCopy held = HeldRecording();
+             const QString base = BaseName(PathOf(held.group, 0));
+
+             // Channels 2 and 4 one by one.
+             const QString single = NewFolder(QStringLiteral("convert_container_single"));
+             BrowseTo(convert, single);
+             CheckOnly(convert->List(), {1, 3});
+             SetAllInOne(convert, false);
+             RunToEnd(convert, [&] { return convert->IsConverting(); });
+             ExpectListsMainSize(convert,
+                                 QStringLiteral("Convert_PacketContainer_MainStream_single"));
+             QStringList wanted{base + "_CH2.avi", base + "_CH4.avi"};
+             EXPECT_EQ(AviFiles(single).join(' ').toStdString(), wanted.join(' ').toStdString());
+             for (int slot : {1, 3}) {
+                 const QString path = QDir(single).filePath(
+                     base + QStringLiteral("_CH%1.avi").arg(held.group.channels[slot] + 1));
+                 ExpectMainSize(path, 1);
+                 ExpectChannelPictures(path, held.group.channels[slot], 0,
+                                       kRecordingSeconds * kFps);
+             }
+
+             // Channels 1 and 3 tiled into one file.
+             const QString tiled = NewFolder(QStringLiteral("convert_container_tiled"));
+             BrowseTo(convert, tiled);
+             CheckOnly(convert->List(), {0, 2});
+             SetAllInOne(convert, true);
+             RunToEnd(convert, [&] { return convert->IsConverting(); });
+             ExpectListsMainSize(convert,
+                                 QStringLiteral("Convert_PacketContainer_MainStream_tiled"));
+             const QStringList files = AviFiles(tiled);
+             ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+             const QString path = QDir(tiled).filePath(files.front());
+             ExpectMainSize(path, 2);
+             ExpectTiles(path, {held.group.channels[0], held.group.channels[2]}, 2, 1);
+             // The box is left as the next rows expect it.
+             SetAllInOne(convert, false);
+             CloseByTitle(convert);
+         }});
+}
+
+// ---- the span the dialogs give -------------------------------------------------------------
+
+// The recording held: the span the control bar shows for it, start and end, read on the
+// screen.
+bool BarShowsSpan(const QDateTime& start, const QDateTime& end) {
+    CDlgCtrlBar* bar = Video()->GetCtrlBar();
+    const QFont font = CreateUIFont(14, 400);
+    const QColor blue(50, 50, 255);
+    const QString span = start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss--")) +
+                         end.toString(QStringLiteral("HH:mm:ss"));
+    return WaitForScreen(QStringLiteral("Dialogs_SpanAsTheBar_bar"), [&](const QImage& screen) {
+        // A narrow bar leaves the date out.
+        return ShowsText(screen, bar, span, font, blue) ||
+               ShowsText(screen, bar, span.mid(11), font, blue);
+    });
+}
+
+// The dialog shows the span beside the recording and in its two pickers.
+void ExpectDialogSpan(CDlgExportBase* dialog, const QString& shot, const QDateTime& start,
+                      const QDateTime& end) {
+    auto* label = qobject_cast<QLabel*>(dialog->Control(CDlgExportBase::IDC_STATIC_SPAN));
+    ASSERT_NE(label, nullptr);
+    const QString span = start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss - ")) +
+                         end.toString(QStringLiteral("HH:mm:ss"));
+    const auto picker = [](const QImage& screen, QDateTimeEdit* edit, const QDateTime& at) {
+        return ShowsText(screen, edit, at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                         edit->font(), edit->palette().color(QPalette::Text));
+    };
+    EXPECT_TRUE(WaitForScreen(shot,
+                              [&](const QImage& screen) {
+                                  return Painted(screen, dialog) &&
+                                         ShowsText(screen, label, span, label->font(),
+                                                   label->palette().color(QPalette::WindowText)) &&
+                                         picker(screen, dialog->StartPicker(), start) &&
+                                         picker(screen, dialog->EndPicker(), end);
+                              }))
+        << "the dialog does not show " << span.toStdString();
+}
+
+struct SpanCase {
+    const char* row;
+    const char* effect;
+    bool container;  // the packet-container recording, else the start tree's ".grec" one
+};
+
+void SpanRows(std::vector<Row>* rows) {
+    for (const SpanCase& c :
+         {SpanCase{"Dialogs_SpanAsTheBar_Grec",
+                   "for a 20 s \".grec\" recording the convert and GPS export dialogs give the "
+                   "span the control bar gives: start to start plus 20 s, in the list's line "
+                   "and in their pickers",
+                   false},
+          SpanCase{"Dialogs_SpanAsTheBar_PacketContainer",
+                   "for a 20 s packet-container recording the convert and GPS export dialogs "
+                   "give the span the control bar gives: start to start plus 20 s, in the "
+                   "list's line and in their pickers",
+                   true}}) {
+        rows->push_back(
+            {c.row, c.effect, [c] {
+                 std::unique_ptr<OnContainer> on;
+                 if (c.container) {
+                     ASSERT_FALSE(ContainerTree().empty());
+                     on = std::make_unique<OnContainer>();
+                 } else {
+                     HoldRecording(kAnyRecording);
+                 }
+                 if (::testing::Test::HasFatalFailure())
+                     return;
+                 const SYSTEMTIME s = HeldRecording().group.start;
+                 const QDateTime start(QDate(s.wYear, s.wMonth, s.wDay),
+                                       QTime(s.wHour, s.wMinute, s.wSecond), Qt::UTC);
+                 const QDateTime end = start.addSecs(kRecordingSeconds);
+                 ASSERT_TRUE(BarShowsSpan(start, end))
+                     << "the bar does not give the recording's 20 s";
+                 const std::string row = c.row;
+                 CDlgConvert* convert = OpenConvertOnHeld();
+                 ASSERT_NE(convert, nullptr);
+                 ExpectDialogSpan(convert, QString::fromStdString(row + "_convert"), start, end);
+                 CloseByTitle(convert);
+                 CGPSExport* exporter = OpenedBy<CGPSExport>(Bar(CDlgCtrlBar::IDC_BTN_GPS));
+                 ASSERT_NE(exporter, nullptr);
+                 ExpectDialogSpan(exporter, QString::fromStdString(row + "_gps"), start, end);
+                 CloseByTitle(exporter);
+             }});
+    }
+}
+
 // ---- the GPS export -----------------------------------------------------------------------
 
 // The GPS export of the recording held, opened with the control bar's button, its output
@@ -843,6 +1058,8 @@ void GpsExportRows(std::vector<Row>* rows) {
 std::vector<Row> TableRows() {
     std::vector<Row> rows;
     ConvertRows(&rows);
+    ContainerRows(&rows);
+    SpanRows(&rows);
     CloseRows(&rows);
     GpsExportRows(&rows);
     CloseEndRows(&rows);

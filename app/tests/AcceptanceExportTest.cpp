@@ -479,52 +479,8 @@ void CloseEndRows(std::vector<Row>* rows) {
 
 // ---- a packet-container recording: each channel in a main and a sub-stream ---------------
 
-// The main stream's picture size; mkrec writes every sub-stream at 176x144.
-constexpr int kMainWidth = 352;
-constexpr int kMainHeight = 288;
 const QString kMainSize = QStringLiteral("352 X 288");
 const QString kSubSize = QStringLiteral("176 X 144");
-
-// A recorder card of one packet-container recording of four channels, 20 s at 10 pictures a
-// second, written on first use (empty when it could not be).
-const std::string& ContainerTree() {
-    static const std::string folder = [] {
-        const std::string path =
-            QDir::cleanPath(QString::fromStdString(g_rig->home + "/container")).toStdString();
-        std::string error;
-        if (!programtest::MakeTree(
-                {"--format",     "larch_birch",
-                 "--channels",   "4",
-                 "--days",       "1",
-                 "--first-day",  "2023-09-04",
-                 "--recordings", "1",
-                 "--alarms",     "0",
-                 "--length",     std::to_string(kRecordingSeconds),
-                 "--fps",        std::to_string(kFps),
-                 "--size",       std::to_string(kMainWidth) + "x" + std::to_string(kMainHeight),
-                 "--audio",      "none",
-                 "--out",        path},
-                &error)) {
-            ADD_FAILURE() << "mkrec failed: " << error;
-            return std::string();
-        }
-        return path;
-    }();
-    return folder;
-}
-
-// The container's recording is held for the row; the start tree is listed again at its end,
-// so the next row finds the program as it started.
-class OnContainer {
-public:
-    OnContainer() {
-        if (!ContainerTree().empty())
-            HoldFirstOf(ContainerTree());
-    }
-    ~OnContainer() { ListTree(g_rig->recorder); }
-    OnContainer(const OnContainer&) = delete;
-    OnContainer& operator=(const OnContainer&) = delete;
-};
 
 // The dialog's channel list shows `size` in one of its rows.
 bool ListShows(const QImage& screen, CDlgExportBase* dialog, const QString& size) {
@@ -539,14 +495,6 @@ void ExpectListsMainSize(CDlgConvert* convert, const QString& shot) {
         return Painted(screen, convert) && ListShows(screen, convert, kMainSize) &&
                !ListShows(screen, convert, kSubSize);
     })) << "the list does not give the main stream's size alone";
-}
-
-// The file is the main stream's size (`columns` of its pictures side by side).
-void ExpectMainSize(const QString& path, int columns) {
-    const readback::AviFacts facts = readback::ReadAviHeader(path);
-    EXPECT_TRUE(facts.valid) << path.toStdString();
-    EXPECT_EQ(facts.width, uint32_t(kMainWidth * columns)) << path.toStdString();
-    EXPECT_EQ(facts.height, uint32_t(kMainHeight)) << path.toStdString();
 }
 
 void ContainerRows(std::vector<Row>* rows) {

@@ -105,6 +105,48 @@ OnCard::~OnCard() {
     ListTree(g_rig->recorder);
 }
 
+const std::string& ContainerTree() {
+    static const std::string folder = [] {
+        const std::string path =
+            QDir::cleanPath(QString::fromStdString(g_rig->home + "/container")).toStdString();
+        std::string error;
+        if (!programtest::MakeTree(
+                {"--format",     "larch_birch",
+                 "--channels",   "4",
+                 "--days",       "1",
+                 "--first-day",  "2023-09-04",
+                 "--recordings", "1",
+                 "--alarms",     "0",
+                 "--length",     std::to_string(kRecordingSeconds),
+                 "--fps",        std::to_string(kFps),
+                 "--size",       std::to_string(kMainWidth) + "x" + std::to_string(kMainHeight),
+                 "--audio",      "none",
+                 "--out",        path},
+                &error)) {
+            ADD_FAILURE() << "mkrec failed: " << error;
+            return std::string();
+        }
+        return path;
+    }();
+    return folder;
+}
+
+OnContainer::OnContainer() {
+    if (!ContainerTree().empty())
+        HoldFirstOf(ContainerTree());
+}
+
+OnContainer::~OnContainer() {
+    ListTree(g_rig->recorder);
+}
+
+void ExpectMainSize(const QString& path, int columns) {
+    const readback::AviFacts facts = readback::ReadAviHeader(path);
+    EXPECT_TRUE(facts.valid) << path.toStdString();
+    EXPECT_EQ(facts.width, uint32_t(kMainWidth * columns)) << path.toStdString();
+    EXPECT_EQ(facts.height, uint32_t(kMainHeight)) << path.toStdString();
+}
+
 // ---- the operator's hand on the dialogs ---------------------------------------------------
 
 // The entry `text` of a drop-down list chosen as the operator does: the list opened with a

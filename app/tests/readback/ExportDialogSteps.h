@@ -59,6 +59,24 @@ public:
     OnCard& operator=(const OnCard&) = delete;
 };
 
+// The packet-container card: one recording of four channels, each in a main stream of
+// kMainWidth x kMainHeight and a 176x144 sub-stream, as long and as fast as the start tree's,
+// written on first use (empty when it could not be).
+constexpr int kMainWidth = 352;
+constexpr int kMainHeight = 288;
+const std::string& ContainerTree();
+// The container's recording is held for the row; the start tree is listed again at its end,
+// so the next row finds the program as it started.
+class OnContainer {
+public:
+    OnContainer();
+    ~OnContainer();
+    OnContainer(const OnContainer&) = delete;
+    OnContainer& operator=(const OnContainer&) = delete;
+};
+// The file's pictures are the main stream's size (`columns` of them side by side).
+void ExpectMainSize(const QString& path, int columns);
+
 // The entry `text` of a drop-down list chosen as the operator does: the list opened with a
 // click, the arrow keys to the entry and Return.
 void ChooseEntry(QComboBox* combo, const QString& text);

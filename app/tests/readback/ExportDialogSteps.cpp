@@ -95,13 +95,12 @@ const std::string& CardTree() {
     return folder;
 }
 
-OnCard::OnCard() {
-    if (CardTree().empty())
-        return;
-    HoldFirstOf(CardTree());
+OnTree::OnTree(const std::string& tree) {
+    if (!tree.empty())
+        HoldFirstOf(tree);
 }
 
-OnCard::~OnCard() {
+OnTree::~OnTree() {
     ListTree(g_rig->recorder);
 }
 
@@ -129,15 +128,6 @@ const std::string& ContainerTree() {
         return path;
     }();
     return folder;
-}
-
-OnContainer::OnContainer() {
-    if (!ContainerTree().empty())
-        HoldFirstOf(ContainerTree());
-}
-
-OnContainer::~OnContainer() {
-    ListTree(g_rig->recorder);
 }
 
 void ExpectMainSize(const QString& path, int columns) {

@@ -49,14 +49,20 @@ readback::DesktopOpener& Opener();
 
 // The slow card's tree, written on first use (empty when it could not be).
 const std::string& CardTree();
-// The card's recording is held for the row; the start tree is listed again at its end, so the
-// next row finds the program as it started.
-class OnCard {
+// The first recording of another tree is held for the row (nothing when the tree could not be
+// written); the start tree is listed again at its end, so the next row finds the program as it
+// started.
+class OnTree {
 public:
-    OnCard();
-    ~OnCard();
-    OnCard(const OnCard&) = delete;
-    OnCard& operator=(const OnCard&) = delete;
+    explicit OnTree(const std::string& tree);
+    ~OnTree();
+    OnTree(const OnTree&) = delete;
+    OnTree& operator=(const OnTree&) = delete;
+};
+// The card's recording held for the row.
+class OnCard : public OnTree {
+public:
+    OnCard() : OnTree(CardTree()) {}
 };
 
 // The packet-container card: one recording of four channels, each in a main stream of
@@ -65,14 +71,10 @@ public:
 constexpr int kMainWidth = 352;
 constexpr int kMainHeight = 288;
 const std::string& ContainerTree();
-// The container's recording is held for the row; the start tree is listed again at its end,
-// so the next row finds the program as it started.
-class OnContainer {
+// The container's recording held for the row.
+class OnContainer : public OnTree {
 public:
-    OnContainer();
-    ~OnContainer();
-    OnContainer(const OnContainer&) = delete;
-    OnContainer& operator=(const OnContainer&) = delete;
+    OnContainer() : OnTree(ContainerTree()) {}
 };
 // The file's pictures are the main stream's size (`columns` of them side by side).
 void ExpectMainSize(const QString& path, int columns);

@@ -479,24 +479,6 @@ void CloseEndRows(std::vector<Row>* rows) {
 
 // ---- a packet-container recording: each channel in a main and a sub-stream ---------------
 
-const QString kMainSize = QStringLiteral("352 X 288");
-const QString kSubSize = QStringLiteral("176 X 144");
-
-// The dialog's channel list shows `size` in one of its rows.
-bool ListShows(const QImage& screen, CDlgExportBase* dialog, const QString& size) {
-    QWidget* rows = dialog->List()->viewport();
-    return ShowsText(screen, rows, size, dialog->List()->font(),
-                     dialog->List()->palette().color(QPalette::Text));
-}
-
-// The dialog's list gives the main stream's size, and never the sub-stream's, on the screen.
-void ExpectListsMainSize(CDlgConvert* convert, const QString& shot) {
-    EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& screen) {
-        return Painted(screen, convert) && ListShows(screen, convert, kMainSize) &&
-               !ListShows(screen, convert, kSubSize);
-    })) << "the list does not give the main stream's size alone";
-}
-
 void ContainerRows(std::vector<Row>* rows) {
     rows->push_back(
         {"Convert_PacketContainer_MainStream",
@@ -553,43 +535,6 @@ void ContainerRows(std::vector<Row>* rows) {
 
 // ---- the span the dialogs give -------------------------------------------------------------
 
-// The recording held: the span the control bar shows for it, start and end, read on the
-// screen.
-bool BarShowsSpan(const QDateTime& start, const QDateTime& end) {
-    CDlgCtrlBar* bar = Video()->GetCtrlBar();
-    const QFont font = CreateUIFont(14, 400);
-    const QColor blue(50, 50, 255);
-    const QString span = start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss--")) +
-                         end.toString(QStringLiteral("HH:mm:ss"));
-    return WaitForScreen(QStringLiteral("Dialogs_SpanAsTheBar_bar"), [&](const QImage& screen) {
-        // A narrow bar leaves the date out.
-        return ShowsText(screen, bar, span, font, blue) ||
-               ShowsText(screen, bar, span.mid(11), font, blue);
-    });
-}
-
-// The dialog shows the span beside the recording and in its two pickers.
-void ExpectDialogSpan(CDlgExportBase* dialog, const QString& shot, const QDateTime& start,
-                      const QDateTime& end) {
-    auto* label = qobject_cast<QLabel*>(dialog->Control(CDlgExportBase::IDC_STATIC_SPAN));
-    ASSERT_NE(label, nullptr);
-    const QString span = start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss - ")) +
-                         end.toString(QStringLiteral("HH:mm:ss"));
-    const auto picker = [](const QImage& screen, QDateTimeEdit* edit, const QDateTime& at) {
-        return ShowsText(screen, edit, at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                         edit->font(), edit->palette().color(QPalette::Text));
-    };
-    EXPECT_TRUE(WaitForScreen(shot,
-                              [&](const QImage& screen) {
-                                  return Painted(screen, dialog) &&
-                                         ShowsText(screen, label, span, label->font(),
-                                                   label->palette().color(QPalette::WindowText)) &&
-                                         picker(screen, dialog->StartPicker(), start) &&
-                                         picker(screen, dialog->EndPicker(), end);
-                              }))
-        << "the dialog does not show " << span.toStdString();
-}
-
 struct SpanCase {
     const char* row;
     const char* effect;
@@ -623,9 +568,9 @@ void SpanRows(std::vector<Row>* rows) {
                  const QDateTime start(QDate(s.wYear, s.wMonth, s.wDay),
                                        QTime(s.wHour, s.wMinute, s.wSecond), Qt::UTC);
                  const QDateTime end = start.addSecs(kRecordingSeconds);
-                 ASSERT_TRUE(BarShowsSpan(start, end))
-                     << "the bar does not give the recording's 20 s";
                  const std::string row = c.row;
+                 ASSERT_TRUE(BarShowsSpan(QString::fromStdString(row + "_bar"), start, end))
+                     << "the bar does not give the recording's 20 s";
                  CDlgConvert* convert = OpenConvertOnHeld();
                  ASSERT_NE(convert, nullptr);
                  ExpectDialogSpan(convert, QString::fromStdString(row + "_convert"), start, end);

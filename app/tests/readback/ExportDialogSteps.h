@@ -6,6 +6,7 @@
 // to open, the slow memory card, and what the converted files hold.
 
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -78,6 +79,21 @@ public:
 };
 // The file's pictures are the main stream's size (`columns` of them side by side).
 void ExpectMainSize(const QString& path, int columns);
+// The sizes a conversion dialog lists for the main and the sub-stream.
+extern const QString kMainSize;
+extern const QString kSubSize;
+// The dialog's channel list shows `size` in one of its rows.
+bool ListShows(const QImage& screen, CDlgExportBase* dialog, const QString& size);
+// The dialog's list gives the main stream's size, and never the sub-stream's, on the screen
+// (kept as `shot`).
+void ExpectListsMainSize(CDlgConvert* convert, const QString& shot);
+// The control bar shows the span from `start` to `end` for the recording held (the screen
+// kept as `shot`).
+bool BarShowsSpan(const QString& shot, const QDateTime& start, const QDateTime& end);
+// The dialog shows the span from `start` to `end` beside the recording and in its two pickers
+// (the screen kept as `shot`).
+void ExpectDialogSpan(CDlgExportBase* dialog, const QString& shot, const QDateTime& start,
+                      const QDateTime& end);
 
 // The entry `text` of a drop-down list chosen as the operator does: the list opened with a
 // click, the arrow keys to the entry and Return.

@@ -161,7 +161,7 @@ std::vector<uint64_t> CSrcFile::PeekFrameTimes(int ms, int count) {
     while (static_cast<int>(times.size()) < count) {
         AVFrameRecord frame{};
         AVFrameRecord request{};
-        if (m_file->ReadFrame(&frame, &request) != 0)
+        if (ReadFromFile(&frame, &request) != 0)
             break;
         if ((frame.type == AVFRAME_VIDEO_KEY || frame.type == AVFRAME_VIDEO) && frame.length)
             times.push_back(frame.time);
@@ -199,12 +199,17 @@ int CSrcFile::ReadVideoFrame(int decode) {
 bool CSrcFile::ReadRecord(int decode, bool* videoMet) {
     AVFrameRecord frame{};
     AVFrameRecord request{};
-    if (m_file->ReadFrame(&frame, &request) != 0)
+    if (ReadFromFile(&frame, &request) != 0)
         return false;
     // An information block that comes with a video frame belongs before it.
     HandleFrame(request, decode, videoMet);
     HandleFrame(frame, decode, videoMet);
     return true;
+}
+
+int CSrcFile::ReadFromFile(AVFrameRecord* frame, AVFrameRecord* request) {
+    request->type = AVFRAME_REQ_SOUND;
+    return m_file->ReadFrame(frame, request);
 }
 
 int CSrcFile::NextPicture() {

@@ -107,6 +107,10 @@ private:
     void Seek(uint64_t time);
     // Reads one record pair and hands it on; false at the end of the file.
     bool ReadRecord(int decode, bool* videoMet);
+    // The next frame of the file: of its main stream when it holds a main and a sub-stream,
+    // since a conversion hands over the pictures as recorded (the request marks the channel
+    // as the chosen one, which readers of one stream take as it is).
+    int ReadFromFile(AVFrameRecord* frame, AVFrameRecord* request);
     // Decode mode: the next picture, feeding frames (and at the end draining the decoder)
     // as needed.
     int NextPicture();

@@ -34,6 +34,12 @@ if(TARGET engine_convert AND TARGET recwriter_aspen)
     target_compile_definitions(engine_convert_tests PRIVATE HAVE_MP4_WRITER)
     add_dependencies(engine_convert_tests sorvat_mp4)
   endif()
+  # Recordings with a main and a sub-stream come from the packet-container plug-in.
+  if(TARGET engine_convert_tests AND TARGET recwriter_larch_birch AND TARGET sorvat_larch_birch)
+    target_link_libraries(engine_convert_tests PRIVATE recwriter_larch_birch)
+    target_compile_definitions(engine_convert_tests PRIVATE HAVE_BIRCH_WRITER)
+    add_dependencies(engine_convert_tests sorvat_larch_birch)
+  endif()
   # Voice-coded sound comes from the ".h264" plug-in.
   if(TARGET engine_convert_tests AND TARGET recwriter_maple AND TARGET sorvat_maple)
     target_link_libraries(engine_convert_tests PRIVATE recwriter_maple)

@@ -149,10 +149,9 @@ void CDlgConvert::SetFileGroup(const FileGroupRecord& group, const TerminalInfo&
 }
 
 void CDlgConvert::SetTimeSpan(int startSecond, int endSecond) {
-    const int64_t durationMs = m_group.durationMs;
-    const bool startInside =
-        startSecond >= 0 && static_cast<int64_t>(startSecond) * 1000 < durationMs;
-    const bool endInside = endSecond >= 0 && static_cast<int64_t>(endSecond) * 1000 <= durationMs;
+    const int duration = FileStart().secsTo(FileEnd());
+    const bool startInside = startSecond >= 0 && startSecond < duration;
+    const bool endInside = endSecond >= 0 && endSecond <= duration;
     SetPickers(startInside ? FileStart().addSecs(startSecond) : FileStart(),
                endInside ? FileStart().addSecs(endSecond) : FileEnd());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ShellFunctions.h"
 #include "Trackout.h"
 
 namespace gpsexport {
@@ -18,7 +19,10 @@ QDateTime FileStart(const FileGroupRecord& group) {
 }
 
 QDateTime FileEnd(const FileGroupRecord& group) {
-    return FileStart(group).addMSecs(group.durationMs);
+    // The length in whole seconds as the control bar and the preview give it: a recording of
+    // 500 frames at 25 a second spans 19.96 s from its first frame to its last, and ends 20 s
+    // after its start for the operator.
+    return FileStart(group).addSecs(::RoundedSeconds(group.durationMs));
 }
 
 Check CheckExport(int checkedChannels, const QDateTime& start, const QDateTime& end,

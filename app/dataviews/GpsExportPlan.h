@@ -19,7 +19,8 @@ enum Check {
 
 // Seconds from `from` to `to`, rounded half away from zero.
 int RoundedSeconds(const QDateTime& from, const QDateTime& to);
-// The recording's start and end as the pickers hold them: recorder wall-clock times, UTC.
+// The recording's start and end as the pickers hold them: recorder wall-clock times, UTC; the
+// end is the start plus the length rounded to whole seconds, as the control bar shows it.
 QDateTime FileStart(const FileGroupRecord& group);
 QDateTime FileEnd(const FileGroupRecord& group);
 

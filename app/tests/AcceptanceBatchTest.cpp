@@ -27,6 +27,7 @@
 #include "ItemViewClicks.h"
 #include "RunningProgram.h"
 #include "ScreenInput.h"
+#include "StaticProgress.h"
 #include "WndPopoTitle.h"
 
 using namespace acceptance;
@@ -369,8 +370,62 @@ void BatchRows(std::vector<Row>* rows) {
 
 }  // namespace
 
+// A clip of about two seconds marked on the packet-container recording, converted by the
+// batch: every channel's file holds its main stream, the channel's own pictures in order.
+void ContainerRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Batch_PacketContainer_MainStream",
+         "a clip of a packet-container recording converts every channel at its main stream's "
+         "size, 352x288, each file holding its own channel's pictures in order",
+         [] {
+             OnContainer on;
+             ASSERT_FALSE(ContainerTree().empty());
+             if (::testing::Test::HasFatalFailure())
+                 return;
+             const FileGroupCopy held = HeldRecording();
+             ASSERT_EQ(held.group.count, 4);
+             // The clip lies early in the recording: play goes back near its start first.
+             CStaticProgress* progress = Video()->GetCtrlBar()->GetProgress();
+             ScreenClick(progress, QPoint(progress->width() / 20, progress->height() / 2));
+             EXPECT_TRUE(Wait([] { return Video()->GetPlayer().GetPlayTime() < 5000; }));
+             Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+             ASSERT_TRUE(Wait([] { return !Video()->GetPlayer().IsPaused(); }));
+             Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
+             EXPECT_TRUE(Wait([] { return Video()->GetClipStart() >= 0; }));
+             const int start = Video()->GetPlayer().GetPlayTime();
+             EXPECT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > start + 2000; }));
+             Click(Bar(CDlgCtrlBar::IDC_BTN_AVITIME));
+             ASSERT_TRUE(Wait([] { return Video()->GetCtrlBar()->GetClipMarks().size() == 1u; }));
+             CDlgConvertBatch* batch = OpenedBy<CDlgConvertBatch>(Bar(CDlgCtrlBar::IDC_BTN_AVI));
+             ASSERT_NE(batch, nullptr);
+             const QString folder = NewFolder(QStringLiteral("batch_container"));
+             BatchInto(batch, folder);
+             RunBatch(batch);
+             EXPECT_TRUE(
+                 WaitForScreen("Batch_PacketContainer_MainStream_done",
+                               [&](const QImage& screen) { return Painted(screen, batch); }));
+             const ConvertBatchEntry& clip = batch->Entry(0);
+             const QStringList files = AviFiles(folder);
+             EXPECT_EQ(files.size(), held.group.count) << files.join(' ').toStdString();
+             const QString base = BaseName(PathOf(held.group, 0));
+             for (int slot = 0; slot < held.group.count; ++slot) {
+                 const int channel = held.group.channels[slot];
+                 const QString path =
+                     QDir(folder).filePath(base + QStringLiteral("_CH%1.avi").arg(channel + 1));
+                 ExpectMainSize(path, 1);
+                 // A copy starts at the key frame before the clip's start, one a second.
+                 const int first = FirstFrames({path}).front();
+                 EXPECT_GE(first, (clip.startSecond - 1) * kFps) << path.toStdString();
+                 EXPECT_LE(first, clip.startSecond * kFps) << path.toStdString();
+                 ExpectChannelPictures(path, channel, first, -1);
+             }
+             EmptyBatch(batch);
+         }});
+}
+
 std::vector<Row> TableRows() {
     std::vector<Row> rows;
     BatchRows(&rows);
+    ContainerRows(&rows);
     return rows;
 }

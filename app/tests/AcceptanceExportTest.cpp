@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@
 #include "RecordingBlocks.h"
 #include "RunningProgram.h"
 #include "ScreenInput.h"
+#include "ShellFunctions.h"
 #include "SlowCard.h"
 #include "TressloDlg.h"
 #include "WndPopoTitle.h"
@@ -475,6 +477,112 @@ void CloseEndRows(std::vector<Row>* rows) {
          }});
 }
 
+// ---- a packet-container recording: each channel in a main and a sub-stream ---------------
+
+void ContainerRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Convert_PacketContainer_MainStream",
+         "a packet-container recording converts its channels' main streams, one by one and "
+         "tiled: the dialog lists 352 X 288 for them, and the files hold those pictures, each "
+         "channel's own and every one in order",
+         [] {
+             OnContainer on;
+             ASSERT_FALSE(ContainerTree().empty());
+             if (::testing::Test::HasFatalFailure())
+                 return;
+             CDlgConvert* convert = OpenConvertOnHeld();
+             ASSERT_NE(convert, nullptr);
+             ASSERT_EQ(convert->List()->topLevelItemCount(), 4);
+             const FileGroupCopy held = HeldRecording();
+             const QString base = BaseName(PathOf(held.group, 0));
+
+             // Channels 2 and 4 one by one.
+             const QString single = NewFolder(QStringLiteral("convert_container_single"));
+             BrowseTo(convert, single);
+             CheckOnly(convert->List(), {1, 3});
+             SetAllInOne(convert, false);
+             RunToEnd(convert, [&] { return convert->IsConverting(); });
+             ExpectListsMainSize(convert,
+                                 QStringLiteral("Convert_PacketContainer_MainStream_single"));
+             QStringList wanted{base + "_CH2.avi", base + "_CH4.avi"};
+             EXPECT_EQ(AviFiles(single).join(' ').toStdString(), wanted.join(' ').toStdString());
+             for (int slot : {1, 3}) {
+                 const QString path = QDir(single).filePath(
+                     base + QStringLiteral("_CH%1.avi").arg(held.group.channels[slot] + 1));
+                 ExpectMainSize(path, 1);
+                 ExpectChannelPictures(path, held.group.channels[slot], 0,
+                                       kRecordingSeconds * kFps);
+             }
+
+             // Channels 1 and 3 tiled into one file.
+             const QString tiled = NewFolder(QStringLiteral("convert_container_tiled"));
+             BrowseTo(convert, tiled);
+             CheckOnly(convert->List(), {0, 2});
+             SetAllInOne(convert, true);
+             RunToEnd(convert, [&] { return convert->IsConverting(); });
+             ExpectListsMainSize(convert,
+                                 QStringLiteral("Convert_PacketContainer_MainStream_tiled"));
+             const QStringList files = AviFiles(tiled);
+             ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+             const QString path = QDir(tiled).filePath(files.front());
+             ExpectMainSize(path, 2);
+             ExpectTiles(path, {held.group.channels[0], held.group.channels[2]}, 2, 1);
+             // The box is left as the next rows expect it.
+             SetAllInOne(convert, false);
+             CloseByTitle(convert);
+         }});
+}
+
+// ---- the span the dialogs give -------------------------------------------------------------
+
+struct SpanCase {
+    const char* row;
+    const char* effect;
+    bool container;  // the packet-container recording, else the start tree's ".grec" one
+};
+
+void SpanRows(std::vector<Row>* rows) {
+    for (const SpanCase& c :
+         {SpanCase{"Dialogs_SpanAsTheBar_Grec",
+                   "for a 20 s \".grec\" recording the convert and GPS export dialogs give the "
+                   "span the control bar gives: start to start plus 20 s, in the list's line "
+                   "and in their pickers",
+                   false},
+          SpanCase{"Dialogs_SpanAsTheBar_PacketContainer",
+                   "for a 20 s packet-container recording the convert and GPS export dialogs "
+                   "give the span the control bar gives: start to start plus 20 s, in the "
+                   "list's line and in their pickers",
+                   true}}) {
+        rows->push_back(
+            {c.row, c.effect, [c] {
+                 std::unique_ptr<OnContainer> on;
+                 if (c.container) {
+                     ASSERT_FALSE(ContainerTree().empty());
+                     on = std::make_unique<OnContainer>();
+                 } else {
+                     HoldRecording(kAnyRecording);
+                 }
+                 if (::testing::Test::HasFatalFailure())
+                     return;
+                 const SYSTEMTIME s = HeldRecording().group.start;
+                 const QDateTime start(QDate(s.wYear, s.wMonth, s.wDay),
+                                       QTime(s.wHour, s.wMinute, s.wSecond), Qt::UTC);
+                 const QDateTime end = start.addSecs(kRecordingSeconds);
+                 const std::string row = c.row;
+                 ASSERT_TRUE(BarShowsSpan(QString::fromStdString(row + "_bar"), start, end))
+                     << "the bar does not give the recording's 20 s";
+                 CDlgConvert* convert = OpenConvertOnHeld();
+                 ASSERT_NE(convert, nullptr);
+                 ExpectDialogSpan(convert, QString::fromStdString(row + "_convert"), start, end);
+                 CloseByTitle(convert);
+                 CGPSExport* exporter = OpenedBy<CGPSExport>(Bar(CDlgCtrlBar::IDC_BTN_GPS));
+                 ASSERT_NE(exporter, nullptr);
+                 ExpectDialogSpan(exporter, QString::fromStdString(row + "_gps"), start, end);
+                 CloseByTitle(exporter);
+             }});
+    }
+}
+
 // ---- the GPS export -----------------------------------------------------------------------
 
 // The GPS export of the recording held, opened with the control bar's button, its output
@@ -843,6 +951,8 @@ void GpsExportRows(std::vector<Row>* rows) {
 std::vector<Row> TableRows() {
     std::vector<Row> rows;
     ConvertRows(&rows);
+    ContainerRows(&rows);
+    SpanRows(&rows);
     CloseRows(&rows);
     GpsExportRows(&rows);
     CloseEndRows(&rows);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QPrintDialog>
@@ -34,6 +35,7 @@
 #include "DlgPrintNotes.h"
 #include "DlgTop.h"
 #include "DlgVideo.h"
+#include "ExportDialogSteps.h"
 #include "GPSExport.h"
 #include "RunningProgram.h"
 #include "ScreenInput.h"
@@ -600,9 +602,57 @@ void DragRows(std::vector<Row>* rows) {
 
 }  // namespace
 
+// The conversion and GPS export dialogs of a packet-container recording, under the window
+// manager: the main stream's size listed for the channel converted, its file at that size,
+// and the span the control bar gives.
+void ContainerRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"WindowManager_PacketContainerDialogs",
+         "over a packet-container recording the conversion lists and writes the main stream's "
+         "352 X 288, and the conversion and GPS export dialogs give the control bar's span",
+         [] {
+             using namespace exportsteps;
+             EnsureMaximised();
+             OnContainer on;
+             ASSERT_FALSE(ContainerTree().empty());
+             if (::testing::Test::HasFatalFailure())
+                 return;
+             const FileGroupCopy held = HeldRecording();
+             const SYSTEMTIME s = held.group.start;
+             const QDateTime start(QDate(s.wYear, s.wMonth, s.wDay),
+                                   QTime(s.wHour, s.wMinute, s.wSecond), Qt::UTC);
+             const QDateTime end = start.addSecs(kRecordingSeconds);
+             ASSERT_TRUE(BarShowsSpan(QStringLiteral("WindowManager_PacketContainerDialogs_bar"),
+                                      start, end));
+             CDlgConvert* convert = OpenConvertOnHeld();
+             ASSERT_NE(convert, nullptr);
+             ExpectDialogSpan(convert, QStringLiteral("WindowManager_PacketContainerDialogs_span"),
+                              start, end);
+             const QString folder = NewFolder(QStringLiteral("wm_container"));
+             BrowseTo(convert, folder);
+             CheckOnly(convert->List(), {2});
+             SetAllInOne(convert, false);
+             RunToEnd(convert, [&] { return convert->IsConverting(); });
+             ExpectListsMainSize(convert,
+                                 QStringLiteral("WindowManager_PacketContainerDialogs_converted"));
+             const QStringList files = AviFiles(folder);
+             ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+             const QString path = QDir(folder).filePath(files.front());
+             ExpectMainSize(path, 1);
+             ExpectChannelPictures(path, held.group.channels[2], 0, kRecordingSeconds * kFps);
+             CloseByTitle(convert);
+             CGPSExport* exporter = OpenedBy<CGPSExport>(Bar(CDlgCtrlBar::IDC_BTN_GPS));
+             ASSERT_NE(exporter, nullptr);
+             ExpectDialogSpan(exporter, QStringLiteral("WindowManager_PacketContainerDialogs_gps"),
+                              start, end);
+             CloseByTitle(exporter);
+         }});
+}
+
 std::vector<Row> TableRows() {
     std::vector<Row> rows;
     WindowManagerRows(&rows);
+    ContainerRows(&rows);
     StackingRows(&rows);
     DragRows(&rows);
     return rows;

@@ -32,6 +32,9 @@
 #ifdef HAVE_MAPLE_WRITER
 #include "MapleRecordingMaker.h"
 #endif
+#ifdef HAVE_BIRCH_WRITER
+#include "BirchRecorderFormat.h"
+#endif
 #include "ReadCrew.h"
 #include "SrcData.h"
 #include "SrcFile.h"
@@ -792,6 +795,92 @@ TEST_F(ConvertTest, StopEndsAReencodeThatFillsAClockLeap) {
     EXPECT_EQ(Value(streams[0], "codec_tag_string"), "xvid");
     conv.Close();
 }
+#endif
+
+#ifdef HAVE_BIRCH_WRITER
+// A packet-container recording holds every channel in a main stream and a smaller
+// sub-stream; a conversion, copied or tiled, hands over the main stream: its picture size is
+// the one reported at opening and the one written, and every picture is the channel's own,
+// in order.
+struct MainStreamCase {
+    const char* name;
+    int reencode;
+    std::vector<int> channels;
+};
+
+void PrintTo(const MainStreamCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConvertMainStream : public ConvertTest, public testing::WithParamInterface<MainStreamCase> {};
+
+TEST_P(ConvertMainStream, ReadsTheMainStreamOfEveryChannel) {
+    constexpr const char* kBirchKey = "libsorvat_larch_birch.so";
+    if (!CAVFileMgr::GetInstance()->Find(kBirchKey))
+        GTEST_SKIP() << "the packet-container plug-in is not built";
+    const MainStreamCase& c = GetParam();
+    constexpr int kSeconds = 2;
+    constexpr int kFps = 25;
+    constexpr int kMainW = 352, kMainH = 288;
+    RecordingPlan plan;
+    plan.channels = 4;
+    plan.durationMs = kSeconds * 1000;
+    plan.width = kMainW;
+    plan.height = kMainH;
+    plan.fps = kFps;
+    plan.audio = "none";
+    plan.gps = false;
+    std::vector<std::string> files;
+    std::string error;
+    ASSERT_TRUE(BirchRecorderFormat().Write(m_dir.path(), plan, &files, &error)) << error;
+    ASSERT_EQ(files.size(), 1u);
+
+    Paths p(std::vector<std::string>(c.channels.size(), files[0]));
+    p.channels = c.channels;
+    CAVConvert conv;
+    std::vector<int> widths(c.channels.size()), heights(c.channels.size());
+    ASSERT_EQ(conv.Open(kBirchKey, p.get(), p.channels.data(), p.count(), c.reencode, 0, nullptr, 0,
+                        widths.data(), heights.data()),
+              0);
+    for (size_t i = 0; i < c.channels.size(); ++i) {
+        EXPECT_EQ(widths[i], kMainW) << "channel " << c.channels[i];
+        EXPECT_EQ(heights[i], kMainH) << "channel " << c.channels[i];
+    }
+    Progress progress;
+    conv.SetCallBack(&progress, &Progress::OnProgress);
+    const std::string out = m_dir.file(c.reencode ? "tiled.mp4" : "copy.avi");
+    ASSERT_EQ(conv.Start(0, kSeconds * 1000, out.c_str()), 0);
+    ASSERT_TRUE(progress.WaitForEnd());
+    EXPECT_EQ(conv.Stop(), 0);
+    conv.Close();
+    EXPECT_EQ(progress.Count(CONVERT_ENDED), 1);
+
+    const int columns = static_cast<int>(c.channels.size());
+    const int width = kMainW * columns;
+    const auto streams = convtest::ProbeStreams(out);
+    ASSERT_FALSE(streams.empty());
+    EXPECT_EQ(Value(streams[0], "width"), std::to_string(width)) << Describe(streams[0]);
+    EXPECT_EQ(Value(streams[0], "height"), std::to_string(kMainH)) << Describe(streams[0]);
+    const auto frames = convtest::DecodeVideo(m_dir, out, width, kMainH);
+    ASSERT_EQ(frames.size(), static_cast<size_t>(kSeconds * kFps));
+    for (size_t k = 0; k < frames.size(); ++k) {
+        for (int tile = 0; tile < columns; ++tile) {
+            int tag = -1;
+            const int number = SyntheticPicture::ReadFrameNumber(frames[k].data() + tile * kMainW,
+                                                                 width, kMainW, kMainH, &tag);
+            EXPECT_EQ(number, static_cast<int>(k)) << "picture " << k << " tile " << tile;
+            EXPECT_EQ(tag, c.channels[static_cast<size_t>(tile)])
+                << "picture " << k << " tile " << tile;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ConvertMainStream,
+                         testing::Values(MainStreamCase{"CopyOneChannel", 0, {2}},
+                                         MainStreamCase{"TiledTwoChannels", 1, {1, 3}}),
+                         [](const testing::TestParamInfo<MainStreamCase>& info) {
+                             return info.param.name;
+                         });
 #endif
 
 // Truncated sources and hostile sizes and offsets: every conversion either refuses to open

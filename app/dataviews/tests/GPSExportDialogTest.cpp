@@ -159,11 +159,12 @@ TEST_F(GpsExportDialog, ShowsTheRecordingItsSpanAndChannels) {
     EXPECT_EQ(list->topLevelItem(1)->text(1), Q(m_files.file("ch2.kvs")));
     EXPECT_EQ(m_dialog->CheckedRows(), (std::vector<int>{0, 1}));
     auto* span = static_cast<QLabel*>(m_dialog->Control(CDlgExportBase::IDC_STATIC_SPAN));
-    EXPECT_EQ(span->text(), "2024-05-04 14:08:00 - 14:09:30");
+    // 90.5 s: the length in whole seconds as the control bar gives it, rounded half up.
+    EXPECT_EQ(span->text(), "2024-05-04 14:08:00 - 14:09:31");
     EXPECT_EQ(m_dialog->StartPicker()->dateTime(),
               QDateTime(QDate(2024, 5, 4), QTime(14, 8, 0), Qt::UTC));
     EXPECT_EQ(m_dialog->EndPicker()->dateTime(),
-              QDateTime(QDate(2024, 5, 4), QTime(14, 9, 30, 500), Qt::UTC));
+              QDateTime(QDate(2024, 5, 4), QTime(14, 9, 31), Qt::UTC));
 }
 
 struct CheckCase {
@@ -213,21 +214,23 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"StartEqualsEnd", false, 2, 2, 0, 0}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
-// A time the operator types counts as the picker shows it: the part of a second the file's end
-// had (the recording ends within a second) does not stay hidden in the typed end and lengthen
-// the span by a second.
+// A time the operator types counts as the picker shows it: a recording of 6.5 s ends 7 s after
+// its start, as the control bar gives its length, and an end typed 3 s earlier counts to the
+// fourth second as shown, nothing hidden in it lengthening or shortening the span.
 TEST_F(GpsExportDialog, ATypedEndCountsTheSecondsItShows) {
     const std::string path = Write("a.kvs", 6);
     m_dialog->SetFileGroup(Group({path}, 6500), kScriptKey);
     ChooseType(CGpsExportJob::kTypeGpsText);
+    EXPECT_EQ(m_dialog->EndPicker()->text(),
+              m_dialog->FileStart().addSecs(7).toString(m_dialog->EndPicker()->displayFormat()));
     // Typing the seconds changes them alone: the picker keeps the rest of the time it held.
     m_dialog->EndPicker()->setDateTime(m_dialog->EndPicker()->dateTime().addSecs(-3));
     EXPECT_EQ(m_dialog->EndPicker()->text(),
-              m_dialog->FileStart().addSecs(3).toString(m_dialog->EndPicker()->displayFormat()));
+              m_dialog->FileStart().addSecs(4).toString(m_dialog->EndPicker()->displayFormat()));
     Click(CDlgExportBase::IDC_BTN_START);
     ASSERT_TRUE(WaitForBoxes(1));
     EXPECT_EQ(m_boxes, (std::vector<QString>{Text(11082)}));
-    EXPECT_EQ(LineCount(m_dialog->LastOutput()), 1 + 4);  // the fixes of seconds 0 to 3
+    EXPECT_EQ(LineCount(m_dialog->LastOutput()), 1 + 5);  // the fixes of seconds 0 to 4
 }
 
 TEST_F(GpsExportDialog, ThreeChannelsOneAtATimeGiveThreeFilesAndOneFinish) {

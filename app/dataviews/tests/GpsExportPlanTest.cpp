@@ -25,6 +25,21 @@ TEST(GpsExportPlan, SecondsRoundHalfAwayFromZero) {
         EXPECT_EQ(RoundedSeconds(kFileStart, kFileStart.addMSecs(c.ms)), c.seconds) << c.ms;
 }
 
+// The end the dialogs show and check against: the start plus the length in whole seconds, as
+// the control bar rounds it (20 s for 500 frames at 25 a second, the last at 19.96 s).
+TEST(GpsExportPlan, FileEndIsTheLengthInWholeSeconds) {
+    const struct {
+        int durationMs;
+        int seconds;
+    } cases[] = {{19960, 20}, {19900, 20}, {20000, 20}, {20499, 20}, {19400, 19}, {0, 0}, {-5, 0}};
+    FileGroupRecord group{};
+    group.start = SYSTEMTIME{2024, 5, 2, 14, 8, 0, 0, 0};
+    for (const auto& c : cases) {
+        group.durationMs = c.durationMs;
+        EXPECT_EQ(FileEnd(group), kFileStart.addSecs(c.seconds)) << c.durationMs;
+    }
+}
+
 struct CheckCase {
     const char* name;
     int channels;

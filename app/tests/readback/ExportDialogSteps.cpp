@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "DlgVideo.h"
 #include "RunningProgram.h"
 #include "ScreenInput.h"
+#include "ShellFunctions.h"
 #include "WndPopoTitle.h"
 
 using namespace acceptance;
@@ -95,14 +97,96 @@ const std::string& CardTree() {
     return folder;
 }
 
-OnCard::OnCard() {
-    if (CardTree().empty())
-        return;
-    HoldFirstOf(CardTree());
+OnTree::OnTree(const std::string& tree) {
+    if (!tree.empty())
+        HoldFirstOf(tree);
 }
 
-OnCard::~OnCard() {
+OnTree::~OnTree() {
     ListTree(g_rig->recorder);
+}
+
+const std::string& ContainerTree() {
+    static const std::string folder = [] {
+        const std::string path =
+            QDir::cleanPath(QString::fromStdString(g_rig->home + "/container")).toStdString();
+        std::string error;
+        if (!programtest::MakeTree(
+                {"--format",     "larch_birch",
+                 "--channels",   "4",
+                 "--days",       "1",
+                 "--first-day",  "2023-09-04",
+                 "--recordings", "1",
+                 "--alarms",     "0",
+                 "--length",     std::to_string(kRecordingSeconds),
+                 "--fps",        std::to_string(kFps),
+                 "--size",       std::to_string(kMainWidth) + "x" + std::to_string(kMainHeight),
+                 "--audio",      "none",
+                 "--out",        path},
+                &error)) {
+            ADD_FAILURE() << "mkrec failed: " << error;
+            return std::string();
+        }
+        return path;
+    }();
+    return folder;
+}
+
+void ExpectMainSize(const QString& path, int columns) {
+    const readback::AviFacts facts = readback::ReadAviHeader(path);
+    EXPECT_TRUE(facts.valid) << path.toStdString();
+    EXPECT_EQ(facts.width, uint32_t(kMainWidth * columns)) << path.toStdString();
+    EXPECT_EQ(facts.height, uint32_t(kMainHeight)) << path.toStdString();
+}
+
+const QString kMainSize = QStringLiteral("352 X 288");
+const QString kSubSize = QStringLiteral("176 X 144");
+
+bool ListShows(const QImage& screen, CDlgExportBase* dialog, const QString& size) {
+    QWidget* rows = dialog->List()->viewport();
+    return ShowsText(screen, rows, size, dialog->List()->font(),
+                     dialog->List()->palette().color(QPalette::Text));
+}
+
+void ExpectListsMainSize(CDlgConvert* convert, const QString& shot) {
+    EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& screen) {
+        return Painted(screen, convert) && ListShows(screen, convert, kMainSize) &&
+               !ListShows(screen, convert, kSubSize);
+    })) << "the list does not give the main stream's size alone";
+}
+
+bool BarShowsSpan(const QString& shot, const QDateTime& start, const QDateTime& end) {
+    CDlgCtrlBar* bar = Video()->GetCtrlBar();
+    const QFont font = CreateUIFont(14, 400);
+    const QColor blue(50, 50, 255);
+    const QString span = start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss--")) +
+                         end.toString(QStringLiteral("HH:mm:ss"));
+    return WaitForScreen(shot, [&](const QImage& screen) {
+        // A narrow bar leaves the date out.
+        return ShowsText(screen, bar, span, font, blue) ||
+               ShowsText(screen, bar, span.mid(11), font, blue);
+    });
+}
+
+void ExpectDialogSpan(CDlgExportBase* dialog, const QString& shot, const QDateTime& start,
+                      const QDateTime& end) {
+    auto* label = qobject_cast<QLabel*>(dialog->Control(CDlgExportBase::IDC_STATIC_SPAN));
+    ASSERT_NE(label, nullptr);
+    const QString span = start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss - ")) +
+                         end.toString(QStringLiteral("HH:mm:ss"));
+    const auto picker = [](const QImage& screen, QDateTimeEdit* edit, const QDateTime& at) {
+        return ShowsText(screen, edit, at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                         edit->font(), edit->palette().color(QPalette::Text));
+    };
+    EXPECT_TRUE(WaitForScreen(shot,
+                              [&](const QImage& screen) {
+                                  return Painted(screen, dialog) &&
+                                         ShowsText(screen, label, span, label->font(),
+                                                   label->palette().color(QPalette::WindowText)) &&
+                                         picker(screen, dialog->StartPicker(), start) &&
+                                         picker(screen, dialog->EndPicker(), end);
+                              }))
+        << "the dialog does not show " << span.toStdString();
 }
 
 // ---- the operator's hand on the dialogs ---------------------------------------------------

@@ -6,6 +6,7 @@
 // to open, the slow memory card, and what the converted files hold.
 
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -49,15 +50,50 @@ readback::DesktopOpener& Opener();
 
 // The slow card's tree, written on first use (empty when it could not be).
 const std::string& CardTree();
-// The card's recording is held for the row; the start tree is listed again at its end, so the
-// next row finds the program as it started.
-class OnCard {
+// The first recording of another tree is held for the row (nothing when the tree could not be
+// written); the start tree is listed again at its end, so the next row finds the program as it
+// started.
+class OnTree {
 public:
-    OnCard();
-    ~OnCard();
-    OnCard(const OnCard&) = delete;
-    OnCard& operator=(const OnCard&) = delete;
+    explicit OnTree(const std::string& tree);
+    ~OnTree();
+    OnTree(const OnTree&) = delete;
+    OnTree& operator=(const OnTree&) = delete;
 };
+// The card's recording held for the row.
+class OnCard : public OnTree {
+public:
+    OnCard() : OnTree(CardTree()) {}
+};
+
+// The packet-container card: one recording of four channels, each in a main stream of
+// kMainWidth x kMainHeight and a 176x144 sub-stream, as long and as fast as the start tree's,
+// written on first use (empty when it could not be).
+constexpr int kMainWidth = 352;
+constexpr int kMainHeight = 288;
+const std::string& ContainerTree();
+// The container's recording held for the row.
+class OnContainer : public OnTree {
+public:
+    OnContainer() : OnTree(ContainerTree()) {}
+};
+// The file's pictures are the main stream's size (`columns` of them side by side).
+void ExpectMainSize(const QString& path, int columns);
+// The sizes a conversion dialog lists for the main and the sub-stream.
+extern const QString kMainSize;
+extern const QString kSubSize;
+// The dialog's channel list shows `size` in one of its rows.
+bool ListShows(const QImage& screen, CDlgExportBase* dialog, const QString& size);
+// The dialog's list gives the main stream's size, and never the sub-stream's, on the screen
+// (kept as `shot`).
+void ExpectListsMainSize(CDlgConvert* convert, const QString& shot);
+// The control bar shows the span from `start` to `end` for the recording held (the screen
+// kept as `shot`).
+bool BarShowsSpan(const QString& shot, const QDateTime& start, const QDateTime& end);
+// The dialog shows the span from `start` to `end` beside the recording and in its two pickers
+// (the screen kept as `shot`).
+void ExpectDialogSpan(CDlgExportBase* dialog, const QString& shot, const QDateTime& start,
+                      const QDateTime& end);
 
 // The entry `text` of a drop-down list chosen as the operator does: the list opened with a
 // click, the arrow keys to the entry and Return.

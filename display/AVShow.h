@@ -51,8 +51,10 @@ enum {
 #define AVSHOW_OSD_SLOTS 6
 #define AVSHOW_OSD_MAX_TEXT 511
 
-/* Setting this environment variable to a value other than "0" makes every draw window
- * use the software displayer. */
+/* Unset or empty, this environment variable lets _AVSHOW_Initialize choose: OpenGL when an
+ * off-screen context can be made and its renderer is not a software rasteriser, else the
+ * software displayer. "0" asks for OpenGL whatever the renderer (where a context can be
+ * made); any other value makes every draw window use the software displayer. */
 #define AVSHOW_ENV_SOFTWARE "KORVANE_SOFTWARE_DISPLAY"
 
 /* A draw-window or sound-output handle; 0 is never valid. */

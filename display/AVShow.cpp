@@ -48,8 +48,8 @@ __attribute__((destructor)) void OnUnload() {
 extern "C" {
 
 int32_t _AVSHOW_Initialize(void) {
-    // A real off-screen context decides whether the hardware displayer can be used and
-    // whether it is worth using: a software rasteriser costs more than the software displayer.
+    // A real off-screen context decides whether the hardware displayer can be used; its
+    // renderer's name goes to the log with the choice.
     const DisplayerRequest request = ReadDisplayerRequest(std::getenv(AVSHOW_ENV_SOFTWARE));
     OpenGLProbe probe;
     if (request != DisplayerRequest::Software)

@@ -5,8 +5,9 @@
 
 // Which displayer the library's draw windows use, decided once at start-up from the
 // environment and from the OpenGL context made there. Where that context is a software
-// rasteriser, drawing through it costs more CPU than the software displayer does, so the
-// software displayer is chosen unless OpenGL is asked for by name.
+// rasteriser, drawing through it costs more CPU than the software displayer does; OpenGL is
+// kept all the same, since only it has the digital zoom, drag and mosaics, and the reason says
+// so for the log.
 struct DisplayerChoice {
     bool software = false;
     // Why, in words for the log.

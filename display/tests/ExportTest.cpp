@@ -147,26 +147,23 @@ TEST(Exports, ProbeFindsOpenGLUnderTheTestServer) {
     _AVSHOW_DWCloseDraw(h);
 }
 
-// Left to itself on the test server, whose OpenGL is a software rasteriser, the library draws
-// with the software displayer and its log says so and why.
-TEST(Exports, SoftwareRasteriserChoosesTheSoftwareDisplayer) {
+// Left to itself on the test server, whose OpenGL is a software rasteriser, the library keeps
+// OpenGL (only it zooms and masks), and its log names the renderer and the cheaper choice.
+TEST(Exports, SoftwareRasteriserKeepsOpenGLAndTheLogSaysWhy) {
     unsetenv(AVSHOW_ENV_SOFTWARE);
     const std::string line = DisplayerLogLineOfStartUp();
-    const bool software = _AVSHOW_IsSupport() == 0;
-    AVSHOW_HANDLE h = Open(0);
-    const bool hardwareWindow = _AVSHOW_IsDrawD3D(h) == 1;
-    _AVSHOW_DWCloseDraw(h);
-    // The other tests want the hardware displayer back.
-    setenv(AVSHOW_ENV_SOFTWARE, "0", 1);
-    _AVSHOW_Initialize();
-    unsetenv(AVSHOW_ENV_SOFTWARE);
     ASSERT_FALSE(line.empty()) << "no displayer line in the library's log";
     if (line.find("no OpenGL context") != std::string::npos)
         GTEST_SKIP() << "no OpenGL (GLX) on this X server: " << line;
-    EXPECT_NE(line.find(": software, OpenGL renderer \""), std::string::npos) << line;
-    EXPECT_NE(line.find("is a software rasteriser"), std::string::npos) << line;
-    EXPECT_TRUE(software);
-    EXPECT_FALSE(hardwareWindow);
+    EXPECT_NE(line.find(": OpenGL, OpenGL renderer \""), std::string::npos) << line;
+    EXPECT_NE(line.find("is a software rasteriser: the software displayer would cost less CPU"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("KORVANE_SOFTWARE_DISPLAY=1 uses it"), std::string::npos) << line;
+    EXPECT_EQ(_AVSHOW_IsSupport(), 1);
+    AVSHOW_HANDLE h = Open(0);
+    EXPECT_EQ(_AVSHOW_IsDrawD3D(h), 1);
+    _AVSHOW_DWCloseDraw(h);
 }
 
 TEST(Exports, DdrawModeDecidesLaterHandlesOnly) {

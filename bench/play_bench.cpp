@@ -368,7 +368,7 @@ const RealisticRecording* Realistic(std::string* error) {
 }
 
 // The realistic recording with the plug-ins loaded; null, the benchmark skipped, when
-// either cannot be had. `error` is kept for the benchmark's own failures.
+// either cannot be had (`error` then says why the recording could not be made).
 const RealisticRecording* PrepareRealistic(benchmark::State& state, std::string* error) {
     if (!Loaded()) {
         state.SkipWithError("the AVI-family plug-in is not built");

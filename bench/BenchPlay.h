@@ -1,8 +1,8 @@
 #pragma once
 
 // What the play benchmarks share: a process's CPU seconds, a player's end waited for
-// without waking the measured process in between, and the pictures shown counted against
-// those due.
+// without waking the measured process in between, and the pictures shown and dropped
+// reported beside the figures.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -22,17 +22,17 @@ inline double CpuSeconds(int who) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Puts `shown` and `due` in the counters; a play that left a picture out fails the run, so
-// its figures are never printed. True when every picture due was shown.
-inline bool AllShown(benchmark::State& state, uint64_t shown, uint64_t due) {
-    state.counters["shown"] = static_cast<double>(shown);
-    state.counters["due"] = static_cast<double>(due);
-    if (shown >= due)
-        return true;
-    state.SkipWithError(
-        ("pictures left out: shown " + std::to_string(shown) + " of " + std::to_string(due))
-            .c_str());
-    return false;
+// Puts the pictures one side of a comparison showed in the counters: `shown`, `due` and
+// `dropped` (the pictures due that were not shown), each named after `side` ("" for ours,
+// for example "libavcodec_" for theirs). Dropped pictures never keep a benchmark from printing
+// its figures: on a busy machine a play leaves pictures out, and whether that is a fault is
+// for the tests to say. True when every picture due was shown.
+inline bool ReportPictures(benchmark::State& state, const std::string& side, uint64_t shown,
+                           uint64_t due) {
+    state.counters[side + "shown"] = static_cast<double>(shown);
+    state.counters[side + "due"] = static_cast<double>(due);
+    state.counters[side + "dropped"] = static_cast<double>(due > shown ? due - shown : 0);
+    return shown >= due;
 }
 
 // Set as the player's end callback, with the object as its user value, then Wait().

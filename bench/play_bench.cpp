@@ -4,8 +4,8 @@
 //   playing at the fastest rate with every frame decoded, against ffmpeg's own decoder on
 //   one thread (`ffmpeg -threads 1 -f h264 -i clip -f null -`, the clip ten times over, its
 //   start-up, a one-picture run, taken off) on the same stream, in alternated rounds
-//   (BenchRounds.h): `ratio` is the median of the rounds; `shown` of `due` counts the
-//   pictures, and a play that leaves one out fails the run;
+//   (BenchRounds.h): `ratio` is the median of the rounds; `shown`, `due` and `dropped` count
+//   the pictures, printed with the figures whatever was dropped;
 // - RealTimeChannels: how many channels play at normal speed without leaving pictures out;
 // - SeekLatency: from a seek to the first picture shown on every channel.
 //
@@ -16,12 +16,15 @@
 //   side on four threads, as the channels play; each decoder opened once and warmed before
 //   anything is timed, flushed between passes), as a ratio. Plays and rounds of plain decodes
 //   alternate (BenchRounds.h); `ratio` is the median of the rounds' ratios with `ratio_min`
-//   and `ratio_max`; the seconds are per play; `shown` of `due` counts the pictures, and a
-//   play that leaves a picture out fails the run. Without windows, plain decodes that send
+//   and `ratio_max`; the seconds are per play; `shown`, `due` and `dropped` count the pictures
+//   of the plays, `libavcodec_shown`, `_due` and `_dropped` those of the plain decodes, printed
+//   with the figures whatever was dropped. Without windows, plain decodes that send
 //   each frame at its turn, sleeping in between as the channels do, are measured too
 //   (`libavcodec_paced_s`, `ratio_paced`): a decoder woken for every picture costs more than
 //   one that runs without a break, and that difference is not the player's. The displayer is
-//   OpenGL unless KORVANE_SOFTWARE_DISPLAY=1.
+//   the one the display library chooses at start-up (KORVANE_SOFTWARE_DISPLAY: see README).
+// - PlayDisplayers: the same four channels drawn into 640x360 windows through OpenGL against
+//   the software displayer (below);
 // - PacedDecode: those paced plain decodes with 1 to 32 frames sent per wake (the same pace on
 //   average) against the same decodes run flat out: how much of the cost of decoding on a
 //   timetable a channel wins back by decoding several pictures at a time.
@@ -39,6 +42,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -194,13 +198,19 @@ private:
     std::atomic<bool> m_ended{false};
 };
 
-bool Prepare(benchmark::State& state, const Resolution& size, const Recordings** recordings) {
+// The plug-ins loaded and the display library started, once per process; true when the
+// AVI-family plug-in is there.
+bool Loaded() {
     static const bool loaded = [] {
         CAVFileMgr::GetInstance()->LoadPlugins(GetExeParentFolder() + "bin/");
         _AVSHOW_Initialize();
         return CAVFileMgr::GetInstance()->Find("libsorvat_aspen.so") != nullptr;
     }();
-    if (!loaded) {
+    return loaded;
+}
+
+bool Prepare(benchmark::State& state, const Resolution& size, const Recordings** recordings) {
+    if (!Loaded()) {
         state.SkipWithError("the AVI-family plug-in is not built beside the benchmark");
         return false;
     }
@@ -250,9 +260,9 @@ void BM_PlayFastest(benchmark::State& state, Resolution size) {
         return;
     }
     state.SetItemsProcessed(pictures);
-    if (!benchplay::AllShown(state, pictures, due))
-        return;
-    state.counters["ours_us"] = cpu / static_cast<double>(pictures) * 1e6;
+    benchplay::ReportPictures(state, "", pictures, due);
+    if (pictures > 0)
+        state.counters["ours_us"] = cpu / static_cast<double>(pictures) * 1e6;
     std::vector<double> theirs_us;
     for (double t : rounds.theirs)
         if (t > 0)
@@ -357,9 +367,22 @@ const RealisticRecording* Realistic(std::string* error) {
     return made.get();
 }
 
+// The realistic recording with the plug-ins loaded; null, the benchmark skipped, when
+// either cannot be had (`error` then says why the recording could not be made).
+const RealisticRecording* PrepareRealistic(benchmark::State& state, std::string* error) {
+    if (!Loaded()) {
+        state.SkipWithError("the AVI-family plug-in is not built");
+        return nullptr;
+    }
+    const RealisticRecording* rec = Realistic(error);
+    if (!rec)
+        state.SkipWithError(error->c_str());
+    return rec;
+}
+
 // Plain decoders, one per channel, opened once and warmed; each pass runs them side by side
 // on threads of their own, as the player's channels run, and gives their thread CPU seconds
-// added up (negative when a decoder left a picture out).
+// added up, and adds the pictures they decoded to `*decoded` when given.
 class PlainDecoders {
 public:
     PlainDecoders(const VideoClip& clip, int channels) : m_clip(clip) {
@@ -373,7 +396,7 @@ public:
                 return false;
         return true;
     }
-    double Pass(std::chrono::microseconds pace = {}, int perWake = 1) {
+    double Pass(std::chrono::microseconds pace = {}, int perWake = 1, uint64_t* decoded = nullptr) {
         const size_t n = m_decoders.size();
         std::vector<double> seconds(n, 0);
         std::vector<int64_t> pictures(n, 0);
@@ -387,9 +410,9 @@ public:
             t.join();
         double total = 0;
         for (size_t c = 0; c < n; ++c) {
-            if (pictures[c] != static_cast<int64_t>(m_clip.units.size()))
-                return -1;
             total += seconds[c];
+            if (decoded)
+                *decoded += static_cast<uint64_t>(std::max<int64_t>(pictures[c], 0));
         }
         return total;
     }
@@ -459,17 +482,10 @@ void BM_PlayRealistic(benchmark::State& state) {
     const int windowWidth = static_cast<int>(state.range(0));
     const int windowHeight = static_cast<int>(state.range(1));
     constexpr int kChannels = 4;
-    static const bool loaded = [] {
-        CAVFileMgr::GetInstance()->LoadPlugins(GetExeParentFolder() + "bin/");
-        _AVSHOW_Initialize();
-        return CAVFileMgr::GetInstance()->Find("libsorvat_aspen.so") != nullptr;
-    }();
     std::string error;
-    const RealisticRecording* rec = loaded ? Realistic(&error) : nullptr;
-    if (!rec) {
-        state.SkipWithError(loaded ? error.c_str() : "the AVI-family plug-in is not built");
+    const RealisticRecording* rec = PrepareRealistic(state, &error);
+    if (!rec)
         return;
-    }
     PlainDecoders plain(*rec->clip, kChannels);
     if (!plain.Ok()) {
         state.SkipWithError("libavcodec cannot open its decoder");
@@ -498,8 +514,9 @@ void BM_PlayRealistic(benchmark::State& state) {
         }
         return cost.cpu + cost.server;
     };
+    uint64_t decoded = 0;
     auto theirs = [&] {
-        const double s = plain.Pass();
+        const double s = plain.Pass({}, 1, &decoded);
         decodes += s;
         return s;
     };
@@ -512,8 +529,9 @@ void BM_PlayRealistic(benchmark::State& state) {
     }
     const double runs = static_cast<double>(rounds.ours.size());
     state.counters["skipped"] = static_cast<double>(skipped);
-    if (!benchplay::AllShown(state, shown, due))
-        return;
+    benchplay::ReportPictures(state, "", shown, due);
+    benchplay::ReportPictures(state, "libavcodec_", decoded,
+                              rounds.theirs.size() * kChannels * rec->clip->units.size());
     state.counters["cpu_s"] = cpu / runs;
     state.counters["x_server_s"] = server / runs;
     state.counters["libavcodec_s"] = decodes / runs;
@@ -522,6 +540,72 @@ void BM_PlayRealistic(benchmark::State& state) {
         state.counters["libavcodec_paced_s"] = paced / runs;
         state.counters["ratio_paced"] = benchrounds::Median(pacedRatios);
     }
+}
+
+// The two displayers on the same play: four channels of the realistic 720p clip drawn into
+// 640x360 windows through OpenGL and through the software displayer, in alternated rounds.
+// `ratio` is OpenGL's CPU (the process and the X server) over the software displayer's, the
+// median of the rounds with `ratio_min` and `ratio_max`; `extra_ms_per_picture` is what OpenGL
+// costs more per picture shown (medians); `opengl_`/`software_` `shown`, `due` and `dropped`
+// count each side's pictures. The label names the displayer the library chooses by itself on
+// this X server, and its renderer's verdict is in the library's log.
+void BM_PlayDisplayers(benchmark::State& state) {
+    constexpr int kChannels = 4;
+    std::string error;
+    const RealisticRecording* rec = PrepareRealistic(state, &error);
+    if (!rec)
+        return;
+    // What start-up chooses with the environment as given, then OpenGL made usable for the
+    // rounds: the software side asks for its displayer per window.
+    _AVSHOW_Initialize();
+    const bool chosenOpenGL = _AVSHOW_IsSupport() == 1;
+    const char* given = std::getenv(AVSHOW_ENV_SOFTWARE);
+    const std::string kept = given ? given : "";
+    setenv(AVSHOW_ENV_SOFTWARE, "0", 1);
+    _AVSHOW_Initialize();
+    if (_AVSHOW_IsSupport() != 1) {
+        state.SkipWithError("no OpenGL context can be made on this X server");
+        return;
+    }
+    uint64_t shown[2] = {0, 0}, due[2] = {0, 0};
+    bool failed = false;
+    auto play = [&](int software) {
+        _AVSHOW_SetDdrawMode(software);
+        PlayCost cost;
+        const bool ok = !failed && PlayOnce(*rec, kChannels, 640, 360, &cost, &error);
+        _AVSHOW_SetDdrawMode(0);
+        if (!ok) {
+            failed = true;
+            return -1.0;
+        }
+        shown[software] += cost.shown;
+        due[software] += kChannels * rec->clip->units.size();
+        return cost.cpu + cost.server;
+    };
+    benchrounds::Rounds rounds;
+    for (auto _ : state)
+        rounds = benchrounds::Alternate(
+            benchrounds::kMinRounds, [&] { return play(0); }, [&] { return play(1); });
+    if (given)
+        setenv(AVSHOW_ENV_SOFTWARE, kept.c_str(), 1);
+    else
+        unsetenv(AVSHOW_ENV_SOFTWARE);
+    _AVSHOW_Initialize();
+    if (failed) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    benchplay::ReportPictures(state, "opengl_", shown[0], due[0]);
+    benchplay::ReportPictures(state, "software_", shown[1], due[1]);
+    const double opengl = benchrounds::Median(rounds.ours);
+    const double software = benchrounds::Median(rounds.theirs);
+    state.counters["opengl_s"] = opengl;
+    state.counters["software_s"] = software;
+    const double picturesPerPlay = static_cast<double>(kChannels * rec->clip->units.size());
+    state.counters["extra_ms_per_picture"] = (opengl - software) / picturesPerPlay * 1e3;
+    // A ratio that cannot be given says why in the label instead.
+    state.SetLabel(std::string("start-up chooses ") + (chosenOpenGL ? "OpenGL" : "software"));
+    benchrounds::Report(state, "ratio", rounds.ratios);
 }
 
 // What decoding on a timetable costs, and how much of it sending several frames per wake wins
@@ -564,6 +648,8 @@ BENCHMARK(BM_PacedDecode)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_PlayDisplayers)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_PlayRealistic)
     ->Args({0, 0})

@@ -3,12 +3,12 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 
 #include "ColorConvert.h"
 #include "DWHandle.h"
+#include "DisplayerChoice.h"
 #include "GLPresenter.h"
 #include "HandleTable.h"
 #include "LogWriter.h"
@@ -31,8 +31,7 @@ HandleTable<CWaveOutPlayer>& WaveOutputs() {
 }
 
 bool SoftwareForcedByEnvironment() {
-    const char* value = std::getenv(AVSHOW_ENV_SOFTWARE);
-    return value && *value && std::strcmp(value, "0") != 0;
+    return ReadDisplayerRequest(std::getenv(AVSHOW_ENV_SOFTWARE)) == DisplayerRequest::Software;
 }
 
 __attribute__((constructor)) void OnLoad() {
@@ -49,9 +48,17 @@ __attribute__((destructor)) void OnUnload() {
 extern "C" {
 
 int32_t _AVSHOW_Initialize(void) {
-    // A real off-screen context decides whether the hardware displayer can be used.
-    if (SoftwareForcedByEnvironment() || !CGLPresenter::Probe(nullptr))
-        g_d3dUnusable.store(1);
+    // A real off-screen context decides whether the hardware displayer can be used; its
+    // renderer's name goes to the log with the choice.
+    const DisplayerRequest request = ReadDisplayerRequest(std::getenv(AVSHOW_ENV_SOFTWARE));
+    OpenGLProbe probe;
+    if (request != DisplayerRequest::Software)
+        probe.contextMade = CGLPresenter::Probe(&probe.renderer, &probe.accelerated);
+    const DisplayerChoice choice = ChooseDisplayer(request, probe);
+    g_d3dUnusable.store(choice.software ? 1 : 0);
+    const char* display = std::getenv("DISPLAY");
+    KLOG(2, "video displayer on %s: %s, %s", display && *display ? display : "(no DISPLAY)",
+         choice.software ? "software" : "OpenGL", choice.reason.c_str());
     return 0;
 }
 

@@ -51,8 +51,11 @@ enum {
 #define AVSHOW_OSD_SLOTS 6
 #define AVSHOW_OSD_MAX_TEXT 511
 
-/* Setting this environment variable to a value other than "0" makes every draw window
- * use the software displayer. */
+/* Unset or empty, this environment variable lets _AVSHOW_Initialize choose: OpenGL when an
+ * off-screen context can be made, else the software displayer; the library's log says which
+ * and why (and when the renderer is a software rasteriser, where the software displayer
+ * costs less CPU but has no digital zoom, drag or mosaics). "0" asks for OpenGL (where a
+ * context can be made); any other value makes every draw window use the software displayer. */
 #define AVSHOW_ENV_SOFTWARE "KORVANE_SOFTWARE_DISPLAY"
 
 /* A draw-window or sound-output handle; 0 is never valid. */

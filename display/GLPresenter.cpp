@@ -32,6 +32,20 @@ void RasteriseInTheDrawingThread() {
     std::call_once(once, [] { setenv("LP_NUM_THREADS", "0", 0); });
 }
 
+// Through GLX_MESA_query_renderer, whether the current context's driver draws with a graphics
+// card: 1 yes, 0 no, -1 when the driver does not say.
+int DriverSaysAccelerated(Display* display) {
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (!extensions || !std::strstr(extensions, "GLX_MESA_query_renderer"))
+        return -1;
+    auto query = reinterpret_cast<PFNGLXQUERYCURRENTRENDERERINTEGERMESAPROC>(glXGetProcAddressARB(
+        reinterpret_cast<const GLubyte*>("glXQueryCurrentRendererIntegerMESA")));
+    unsigned int value = 0;
+    if (!query || !query(GLX_RENDERER_ACCELERATED_MESA, &value))
+        return -1;
+    return value ? 1 : 0;
+}
+
 const char* const kVertexShader =
     "#version 110\n"
     "attribute vec2 position;\n"
@@ -245,7 +259,7 @@ void CGLPresenter::FailDrawsForTesting(bool fail) {
     g_failDraws.store(fail);
 }
 
-bool CGLPresenter::Probe(std::string* renderer) {
+bool CGLPresenter::Probe(std::string* renderer, int* accelerated) {
     RasteriseInTheDrawingThread();
     Display* display = CXErrorTrap::OpenDisplay();
     if (!display)
@@ -278,6 +292,8 @@ bool CGLPresenter::Probe(std::string* renderer) {
                     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
                     *renderer = name ? name : "";
                 }
+                if (ok && accelerated)
+                    *accelerated = DriverSaysAccelerated(display);
                 glXMakeContextCurrent(display, None, None, nullptr);
             }
             if (context)

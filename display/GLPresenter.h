@@ -62,8 +62,10 @@ public:
     static const char* VertexShaderSource();
     static const char* PictureShaderSource();
 
-    // Whether an off-screen context with the shaders can be made on $DISPLAY.
-    static bool Probe(std::string* renderer);
+    // Whether an off-screen context with the shaders can be made on $DISPLAY; when it can,
+    // the context's renderer name and whether the driver says it draws with a graphics card
+    // (1 yes, 0 no, -1 when the driver does not say).
+    static bool Probe(std::string* renderer, int* accelerated = nullptr);
     // Tests make every draw fail as a lost context would.
     static void FailDrawsForTesting(bool fail);
     // Destroys every kept context and closes its connection (the library is shut down).

@@ -9,6 +9,7 @@
 #include "D3DDisplayer.h"
 #include "DWHandle.h"
 #include "DirectDraw.h"
+#include "DisplayerChoice.h"
 #include "GLPresenter.h"
 #include "TestPicture.h"
 #include "TestWindow.h"
@@ -158,8 +159,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Displayers, ::testing::Values(0, 1, 3), KindName
 
 TEST(GLDisplayer, RunsOnARealRenderer) {
     std::string renderer;
-    ASSERT_TRUE(CGLPresenter::Probe(&renderer));
+    int accelerated = -2;
+    ASSERT_TRUE(CGLPresenter::Probe(&renderer, &accelerated));
     EXPECT_FALSE(renderer.empty());
+    // The driver's own answer, where it gives one, agrees with the rasteriser's name.
+    EXPECT_GE(accelerated, -1);
+    EXPECT_LE(accelerated, 1);
+    if (IsSoftwareRenderer(renderer)) {
+        EXPECT_NE(accelerated, 1) << renderer;
+    }
     TestWindow window(64, 64);
     D3DDisplayer d;
     d.Init(window.Id(), 0, 0);

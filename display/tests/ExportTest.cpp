@@ -1,7 +1,15 @@
 // The library as the engine sees it: the exports of libostrix.so.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "AVShow.h"
@@ -80,10 +88,78 @@ TEST(Exports, LibraryWideCalls) {
     EXPECT_EQ(_AVSHOW_SetDdrawMode(0), 0);
 }
 
-// Under Xvfb, Mesa gives a working OpenGL: the probe accepts it and windows are hardware.
-TEST(Exports, ProbeFindsOpenGLUnderTheTestServer) {
-    unsetenv(AVSHOW_ENV_SOFTWARE);
+// The folders the library's log files go to: "Log/" beside the program, else the per-user
+// state folder.
+std::vector<std::filesystem::path> LogFolders() {
+    std::vector<std::filesystem::path> folders;
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error)
+        folders.push_back(exe.parent_path() / "Log");
+    if (const char* state = std::getenv("XDG_STATE_HOME"))
+        folders.push_back(std::filesystem::path(state) / "korvane" / "Log");
+    return folders;
+}
+
+// The sizes of the library's log files now.
+std::map<std::filesystem::path, uintmax_t> LibraryLogSizes() {
+    std::map<std::filesystem::path, uintmax_t> sizes;
+    for (const auto& folder : LogFolders()) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().filename().string().find("----libostrix----") != std::string::npos)
+                sizes[entry.path()] = entry.file_size(error);
+    }
+    return sizes;
+}
+
+// Runs the library's start-up and gives the line it wrote to its log about the displayer of
+// this test's X display (empty when it wrote none).
+std::string DisplayerLogLineOfStartUp() {
+    const auto before = LibraryLogSizes();
     EXPECT_EQ(_AVSHOW_Initialize(), 0);
+    const char* display = std::getenv("DISPLAY");
+    const std::string wanted = std::string("video displayer on ") + (display ? display : "") + ":";
+    std::string found;
+    for (const auto& [path, size] : LibraryLogSizes()) {
+        const auto was = before.find(path);
+        std::ifstream file(path, std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(was == before.end() ? 0 : was->second));
+        std::string line;
+        while (std::getline(file, line))
+            if (line.find(wanted) != std::string::npos)
+                found = line;
+    }
+    return found;
+}
+
+// Under Xvfb, Mesa gives a working OpenGL through its software rasteriser: asked for by name,
+// the probe accepts it and windows are hardware ones.
+TEST(Exports, ProbeFindsOpenGLUnderTheTestServer) {
+    setenv(AVSHOW_ENV_SOFTWARE, "0", 1);
+    const std::string line = DisplayerLogLineOfStartUp();
+    unsetenv(AVSHOW_ENV_SOFTWARE);
+    EXPECT_NE(line.find(": OpenGL, asked for by KORVANE_SOFTWARE_DISPLAY=0"), std::string::npos)
+        << line;
+    EXPECT_EQ(_AVSHOW_IsSupport(), 1);
+    AVSHOW_HANDLE h = Open(0);
+    EXPECT_EQ(_AVSHOW_IsDrawD3D(h), 1);
+    _AVSHOW_DWCloseDraw(h);
+}
+
+// Left to itself on the test server, whose OpenGL is a software rasteriser, the library keeps
+// OpenGL (only it zooms and masks), and its log names the renderer and the cheaper choice.
+TEST(Exports, SoftwareRasteriserKeepsOpenGLAndTheLogSaysWhy) {
+    unsetenv(AVSHOW_ENV_SOFTWARE);
+    const std::string line = DisplayerLogLineOfStartUp();
+    ASSERT_FALSE(line.empty()) << "no displayer line in the library's log";
+    if (line.find("no OpenGL context") != std::string::npos)
+        GTEST_SKIP() << "no OpenGL (GLX) on this X server: " << line;
+    EXPECT_NE(line.find(": OpenGL, OpenGL renderer \""), std::string::npos) << line;
+    EXPECT_NE(line.find("is a software rasteriser: the software displayer would cost less CPU"),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("KORVANE_SOFTWARE_DISPLAY=1 uses it"), std::string::npos) << line;
     EXPECT_EQ(_AVSHOW_IsSupport(), 1);
     AVSHOW_HANDLE h = Open(0);
     EXPECT_EQ(_AVSHOW_IsDrawD3D(h), 1);

@@ -35,6 +35,7 @@
 #include "DlgTop.h"
 #include "DlgVideo.h"
 #include "GPSExport.h"
+#include "HeldMenuRows.h"
 #include "RunningProgram.h"
 #include "ScreenInput.h"
 #include "TressloDlg.h"
@@ -605,5 +606,6 @@ std::vector<Row> TableRows() {
     WindowManagerRows(&rows);
     StackingRows(&rows);
     DragRows(&rows);
+    HeldChannelMenuRows(&rows, "WindowManager_");
     return rows;
 }

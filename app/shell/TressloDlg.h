@@ -239,7 +239,7 @@ private:
     // The close questions; true when the window may close.
     bool ConfirmClose();
     // WM_FILE_DELETE or WM_FILE_COPY of a channel window: the command on the recording the
-    // message carries, when list A still holds it.
+    // message carries, when list A still holds it; else a box says it is no longer listed.
     void OnFileCommand(const CMessageEvent& message);
     // The menu's recording becomes `group`, found in list A by what it is; false when list A
     // no longer holds it.

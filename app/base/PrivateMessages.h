@@ -96,8 +96,9 @@ enum MainCommand : int {
 // WM_FILE_DELETE and WM_FILE_COPY, from a channel window to the main dialog: wParam the
 // command (the first command + the window's index), lParam the window's index, which is the
 // slot of the recording's file that window shows, and the w block the recording shown (a
-// FileGroupCopy). The main dialog acts on that recording wherever its lists hold it now, never
-// on a list entry of some index.
+// FileGroupCopy: the recording the window's menu named when it opened). The main dialog acts on
+// that recording wherever its lists hold it now, never on a list entry of some index; when they
+// no longer hold it, it says so and does nothing.
 enum FileCommand : int {
     ID_FILE_DELETE_FIRST = 32789,
     ID_FILE_COPY_FIRST = 32800,

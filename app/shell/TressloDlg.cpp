@@ -536,7 +536,7 @@ void CTressloDlg::OnCommand(int id) {
             break;
         case ID_REMOVE_FROM_LIST: {
             FileGroupCopy group;
-            if (MenuGroup(&group))
+            if (ListedMenuGroup(&group, 0))
                 m_search->RemoveGroup(group, false);
             break;
         }
@@ -652,11 +652,19 @@ void CTressloDlg::OnFileCommand(const CMessageEvent& message) {
     if (slot < 0 || slot >= kFileCommandWindows ||
         message.WParam() != static_cast<uintptr_t>(first + slot) ||
         message.WBlock().size() != static_cast<qsizetype>(sizeof(shown)) ||
-        !message.WBlockAs(&shown) || !SetMenuGroup(shown)) {
+        !message.WBlockAs(&shown)) {
+        LogText(2, QStringLiteral("file command %1 for window %2 ignored: not a channel "
+                                  "window's")
+                       .arg(message.WParam())
+                       .arg(slot));
+        return;
+    }
+    if (!SetMenuGroup(shown)) {
         LogText(2, QStringLiteral("file command %1 for window %2 ignored: the recording is no "
                                   "longer listed")
                        .arg(message.WParam())
                        .arg(slot));
+        SayNoLongerListed(shown.group, static_cast<int>(slot));
         return;
     }
     if (remove)
@@ -693,9 +701,25 @@ bool CTressloDlg::MenuGroup(FileGroupCopy* group) const {
     return true;
 }
 
+bool CTressloDlg::ListedMenuGroup(FileGroupCopy* group, int slot) {
+    if (MenuGroup(group))
+        return true;
+    if (m_menuIndex >= 0)
+        SayNoLongerListed(m_menuGroup.group, slot);
+    return false;
+}
+
+void CTressloDlg::SayNoLongerListed(const FileGroupRecord& group, int slot) {
+    if (slot < 0 || slot >= PathCount(group))
+        slot = 0;
+    const QString name =
+        PathCount(group) > 0 ? ChannelLine(group, slot, PathText(group.paths[slot])) : QString();
+    AfxMessageBox(WithText(Text(kTextNoLongerListed), name), MB_OK | MB_ICONWARNING, this);
+}
+
 void CTressloDlg::DeleteChannelFile(int slot) {
     FileGroupCopy group;
-    if (!MenuGroup(&group) || slot < 0 || slot >= PathCount(group.group))
+    if (!ListedMenuGroup(&group, slot) || slot < 0 || slot >= PathCount(group.group))
         return;
     const std::vector<QByteArray> wanted{PathBytes(group.group.paths[slot])};
     const QString text =
@@ -708,7 +732,7 @@ void CTressloDlg::DeleteChannelFile(int slot) {
 
 void CTressloDlg::DeleteAllFiles() {
     FileGroupCopy group;
-    if (!MenuGroup(&group) || PathCount(group.group) == 0)
+    if (!ListedMenuGroup(&group, 0) || PathCount(group.group) == 0)
         return;
     std::vector<QByteArray> wanted;
     for (int slot = 0; slot < PathCount(group.group); ++slot) {
@@ -842,7 +866,7 @@ QString CTressloDlg::AskCopyTarget(const QString& proposedName) {
 
 void CTressloDlg::SaveChannelCopy(int slot) {
     FileGroupCopy group;
-    if (!MenuGroup(&group) || slot < 0 || slot >= PathCount(group.group))
+    if (!ListedMenuGroup(&group, slot) || slot < 0 || slot >= PathCount(group.group))
         return;
     if (m_copyJob->IsRunning()) {
         AfxMessageBox(kTextCopyRuns, MB_OK, this);

@@ -77,6 +77,7 @@ public:
         kTextFileHoldsChannels = 93302,  // "%s": the channel numbers
         kTextChannelsTo = 93303,
         kTextCopyRuns = 93304,
+        kTextNoLongerListed = 93306,  // "%s": the channel's file a menu named
     };
     static constexpr int kTopBarHeight = 60;
     // The smallest window whose panels still work: the control bar's row fits whole beside
@@ -238,7 +239,7 @@ private:
     // The close questions; true when the window may close.
     bool ConfirmClose();
     // WM_FILE_DELETE or WM_FILE_COPY of a channel window: the command on the recording the
-    // message carries, when list A still holds it.
+    // message carries, when list A still holds it; else a box says it is no longer listed.
     void OnFileCommand(const CMessageEvent& message);
     // The menu's recording becomes `group`, found in list A by what it is; false when list A
     // no longer holds it.
@@ -247,6 +248,11 @@ private:
     bool SetMenuTarget(int index);
     // The recording the commands act on, when list A still holds it.
     bool MenuGroup(FileGroupCopy* group) const;
+    // As MenuGroup; when list A no longer holds the menu's recording (deleted or replaced by
+    // another search while the menu was open) a box says so, naming its file of `slot`.
+    bool ListedMenuGroup(FileGroupCopy* group, int slot);
+    // The box that says the file of `slot` of `group` is no longer listed: nothing is done.
+    void SayNoLongerListed(const FileGroupRecord& group, int slot);
     // The delete question's lines: one per file of `wanted`, in slot order, named by the
     // channel of `chosenSlot` when that is one of the file's (else by its first), with the
     // channels it holds when it holds more than one.

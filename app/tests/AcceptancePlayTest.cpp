@@ -61,6 +61,7 @@
 #include "DlgUserMgr.h"
 #include "DlgVideo.h"
 #include "GPSExport.h"
+#include "HeldMenuRows.h"
 #include "PrintWnd.h"
 #include "ProcessWatch.h"
 #include "QtTestSupport.h"
@@ -747,20 +748,6 @@ void KeyRows(std::vector<Row>* rows) {
 
 // ---- lengths as the preview lists them ---------------------------------------------------------
 
-// Loop play on or off, through the configuration dialog of the system menu.
-void SetLoopPlay(bool on) {
-    if ((CSetting::Instance()->IsLoopPlay() != 0) == on)
-        return;
-    programtest::WhenShown<CConfigDlg> open([](CConfigDlg* dialog) {
-        Click(dialog->Control(CConfigDlg::IDC_CHECK_LOOP));
-        Click(dialog->Control(CConfigDlg::IDOK));
-        EXPECT_TRUE(Wait([&] { return !dialog->isVisible(); }, 10000));
-    });
-    EXPECT_TRUE(ChooseInSystemMenu(CDlgTop::ID_MENU_CONFIG));
-    EXPECT_TRUE(open.Wait(kRowWaitMs));
-    EXPECT_EQ(SettingLine("LOOP"), QStringLiteral("LOOP=%1").arg(on ? 1 : 0));
-}
-
 void LengthRows(std::vector<Row>* rows) {
     rows->push_back(
         {"CtrlBar_LengthAsListed",
@@ -792,7 +779,7 @@ void LengthRows(std::vector<Row>* rows) {
              };
              EXPECT_TRUE(WaitForScreen("CtrlBar_LengthAsListed_cell", listed))
                  << "the recording's cell does not list 20s";
-             SetLoopPlay(false);
+             EnsureLoopPlay(false);
              Play(last);
              CDlgCtrlBar* bar = Video()->GetCtrlBar();
              const QFont font = CreateUIFont(14, 400);
@@ -835,7 +822,7 @@ void LengthRows(std::vector<Row>* rows) {
              };
              EXPECT_TRUE(WaitForScreen("CtrlBar_LengthAsListed_ended", ended))
                  << "play did not end on " << position(kSeconds).toStdString();
-             SetLoopPlay(true);
+             EnsureLoopPlay(true);
          }});
 }
 

@@ -34,6 +34,7 @@
 #include "DlgVideo.h"
 #include "DrawTimeScale.h"
 #include "FolderSearch.h"
+#include "HeldMenuRows.h"
 #include "ScreenInput.h"
 #include "TressloDlg.h"
 #include "WndCalendar.h"
@@ -503,5 +504,6 @@ std::vector<Row> TableRows() {
     ConversionRows(&rows);
     ChannelNumberRows(&rows);
     ChannelRecordRows(&rows);
+    HeldChannelMenuRows(&rows, "");
     return rows;
 }

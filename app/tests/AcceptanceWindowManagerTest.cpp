@@ -37,6 +37,7 @@
 #include "DlgVideo.h"
 #include "ExportDialogSteps.h"
 #include "GPSExport.h"
+#include "HeldMenuRows.h"
 #include "RunningProgram.h"
 #include "ScreenInput.h"
 #include "TressloDlg.h"
@@ -655,5 +656,6 @@ std::vector<Row> TableRows() {
     ContainerRows(&rows);
     StackingRows(&rows);
     DragRows(&rows);
+    HeldChannelMenuRows(&rows, "WindowManager_");
     return rows;
 }

@@ -303,7 +303,16 @@ void CWndVideo::mouseDoubleClickEvent(QMouseEvent* event) {
 
 // ---- context menu --------------------------------------------------------------------------
 
+bool CWndVideo::ShownGroup(FileGroupCopy* group) const {
+    return m_owner && m_owner->GetShownGroup(group);
+}
+
 VideoMenuState CWndVideo::MenuState() const {
+    FileGroupCopy shown{};
+    return MenuStateOf(ShownGroup(&shown) ? &shown : nullptr);
+}
+
+VideoMenuState CWndVideo::MenuStateOf(const FileGroupCopy* shown) const {
     const CSetting* settings = CSetting::Instance();
     VideoMenuState s;
     s.window = m_channel;
@@ -320,20 +329,23 @@ VideoMenuState CWndVideo::MenuState() const {
     s.mirrored = m_owner->IsMirrored(m_channel);
     s.allMirrored = m_owner->IsAllMirrored();
     s.selectedWindow = m_owner->GetSelectedWindow();
-    FileGroupCopy shown{};
-    if (s.playerOpen && m_owner->GetShownGroup(&shown)) {
-        s.channelCount = std::clamp(shown.group.count, 0, int(AV_MAX_GROUP_FILES));
+    if (s.playerOpen && shown) {
+        s.channelCount = std::clamp(shown->group.count, 0, int(AV_MAX_GROUP_FILES));
         if (m_channel >= 0 && m_channel < s.channelCount) {
-            s.filePath = GroupPath(shown.group, m_channel);
-            s.channelNumber = shown.group.channels[m_channel];
+            s.filePath = GroupPath(shown->group, m_channel);
+            s.channelNumber = shown->group.channels[m_channel];
         }
     }
     return s;
 }
 
 void CWndVideo::ShowContextMenu(const QPoint& global) {
+    // The recording the menu names is taken once, as it opens: play may move on to the next
+    // recording while the menu is open, and its file items still act on the one they name.
+    FileGroupCopy named{};
+    const bool hasNamed = ShownGroup(&named);
     QMenu menu(this);
-    for (const VideoMenuEntry& entry : BuildVideoMenu(MenuState())) {
+    for (const VideoMenuEntry& entry : BuildVideoMenu(MenuStateOf(hasNamed ? &named : nullptr))) {
         if (entry.IsSeparator()) {
             menu.addSeparator();
             continue;
@@ -346,17 +358,16 @@ void CWndVideo::ShowContextMenu(const QPoint& global) {
         }
     }
     if (QAction* chosen = menu.exec(global))
-        OnCommand(chosen->data().toInt());
+        RunCommand(chosen->data().toInt(), hasNamed ? &named : nullptr);
 }
 
-void CWndVideo::PostFileCommand(int message, int command, int slot) {
-    // The recording shown goes with the message, so that the main window acts on it even when
-    // the play list changed meanwhile.
-    FileGroupCopy shown{};
-    if (!m_owner || !m_owner->GetShownGroup(&shown))
+void CWndVideo::PostFileCommand(int message, int command, int slot, const FileGroupCopy* named) {
+    // The recording goes with the message, so that the main window acts on it wherever its
+    // lists hold it now, or says that they no longer do.
+    if (!named)
         return;
     PostMessageTo(kReceiverMainDialog, message,
-                  QByteArray(reinterpret_cast<const char*>(&shown), sizeof(shown)), QByteArray(),
+                  QByteArray(reinterpret_cast<const char*>(named), sizeof(*named)), QByteArray(),
                   static_cast<uintptr_t>(command), slot);
 }
 
@@ -368,6 +379,11 @@ void CWndVideo::RunSettingsFromMenu() {
 }
 
 void CWndVideo::OnCommand(int command) {
+    FileGroupCopy shown{};
+    RunCommand(command, ShownGroup(&shown) ? &shown : nullptr);
+}
+
+void CWndVideo::RunCommand(int command, const FileGroupCopy* named) {
     CSetting* settings = CSetting::Instance();
     switch (command) {
         case kCmdOneWindow:
@@ -428,7 +444,7 @@ void CWndVideo::OnCommand(int command) {
             break;
     }
     if (command >= kCmdDeleteFirst && command < kCmdDeleteFirst + kFileCommandWindows)
-        PostFileCommand(WM_FILE_DELETE, command, command - kCmdDeleteFirst);
+        PostFileCommand(WM_FILE_DELETE, command, command - kCmdDeleteFirst, named);
     else if (command >= kCmdCopyFirst && command < kCmdCopyFirst + kFileCommandWindows)
-        PostFileCommand(WM_FILE_COPY, command, command - kCmdCopyFirst);
+        PostFileCommand(WM_FILE_COPY, command, command - kCmdCopyFirst, named);
 }

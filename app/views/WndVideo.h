@@ -60,8 +60,8 @@ struct VideoMenuState {
     bool mirrored = false;
     bool allMirrored = false;
     int selectedWindow = 0;
-    int channelCount = 0;  // of the recording shown
-    QString filePath;      // this window's file of that recording
+    int channelCount = 0;   // of the recording shown
+    QString filePath;       // this window's file of that recording
     int channelNumber = 0;  // the recording's channel (from 0) that this window shows
 };
 
@@ -110,7 +110,7 @@ public:
     int GetZoomLevel() const { return m_zoomLevel; }
     bool IsPanning() const { return m_panning; }
 
-    // The context menu as it would show now, and a command of it.
+    // The context menu as it would show now, and a command of it on the recording shown now.
     VideoMenuState MenuState() const;
     void OnCommand(int command);
 
@@ -132,10 +132,17 @@ protected:
 private:
     // The cursor in per-mille of the picture window; false when it has no size.
     bool PerMille(const QPoint& global, int* x, int* y) const;
+    // The recording the owner shows; false when it shows none.
+    bool ShownGroup(FileGroupCopy* group) const;
+    // The context menu naming `shown` (none when null).
+    VideoMenuState MenuStateOf(const FileGroupCopy* shown) const;
     void ShowContextMenu(const QPoint& global);
+    // A command of the menu; the file items act on `named`, the recording the menu named
+    // (nothing when it named none).
+    void RunCommand(int command, const FileGroupCopy* named);
     // The configuration dialog, modal; on OK the main window takes the new settings.
     void RunSettingsFromMenu();
-    void PostFileCommand(int message, int command, int slot);
+    void PostFileCommand(int message, int command, int slot, const FileGroupCopy* named);
 
     CWndView* m_view = nullptr;
     bool m_selected = false;

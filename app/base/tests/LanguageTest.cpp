@@ -165,8 +165,9 @@ TEST_P(ShippedLanguageFile, OnlyTextsFormattedByReplacementCarryAPlaceholder) {
         EXPECT_LE(QString::fromStdString(value).size(), 258) << key;
         // Texts with a placeholder are formatted by replacing it, never through printf.
         static const std::map<std::string, std::string> placeholders = {
-            {"10628", "%d"}, {"10629", "%d"}, {"92501", "%s"}, {"92802", "%s"}, {"92807", "%s"},
-            {"92811", "%s"}, {"92812", "%s"}, {"93004", "%s"}, {"93302", "%s"}, {"93402", "%d"}};
+            {"10628", "%d"}, {"10629", "%d"}, {"92501", "%s"}, {"92802", "%s"},
+            {"92807", "%s"}, {"92811", "%s"}, {"92812", "%s"}, {"93004", "%s"},
+            {"93302", "%s"}, {"93306", "%s"}, {"93402", "%d"}};
         const auto placeholder = placeholders.find(key);
         if (placeholder != placeholders.end()) {
             EXPECT_EQ(value.find('%'), value.rfind('%')) << key;

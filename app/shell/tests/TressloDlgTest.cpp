@@ -685,10 +685,14 @@ public:
     int menusRun = 0;
     QString copyTarget;
     QString proposed;
+    // What happens while the menu is open, before its item is chosen.
+    std::function<void()> whileOpen;
 
 protected:
     QAction* RunMenu(QMenu* menu) override {
         ++menusRun;
+        if (whileOpen)
+            whileOpen();
         std::vector<QMenu*> menus{menu};
         for (size_t i = 0; i < menus.size(); ++i) {
             for (QAction* action : menus[i]->actions()) {
@@ -770,16 +774,8 @@ protected:
         m_dialog->resize(1100, 800);
         m_dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dialog.get()));
+        ListCard();
         CFolderSearch& search = m_dialog->Search();
-        SearchViews views = search.Views();
-        views.video = &m_video;
-        search.SetViews(views);
-        search.StartSearch(QString::fromStdString(m_card), true);
-        Settle();
-        views.fileType = &m_normalOnly;
-        search.SetViews(views);
-        search.RefreshList(0);
-        Settle();
         // n0, a0, n1 in list A; n0, n1 in the play list.
         ASSERT_EQ(search.GroupsA().size(), 3u);
         ASSERT_EQ(search.PlayList().size(), 2u);
@@ -788,6 +784,22 @@ protected:
         ASSERT_EQ(m_chosen.group.count, 4);
         m_before = Digests(m_card);
         m_boxes.clear();
+    }
+    // The card searched and listed through the normal-only filter.
+    void ListCard() {
+        CFolderSearch& search = m_dialog->Search();
+        SearchViews views = search.Views();
+        views.video = &m_video;
+        if (!m_dialogFileType)
+            m_dialogFileType = views.fileType;
+        views.fileType = m_dialogFileType;
+        search.SetViews(views);
+        search.StartSearch(QString::fromStdString(m_card), true);
+        Settle();
+        views.fileType = &m_normalOnly;
+        search.SetViews(views);
+        search.RefreshList(0);
+        Settle();
     }
     void Settle() {
         QElapsedTimer timer;
@@ -824,6 +836,8 @@ protected:
     CommandDialog* m_commands = nullptr;
     FakeVideo m_video;
     NormalOnly m_normalOnly;
+    // The dialog's own file-type view, which the search starts with.
+    decltype(SearchViews::fileType) m_dialogFileType = nullptr;
     FileGroupCopy m_chosen{};
     std::map<std::string, QByteArray> m_before;
 };
@@ -898,11 +912,20 @@ TEST_F(FileCommands, CancelledDeleteAndARecordingNoLongerListedTouchNothing) {
     m_answers = {IDCANCEL};
     m_dialog->OnMessage(*FileMessage(WM_FILE_DELETE, 0, m_chosen));
     EXPECT_EQ(m_boxes.size(), 1u);
-    // A recording the lists no longer hold, a command that is not the window's, a block that
-    // is no recording and a tenth window are all ignored.
+    // A recording the lists no longer hold: a box names the file the menu named, under the
+    // warning sign, and nothing else happens.
     FileGroupCopy gone = m_chosen;
     gone.group.durationMs += 1000;
-    m_dialog->OnMessage(*FileMessage(WM_FILE_DELETE, 0, gone));
+    m_dialog->OnMessage(*FileMessage(WM_FILE_DELETE, 1, gone));
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1], Text(CTressloDlg::kTextNoLongerListed)
+                              .replace(QStringLiteral("%s"), ChannelLine(1, Path(1))));
+    EXPECT_EQ(m_types[1] & MB_ICONWARNING, unsigned(MB_ICONWARNING));
+    m_dialog->OnMessage(*FileMessage(WM_FILE_COPY, 2, gone));
+    ASSERT_EQ(m_boxes.size(), 3u);
+    EXPECT_TRUE(m_boxes[2].contains(ChannelLine(2, Path(2)))) << m_boxes[2].toStdString();
+    // A command that is not the window's, a block that is no recording and a tenth window are
+    // ignored.
     CMessageEvent otherCommand(
         WM_FILE_DELETE, ID_FILE_DELETE_FIRST + 1, 0,
         QByteArray(reinterpret_cast<const char*>(&m_chosen), sizeof m_chosen));
@@ -913,7 +936,7 @@ TEST_F(FileCommands, CancelledDeleteAndARecordingNoLongerListedTouchNothing) {
     CMessageEvent menu(WM_SHOW_MENU, 7, 0);
     m_dialog->OnMessage(menu);
     EXPECT_EQ(m_commands->menusRun, 0);
-    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.size(), 3u);
     EXPECT_TRUE(Touched().empty());
     EXPECT_EQ(m_dialog->Search().GroupsA().size(), 3u);
 }
@@ -930,6 +953,36 @@ TEST_F(FileCommands, RemoveFromListTakesTheChosenRecordingNotListAsEntryOfThatIn
     EXPECT_TRUE(CFolderSearch::SameGroup(a[1], before[1])) << "the alarm recording stays";
     EXPECT_TRUE(Touched().empty());
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// The record menu's recording leaves the list while the menu is open: each of its commands
+// says so, naming the file, and touches nothing.
+TEST_F(FileCommands, RecordMenuOfARecordingThatLeftTheListSaysSo) {
+    m_commands->copyTarget = QString::fromStdString(m_cards.file("copy.avi"));
+    m_commands->whileOpen = [this] { m_dialog->Search().RemoveGroup(m_chosen, false); };
+    const int commands[] = {CTressloDlg::ID_DELETE_CHANNEL + 2, CTressloDlg::ID_COPY_CHANNEL + 2,
+                            CTressloDlg::ID_DELETE_ALL, CTressloDlg::ID_REMOVE_FROM_LIST};
+    for (const int command : commands) {
+        SCOPED_TRACE(command);
+        m_boxes.clear();
+        m_commands->menuChoice = command;
+        CMessageEvent menu(WM_SHOW_MENU, 1, 0);
+        m_dialog->OnMessage(menu);
+        Settle();
+        ASSERT_EQ(m_boxes.size(), 1u);
+        const int slot = command == CTressloDlg::ID_DELETE_CHANNEL + 2 ||
+                                 command == CTressloDlg::ID_COPY_CHANNEL + 2
+                             ? 2
+                             : 0;
+        EXPECT_EQ(m_boxes[0], Text(CTressloDlg::kTextNoLongerListed)
+                                  .replace(QStringLiteral("%s"), ChannelLine(slot, Path(slot))));
+        EXPECT_TRUE(m_commands->proposed.isEmpty()) << "a copy was asked for";
+        // Back in the list for the next command.
+        ListCard();
+        ASSERT_EQ(m_dialog->Search().PlayList().size(), 2u);
+    }
+    EXPECT_TRUE(Touched().empty());
+    EXPECT_FALSE(QFileInfo::exists(m_commands->copyTarget));
 }
 
 TEST_F(FileCommands, CopyOfAChannelFileGoesWhereTheOperatorChose) {

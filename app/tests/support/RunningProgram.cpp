@@ -405,33 +405,43 @@ bool MenuChoice::Leads(QAction* action, bool* direct) const {
 void MenuChoice::Poll() {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     // The menu is chosen from once the X server shows it.
-    if (!menu || !menu->isVisible() || menu == m_lastMenu || !menu->windowHandle() ||
-        !menu->windowHandle()->isExposed())
+    if (!menu || !menu->isVisible() || !menu->windowHandle() || !menu->windowHandle()->isExposed())
         return;
-    m_lastMenu = menu;
-    m_opened = true;
-    QAction* wanted = nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->isSeparator())
-            continue;
-        m_items << action->text();
-        bool direct = false;
-        if (!wanted && Leads(action, &direct))
-            wanted = action;
+    if (menu == m_lastMenu) {
+        // Its item was clicked (a submenu opens), unless the operator holds it open.
+        if (!m_ready || !m_wanted)
+            return;
+    } else {
+        m_lastMenu = menu;
+        m_opened = true;
+        m_wanted = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            m_items << action->text();
+            bool direct = false;
+            if (!m_wanted && Leads(action, &direct))
+                m_wanted = action;
+        }
+        if (!m_wanted || !m_wanted->isEnabled()) {
+            m_timer.stop();
+            // Escape closes the open menus one by one, as the operator closes them.
+            for (int i = 0; i < 4 && QApplication::activePopupWidget(); ++i)
+                testsupport::ScreenKey(Qt::Key_Escape);
+            return;
+        }
     }
-    if (!wanted || !wanted->isEnabled()) {
-        m_timer.stop();
-        // Escape closes the open menus one by one, as the operator closes them.
-        for (int i = 0; i < 4 && QApplication::activePopupWidget(); ++i)
-            testsupport::ScreenKey(Qt::Key_Escape);
-        return;
+    if (m_ready) {
+        if (!m_ready(menu))
+            return;
+        m_ready = nullptr;
     }
-    if (!wanted->menu()) {
+    if (!m_wanted->menu()) {
         m_timer.stop();
         m_chosen = true;
     }
     // A submenu opens on its item; the next poll finds it as the active popup.
-    testsupport::ScreenClick(menu, menu->actionGeometry(wanted).center());
+    testsupport::ScreenClick(menu, menu->actionGeometry(m_wanted).center());
 }
 
 bool MenuChoice::Wait(int ms) {

@@ -5,10 +5,12 @@
 // main window, and answers to the file dialogs and menus the program opens in nested event
 // loops (each answered by a timer, since the opening call only returns once it is closed).
 
+#include <QAction>
 #include <QApplication>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QTest>
@@ -195,6 +197,9 @@ public:
     bool Chosen() const { return m_chosen; }
     bool Opened() const { return m_opened; }
     const QStringList& Items() const { return m_items; }
+    // The operator keeps the first menu open, the item found, until `ready` (asked with the
+    // menu at every look while it is shown) says the moment has come to choose it.
+    void HoldUntil(std::function<bool(QMenu*)> ready) { m_ready = std::move(ready); }
 
 private:
     void Poll();
@@ -207,6 +212,8 @@ private:
     bool m_chosen = false;
     QStringList m_items;
     QMenu* m_lastMenu = nullptr;
+    QPointer<QAction> m_wanted;
+    std::function<bool(QMenu*)> m_ready;
 };
 
 }  // namespace programtest

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -426,6 +428,57 @@ TEST_F(ChannelWindow, FileItemsCarryTheRecordingShown) {
     FileGroupCopy last{};
     std::memcpy(&last, posted[2].block.constData(), sizeof(last));
     EXPECT_EQ(last.group.count, 2);
+}
+
+// The menu's file items act on the recording the menu named as it opened, even when play
+// moved on to the next recording while it was open.
+TEST_F(ChannelWindow, FileItemsActOnTheRecordingTheMenuNamed) {
+    std::vector<Posted> posted;
+    CMessageReceiver main(
+        [&posted](CMessageEvent& m) {
+            posted.push_back({m.Message(), m.WParam(), m.LParam(), m.WBlock()});
+        },
+        kReceiverMainDialog);
+    for (const int first : {int(kCmdDeleteFirst), int(kCmdCopyFirst)}) {
+        SCOPED_TRACE(first);
+        posted.clear();
+        m_owner.ShowGroup(4);
+        FileGroupCopy next = m_owner.group;
+        std::strcpy(next.group.paths[2], "/rec/next/CH3.avi");
+        QString named;
+        bool chosen = false;
+        // While the menu is open play moves on; then the operator chooses the item.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll.stop();
+            for (QAction* action : menu->actions()) {
+                if (action->data().toInt() != first + 2)
+                    continue;
+                named = action->text();
+                m_owner.group = next;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                chosen = true;
+            }
+            if (!chosen)
+                menu->close();
+        });
+        poll.start(10);
+        m_window->OnRightDown(PictureCentre());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(chosen) << "the menu had no file item of window 3";
+        EXPECT_TRUE(named.endsWith(QStringLiteral(":CH3.avi"))) << named.toStdString();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].wParam, static_cast<uintptr_t>(first + 2));
+        EXPECT_EQ(posted[0].lParam, 2);
+        ASSERT_EQ(posted[0].block.size(), static_cast<int>(sizeof(FileGroupCopy)));
+        FileGroupCopy carried{};
+        std::memcpy(&carried, posted[0].block.constData(), sizeof(carried));
+        EXPECT_STREQ(carried.group.paths[2], "/rec/CH3.avi");
+    }
 }
 
 TEST_F(ChannelWindow, SelectionRepaintsTheFrame) {

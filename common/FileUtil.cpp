@@ -180,6 +180,24 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
     return false;
 }
 
+int CreateTemporaryFile(const std::string& folder, const char* prefix, std::string* path) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name =
+            folder + prefix + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (path)
+                *path = std::move(name);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 FileReplace ReplaceRegularFile(const std::string& path, const void* data, size_t size) {
     if (path.empty() || (!data && size > 0))
         return FileReplace::kOpenFailed;
@@ -191,16 +209,8 @@ FileReplace ReplaceRegularFile(const std::string& path, const void* data, size_t
         return FileReplace::kOpenFailed;
     // The temporary file is made with the ordinary permissions (the process's umask applies)
     // under a short name in the same folder, so that the rename cannot cross file systems.
-    static std::atomic<unsigned> counter{0};
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
     std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = folder + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = CreateTemporaryFile(path.substr(0, path.rfind('/') + 1), ".tmp-", &tmp);
     if (fd < 0)
         return FileReplace::kOpenFailed;
     bool ok = WriteAll(fd, data, size);

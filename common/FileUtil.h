@@ -28,6 +28,11 @@ int64_t GetFileSizeByName(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data);
 // Writes through a temporary file and a rename, so readers never see half a file.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size);
+// Creates a new empty file in `folder` (with its trailing '/'; empty: the current folder)
+// under a short name of its own, `prefix` followed by the process id and a counter, with the
+// ordinary permissions of a new file (0666 less the umask). Its descriptor (and *path), or -1
+// with errno set.
+int CreateTemporaryFile(const std::string& folder, const char* prefix, std::string* path);
 // Result of ReplaceRegularFile.
 enum class FileReplace { kWritten, kOpenFailed, kWriteFailed };
 // Makes `path` a regular file holding exactly the bytes, through a temporary file in the same

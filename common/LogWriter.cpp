@@ -40,13 +40,19 @@ std::string DefaultLogFolder() {
 }  // namespace
 
 bool IsLogFileName(const std::string& name) {
-    // <exe>----<module>----YYYY-MM-DD hh-mm-ss----YYYY-MM-DD hh-mm-ss.log
+    // <exe>----<module>----YYYY-MM-DD hh-mm-ss----YYYY-MM-DD hh-mm-ss----<pid>.log, or the
+    // same without the process id (the files of earlier versions).
     static const char kStamp[] =
         "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]-[0-9][0-9]-[0-9][0-9]";
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".log") != 0)
         return false;
-    std::string pattern = std::string("*----*----") + kStamp + "----" + kStamp + ".log";
-    return WildcardMatch(pattern, name);
+    std::string stem = name.substr(0, name.size() - 4);
+    const size_t last = stem.rfind("----");
+    if (last != std::string::npos && last + 4 < stem.size() &&
+        stem.find_first_not_of("0123456789", last + 4) == std::string::npos)
+        stem.erase(last);
+    std::string pattern = std::string("*----*----") + kStamp + "----" + kStamp;
+    return WildcardMatch(pattern, stem);
 }
 
 void TrimLogFolder(const std::string& folder, int quotaMegabytes, int noTimeLimit) {
@@ -148,12 +154,15 @@ void CLogWriter::RefreshSettings() {
 }
 
 std::string CLogWriter::BuildFileName(const SYSTEMTIME& o, const SYSTEMTIME& n) const {
-    char name[600];
-    std::snprintf(name, sizeof name,
-                  "%s%s----%s----%4d-%02d-%02d %02d-%02d-%02d----%4d-%02d-%02d %02d-%02d-%02d.log",
-                  m_logFolder.c_str(), GetExeBaseName().c_str(), m_moduleName.c_str(), o.wYear,
-                  o.wMonth, o.wDay, o.wHour, o.wMinute, o.wSecond, n.wYear, n.wMonth, n.wDay,
-                  n.wHour, n.wMinute, n.wSecond);
+    // The process id ends the name: programs started in the same second (on two displays)
+    // write files of their own, and an operator can tell which process wrote which.
+    char name[640];
+    std::snprintf(
+        name, sizeof name,
+        "%s%s----%s----%4d-%02d-%02d %02d-%02d-%02d----%4d-%02d-%02d %02d-%02d-%02d----%ld.log",
+        m_logFolder.c_str(), GetExeBaseName().c_str(), m_moduleName.c_str(), o.wYear, o.wMonth,
+        o.wDay, o.wHour, o.wMinute, o.wSecond, n.wYear, n.wMonth, n.wDay, n.wHour, n.wMinute,
+        n.wSecond, static_cast<long>(getpid()));
     return name;
 }
 

@@ -17,9 +17,10 @@ bool IsLogFileName(const std::string& name);
 
 // The library's log writer: appends time-stamped lines to a file of its own in the log
 // folder beside the executable ("Log/"; the per-user state folder when that is not
-// writable), drops lines below the configured level, starts a new file past 1 MiB and keeps
-// the folder under its quota. "LOG.INI" beside the executable (section "LOG", keys "LEVEL"
-// and "SIZE") is read again once a minute.
+// writable), named "<exe>----<module>----<opened>----<named>----<process id>.log" so that no
+// two processes share a file, drops lines below the configured level, starts a new file past 1 MiB
+// and keeps the folder under its quota. "LOG.INI" beside the executable (section "LOG", keys
+// "LEVEL" and "SIZE") is read again once a minute.
 class CLogWriter {
 public:
     static constexpr int kBufferSize = 10240;

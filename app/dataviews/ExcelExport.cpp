@@ -65,12 +65,18 @@ QString ExcelConnectionText(const QString& driver, const QString& path) {
            QLatin1String(";DBQ=") + Braced(path);
 }
 
-std::unique_ptr<CDatabase> OpenExcel(const QString& path, bool* exists) {
+std::unique_ptr<CDatabase> OpenExcel(const QString& path, bool* exists, QString* why) {
     if (exists)
         *exists = false;
+    if (why)
+        why->clear();
     const QString driver = GetExcelDriver();
-    if (path.isEmpty() || driver.isEmpty())
+    if (path.isEmpty() || driver.isEmpty()) {
+        if (why)
+            *why = path.isEmpty() ? QStringLiteral("no file name")
+                                  : QStringLiteral("no workbook driver");
         return nullptr;
+    }
     auto database = std::make_unique<CDatabase>();
     try {
         database->OpenEx(ExcelConnectionText(driver, path), CDatabase::noOdbcDialog);
@@ -79,6 +85,8 @@ std::unique_ptr<CDatabase> OpenExcel(const QString& path, bool* exists) {
         if (exists)
             *exists = e.Code() == CDBException::kExists;
         KLOG(2, "workbook %s: %s", path.toUtf8().constData(), e.what());
+        if (why)
+            *why = e.Reason();
         if (database->IsOpen()) {
             try {
                 database->Close();

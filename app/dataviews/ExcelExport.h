@@ -22,8 +22,10 @@ bool IsExcelAvailable();
 // The connection text for a workbook file: every value braced, a '}' in it doubled.
 QString ExcelConnectionText(const QString& driver, const QString& path);
 // Creates the workbook at `path` with its table; null for an empty path, no driver or any
-// failure (logged). *exists tells whether the failure was a file already there.
-std::unique_ptr<CDatabase> OpenExcel(const QString& path, bool* exists = nullptr);
+// failure (logged). *exists tells whether the failure was a file already there; `why` gets
+// the layer's reason ("<path>: Read-only file system").
+std::unique_ptr<CDatabase> OpenExcel(const QString& path, bool* exists = nullptr,
+                                     QString* why = nullptr);
 // The INSERT statement of one block: the `length` bytes delivered (a part is read only when
 // they cover it) and its time in microseconds from the recording's start.
 QString ExcelRowStatement(const void* block, int length, uint64_t time);

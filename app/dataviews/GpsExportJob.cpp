@@ -145,19 +145,32 @@ CGpsExportJob::Step CGpsExportJob::Export(const std::vector<int>& rows) {
         if (m_calls.GetFilePath(handle, path, sizeof path) == 0)
             output = AnsiToQString(path);
     } else {
+        QString tried;
+        QString why;
         for (int n = 0; n < kMaxWorkbookTries && !state->database; ++n) {
             const QString path = gpsexport::WorkbookPath(base, n);
             if (QFile::exists(path))
                 continue;
             bool exists = false;
-            state->database = OpenExcel(path, &exists);
+            tried = path;
+            state->database = OpenExcel(path, &exists, &why);
             if (state->database)
                 output = path;
             else if (!exists)
                 break;  // taken since the look only when it exists now
         }
-        if (!state->database)
-            return abandon(kTextFailed);
+        if (!state->database) {
+            // The workbook layer's reason names its file already ("<path>: Read-only file
+            // system"), as the library's does for its own files.
+            Step failed{kTextFailed};
+            failed.failure = true;
+            failed.detail = why.isEmpty()           ? tried
+                            : why.startsWith(tried) ? why
+                                                    : QStringLiteral("%1: %2").arg(tried, why);
+            KLOG(2, "GPS export failed: %s", failed.detail.toUtf8().constData());
+            abandon(kTextFailed);
+            return failed;
+        }
     }
     m_calls.SetBFrameCallBack(handle, state.get(), &CGpsExportJob::OnFrame);
     m_calls.SetEndCallBack(handle, state.get(), &CGpsExportJob::OnEnd);

@@ -705,6 +705,11 @@ Shown ExportInto(CGPSExport* exporter, const QString& folder) {
     return BoxAfter(boxes);
 }
 
+// The export dialog's workbook entry; -1 when no workbook driver is installed.
+int WorkbookEntry(CGPSExport* exporter) {
+    return exporter->Combo()->findText(QStringLiteral("EXCEL"), Qt::MatchStartsWith);
+}
+
 void ReasonRows(std::vector<Row>* rows) {
     rows->push_back({"Capture_FullDisk_SaysWhy",
                      "a picture the full disk refuses is reported with its file and why, under "
@@ -771,8 +776,7 @@ void ReasonRows(std::vector<Row>* rows) {
                  GTEST_SKIP() << "no full file system can be mounted here";
              CGPSExport* exporter = OpenGpsExport();
              ASSERT_NE(exporter, nullptr);
-             const int workbook =
-                 exporter->Combo()->findText(QStringLiteral("EXCEL"), Qt::MatchStartsWith);
+             const int workbook = WorkbookEntry(exporter);
              if (workbook < 0)
                  GTEST_SKIP() << "no workbook driver here";
              ChooseInCombo(exporter->Combo(), workbook);
@@ -785,6 +789,38 @@ void ReasonRows(std::vector<Row>* rows) {
                  << box.text.toStdString();
              EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kWarning));
              EXPECT_TRUE(disk.Files().isEmpty()) << disk.Files().join(", ").toStdString();
+             ChooseInCombo(exporter->Combo(), 0);
+             Dismiss(exporter);
+         }});
+    rows->push_back(
+        {"GpsExport_Workbook_ReadOnlyFolder",
+         "a workbook a read-only folder refuses says the job could not be started, with the "
+         "file and why (as a KML file does), under the warning sign, and leaves nothing",
+         [] {
+             CGPSExport* exporter = OpenGpsExport();
+             ASSERT_NE(exporter, nullptr);
+             const int workbook = WorkbookEntry(exporter);
+             if (workbook < 0)
+                 GTEST_SKIP() << "no workbook driver here";
+             const QString folder = ReadOnlyFolder("locked-workbook");
+             const int kml = exporter->Combo()->findText(QStringLiteral("KML----GPS"));
+             ASSERT_GE(kml, 0);
+             std::vector<Shown> boxes;
+             for (int type : {kml, workbook}) {
+                 ChooseInCombo(exporter->Combo(), type);
+                 NoOverride noOverride;
+                 boxes.push_back(ExportInto(exporter, folder));
+             }
+             for (const Shown& box : boxes) {
+                 EXPECT_TRUE(box.text.startsWith(Text(11094) + QLatin1Char('\n') + folder))
+                     << box.text.toStdString();
+                 EXPECT_TRUE(box.text.endsWith(QStringLiteral(": Permission denied")))
+                     << box.text.toStdString();
+                 EXPECT_EQ(std::string(SignName(box.sign)), SignName(Sign::kWarning));
+             }
+             EXPECT_TRUE(boxes[1].text.contains(QStringLiteral(".xlsx: ")))
+                 << boxes[1].text.toStdString();
+             EXPECT_TRUE(FilesIn(folder).isEmpty()) << FilesIn(folder).join(", ").toStdString();
              ChooseInCombo(exporter->Combo(), 0);
              Dismiss(exporter);
          }});

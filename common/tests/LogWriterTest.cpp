@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
@@ -53,12 +54,59 @@ TEST(LogWriter, FileNameAndLineFormat) {
     std::string name = PathFileName(log.CurrentFileName());
     std::regex nameForm(
         "common_tests----libvelarn----\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d----"
-        "\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.log");
+        "\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d----" +
+        std::to_string(getpid()) + "\\.log");
     EXPECT_TRUE(std::regex_match(name, nameForm)) << name;
     EXPECT_TRUE(IsLogFileName(name));
     std::string text = ReadFileText(log.CurrentFileName());
     std::regex lineForm("\\d{4}-\\d\\d-\\d\\d   \\d\\d:\\d\\d:\\d\\d   hello 5\r\n");
     EXPECT_TRUE(std::regex_match(text, lineForm)) << text;
+}
+
+// Two processes of one program writing the same module's log in the same folder (two
+// programs started in the same second) never share a file: each file holds one process's
+// lines and names that process. Older names without a process id still count as logs.
+TEST(LogWriter, TwoProcessesNeverShareAFile) {
+    TempDir dir;
+    const std::string folder = dir.path() + "Log/";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CLogWriter log(dir.file("LOG.INI"), folder);
+        log.SetModuleName("libvelarn");
+        log.Write(2, "child line");
+        log.CloseFile();
+        const char done = 1;
+        _exit(write(ready[1], &done, 1) == 1 ? 0 : 1);
+    }
+    CLogWriter log(dir.file("LOG.INI"), folder);
+    log.SetModuleName("libvelarn");
+    log.Write(2, "parent line");
+    char done = 0;
+    ASSERT_EQ(read(ready[0], &done, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    log.Write(2, "parent again");
+    close(ready[0]);
+    close(ready[1]);
+    const std::vector<std::string> names = LogNames(folder);
+    ASSERT_EQ(names.size(), 2u);
+    for (const std::string& name : names) {
+        const std::string text = ReadFileText(folder + name);
+        const bool parent = text.find("parent") != std::string::npos;
+        const bool fromChild = text.find("child") != std::string::npos;
+        EXPECT_NE(parent, fromChild) << name << ":\n" << text;
+        const pid_t writer = parent ? getpid() : child;
+        EXPECT_NE(name.find("----" + std::to_string(writer) + ".log"), std::string::npos) << name;
+        EXPECT_TRUE(IsLogFileName(name)) << name;
+    }
+    EXPECT_TRUE(
+        IsLogFileName("korvane----libvelarn----2001-01-01 00-00-00----2001-01-01 00-00-00.log"));
+    EXPECT_FALSE(IsLogFileName(
+        "korvane----libvelarn----2001-01-01 00-00-00----2001-01-01 00-00-00----12a.log"));
 }
 
 TEST(LogWriter, LevelAndSizeFromSettings) {

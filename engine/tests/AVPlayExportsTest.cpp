@@ -288,8 +288,16 @@ TEST_F(AVPlayExports, PlainValueFunctions) {
 TEST_F(AVPlayExports, CopiesARecordingThroughItsPlugin) {
     const std::string source = Write(m_dir.path(), "a.avi", RecordingSpec{1});
     const std::string copy = m_dir.file("copy.avi");
-    EXPECT_EQ(AVPLAY_CopyFile(kAspen, source.c_str(), copy.c_str(), 1), 0);
+    ASSERT_EQ(chmod(source.c_str(), 0644), 0);
+    const mode_t mask = umask(077);
+    const int copied = AVPLAY_CopyFile(kAspen, source.c_str(), copy.c_str(), 1);
+    umask(mask);
+    EXPECT_EQ(copied, 0);
     EXPECT_EQ(testsupport::FileDigest(copy), testsupport::FileDigest(source));
+    // A new file of the operator's: the mode the umask gives, not the source's.
+    struct stat st {};
+    ASSERT_EQ(stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     // Not over an existing file when asked so; never from a file that is not there.
     EXPECT_EQ(AVPLAY_CopyFile(kAspen, source.c_str(), copy.c_str(), 1), 1);
     EXPECT_EQ(

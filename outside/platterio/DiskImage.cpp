@@ -12,6 +12,24 @@ namespace {
 
 constexpr char kDiskSignature[8] = {'K', 'V', 'D', 'I', 'S', 'K', '0', '1'};
 constexpr char kPartSignature[8] = {'K', 'V', 'M', 'E', 'D', 'I', 'A', '1'};
+
+// `value` × `factor` in decimal, exact however large: a product past 64 bits is worked out on
+// the digits rather than wrapped.
+std::string ProductText(uint64_t value, uint32_t factor) {
+    std::string digits = std::to_string(value);
+    uint64_t carry = 0;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        const uint64_t d = static_cast<uint64_t>(*it - '0') * factor + carry;
+        *it = static_cast<char>('0' + d % 10);
+        carry = d / 10;
+    }
+    std::string front;
+    for (; carry > 0; carry /= 10)
+        front.insert(front.begin(), static_cast<char>('0' + carry % 10));
+    digits.insert(0, front);
+    const size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? "0" : digits.substr(first);
+}
 constexpr char kUnitSignature[4] = {'U', 'N', 'I', 'T'};
 constexpr uint32_t kUnitHeader = 24;
 constexpr uint32_t kRecordEntry = 32;
@@ -71,11 +89,10 @@ int CDiskImage::Open(const std::string& path) {
                                              std::to_string(version) + " or sector size " +
                                              std::to_string(sectorSize));
     if (sectors > static_cast<uint64_t>(size) / kSectorSize)
-        return Fail(PLATTERIO_E_TRUNCATED,
-                    path + " is cut short at byte " + std::to_string(size) +
-                        ": its disk header declares " + std::to_string(sectors) + " sectors, " +
-                        std::to_string(static_cast<unsigned long long>(sectors) * kSectorSize) +
-                        " bytes");
+        return Fail(PLATTERIO_E_TRUNCATED, path + " is cut short at byte " + std::to_string(size) +
+                                               ": its disk header declares " +
+                                               std::to_string(sectors) + " sectors, " +
+                                               ProductText(sectors, kSectorSize) + " bytes");
     if (partCount > kMaxParts)
         return Fail(PLATTERIO_E_BOUNDS, path + ": the disk header counts " +
                                             std::to_string(partCount) + " parts, at most " +

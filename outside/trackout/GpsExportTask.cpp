@@ -1,6 +1,7 @@
 #include "GpsExportTask.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -69,21 +70,45 @@ int CGpsExportTask::Open(const char* key, const char (*paths)[GPSEXPORT_PATH_SIZ
 
 int CGpsExportTask::SetOutput(int type, const char* proposedPath) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_started || m_writer || m_readers.empty() ||
-        !Terminated(proposedPath, GPSEXPORT_PATH_SIZE))
-        return GPSEXPORT_FAIL;
-    std::unique_ptr<CExportWriter> writer = CExportWriter::Make(type);
-    if (!writer)
-        return GPSEXPORT_FAIL;
-    if (!writer->Create(proposedPath, GPSEXPORT_PATH_SIZE)) {
-        std::lock_guard<std::mutex> error(m_errorLock);
-        m_error = writer->Error();
-        m_outputRefused = true;
+    // The path as far as it can be shown: a path that does not fit is shown cut, never read
+    // past its room.
+    const std::string shown =
+        proposedPath ? std::string(proposedPath, strnlen(proposedPath, GPSEXPORT_PATH_SIZE))
+                     : std::string();
+    if (m_started || m_writer) {
+        // The export keeps the output it has; this call only failed.
+        SetError(shown + ": the output file was chosen already");
         return GPSEXPORT_FAIL;
     }
+    if (m_readers.empty())
+        return GPSEXPORT_FAIL;
+    // Every other failure leaves the export with no output it can write, so it must not start:
+    // an end reporting success would claim a file that was never made.
+    const auto refuse = [&](const std::string& why) {
+        const std::string text = why.empty() ? shown + ": no free output name of it fits in " +
+                                                   std::to_string(GPSEXPORT_PATH_SIZE) + " bytes"
+                                             : why;
+        SetError(text);
+        m_outputRefused = true;
+        KLOG(2, "GPS export: output refused: %s", text.c_str());
+        return GPSEXPORT_FAIL;
+    };
+    if (!Terminated(proposedPath, GPSEXPORT_PATH_SIZE))
+        return refuse(shown + "...: " + std::strerror(ENAMETOOLONG));
+    std::unique_ptr<CExportWriter> writer = CExportWriter::Make(type);
+    if (!writer)
+        return refuse(shown + ": no output type " + std::to_string(type));
+    if (!writer->Create(proposedPath, GPSEXPORT_PATH_SIZE))
+        return refuse(writer->Error());
     m_writer = std::move(writer);
     m_outputRefused = false;
+    SetError(std::string());
     return GPSEXPORT_OK;
+}
+
+void CGpsExportTask::SetError(const std::string& why) {
+    std::lock_guard<std::mutex> error(m_errorLock);
+    m_error = why;
 }
 
 int CGpsExportTask::GetOutputPath(char* buffer, int size) {

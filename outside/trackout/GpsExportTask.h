@@ -46,6 +46,8 @@ public:
 
 private:
     void Run();
+    // Replaces the text GetErrorText gives.
+    void SetError(const std::string& why);
     // Runs `call` unless the callbacks were cut off; false when they were.
     template <class F>
     bool Call(F&& call);

@@ -71,7 +71,9 @@ GPSEXPORT_API int32_t GpsDataExport_OpenFile(const char* key,
  * before the extension until a free name is found. An existing file is never opened. The file
  * is written under a temporary name beside it and appears under its name only when the
  * export ended (or was stopped) with everything written: after a failure nothing is under
- * it. Once per handle, before the start. */
+ * it. Once per handle, before the start. 1 when the file cannot be made (a path that does
+ * not fit, an unknown type, a folder that takes no file): GpsDataExport_GetErrorText then
+ * says why, and GpsDataExport_Start refuses until a later call made a file. */
 GPSEXPORT_API int32_t GpsDataExport_ExportFile(GPSEXPORT_HANDLE handle, int32_t type,
                                                const char* path);
 /* The path the file of GpsDataExport_ExportFile gets, into `size` bytes at `buffer`; 1

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FileUtil.h"
 #include "LogWriter.h"
 #include "PathUtil.h"
 #include "ReadOnlyFile.h"
@@ -52,11 +53,12 @@ int CopyRecordingFile(const char* source, const char* destination, int failIfExi
             return Fail("destination exists", source, destination);
     }
 
-    std::string folder = PathFolder(destination);
-    std::string temp = (folder.empty() ? std::string("./") : folder) + ".korvane-copy-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int out = mkstemp(name.data());
+    // The copy is a new file: it gets the ordinary permissions of one (0666 less the umask),
+    // as every other file the program writes, not the source's.
+    const std::string folder = PathFolder(destination);
+    std::string temporary;
+    const int out = CreateTemporaryFile(folder.empty() ? std::string("./") : folder,
+                                        ".korvane-copy-", &temporary);
     if (out < 0)
         return Fail("cannot create the destination", source, destination);
 
@@ -78,7 +80,6 @@ int CopyRecordingFile(const char* source, const char* destination, int failIfExi
         offset += n;
     }
     if (ok) {
-        fchmod(out, srcStat.st_mode & 0777);
         struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
         futimens(out, times);
         ok = fsync(out) == 0;
@@ -88,17 +89,17 @@ int CopyRecordingFile(const char* source, const char* destination, int failIfExi
     if (ok && failIfExists) {
         // link() refuses an existing name, which keeps fail-if-exists race-free; FAT and
         // exFAT cards have no links, so those fall back to a check and a rename.
-        if (link(name.data(), destination) == 0) {
-            unlink(name.data());
+        if (link(temporary.c_str(), destination) == 0) {
+            unlink(temporary.c_str());
             placed = true;
         } else if (errno == EEXIST || access(destination, F_OK) == 0) {
             ok = false;
         }
     }
     if (ok && !placed)
-        ok = rename(name.data(), destination) == 0;
+        ok = rename(temporary.c_str(), destination) == 0;
     if (!ok) {
-        unlink(name.data());
+        unlink(temporary.c_str());
         return Fail("write failed", source, destination);
     }
     return 0;

@@ -426,6 +426,10 @@ std::vector<UnusableImage> UnusableImages(std::string* error) {
     }
     std::vector<uint8_t> huge = normal.bytes;
     Patch(&huge, normal.OffsetOf("sector count"), 0xFFFFFFFFu);
+    // 2^62 sectors: more bytes than 64 bits count.
+    std::vector<uint8_t> vast = normal.bytes;
+    Patch(&vast, normal.OffsetOf("sector count"), 0);
+    Patch(&vast, normal.OffsetOf("sector count") + 4, 0x40000000u);
     const auto cut = [&](size_t n) {
         return std::vector<uint8_t>(normal.bytes.begin(),
                                     normal.bytes.begin() + static_cast<long>(n));
@@ -439,7 +443,9 @@ std::vector<UnusableImage> UnusableImages(std::string* error) {
         {"cut after its header", Kind::kFile, cut(3072), kTruncated,
          "is cut short at byte 3072: its disk header declares"},
         {"a huge declared size", Kind::kFile, huge, kTruncated,
-         "its disk header declares 4294967295 sectors"},
+         "its disk header declares 4294967295 sectors, 2199023255040 bytes"},
+        {"a declared size past 64 bits of bytes", Kind::kFile, vast, kTruncated,
+         "its disk header declares 4611686018427387904 sectors, 2361183241434822606848 bytes"},
         {"a folder", Kind::kFolder, {}, kNotImage, "is a folder, not a disk image"},
         {"a missing path", Kind::kMissing, {}, kOpen, ": No such file or directory"},
     };

@@ -396,7 +396,7 @@ void CDiskwalkDlg::OnDetail() {
         r = DR_GetDiskDetail(m_image.c_str(), e.firstSector, e.sectorCount, e.serial, e.sectorSize,
                              &WriteDiskDetail);
     });
-    bool closed = CDetailFile::Close(&error);
+    bool closed = CDetailFile::Close(&path, &error);
     if (r == 0 && closed) {
         CMsgBox::Show(this, "Export Disk Detail Finish\n" + path);
         AppendInfo("Export Disk Detail Finish\n");

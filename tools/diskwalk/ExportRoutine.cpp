@@ -14,9 +14,13 @@
 namespace {
 
 // Creates a folder, or accepts a real folder that exists (never a link to somewhere else).
-bool MakeFolder(const std::string& path, std::string* error) {
-    if (::mkdir(path.c_str(), 0777) == 0)
+// `made` is set when this call created it.
+bool MakeFolder(const std::string& path, std::string* error, bool* made) {
+    *made = false;
+    if (::mkdir(path.c_str(), 0777) == 0) {
+        *made = true;
         return true;
+    }
     int e = errno;
     struct stat st {};
     if (e == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -112,8 +116,19 @@ void CExportRoutine::Run(const std::vector<ExportItem>& items) {
                            r.dropped, r.ok ? "OK" : "cancelled (the file ends there)"));
         }
     }
+    RemoveEmptyFolders();
     WriteLog("End Export\n");
     Line("ALL FINISHED\n");
+}
+
+void CExportRoutine::RemoveEmptyFolders() {
+    // Newest first, so that a day folder goes before the folder that holds it. A folder that
+    // holds anything refuses to go, and one that existed before the export is not listed.
+    for (auto it = m_madeFolders.rbegin(); it != m_madeFolders.rend(); ++it) {
+        if (::rmdir(it->c_str()) == 0)
+            WriteLog("Empty Folder Removed: %s\n", it->c_str());
+    }
+    m_madeFolders.clear();
 }
 
 ExportFileResult CExportRoutine::ExportOne(const ExportItem& item) {
@@ -161,8 +176,14 @@ ExportFileResult CExportRoutine::ExportOne(const ExportItem& item) {
     CivilTime start = CivilTimeOf(record.w4);
     std::string dayFolder =
         folder + StrPrintf("/%04d-%02d-%02d", start.year, start.month, start.day);
-    if (!MakeFolder(folder, &error) || !MakeFolder(dayFolder, &error))
-        return fail(error);
+    for (const std::string& f : {folder, dayFolder}) {
+        bool made = false;
+        const bool ok = MakeFolder(f, &error, &made);
+        if (made)
+            m_madeFolders.push_back(f);
+        if (!ok)
+            return fail(error);
+    }
     std::string stem = dayFolder + "/" + AsfFileStem(record);
     std::string path;
     for (int n = 0; n < 10000; ++n) {

@@ -53,10 +53,13 @@ private:
     // The recordings of a day that was ticked without being listed.
     std::vector<ExportItem> ListDay(const ExportItem& day);
     ExportFileResult ExportOne(const ExportItem& item);
+    // Removes the folders this export created that nothing landed in (all its files failed).
+    void RemoveEmptyFolders();
 
     std::string m_image;
     MediaPartEntry m_part;
     Sink m_sink;
     const std::atomic<bool>* m_cancel;
     std::vector<ExportFileResult> m_results;
+    std::vector<std::string> m_madeFolders;  // in the order they were made
 };

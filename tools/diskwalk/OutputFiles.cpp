@@ -1,6 +1,7 @@
 #include "OutputFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,13 +32,8 @@ FILE* CreateFreshFile(const std::string& stem, const std::string& ext, std::stri
     return nullptr;
 }
 
-std::string RenameAsPartial(const std::string& path, std::string* error) {
-    const size_t slash = path.rfind('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const size_t dot = path.rfind('.');
-    const size_t at = dot != std::string::npos && dot > nameStart ? dot : path.size();
-    const std::string stem = path.substr(0, at) + "-partial";
-    const std::string ext = path.substr(at);
+std::string RenameToFreeName(const std::string& path, const std::string& stem,
+                             const std::string& ext, std::string* error) {
     for (int n = 0; n < 10000; ++n) {
         std::string name = n == 0 ? stem + ext : stem + "_" + std::to_string(n) + ext;
         if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
@@ -58,6 +54,14 @@ std::string RenameAsPartial(const std::string& path, std::string* error) {
     }
     *error = stem + ext + ": every free name is taken";
     return std::string();
+}
+
+std::string RenameAsPartial(const std::string& path, std::string* error) {
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    const size_t at = dot != std::string::npos && dot > nameStart ? dot : path.size();
+    return RenameToFreeName(path, path.substr(0, at) + "-partial", path.substr(at), error);
 }
 
 std::string LocalStamp(time_t t) {
@@ -150,9 +154,24 @@ void WriteLog(const char* format, ...) {
 
 namespace {
 
+// The description being written: under a temporary name until it is whole, so that a failed
+// description (a full disk) leaves nothing under a final name.
 std::mutex g_detailLock;
 FILE* g_detail = nullptr;
 int g_detailError = 0;
+std::string g_detailTemporary;
+std::string g_detailStem;
+
+// The first of `stem` + `ext`, `stem` + "_1" + `ext`, ... that names nothing now.
+std::string FirstFreeName(const std::string& stem, const std::string& ext) {
+    for (int n = 0; n < 10000; ++n) {
+        std::string name = n == 0 ? stem + ext : stem + "_" + std::to_string(n) + ext;
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT)
+            return name;
+    }
+    return stem + ext;
+}
 
 }  // namespace
 
@@ -162,22 +181,43 @@ bool CDetailFile::Open(time_t now, std::string* path, std::string* error) {
         *error = "a description is being written";
         return false;
     }
-    g_detail = CreateFreshFile("./diskdetail-" + LocalStamp(now), ".txt", path, error);
+    g_detailStem = "./diskdetail-" + LocalStamp(now);
+    // The name it will have, as far as can be told now: the close takes the first free one.
+    *path = FirstFreeName(g_detailStem, ".txt");
+    std::string made;
+    g_detail = CreateFreshFile("./.diskdetail-" + LocalStamp(now), ".part", &made, error);
+    if (!g_detail) {
+        // The reason is told for the name the description would have had.
+        const size_t colon = error->find(": ");
+        *error = *path + (colon == std::string::npos ? ": " + *error : error->substr(colon));
+        return false;
+    }
+    g_detailTemporary = made;
     g_detailError = 0;
-    return g_detail != nullptr;
+    return true;
 }
 
-bool CDetailFile::Close(std::string* error) {
+bool CDetailFile::Close(std::string* path, std::string* error) {
     std::lock_guard<std::mutex> guard(g_detailLock);
     if (!g_detail)
         return false;
     int failed = g_detailError;
+    if (!failed && ::fsync(::fileno(g_detail)) != 0)
+        failed = errno;
     if (std::fclose(g_detail) != 0 && !failed)
         failed = errno;
     g_detail = nullptr;
-    if (failed)
-        *error = std::strerror(failed);
-    return failed == 0;
+    if (!failed) {
+        const std::string placed = RenameToFreeName(g_detailTemporary, g_detailStem, ".txt", error);
+        if (!placed.empty()) {
+            *path = placed;
+            return true;
+        }
+        failed = errno ? errno : EIO;
+    }
+    ::unlink(g_detailTemporary.c_str());
+    *error = std::strerror(failed);
+    return false;
 }
 
 void WriteDiskDetail(const char* format, ...) {

@@ -16,6 +16,11 @@ FILE* CreateFreshFile(const std::string& stem, const std::string& ext, std::stri
 // never over a file. Returns the new path (empty, with errno's text in `error`, when it
 // cannot be renamed: the file then stays where it is).
 std::string RenameAsPartial(const std::string& path, std::string* error);
+// Renames `path` to the first free name of `stem` + `ext`, `stem` + "_1" + `ext`, ..., never
+// over a file. Returns the new path (empty, with errno's text in `error`, when it cannot be
+// renamed: the file then stays where it is).
+std::string RenameToFreeName(const std::string& path, const std::string& stem,
+                             const std::string& ext, std::string* error);
 
 // The local date and time of `t` as "%04d%02d%02d-%02d%02d%02d".
 std::string LocalStamp(time_t t);
@@ -49,12 +54,20 @@ private:
 void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The disk description file "./diskdetail-<local time>.txt" of one DETAIL command: opened
-// before the description is asked for, written through WriteDiskDetail, closed after it.
+// before the description is asked for, written through WriteDiskDetail, closed after it. It
+// is written under a temporary name and appears under its name only when the close found
+// every write whole; after a failure nothing of it is left. It
+// is written under a temporary name and appears under its name only when the close found
+// every write whole; after a failure nothing of it is left.
 class CDetailFile {
 public:
+    // `path`: the name the file is to have ("<path>: <why>" in `error` when it cannot be
+    // made).
     static bool Open(time_t now, std::string* path, std::string* error);
-    // Closes the file it opened; false when a write or the close failed (error filled).
-    static bool Close(std::string* error);
+    // Closes the file it opened and puts it under the first free name (into `path`); false,
+    // and nothing left, when a write, the close or the rename failed (errno's text in
+    // `error`).
+    static bool Close(std::string* path, std::string* error);
 };
 
 // The description callback handed to the disk library.

@@ -22,6 +22,7 @@
 
 #include "FormatRegistry.h"
 #include "GpsRoute.h"
+#include "PermissionOverride.h"
 #include "PrivateMessages.h"
 #include "ScriptDrive.h"
 #include "ScriptRecording.h"
@@ -190,6 +191,40 @@ TEST_F(GpsExportJobTest, OutputFolderProblemsSayWhy) {
         StartAll(&d, {0}, true, Job::kTypeKml, Q(m_dir.file(std::string(230, 'd') + "/"))).text,
         Job::kTextPathTooLong);
     EXPECT_FALSE(d.job().IsRunning());
+}
+
+// A folder that takes no file: the export does not start, and every type says which file it
+// could not make and why, the workbook as the library's files do; nothing is left.
+TEST_F(GpsExportJobTest, ReadOnlyFolderSaysFileAndWhy) {
+    const std::string path = WriteDrive("drive.kvs", 3);
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    ASSERT_TRUE(QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const struct {
+        Job::Type type;
+        const char* name;
+    } cases[] = {{Job::kTypeWorkbook, "drive.xlsx"},
+                 {Job::kTypeKml, "drive.kml"},
+                 {Job::kTypeGpsText, "drive_gps.txt"},
+                 {Job::kTypeSensorText, "drive_sensor.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog d;
+        ASSERT_TRUE(d.job().SetFileGroup(Group({path}, 3000), kScriptKey));
+        Job::Step step;
+        {
+            testsupport::NoPermissionOverride noOverride;
+            step = StartAll(&d, {0}, true, c.type, m_folder);
+        }
+        EXPECT_EQ(step.text, Job::kTextFailed);
+        EXPECT_TRUE(step.failure);
+        // The reason in the words of the layer that met it (the operator's language or not).
+        const QString file = m_folder + QLatin1String(c.name) + QStringLiteral(": ");
+        EXPECT_TRUE(step.detail == file + QStringLiteral("Permission denied") ||
+                    step.detail == file + QString::fromLocal8Bit(std::strerror(EACCES)))
+            << step.detail.toStdString();
+        EXPECT_FALSE(d.job().IsRunning());
+        EXPECT_TRUE(testsupport::NamesIn(m_folder.toStdString()).empty());
+    }
 }
 
 // Three channels one at a time: three files, one after another, and "finished" once.

@@ -342,6 +342,40 @@ TEST_F(TrackoutExports, AnExportWhoseFileCannotBeMadeDoesNotStart) {
     }
 }
 
+// An output the library refuses before any file is tried (a path over its room, a type it
+// does not know) is a failure to the end as well: the reason is told, the start is refused
+// and no end reports a file written.
+TEST_F(TrackoutExports, AnOutputRefusedForItsPathOrTypeDoesNotStart) {
+    const std::string path = WriteDrive("CH01.kvs", 3);
+    struct Case {
+        const char* name;
+        int type;
+        std::string proposed;
+        const char* reason;
+    };
+    const std::string longPath = m_dir.file(std::string(300, 'a') + ".avi");
+    const std::vector<Case> cases = {
+        {"path over 260 bytes", GPSEXPORT_TYPE_KML, longPath, "File name too long"},
+        {"unknown type", 3, m_dir.file("CH01.avi"), "no output type 3"},
+        {"type 0", 0, m_dir.file("CH01.avi"), "no output type 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportRun run;
+        ASSERT_EQ(run.Open({path}), 0);
+        EXPECT_EQ(run.Export(c.type, c.proposed), 1);
+        char why[GPSEXPORT_PATH_SIZE + 128] = {};
+        ASSERT_EQ(lib().Calls().GetErrorText(run.Handle(), why, sizeof why), 0);
+        EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << why;
+        EXPECT_EQ(std::string(why).rfind(c.proposed.substr(0, 40), 0), 0u) << why;
+        EXPECT_EQ(run.Start(0, 3000), 1);
+        EXPECT_EQ(run.Close(), 0);
+        EXPECT_TRUE(run.Ends().empty()) << "an end came: " << run.Ends().front();
+        EXPECT_TRUE(run.Blocks().empty());
+    }
+    EXPECT_EQ(NamesIn(m_dir.path()), std::vector<std::string>{"CH01.kvs"});
+}
+
 // Nothing is under the output's name before the export ended, and an export never started
 // leaves nothing at all.
 TEST_F(TrackoutExports, OutputOfAnExportNeverStartedIsRemoved) {

@@ -29,6 +29,42 @@ TEST(RecFileCopyTest, CopiesContentAndModificationTime) {
     EXPECT_EQ(st.st_mtime, 1500000000);
 }
 
+// The copy is a new file of the operator's: its mode is what the umask gives a new file, not
+// the source's, whether it is placed by a link (fail-if-exists) or a rename; its bytes and
+// modification time stay the source's.
+TEST(RecFileCopyTest, CopyGetsTheModeOfANewFile) {
+    TempDir dir;
+    const std::string src = dir.file("a.avi");
+    ASSERT_TRUE(WriteFileText(src, "recording bytes"));
+    struct utimbuf times {
+        1500000000, 1500000000
+    };
+    ASSERT_EQ(utime(src.c_str(), &times), 0);
+    const struct {
+        mode_t source;
+        mode_t mask;
+        mode_t copy;
+    } cases[] = {{0644, 077, 0600}, {0600, 022, 0644}, {0444, 002, 0664}};
+    int n = 0;
+    for (const auto& c : cases) {
+        for (int failIfExists : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << std::oct << c.source << " umask " << c.mask
+                                            << " failIfExists " << failIfExists);
+            ASSERT_EQ(chmod(src.c_str(), c.source), 0);
+            const std::string dst = dir.file("copy" + std::to_string(++n) + ".avi");
+            const mode_t before = umask(c.mask);
+            const int result = CopyRecordingFile(src.c_str(), dst.c_str(), failIfExists);
+            umask(before);
+            ASSERT_EQ(result, 0);
+            struct stat st {};
+            ASSERT_EQ(stat(dst.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.copy);
+            EXPECT_EQ(st.st_mtime, 1500000000);
+            EXPECT_EQ(FileDigest(dst), FileDigest(src));
+        }
+    }
+}
+
 TEST(RecFileCopyTest, RefusalsLeaveEveryFileAsItWas) {
     TempDir dir;
     std::string src = dir.file("a.avi");

@@ -806,7 +806,46 @@ void ExportWithoutLog(const testsupport::SmallDisk::Options& options, const std:
     EXPECT_EQ(0u, g_table->boxes[0].text.find(told)) << g_table->boxes[0].text;
     EXPECT_NE(std::string::npos, g_table->boxes[0].text.find(why)) << g_table->boxes[0].text;
     EXPECT_EQ("Export Failed", g_table->boxes[1].caption);
+    // Every file failed: no folder the export made for them is left, empty, behind.
+    EXPECT_EQ(Strings{}, NamesIn(".")) << Lines();
     EXPECT_TRUE(WindowShown(QStringLiteral("told")));
+    ASSERT_EQ(0, chdir(work));
+}
+
+// The program works in a folder on a full small disk and is asked for the disk's description
+// twice: each time a warning box says it failed, names the file and why, and no file is
+// left, not even an empty one under the description's name.
+void DetailOnAFullDisk() {
+    if (!g_table->ownMounts)
+        GTEST_SKIP() << "no file system can be mounted here";
+    char work[PATH_MAX];
+    ASSERT_TRUE(getcwd(work, sizeof work));
+    testsupport::SmallDisk disk(g_table->work + "/small", {});
+    if (!disk.Ready())
+        GTEST_SKIP() << "no small disk can be made here";
+    ASSERT_EQ(0, chdir(disk.Target().c_str()));
+    std::vector<Box> told;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        ClickButton(CDiskwalkDlg::IDC_DETAIL);
+        ASSERT_TRUE(Wait([&] {
+            size_t n = 0;
+            for (const Box& b : g_table->boxes)
+                n += b.text.rfind("Export Disk Detail", 0) == 0;
+            return n >= static_cast<size_t>(attempt);
+        })) << Lines();
+    }
+    for (const Box& b : g_table->boxes) {
+        if (b.text.rfind("Export Disk Detail", 0) == 0)
+            told.push_back(b);
+    }
+    ASSERT_EQ(2u, told.size());
+    for (const Box& b : told) {
+        EXPECT_EQ("Warning", b.caption);
+        EXPECT_EQ(0u, b.text.find("Export Disk Detail Failed: ./diskdetail-")) << b.text;
+        EXPECT_NE(std::string::npos, b.text.find(".txt: No space left on device")) << b.text;
+    }
+    EXPECT_EQ(Strings{}, NamesIn("."));
+    EXPECT_TRUE(WindowShown(QStringLiteral("detail_failed")));
     ASSERT_EQ(0, chdir(work));
 }
 
@@ -1318,6 +1357,10 @@ std::vector<Row> TableRows() {
              ASSERT_TRUE(r.ok) << r.error;
              EXPECT_GE(r.packets.size(), 10u);
          }},
+        {"Detail_AFullWorkingFolder_SaysSoAndKeepsNoFile",
+         "DETAIL on a full disk says it failed, with the file and why, in a warning box each "
+         "time, and leaves no file (not even an empty one) under the description's name",
+         [] { DetailOnAFullDisk(); }},
         {"Log_AFullWorkingFolder_SaysSoAndKeepsNoFile",
          "the first line the log cannot take is told in a line and a box of its own, before the "
          "export's failures; no log file is left",

@@ -36,6 +36,17 @@ std::vector<std::string> OutputsUnder(const std::string& folder) {
     return out;
 }
 
+// Every folder under `folder`, sorted.
+std::vector<std::string> FoldersUnder(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        if (e.is_directory())
+            out.push_back(e.path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // The text of the export's log.
 std::string LogText() {
     std::string text;
@@ -322,6 +333,50 @@ TEST_F(ExportRoutineTest, HostileImagesAreReportedAndNothingLeavesTheWorkingFold
         // The other recordings of the image are exported all the same.
         for (size_t i = 1; i < results.size(); ++i)
             EXPECT_TRUE(results[i].ok) << i << ": " << results[i].error;
+    }
+}
+
+// The folders an export made for files that all failed go again; a folder that existed before
+// the export stays, and so does every folder something landed in.
+TEST_F(ExportRoutineTest, FoldersOfFailedExportsAreRemovedWhenEmpty) {
+    std::string error;
+    std::vector<mkdisk::HostileImage> images = mkdisk::HostileImages(&error);
+    ASSERT_EQ("", error);
+    auto it = std::find_if(images.begin(), images.end(), [](const mkdisk::HostileImage& h) {
+        return h.name == "frame length 4294967295";
+    });
+    ASSERT_NE(images.end(), it);
+    using Strings = std::vector<std::string>;
+    const struct {
+        const char* name;
+        Strings before;  // folders made before the export
+        bool all;        // every recording (the others export whole), else only the damaged one
+        Strings after;
+    } cases[] = {
+        {"nothing before", {}, false, {}},
+        {"the name folder before", {"Bus 12"}, false, {"./Bus 12"}},
+        {"the day folder before",
+         {"Bus 12", "Bus 12/2024-05-02"},
+         false,
+         {"./Bus 12", "./Bus 12/2024-05-02"}},
+        {"other files land", {}, true, {"./Bus 12", "./Bus 12/2024-05-02", "./Bus 12/2024-05-03"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            std::filesystem::remove_all(entry.path());
+        UseImage(it->bytes);
+        for (const std::string& f : c.before)
+            ASSERT_EQ(0, mkdir(f.c_str(), 0755));
+        std::vector<ExportItem> items = Recordings();
+        ASSERT_GT(items.size(), 1u);
+        if (!c.all)
+            items.resize(1);
+        std::vector<ExportFileResult> results = Run(items);
+        ASSERT_EQ(items.size(), results.size());
+        EXPECT_FALSE(results[0].ok);
+        EXPECT_EQ(c.after, FoldersUnder("."));
+        EXPECT_EQ(c.all ? results.size() - 1 : 0u, OutputsUnder(".").size());
     }
 }
 

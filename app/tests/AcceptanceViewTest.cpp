@@ -279,22 +279,26 @@ int OtherPickerItem() {
     return -1;
 }
 
-// The chart shown now: charts stand still while play is held; the speed chart is shown and the
-// picture held.
-CWndCurveBase* HoldSpeedChart() {
+// The chart `kind` shown now, chosen with the tree's row `id` of the first heading: charts
+// stand still while play is held, and the picture is held. Its screen is kept as <shot>.png.
+CWndCurveBase* HoldChart(int kind, int id, const QString& shot) {
     HoldPictures();
-    if (Curves()->GetShownCurve() != CDlgCurve::kSpeed) {
-        for (int id : {1000, 2002}) {
-            const QPoint at = TreeRow(id);
+    if (Curves()->GetShownCurve() != kind) {
+        for (int row : {1000, id}) {
+            const QPoint at = TreeRow(row);
             if (!at.isNull())
                 testsupport::ScreenClick(Curves()->GetTree(), at);
         }
     }
-    EXPECT_TRUE(Wait([] { return Curves()->GetShownCurve() == CDlgCurve::kSpeed; }));
-    CWndCurveBase* chart = Curves()->GetCurve(CDlgCurve::kSpeed);
-    EXPECT_TRUE(WaitForScreen(QStringLiteral("Curves_held"),
-                              [&](const QImage& screen) { return Painted(screen, chart); }));
+    EXPECT_TRUE(Wait([&] { return Curves()->GetShownCurve() == kind; }));
+    CWndCurveBase* chart = Curves()->GetCurve(kind);
+    EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& screen) { return Painted(screen, chart); }));
     return chart;
+}
+
+// The speed chart shown, with play held.
+CWndCurveBase* HoldSpeedChart() {
+    return HoldChart(CDlgCurve::kSpeed, 2002, QStringLiteral("Curves_held"));
 }
 
 // Recording kAnyRecording played from its start and held `ms` into it, the speed chart shown:
@@ -344,6 +348,44 @@ std::vector<int> SpeedTrace(const QImage& screen, CWndCurveBase* chart) {
             middle[size_t(x)] = curve.top() + (top + bottom) / 2;
     }
     return middle;
+}
+
+// The G-sensor chart's colours of its X, Y and Z traces.
+constexpr std::array<QRgb, 3> kSensorColours{qRgb(0x14, 0x14, 0xE6), qRgb(0xEB, 0x1A, 0x20),
+                                             qRgb(0x1C, 0x7C, 0x32)};
+
+// The row (chart coordinates) where the G-sensor chart draws `value` (1/1024 G): +-2 G span the
+// curve area's height about its middle.
+int SensorRow(const QRect& curve, int value) {
+    const int top = curve.top();
+    const int bottom = curve.top() + curve.height();
+    return (top + bottom) / 2 - (bottom - top) * value / 4096;
+}
+
+// Of the pixels that trace `axis` (0 X, 1 Y, 2 Z) colours on the screen in the columns `x` - 1 to
+// `x` + 1 (chart coordinates), the row (chart coordinates) farthest from the curve area's middle:
+// where the trace turns at an extreme value there; -1 when the columns hold none.
+int SensorTraceExtreme(const QImage& screen, CWndCurveBase* chart, int x, int axis) {
+    const QRect curve = chart->CurveRect();
+    const QImage area = AreaAt(screen, chart, curve);
+    const int middle = curve.height() / 2;
+    const QRgb colour = kSensorColours[size_t(axis)];
+    int farthest = -1;
+    for (int column = x - 1; column <= x + 1; ++column) {
+        const int c = column - curve.left();
+        if (c < 0 || c >= area.width())
+            continue;
+        for (int y = 0; y < area.height(); ++y) {
+            const QRgb p = area.pixel(c, y);
+            if (std::abs(qRed(p) - qRed(colour)) > 40 ||
+                std::abs(qGreen(p) - qGreen(colour)) > 40 ||
+                std::abs(qBlue(p) - qBlue(colour)) > 40)
+                continue;
+            if (farthest < 0 || std::abs(y - middle) > std::abs(farthest - middle))
+                farthest = y;
+        }
+    }
+    return farthest < 0 ? -1 : curve.top() + farthest;
 }
 
 // The first column (chart coordinates) of the speed trace on the screen; -1 when none shows.
@@ -1087,6 +1129,68 @@ void CurveRows(std::vector<Row>* rows) {
          }});
 }
 
+void SensorRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Curves_SensorFollowsTheRecording",
+         "at the second of the recording's hard brake the G-sensor chart draws the X, Y and Z "
+         "the recording holds then, each axis in its own colour at its own height",
+         [] {
+             Play(kAnyRecording);
+             EnsureRunning();
+             const GpsRoute route = EngineRoute();
+             // The brake: the fix whose samples push X furthest from zero.
+             size_t brake = 0;
+             for (size_t k = 0; k < route.fixes().size(); ++k)
+                 if (std::abs(route.GSensorOfFix(k).front().x) >
+                     std::abs(route.GSensorOfFix(brake).front().x))
+                     brake = k;
+             ASSERT_GT(brake, 0u);
+             const int brakeMs = int(brake) * 1000;
+             ASSERT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > brakeMs + 2500; }));
+             CWndCurveBase* chart = HoldChart(
+                 CDlgCurve::kSensor, 2003, QStringLiteral("Curves_SensorFollowsTheRecording_held"));
+             const QRect curve = chart->CurveRect();
+             // The cursor's picture is put at the chart's right end, away from the recording.
+             testsupport::ScreenClick(chart, QPoint(curve.right() - 4, curve.center().y()));
+             ASSERT_TRUE(Wait([&] { return chart->GetCursorX() >= curve.right() - 8; }));
+             const int start = EngineStartSecond();
+             const double from = chart->TimeScale().GetStart();
+             const double to = chart->TimeScale().GetEnd();
+             const int x =
+                 curve.left() + int((start + int(brake) - from) / (to - from) * curve.width());
+             // What the recording holds at that second, in 1/1024 G as the chart takes it.
+             const std::vector<GSensorSample> held = route.GSensorOfFix(brake);
+             std::array<int, 3> wanted{};
+             std::array<int, 3> shown{};
+             for (int axis = 0; axis < 3; ++axis) {
+                 double farthest = 0;
+                 for (const GSensorSample& g : held) {
+                     const double v = axis == 0 ? g.x : axis == 1 ? g.y : g.z;
+                     if (std::abs(v) > std::abs(farthest))
+                         farthest = v;
+                 }
+                 wanted[size_t(axis)] = SensorRow(curve, int(std::lround(farthest * 1024)));
+             }
+             EXPECT_TRUE(WaitForScreen(
+                 "Curves_SensorFollowsTheRecording",
+                 [&](const QImage& screen) {
+                     bool all = Painted(screen, chart);
+                     for (int axis = 0; axis < 3; ++axis) {
+                         shown[size_t(axis)] = SensorTraceExtreme(screen, chart, x, axis);
+                         all = all && std::abs(shown[size_t(axis)] - wanted[size_t(axis)]) <= 3;
+                     }
+                     return all;
+                 }))
+                 << "at second " << brake << " (column " << x << ") X, Y and Z stand at rows "
+                 << shown[0] << ", " << shown[1] << ", " << shown[2] << ", the recording's at "
+                 << wanted[0] << ", " << wanted[1] << ", " << wanted[2];
+             // The three axes lie apart there, so a trace drawn with another axis's values shows.
+             EXPECT_GT(std::abs(wanted[0] - wanted[1]), 12);
+             EXPECT_GT(std::abs(wanted[1] - wanted[2]), 12);
+             EXPECT_GT(std::abs(wanted[0] - wanted[2]), 12);
+         }});
+}
+
 void MapRows(std::vector<Row>* rows) {
     rows->push_back(
         {"MainMap_PanAndZoom",
@@ -1383,6 +1487,7 @@ std::vector<Row> TableRows() {
     ChannelWindowRows(&rows);
     PickerRows(&rows);
     CurveRows(&rows);
+    SensorRows(&rows);
     MapRows(&rows);
     ChannelRecordRows(&rows);
     SheetRows(&rows);

@@ -279,10 +279,9 @@ int OtherPickerItem() {
     return -1;
 }
 
-// The chart `kind` shown now, chosen with the tree's row `id` of the first heading: charts
-// stand still while play is held, and the picture is held. Its screen is kept as <shot>.png.
-CWndCurveBase* HoldChart(int kind, int id, const QString& shot) {
-    HoldPictures();
+// The chart `kind` shown now, chosen with the tree's row `id` of the first heading. Its screen
+// is kept as <shot>.png.
+CWndCurveBase* ShowChart(int kind, int id, const QString& shot) {
     if (Curves()->GetShownCurve() != kind) {
         for (int row : {1000, id}) {
             const QPoint at = TreeRow(row);
@@ -294,6 +293,21 @@ CWndCurveBase* HoldChart(int kind, int id, const QString& shot) {
     CWndCurveBase* chart = Curves()->GetCurve(kind);
     EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& screen) { return Painted(screen, chart); }));
     return chart;
+}
+
+// The same with the picture held: charts stand still while play is held.
+CWndCurveBase* HoldChart(int kind, int id, const QString& shot) {
+    HoldPictures();
+    return ShowChart(kind, id, shot);
+}
+
+// A click at the chart's right end puts the cursor's picture there, away from the recording's
+// seconds at the left, where it would cover the traces.
+void CursorAside(CWndCurveBase* chart) {
+    const QRect curve = chart->CurveRect();
+    testsupport::ScreenClick(chart, QPoint(curve.right() - 4, curve.center().y()));
+    EXPECT_TRUE(Wait([&] { return chart->GetCursorX() >= curve.right() - 8; }))
+        << "the cursor did not go to the chart's right end";
 }
 
 // The speed chart shown, with play held.
@@ -1150,9 +1164,7 @@ void SensorRows(std::vector<Row>* rows) {
              CWndCurveBase* chart = HoldChart(
                  CDlgCurve::kSensor, 2003, QStringLiteral("Curves_SensorFollowsTheRecording_held"));
              const QRect curve = chart->CurveRect();
-             // The cursor's picture is put at the chart's right end, away from the recording.
-             testsupport::ScreenClick(chart, QPoint(curve.right() - 4, curve.center().y()));
-             ASSERT_TRUE(Wait([&] { return chart->GetCursorX() >= curve.right() - 8; }));
+             CursorAside(chart);
              const int start = EngineStartSecond();
              const double from = chart->TimeScale().GetStart();
              const double to = chart->TimeScale().GetEnd();
@@ -1188,6 +1200,144 @@ void SensorRows(std::vector<Row>* rows) {
              EXPECT_GT(std::abs(wanted[0] - wanted[1]), 12);
              EXPECT_GT(std::abs(wanted[1] - wanted[2]), 12);
              EXPECT_GT(std::abs(wanted[0] - wanted[2]), 12);
+         }});
+}
+
+// The speed-step tree: one recording of 20 seconds whose vehicle drives 20 km/h and, from its
+// fix of second 10 on, 100 km/h; written by mkrec on first use.
+constexpr int kStepSecond = 10;
+constexpr int kSlowKmh = 20;
+constexpr int kFastKmh = 100;
+const std::string& StepTree() {
+    static const std::string folder = [] {
+        const std::string path =
+            QDir::cleanPath(QString::fromStdString(g_rig->home + "/speedstep")).toStdString();
+        std::string error;
+        const bool made = programtest::MakeTree(
+            {"--format",    "cedar",      "--channels",   "1",  "--days",   "1",
+             "--first-day", "2024-04-02", "--recordings", "1",  "--alarms", "0",
+             "--length",    "20",         "--fps",        "10", "--size",   "176x144",
+             "--route",     "speed-step", "--out",        path},
+            &error);
+        EXPECT_TRUE(made) << error;
+        return made ? path : std::string();
+    }();
+    return folder;
+}
+
+// What the speed chart's trace shows at a moment of the recording.
+enum class SpeedShown { kNone, kSlow, kFast, kBetween };
+
+const char* NameOf(SpeedShown shown) {
+    switch (shown) {
+        case SpeedShown::kNone:
+            return "nothing";
+        case SpeedShown::kSlow:
+            return "the slow speed";
+        case SpeedShown::kFast:
+            return "the fast speed";
+        case SpeedShown::kBetween:
+            return "a speed between";
+    }
+    return "";
+}
+
+// The speed chart's trace on the screen half a second after second `second` of the recording
+// (`start` its first second of the day): between two fixes, where the trace joins them, so a
+// step there shows as a speed between.
+SpeedShown SpeedAfter(const QImage& screen, CWndCurveBase* chart, int start, int second) {
+    const QRect curve = chart->CurveRect();
+    const double from = std::trunc(chart->TimeScale().GetStart());
+    const double to = std::trunc(chart->TimeScale().GetEnd());
+    const int x = int((start + second + 0.5 - from) / (to - from) * curve.width());
+    const std::vector<int> trace = SpeedTrace(screen, chart);
+    if (x < 0 || x >= int(trace.size()) || trace[size_t(x)] < 0)
+        return SpeedShown::kNone;
+    constexpr double kTop = 150;  // km/h at the top of the chart
+    const int bottom = curve.top() + curve.height();
+    const auto rowOf = [&](int kmh) { return bottom - int(kmh * curve.height() / kTop); };
+    if (std::abs(trace[size_t(x)] - rowOf(kSlowKmh)) <= 3)
+        return SpeedShown::kSlow;
+    if (std::abs(trace[size_t(x)] - rowOf(kFastKmh)) <= 3)
+        return SpeedShown::kFast;
+    return SpeedShown::kBetween;
+}
+
+// Play runs on until the engine's clock passes `ms`, then the operator pauses it.
+void PauseAfter(int ms) {
+    if (Video()->GetPlayer().IsPaused())
+        Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+    ASSERT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() >= ms; }));
+    Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+    ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
+}
+
+void SpeedStepRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Curves_SpeedStepToTheSecond",
+         "a recording whose speed steps up at its tenth second: paused before the step, the "
+         "speed chart shows the slow speed alone; paused after it, the trace rises between "
+         "seconds 9 and 10 and stands at the fast speed from second 10 on, not a fix later",
+         [] {
+             const std::string& tree = StepTree();
+             ASSERT_FALSE(tree.empty());
+             HoldFirstOf(tree);
+             ASSERT_FALSE(::testing::Test::HasFatalFailure());
+             // Stopped and started again, the recording plays from its start on a chart that
+             // holds nothing of it yet.
+             Click(Bar(CDlgCtrlBar::IDC_BTN_STOP));
+             ASSERT_TRUE(Wait([] { return !Video()->IsPlayerOpen(); }));
+             Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+             ASSERT_TRUE(Wait([] { return Video()->IsPlayerOpen(); }));
+             CWndCurveBase* chart = ShowChart(CDlgCurve::kSpeed, 2002,
+                                              QStringLiteral("Curves_SpeedStepToTheSecond_shown"));
+             CursorAside(chart);
+             const int start = EngineStartSecond();
+             // Before the step: the slow speed up to the second play was paused at, nothing
+             // after it.
+             PauseAfter((kStepSecond - 3) * 1000);
+             const int before = Video()->GetPlayer().GetPlayTime() / 1000;
+             std::vector<SpeedShown> shown(kStepSecond + 4, SpeedShown::kNone);
+             const auto read = [&](const QImage& screen) {
+                 for (int k = 0; k < int(shown.size()); ++k)
+                     shown[size_t(k)] = SpeedAfter(screen, chart, start, k);
+             };
+             EXPECT_TRUE(WaitForScreen("Curves_SpeedStepToTheSecond_before",
+                                       [&](const QImage& screen) {
+                                           read(screen);
+                                           for (int k = 0; k < before - 1; ++k)
+                                               if (shown[size_t(k)] != SpeedShown::kSlow)
+                                                   return false;
+                                           for (int k = before + 1; k < int(shown.size()); ++k)
+                                               if (shown[size_t(k)] != SpeedShown::kNone)
+                                                   return false;
+                                           return Painted(screen, chart);
+                                       }))
+                 << "paused at second " << before << ": after second 0 the chart shows "
+                 << NameOf(shown[0]) << ", after second " << before - 2 << " "
+                 << NameOf(shown[size_t(before - 2)]) << ", after second " << before + 1 << " "
+                 << NameOf(shown[size_t(before + 1)]);
+             // After the step.
+             PauseAfter((kStepSecond + 3) * 1000);
+             EXPECT_TRUE(WaitForScreen("Curves_SpeedStepToTheSecond_after",
+                                       [&](const QImage& screen) {
+                                           read(screen);
+                                           for (int k = 0; k < kStepSecond - 1; ++k)
+                                               if (shown[size_t(k)] != SpeedShown::kSlow)
+                                                   return false;
+                                           for (int k = kStepSecond; k < kStepSecond + 2; ++k)
+                                               if (shown[size_t(k)] != SpeedShown::kFast)
+                                                   return false;
+                                           return shown[kStepSecond - 1] == SpeedShown::kBetween &&
+                                                  Painted(screen, chart);
+                                       }))
+                 << "after second " << kStepSecond - 2 << " the chart shows "
+                 << NameOf(shown[kStepSecond - 2]) << ", after second " << kStepSecond - 1 << " "
+                 << NameOf(shown[kStepSecond - 1]) << ", after second " << kStepSecond << " "
+                 << NameOf(shown[kStepSecond]) << ", after second " << kStepSecond + 1 << " "
+                 << NameOf(shown[kStepSecond + 1]);
+             // The main tree again, for the rows after this one.
+             ListTree(g_rig->recorder);
          }});
 }
 
@@ -1488,6 +1638,7 @@ std::vector<Row> TableRows() {
     PickerRows(&rows);
     CurveRows(&rows);
     SensorRows(&rows);
+    SpeedStepRows(&rows);
     MapRows(&rows);
     ChannelRecordRows(&rows);
     SheetRows(&rows);

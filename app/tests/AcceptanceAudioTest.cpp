@@ -2,7 +2,8 @@
 // AcceptanceTable.h for how a table runs). Its rows play a recorder tree whose channels each
 // sound a tone of their own (mkrec --channel-tones: channel n at 300 + 200 n Hz), choose an
 // entry of the audio box with the mouse or the keys, convert, and read the sound of the AVI
-// file the program wrote: the tone it plays names the channel it came from.
+// file the program wrote: the tone it plays names the channel it came from. A last row plays
+// the tree and reads what the sound device receives as channel windows are clicked.
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // AcceptanceTable.h for how a table runs). Its rows play a recorder tree whose channels each
 // sound a tone of their own (mkrec --channel-tones: channel n at 300 + 200 n Hz), choose an
 // entry of the audio box with the mouse or the keys, convert, and read the sound of the AVI
-// file the program wrote: the tone it plays names the channel it came from.
+// file the program wrote: the tone it plays names the channel it came from. A last row plays
+// the tree and reads what the sound device receives as channel windows are clicked.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@
 #include "ToneMeter.h"
 #include "TressloDlg.h"
 #include "WndPopoTitle.h"
+#include "WndVideo.h"
+#include "WndView.h"
 
 using namespace acceptance;
 using namespace testsupport;
@@ -485,6 +488,81 @@ void OneByOneRows(std::vector<Row>* rows) {
          }});
 }
 
+// The sound device plays the tone recording as its G.711 track decodes: one channel of 16-bit
+// samples, 8000 a second.
+constexpr int kPlayedRate = 8000;
+// A click leaves a recording this long to play on before it ends, for the tone to follow the
+// click within the same play of the recording (at its end play opens it again, and the opening
+// sounds the chosen window afresh).
+constexpr int kClickBeforeEndMs = 5000;
+
+// The tone the sound device plays now (-1 when it got nothing), and its share of the power of
+// all the tones it could play.
+double TonePlayed(double* share) {
+    const std::vector<int16_t> samples = SoundSince(SoundMark(), 8192);
+    return samples.empty() ? -1
+                           : testsupport::StrongestTone(samples, kPlayedRate, Candidates(), share);
+}
+
+void PlayRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Audio_Play_SoundOfTheChosenWindow",
+         "while the tone recording plays, a click on a channel window makes the sound device play "
+         "that channel's tone and no other's; a click on another window moves the sound to it",
+         [] {
+             HoldToneRecording();
+             ASSERT_FALSE(::testing::Test::HasFatalFailure());
+             Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+             ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() == 0; }));
+             // Window 1 comes after another one, so a click on it must move the sound.
+             for (const int window : {2, 1, 3, 0}) {
+                 // The click comes early enough in the recording: otherwise after its next
+                 // opening.
+                 const auto early = [] {
+                     const int at = Video()->GetPlayer().GetPlayTime();
+                     return at >= 0 && at < kToneSeconds * 1000 - kClickBeforeEndMs;
+                 };
+                 if (!early()) {
+                     const uint32_t open = Video()->GetOpenSerial();
+                     ASSERT_TRUE(Wait([&] { return Video()->GetOpenSerial() != open && early(); }))
+                         << "the recording was not played again";
+                 }
+                 const uint32_t open = Video()->GetOpenSerial();
+                 ScreenClick(Video()->GetChannelWnd(window)->GetPictureWindow());
+                 double tone = -1;
+                 double share = 0;
+                 const bool follows = Wait([&] {
+                     double heardShare = 0;
+                     const double heard = TonePlayed(&heardShare);
+                     if (Video()->GetOpenSerial() != open)
+                         return true;
+                     tone = heard;
+                     share = heardShare;
+                     return tone == ToneOf(window) && share > 0.9;
+                 });
+                 EXPECT_TRUE(follows && Video()->GetOpenSerial() == open)
+                     << "after a click on window " << window + 1 << " the sound device plays "
+                     << tone << " Hz (share " << share
+                     << ") until the recording's end, not channel " << window + 1 << "'s "
+                     << ToneOf(window) << " Hz";
+                 if (Video()->GetOpenSerial() != open)
+                     continue;
+                 // And keeps to it.
+                 tone = TonePlayed(&share);
+                 EXPECT_EQ(tone, ToneOf(window)) << "window " << window + 1;
+                 EXPECT_GT(share, 0.9) << "window " << window + 1;
+             }
+             // The screen with the last window clicked in its red frame.
+             EXPECT_TRUE(WaitForScreen(
+                 QStringLiteral("Audio_Play_SoundOfTheChosenWindow"), [](const QImage& screen) {
+                     const QImage area = AreaOf(screen, Video()->GetChannelWnd(0));
+                     return !area.isNull() && area.pixel(area.width() / 2, 1) == qRgb(255, 0, 50);
+                 }));
+             Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+             EXPECT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
+         }});
+}
+
 }  // namespace
 
 std::vector<Row> TableRows() {
@@ -493,5 +571,6 @@ std::vector<Row> TableRows() {
     BoxRows(&rows);
     ReopenRows(&rows);
     OneByOneRows(&rows);
+    PlayRows(&rows);
     return rows;
 }

@@ -278,22 +278,40 @@ int OtherPickerItem() {
     return -1;
 }
 
-// The chart shown now: charts stand still while play is held; the speed chart is shown and the
-// picture held.
-CWndCurveBase* HoldSpeedChart() {
-    HoldPictures();
-    if (Curves()->GetShownCurve() != CDlgCurve::kSpeed) {
-        for (int id : {1000, 2002}) {
-            const QPoint at = TreeRow(id);
+// The chart `kind` shown now, chosen with the tree's row `id` of the first heading. Its screen
+// is kept as <shot>.png.
+CWndCurveBase* ShowChart(int kind, int id, const QString& shot) {
+    if (Curves()->GetShownCurve() != kind) {
+        for (int row : {1000, id}) {
+            const QPoint at = TreeRow(row);
             if (!at.isNull())
                 testsupport::ScreenClick(Curves()->GetTree(), at);
         }
     }
-    EXPECT_TRUE(Wait([] { return Curves()->GetShownCurve() == CDlgCurve::kSpeed; }));
-    CWndCurveBase* chart = Curves()->GetCurve(CDlgCurve::kSpeed);
-    EXPECT_TRUE(WaitForScreen(QStringLiteral("Curves_held"),
-                              [&](const QImage& screen) { return Painted(screen, chart); }));
+    EXPECT_TRUE(Wait([&] { return Curves()->GetShownCurve() == kind; }));
+    CWndCurveBase* chart = Curves()->GetCurve(kind);
+    EXPECT_TRUE(WaitForScreen(shot, [&](const QImage& screen) { return Painted(screen, chart); }));
     return chart;
+}
+
+// The same with the picture held: charts stand still while play is held.
+CWndCurveBase* HoldChart(int kind, int id, const QString& shot) {
+    HoldPictures();
+    return ShowChart(kind, id, shot);
+}
+
+// A click at the chart's right end puts the cursor's picture there, away from the recording's
+// seconds at the left, where it would cover the traces.
+void CursorAside(CWndCurveBase* chart) {
+    const QRect curve = chart->CurveRect();
+    testsupport::ScreenClick(chart, QPoint(curve.right() - 4, curve.center().y()));
+    EXPECT_TRUE(Wait([&] { return chart->GetCursorX() >= curve.right() - 8; }))
+        << "the cursor did not go to the chart's right end";
+}
+
+// The speed chart shown, with play held.
+CWndCurveBase* HoldSpeedChart() {
+    return HoldChart(CDlgCurve::kSpeed, 2002, QStringLiteral("Curves_held"));
 }
 
 // Recording kAnyRecording played from its start and held `ms` into it, the speed chart shown:
@@ -343,6 +361,44 @@ std::vector<int> SpeedTrace(const QImage& screen, CWndCurveBase* chart) {
             middle[size_t(x)] = curve.top() + (top + bottom) / 2;
     }
     return middle;
+}
+
+// The G-sensor chart's colours of its X, Y and Z traces.
+constexpr std::array<QRgb, 3> kSensorColours{qRgb(0x14, 0x14, 0xE6), qRgb(0xEB, 0x1A, 0x20),
+                                             qRgb(0x1C, 0x7C, 0x32)};
+
+// The row (chart coordinates) where the G-sensor chart draws `value` (1/1024 G): +-2 G span the
+// curve area's height about its middle.
+int SensorRow(const QRect& curve, int value) {
+    const int top = curve.top();
+    const int bottom = curve.top() + curve.height();
+    return (top + bottom) / 2 - (bottom - top) * value / 4096;
+}
+
+// Of the pixels that trace `axis` (0 X, 1 Y, 2 Z) colours on the screen in the columns `x` - 1 to
+// `x` + 1 (chart coordinates), the row (chart coordinates) farthest from the curve area's middle:
+// where the trace turns at an extreme value there; -1 when the columns hold none.
+int SensorTraceExtreme(const QImage& screen, CWndCurveBase* chart, int x, int axis) {
+    const QRect curve = chart->CurveRect();
+    const QImage area = AreaAt(screen, chart, curve);
+    const int middle = curve.height() / 2;
+    const QRgb colour = kSensorColours[size_t(axis)];
+    int farthest = -1;
+    for (int column = x - 1; column <= x + 1; ++column) {
+        const int c = column - curve.left();
+        if (c < 0 || c >= area.width())
+            continue;
+        for (int y = 0; y < area.height(); ++y) {
+            const QRgb p = area.pixel(c, y);
+            if (std::abs(qRed(p) - qRed(colour)) > 40 ||
+                std::abs(qGreen(p) - qGreen(colour)) > 40 ||
+                std::abs(qBlue(p) - qBlue(colour)) > 40)
+                continue;
+            if (farthest < 0 || std::abs(y - middle) > std::abs(farthest - middle))
+                farthest = y;
+        }
+    }
+    return farthest < 0 ? -1 : curve.top() + farthest;
 }
 
 // The first column (chart coordinates) of the speed trace on the screen; -1 when none shows.
@@ -1208,6 +1264,204 @@ void CurveRows(std::vector<Row>* rows) {
          }});
 }
 
+void SensorRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Curves_SensorFollowsTheRecording",
+         "at the second of the recording's hard brake the G-sensor chart draws the X, Y and Z "
+         "the recording holds then, each axis in its own colour at its own height",
+         [] {
+             Play(kAnyRecording);
+             EnsureRunning();
+             const GpsRoute route = EngineRoute();
+             // The brake: the fix whose samples push X furthest from zero.
+             size_t brake = 0;
+             for (size_t k = 0; k < route.fixes().size(); ++k)
+                 if (std::abs(route.GSensorOfFix(k).front().x) >
+                     std::abs(route.GSensorOfFix(brake).front().x))
+                     brake = k;
+             ASSERT_GT(brake, 0u);
+             const int brakeMs = int(brake) * 1000;
+             ASSERT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() > brakeMs + 2500; }));
+             CWndCurveBase* chart = HoldChart(
+                 CDlgCurve::kSensor, 2003, QStringLiteral("Curves_SensorFollowsTheRecording_held"));
+             const QRect curve = chart->CurveRect();
+             CursorAside(chart);
+             const int start = EngineStartSecond();
+             const double from = chart->TimeScale().GetStart();
+             const double to = chart->TimeScale().GetEnd();
+             const int x =
+                 curve.left() + int((start + int(brake) - from) / (to - from) * curve.width());
+             // What the recording holds at that second, in 1/1024 G as the chart takes it.
+             const std::vector<GSensorSample> held = route.GSensorOfFix(brake);
+             std::array<int, 3> wanted{};
+             std::array<int, 3> shown{};
+             for (int axis = 0; axis < 3; ++axis) {
+                 double farthest = 0;
+                 for (const GSensorSample& g : held) {
+                     const double v = axis == 0 ? g.x : axis == 1 ? g.y : g.z;
+                     if (std::abs(v) > std::abs(farthest))
+                         farthest = v;
+                 }
+                 wanted[size_t(axis)] = SensorRow(curve, int(std::lround(farthest * 1024)));
+             }
+             EXPECT_TRUE(WaitForScreen(
+                 "Curves_SensorFollowsTheRecording",
+                 [&](const QImage& screen) {
+                     bool all = Painted(screen, chart);
+                     for (int axis = 0; axis < 3; ++axis) {
+                         shown[size_t(axis)] = SensorTraceExtreme(screen, chart, x, axis);
+                         all = all && std::abs(shown[size_t(axis)] - wanted[size_t(axis)]) <= 3;
+                     }
+                     return all;
+                 }))
+                 << "at second " << brake << " (column " << x << ") X, Y and Z stand at rows "
+                 << shown[0] << ", " << shown[1] << ", " << shown[2] << ", the recording's at "
+                 << wanted[0] << ", " << wanted[1] << ", " << wanted[2];
+             // The three axes lie apart there, so a trace drawn with another axis's values shows.
+             EXPECT_GT(std::abs(wanted[0] - wanted[1]), 12);
+             EXPECT_GT(std::abs(wanted[1] - wanted[2]), 12);
+             EXPECT_GT(std::abs(wanted[0] - wanted[2]), 12);
+         }});
+}
+
+// The speed-step tree: one recording of 20 seconds whose vehicle drives 20 km/h and, from its
+// fix of second 10 on, 100 km/h; written by mkrec on first use.
+constexpr int kStepSecond = 10;
+constexpr int kSlowKmh = 20;
+constexpr int kFastKmh = 100;
+const std::string& StepTree() {
+    static const std::string folder = [] {
+        const std::string path =
+            QDir::cleanPath(QString::fromStdString(g_rig->home + "/speedstep")).toStdString();
+        std::string error;
+        const bool made = programtest::MakeTree(
+            {"--format",    "cedar",      "--channels",   "1",  "--days",   "1",
+             "--first-day", "2024-04-02", "--recordings", "1",  "--alarms", "0",
+             "--length",    "20",         "--fps",        "10", "--size",   "176x144",
+             "--route",     "speed-step", "--out",        path},
+            &error);
+        EXPECT_TRUE(made) << error;
+        return made ? path : std::string();
+    }();
+    return folder;
+}
+
+// What the speed chart's trace shows at a moment of the recording.
+enum class SpeedShown { kNone, kSlow, kFast, kBetween };
+
+const char* NameOf(SpeedShown shown) {
+    switch (shown) {
+        case SpeedShown::kNone:
+            return "nothing";
+        case SpeedShown::kSlow:
+            return "the slow speed";
+        case SpeedShown::kFast:
+            return "the fast speed";
+        case SpeedShown::kBetween:
+            return "a speed between";
+    }
+    return "";
+}
+
+// The speed chart's trace on the screen half a second after second `second` of the recording
+// (`start` its first second of the day): between two fixes, where the trace joins them, so a
+// step there shows as a speed between.
+SpeedShown SpeedAfter(const QImage& screen, CWndCurveBase* chart, int start, int second) {
+    const QRect curve = chart->CurveRect();
+    const double from = std::trunc(chart->TimeScale().GetStart());
+    const double to = std::trunc(chart->TimeScale().GetEnd());
+    const int x = int((start + second + 0.5 - from) / (to - from) * curve.width());
+    const std::vector<int> trace = SpeedTrace(screen, chart);
+    if (x < 0 || x >= int(trace.size()) || trace[size_t(x)] < 0)
+        return SpeedShown::kNone;
+    constexpr double kTop = 150;  // km/h at the top of the chart
+    const int bottom = curve.top() + curve.height();
+    const auto rowOf = [&](int kmh) { return bottom - int(kmh * curve.height() / kTop); };
+    if (std::abs(trace[size_t(x)] - rowOf(kSlowKmh)) <= 3)
+        return SpeedShown::kSlow;
+    if (std::abs(trace[size_t(x)] - rowOf(kFastKmh)) <= 3)
+        return SpeedShown::kFast;
+    return SpeedShown::kBetween;
+}
+
+// Play runs on until the engine's clock passes `ms`, then the operator pauses it.
+void PauseAfter(int ms) {
+    if (Video()->GetPlayer().IsPaused())
+        Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+    ASSERT_TRUE(Wait([&] { return Video()->GetPlayer().GetPlayTime() >= ms; }));
+    Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+    ASSERT_TRUE(Wait([] { return Video()->GetPlayer().IsPaused() != 0; }));
+}
+
+void SpeedStepRows(std::vector<Row>* rows) {
+    rows->push_back(
+        {"Curves_SpeedStepToTheSecond",
+         "a recording whose speed steps up at its tenth second: paused before the step, the "
+         "speed chart shows the slow speed alone; paused after it, the trace rises between "
+         "seconds 9 and 10 and stands at the fast speed from second 10 on, not a fix later",
+         [] {
+             const std::string& tree = StepTree();
+             ASSERT_FALSE(tree.empty());
+             HoldFirstOf(tree);
+             ASSERT_FALSE(::testing::Test::HasFatalFailure());
+             // Stopped and started again, the recording plays from its start on a chart that
+             // holds nothing of it yet.
+             Click(Bar(CDlgCtrlBar::IDC_BTN_STOP));
+             ASSERT_TRUE(Wait([] { return !Video()->IsPlayerOpen(); }));
+             Click(Bar(CDlgCtrlBar::IDC_BTN_PLAY));
+             ASSERT_TRUE(Wait([] { return Video()->IsPlayerOpen(); }));
+             CWndCurveBase* chart = ShowChart(CDlgCurve::kSpeed, 2002,
+                                              QStringLiteral("Curves_SpeedStepToTheSecond_shown"));
+             CursorAside(chart);
+             const int start = EngineStartSecond();
+             // Before the step: the slow speed up to the second play was paused at, nothing
+             // after it.
+             PauseAfter((kStepSecond - 3) * 1000);
+             const int before = Video()->GetPlayer().GetPlayTime() / 1000;
+             std::vector<SpeedShown> shown(kStepSecond + 4, SpeedShown::kNone);
+             const auto read = [&](const QImage& screen) {
+                 for (int k = 0; k < int(shown.size()); ++k)
+                     shown[size_t(k)] = SpeedAfter(screen, chart, start, k);
+             };
+             EXPECT_TRUE(WaitForScreen("Curves_SpeedStepToTheSecond_before",
+                                       [&](const QImage& screen) {
+                                           read(screen);
+                                           for (int k = 0; k < before - 1; ++k)
+                                               if (shown[size_t(k)] != SpeedShown::kSlow)
+                                                   return false;
+                                           for (int k = before + 1; k < int(shown.size()); ++k)
+                                               if (shown[size_t(k)] != SpeedShown::kNone)
+                                                   return false;
+                                           return Painted(screen, chart);
+                                       }))
+                 << "paused at second " << before << ": after second 0 the chart shows "
+                 << NameOf(shown[0]) << ", after second " << before - 2 << " "
+                 << NameOf(shown[size_t(before - 2)]) << ", after second " << before + 1 << " "
+                 << NameOf(shown[size_t(before + 1)]);
+             // After the step.
+             PauseAfter((kStepSecond + 3) * 1000);
+             EXPECT_TRUE(WaitForScreen("Curves_SpeedStepToTheSecond_after",
+                                       [&](const QImage& screen) {
+                                           read(screen);
+                                           for (int k = 0; k < kStepSecond - 1; ++k)
+                                               if (shown[size_t(k)] != SpeedShown::kSlow)
+                                                   return false;
+                                           for (int k = kStepSecond; k < kStepSecond + 2; ++k)
+                                               if (shown[size_t(k)] != SpeedShown::kFast)
+                                                   return false;
+                                           return shown[kStepSecond - 1] == SpeedShown::kBetween &&
+                                                  Painted(screen, chart);
+                                       }))
+                 << "after second " << kStepSecond - 2 << " the chart shows "
+                 << NameOf(shown[kStepSecond - 2]) << ", after second " << kStepSecond - 1 << " "
+                 << NameOf(shown[kStepSecond - 1]) << ", after second " << kStepSecond << " "
+                 << NameOf(shown[kStepSecond]) << ", after second " << kStepSecond + 1 << " "
+                 << NameOf(shown[kStepSecond + 1]);
+             // The main tree again, for the rows after this one.
+             ListTree(g_rig->recorder);
+         }});
+}
+
 void MapRows(std::vector<Row>* rows) {
     rows->push_back(
         {"MainMap_PanAndZoom",
@@ -1540,6 +1794,8 @@ std::vector<Row> TableRows() {
     ChannelWindowRows(&rows);
     PickerRows(&rows);
     CurveRows(&rows);
+    SensorRows(&rows);
+    SpeedStepRows(&rows);
     MapRows(&rows);
     ChannelRecordRows(&rows);
     SheetRows(&rows);

@@ -58,6 +58,10 @@ bool RouteSpec::Preset(const std::string& name, RouteSpec* spec) {
         s.headingDeg = 0;
         s.turnDegPerFix = 0;
         s.speedKmh = 60;
+    } else if (name == "speed-step") {
+        s.speedKmh = 20;
+        s.speedStepFix = 10;
+        s.speedStepKmh = 100;
     } else {
         return false;
     }
@@ -66,7 +70,8 @@ bool RouteSpec::Preset(const std::string& name, RouteSpec* spec) {
 }
 
 std::vector<std::string> RouteSpec::PresetNames() {
-    return {"north-east", "south-west", "south-east", "north-west", "greenwich", "equator"};
+    return {"north-east", "south-west", "south-east", "north-west",
+            "greenwich",  "equator",    "speed-step"};
 }
 
 GpsRoute::GpsRoute(const RouteSpec& spec) : m_spec(spec) {
@@ -84,7 +89,10 @@ GpsRoute::GpsRoute(const RouteSpec& spec) : m_spec(spec) {
         fix.offsetUs = offsetMs * 1000;
         fix.time = AddMilliseconds(spec.start, offsetMs);
         fix.valid = !(i >= spec.noFixFrom && i < spec.noFixFrom + spec.noFixCount);
-        fix.speedKmh = std::max(0.0, spec.speedKmh + 0.25 * spec.speedKmh * std::sin(i / 7.0));
+        if (spec.speedStepFix >= 0)
+            fix.speedKmh = i < spec.speedStepFix ? spec.speedKmh : spec.speedStepKmh;
+        else
+            fix.speedKmh = std::max(0.0, spec.speedKmh + 0.25 * spec.speedKmh * std::sin(i / 7.0));
         // Headings in hundredths of a degree, as the sentences print them.
         double h = std::round(std::fmod(std::fmod(heading, 360.0) + 360.0, 360.0) * 100.0) / 100.0;
         fix.headingDeg = h >= 360.0 ? 0.0 : h;

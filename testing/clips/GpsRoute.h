@@ -48,10 +48,15 @@ struct RouteSpec {
     int noFixFrom = -1;
     int noFixCount = 0;
     int ioPeriodFixes = 5;  // the active input line moves on every this many fixes
+    // From fix speedStepFix on the speed jumps to speedStepKmh; before it the speed stays at
+    // speedKmh. Both without the swing. -1: the swinging speed throughout.
+    int speedStepFix = -1;
+    double speedStepKmh = 0;
 
     // Ready-made routes: "north-east" (the default), "south-west", "south-east",
-    // "north-west", "greenwich" (crosses longitude 0 going east) and "equator" (crosses
-    // latitude 0 going north). False for another name.
+    // "north-west", "greenwich" (crosses longitude 0 going east), "equator" (crosses
+    // latitude 0 going north) and "speed-step" (20 km/h, then 100 km/h from the eleventh fix
+    // on). False for another name.
     static bool Preset(const std::string& name, RouteSpec* spec);
     static std::vector<std::string> PresetNames();
 };

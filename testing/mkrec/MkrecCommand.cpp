@@ -152,7 +152,8 @@ std::string MkrecCommand::Usage() {
            "                         0) at 300 + 200 x n Hz (default: 440 Hz on every one)\n"
            "  --no-gps               no GPS and G-sensor data\n"
            "  --route NAME           north-east, south-west, south-east, north-west,\n"
-           "                         greenwich or equator (default north-east)\n"
+           "                         greenwich, equator or speed-step (20 km/h, then\n"
+           "                         100 km/h from second 10 on; default north-east)\n"
            "  --unclosed-last        leave the last recording as after a power loss\n"
            "  --verbose              list every file written\n";
 }

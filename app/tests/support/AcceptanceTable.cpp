@@ -675,8 +675,7 @@ qint64 SoundMark() {
     return QFileInfo(QString::fromStdString(g_rig->sound)).size();
 }
 
-int SoundLevelSince(qint64 mark) {
-    constexpr qint64 kNeeded = 8192;
+std::vector<int16_t> SoundSince(qint64 mark, qint64 bytes) {
     const QString path = QString::fromStdString(g_rig->sound);
     const auto size = [&] { return QFileInfo(path).size(); };
     // The change the caller made reaches the sound output once the program has handled what
@@ -684,7 +683,7 @@ int SoundLevelSince(qint64 mark) {
     QCoreApplication::sendPostedEvents();
     // The device writes whole pieces, each taken from the output just after the one before was
     // written: the first piece written from now on may have been taken before the change, the
-    // ones after it were taken after it. So the level is read from the second piece on.
+    // ones after it were taken after it. So the sound is read from the second piece on.
     qint64 start = std::max(mark, size());
     int growths = 0;
     qint64 from = -1;
@@ -700,20 +699,28 @@ int SoundLevelSince(qint64 mark) {
             if (++growths == 2)
                 from = now;
         }
-        return from >= 0 && now >= from + kNeeded;
+        return from >= 0 && now >= from + bytes;
     });
+    std::vector<int16_t> samples;
     if (!came)
-        return -1;
+        return samples;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(from & ~qint64(1)))
+        return samples;
+    const QByteArray read = file.read(bytes);
+    for (qsizetype i = 0; i + 1 < read.size(); i += 2)
+        samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(read[i]) |
+                                               (static_cast<uint8_t>(read[i + 1]) << 8)));
+    return samples;
+}
+
+int SoundLevelSince(qint64 mark) {
+    const std::vector<int16_t> samples = SoundSince(mark, 8192);
+    if (samples.empty())
         return -1;
-    const QByteArray bytes = file.read(kNeeded);
     int peak = 0;
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-        const int sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
-                                                (static_cast<uint8_t>(bytes[i + 1]) << 8));
-        peak = std::max(peak, std::abs(sample));
-    }
+    for (const int16_t sample : samples)
+        peak = std::max(peak, std::abs(int(sample)));
     return peak;
 }
 

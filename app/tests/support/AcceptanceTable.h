@@ -244,6 +244,10 @@ void EnsureNormalSpeed();
 // enough of it is there; -1 when none came within the wait.
 qint64 SoundMark();
 int SoundLevelSince(qint64 mark);
+// The first `bytes` the sound device receives after what was already on its way at `mark`, as
+// SoundLevelSince reads them: 16-bit samples in the device's format; empty when they did not
+// come within the wait.
+std::vector<int16_t> SoundSince(qint64 mark, qint64 bytes);
 
 }  // namespace acceptance
 

@@ -102,6 +102,16 @@ TEST(GpsRoute, PresetsStartInTheirHemispheres) {
     EXPECT_FALSE(RouteSpec::Preset("mars", &spec));
 }
 
+TEST(GpsRoute, SpeedStepHoldsEachSpeedOnItsSideOfTheStep) {
+    RouteSpec spec;
+    ASSERT_TRUE(RouteSpec::Preset("speed-step", &spec));
+    spec.durationMs = 20000;
+    GpsRoute route(spec);
+    ASSERT_EQ(route.fixes().size(), 20u);
+    for (size_t i = 0; i < route.fixes().size(); ++i)
+        EXPECT_EQ(route.fixes()[i].speedKmh, i < 10 ? 20.0 : 100.0) << i;
+}
+
 TEST(GpsRoute, CrossesLongitudeZeroAndTheEquator) {
     RouteSpec spec;
     ASSERT_TRUE(RouteSpec::Preset("greenwich", &spec));

@@ -304,6 +304,29 @@ void ProcessFrame(FrameProcParams& p) {
         std::memcpy(p.dst, current, static_cast<size_t>(pitch) * h * 3 / 2);
 }
 
+void StretchCropToFrame(const uint8_t* src, int width, int height, const PixelRect& crop,
+                        uint8_t* dst) {
+    const size_t area = static_cast<size_t>(width) * height;
+    const size_t offsets[3] = {0, area, area * 5 / 4};  // Y, V, U
+    for (int i = 0; i < 3; ++i) {
+        const int shift = i == 0 ? 0 : 1;
+        const int w = width >> shift, h = height >> shift;
+        const int64_t left = crop.left >> shift, top = crop.top >> shift;
+        const int64_t cw = crop.Width() >> shift, ch = crop.Height() >> shift;
+        if (cw <= 0 || ch <= 0)
+            continue;
+        std::vector<int> column(w);
+        for (int x = 0; x < w; ++x)
+            column[x] = static_cast<int>(left + x * cw / w);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = src + offsets[i] + (top + y * ch / h) * w;
+            uint8_t* out = dst + offsets[i] + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x)
+                out[x] = row[column[x]];
+        }
+    }
+}
+
 void ComputeAspectRects(const FrameProcParams& p, int clientWidth, int clientHeight,
                         PixelRect* source, PixelRect* destination) {
     *source = {0, 0, p.width, p.height};

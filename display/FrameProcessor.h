@@ -102,6 +102,10 @@ int ZoomSpan(int level);
 
 void ComputeCrop(FrameProcParams& params);
 void ProcessFrame(FrameProcParams& params);
+// Stretches the `crop` (pixels, even corners) of a YV12 picture of width x height (pitch =
+// width) over the whole of `dst`, a picture of the same size and layout; nearest samples.
+void StretchCropToFrame(const uint8_t* src, int width, int height, const PixelRect& crop,
+                        uint8_t* dst);
 // Letterbox: the source is always the whole picture; the destination is empty unless the
 // aspect flag is set and the client area differs in shape from the picture.
 void ComputeAspectRects(const FrameProcParams& params, int clientWidth, int clientHeight,

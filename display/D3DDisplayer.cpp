@@ -70,16 +70,8 @@ int D3DDisplayer::DrawYUV(const uint8_t* y, int strideY, const uint8_t* u, int s
 
     FrameProcParams p;
     p.window = m_window;
-    p.width = m_width;
-    p.height = m_height;
     p.flags = GetMirrorMode();
-    p.srcY = y;
-    p.strideY = strideY;
-    p.srcU = u;
-    p.strideU = strideU;
-    p.srcV = v;
-    p.strideV = strideV;
-    p.dstPitch = m_width;
+    p.SetPicture(m_width, m_height, y, strideY, u, strideU, v, strideV);
     m_view.Begin(p);
     // Rotation, mirror and mosaics rework the picture in memory; without them the decoder's
     // planes are uploaded as they stand (a zoom only chooses the part drawn).

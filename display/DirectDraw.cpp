@@ -229,15 +229,7 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
     // the turn and mirror of the put apply to it as to a picture shown whole.
     FrameProcParams view;
     view.window = window;
-    view.width = width;
-    view.height = height;
-    view.srcY = y;
-    view.strideY = strideY;
-    view.srcU = u;
-    view.strideU = strideU;
-    view.srcV = v;
-    view.strideV = strideV;
-    view.dstPitch = width;
+    view.SetPicture(width, height, y, strideY, u, strideU, v, strideV);
     m_view.Begin(view);
     if (CDisplayView::Reworks(view)) {
         if (!m_view.Process(view))

@@ -93,6 +93,19 @@ void FillRow(uint8_t* d, const uint8_t* s, int l, int r, int a, int z, int block
 
 }  // namespace
 
+void FrameProcParams::SetPicture(int w, int h, const uint8_t* y, int strideYIn, const uint8_t* u,
+                                 int strideUIn, const uint8_t* v, int strideVIn) {
+    width = w;
+    height = h;
+    srcY = y;
+    strideY = strideYIn;
+    srcU = u;
+    strideU = strideUIn;
+    srcV = v;
+    strideV = strideVIn;
+    dstPitch = w;
+}
+
 int RotationOf(int flags) {
     if (flags & kFlagRotate90)
         return kFlagRotate90;

@@ -65,6 +65,10 @@ struct FrameProcParams {
     int rclickX = 0, rclickY = 0, selected = -1;  // carried, not used here
     int splitScreen = 0;                          // carried, not used here
 
+    // The picture as decoded; `SetPicture` also sets the size and makes the destination
+    // pitch its width.
+    void SetPicture(int w, int h, const uint8_t* y, int strideYIn, const uint8_t* u, int strideUIn,
+                    const uint8_t* v, int strideVIn);
     const uint8_t* srcY = nullptr;
     int strideY = 0;
     const uint8_t* srcU = nullptr;

@@ -83,10 +83,6 @@ int CDirectDraw::ShownFlags() const {
     return (m_flags & ~turns) | (RotationOf(m_flags) == kFlagRotate180 ? kFlagRotate180 : 0);
 }
 
-const uint8_t* CDirectDraw::LastProcessed(UnitRect* shownCrop) const {
-    return m_view.LastProcessed(shownCrop);
-}
-
 void CDirectDraw::SetOSDText(int slot, const char* text, int x, int y, int fromBottom,
                              uint32_t colour) {
     if (slot < 0 || slot >= AVSHOW_OSD_SLOTS)

@@ -54,10 +54,6 @@ public:
 
     // The operator's zoom, drag and mosaics, as on the hardware displayer.
     CDisplayView& View() { return m_view; }
-    // The last picture the view reworked (YV12, pitch = width, not yet turned or mirrored)
-    // and the part of it the window shows; null when the view left the picture as it was.
-    // Valid until the next draw; read it on the drawing thread.
-    const uint8_t* LastProcessed(UnitRect* shownCrop) const;
 
     int GetMode() const { return m_mode; }
     int GetWidth() const { return m_width; }

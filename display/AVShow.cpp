@@ -204,26 +204,25 @@ int32_t _AVSHOW_DWSetMirrorMode(AVSHOW_HANDLE handle, int32_t flags) {
 
 int32_t _AVSHOW_DWSetZoom(AVSHOW_HANDLE handle, int32_t x, int32_t y, int32_t level) {
     GET_WINDOW(handle);
-    if (window->D3D())
-        window->D3D()->SetZoom(x, y, level);
+    window->View().SetZoom(x, y, level);
     return AVSHOW_OK;
 }
 
 int32_t _AVSHOW_DWSetMosaics(AVSHOW_HANDLE handle, int32_t left, int32_t top, int32_t right,
                              int32_t bottom) {
     GET_WINDOW(handle);
-    return window->D3D() ? window->D3D()->SetMosaic(left, top, right, bottom) : AVSHOW_FAIL;
+    return window->View().SetMosaic(left, top, right, bottom);
 }
 
 int32_t _AVSHOW_DWSetRClickPt(AVSHOW_HANDLE handle, int32_t x, int32_t y) {
     GET_WINDOW(handle);
-    return window->D3D() ? window->D3D()->SetRClickPt(x, y) : AVSHOW_FAIL;
+    return window->View().SetRClickPt(x, y);
 }
 
 int32_t _AVSHOW_DWUpdateMosaics(AVSHOW_HANDLE handle, int32_t add) {
     GET_WINDOW(handle);
     try {
-        return window->D3D() ? window->D3D()->UpdateMosaics(add) : AVSHOW_FAIL;
+        return window->View().UpdateMosaics(add);
     } catch (const std::bad_alloc&) {
         return AVSHOW_FAIL;
     }
@@ -231,12 +230,12 @@ int32_t _AVSHOW_DWUpdateMosaics(AVSHOW_HANDLE handle, int32_t add) {
 
 int32_t _AVSHOW_DWSetOffsetStart(AVSHOW_HANDLE handle, int32_t pressed, int32_t x, int32_t y) {
     GET_WINDOW(handle);
-    return window->D3D() ? window->D3D()->SetOffsetStart(pressed, x, y) : AVSHOW_FAIL;
+    return window->View().SetOffsetStart(pressed, x, y);
 }
 
 int32_t _AVSHOW_DWSetOffsetEnd(AVSHOW_HANDLE handle, int32_t x, int32_t y) {
     GET_WINDOW(handle);
-    return window->D3D() ? window->D3D()->SetOffsetEnd(x, y) : AVSHOW_FAIL;
+    return window->View().SetOffsetEnd(x, y);
 }
 
 int32_t _AVSHOW_DWSetDisplayCB(AVSHOW_HANDLE handle, void* user, DWDisplayCB callback) {
@@ -260,8 +259,7 @@ int32_t _AVSHOW_IsDrawD3D(AVSHOW_HANDLE handle) {
 
 int32_t _AVSHOW_SplitScreen(AVSHOW_HANDLE handle, int32_t value) {
     GET_WINDOW(handle);
-    if (window->D3D())
-        window->D3D()->SplitScreen(value);
+    window->View().SplitScreen(value);
     return AVSHOW_OK;
 }
 

@@ -52,10 +52,11 @@ enum {
 #define AVSHOW_OSD_MAX_TEXT 511
 
 /* Unset or empty, this environment variable lets _AVSHOW_Initialize choose: OpenGL when an
- * off-screen context can be made, else the software displayer; the library's log says which
- * and why (and when the renderer is a software rasteriser, where the software displayer
- * costs less CPU but has no digital zoom, drag or mosaics). "0" asks for OpenGL (where a
- * context can be made); any other value makes every draw window use the software displayer. */
+ * off-screen context can be made on a graphics card, else the software displayer (also when
+ * the OpenGL renderer is a software rasteriser, where the software displayer costs less CPU);
+ * the library's log says which and why. Both kinds have the digital zoom, drag and mosaics.
+ * "0" asks for OpenGL (where a context can be made); any other value makes every draw window
+ * use the software displayer. */
 #define AVSHOW_ENV_SOFTWARE "KORVANE_SOFTWARE_DISPLAY"
 
 /* A draw-window or sound-output handle; 0 is never valid. */
@@ -144,7 +145,8 @@ AVSHOW_API int32_t _AVSHOW_DWSetOSDText(AVSHOW_HANDLE handle, int32_t slot, cons
                                         int32_t x, int32_t y, int32_t fromBottom, uint32_t colour);
 AVSHOW_API int32_t _AVSHOW_DWSetPlayRect(AVSHOW_HANDLE handle, const AVShowRect* rect);
 AVSHOW_API int32_t _AVSHOW_DWSetMirrorMode(AVSHOW_HANDLE handle, int32_t flags);
-/* Points are per mille (0 to 1000) of the picture as the window shows it. */
+/* The operator's view, the same on both kinds of window. Points are per mille (0 to 1000) of
+ * the picture as the window shows it. */
 AVSHOW_API int32_t _AVSHOW_DWSetZoom(AVSHOW_HANDLE handle, int32_t x, int32_t y, int32_t level);
 AVSHOW_API int32_t _AVSHOW_DWSetMosaics(AVSHOW_HANDLE handle, int32_t left, int32_t top,
                                         int32_t right, int32_t bottom);

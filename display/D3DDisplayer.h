@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BaseDisplayer.h"
+#include "DisplayView.h"
 #include "FrameProcessor.h"
 #include "GLPresenter.h"
 #include "OsdFont.h"
@@ -23,32 +24,11 @@ public:
     int DrawYUV(const uint8_t* y, int strideY, const uint8_t* u, int strideU, const uint8_t* v,
                 int strideV) override;
 
-    void SetZoom(int x, int y, int level);
-    int SetMosaic(int left, int top, int right, int bottom);
-    int SetRClickPt(int x, int y);
-    int UpdateMosaics(int add);
-    void SplitScreen(int value);
-    int SetOffsetStart(int pressed, int x, int y);
-    int SetOffsetEnd(int x, int y);
     // Surfaces of hardware decoding are not presented here.
     int PresentSurface(void* surface);
 
-    // The zoom, drag and mosaic state.
-    struct ViewState {
-        int zoomLevel = 1;
-        int originX = 0;
-        int originY = 0;
-        int dragActive = 0;
-        int dragStartX = 0, dragStartY = 0;
-        int dragCurrentX = 0, dragCurrentY = 0;
-        MosaicRect pending;
-        int pendingValid = 0;
-        std::vector<MosaicRect> mosaics;
-        int rclickX = 0, rclickY = 0;
-        int selected = -1;
-        int splitScreen = 0;
-    };
-    ViewState GetViewState() const;
+    // The operator's zoom, drag and mosaics.
+    CDisplayView& View() { return m_view; }
     // The font size for the current picture (height, width), as the texts are drawn.
     void GetFontSize(int* height, int* width) const;
     const std::string& Renderer() const { return m_gl.Renderer(); }
@@ -68,12 +48,7 @@ private:
     bool ProcessedPlanes(FrameProcParams& p, CGLPresenter::Planes* planes);
 
     CMutexLock m_drawLock;
-    mutable CMutexLock m_viewLock;
-    ViewState m_view;
-    std::vector<uint8_t> m_bufferA;
-    std::vector<uint8_t> m_bufferB;
-    const uint8_t* m_lastProcessed = nullptr;
-    UnitRect m_lastCrop;
+    CDisplayView m_view{[this] { return GetMirrorMode(); }};
 
     CGLPresenter m_gl;
     COsdFont m_font;

@@ -17,6 +17,8 @@ public:
     int Kind() const { return m_kind; }
     D3DDisplayer* D3D() const { return m_d3d.get(); }
     CDirectDraw* DD() const { return m_dd.get(); }
+    // The operator's zoom, drag and mosaics of whichever displayer the window has.
+    CDisplayView& View() const { return m_d3d ? m_d3d->View() : m_dd->View(); }
     int DrawD3D(const uint8_t* y, int strideY, const uint8_t* u, const uint8_t* v, int strideUV);
     // Whether the last hardware draw fell back to software.
     bool LastDrawFellBack() const { return m_fellBack; }

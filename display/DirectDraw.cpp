@@ -75,6 +75,14 @@ void CDirectDraw::SetMirrorMode(int flags) {
     m_flags = flags;
 }
 
+int CDirectDraw::ShownFlags() const {
+    CAutoLock lock(const_cast<CMutexLock*>(&m_stateLock));
+    if (m_mode != kModeGdi)
+        return m_flags;
+    const int turns = kFlagRotate90 | kFlagRotate180 | kFlagRotate270;
+    return (m_flags & ~turns) | (RotationOf(m_flags) == kFlagRotate180 ? kFlagRotate180 : 0);
+}
+
 void CDirectDraw::SetOSDText(int slot, const char* text, int x, int y, int fromBottom,
                              uint32_t colour) {
     if (slot < 0 || slot >= AVSHOW_OSD_SLOTS)
@@ -139,6 +147,8 @@ int CDirectDraw::Init(int width, int height, int useGdi) {
 void CDirectDraw::Free() {
     CAutoLock draw(&m_drawLock);
     m_out = std::make_unique<CXImageTarget>();
+    m_view.Free();
+    std::vector<uint8_t>().swap(m_zoomed);
     CAutoLock lock(&m_stateLock);
     m_freed = true;
 }
@@ -193,9 +203,6 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
     // converted, straight into the window's image, and the texts are put on the parts of the
     // picture they cover.
     const bool wholePicture = HasDisplayCallback();
-    if (wholePicture)
-        YUV2RGB::ToBgrx(y, strideY, u, strideU, v, strideV, WholePicture(), width * 4, width,
-                        height);
 
     if (mode == kModeSurface) {
         DWDecCB decCB;
@@ -212,6 +219,34 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
                   time / 1000, 3, decUser);
         }
     }
+
+    // The operator's zoom and mosaics rework the picture in memory, not yet turned; the zoomed
+    // part is stretched over the whole picture, so that the texts, the display callback and
+    // the turn and mirror of the put apply to it as to a picture shown whole.
+    FrameProcParams view;
+    view.window = window;
+    view.SetPicture(width, height, y, strideY, u, strideU, v, strideV);
+    m_view.Begin(view);
+    if (CDisplayView::Reworks(view)) {
+        if (!m_view.Process(view))
+            return kNoSurface;
+        const size_t area = static_cast<size_t>(width) * height;
+        const uint8_t* shown = view.processed;
+        if (view.zoomed) {
+            m_zoomed.resize(area * 3 / 2);
+            StretchCropToFrame(view.processed, width, height, view.crop, m_zoomed.data());
+            shown = m_zoomed.data();
+            playValid = false;  // the zoom chooses the part shown
+        }
+        y = shown;
+        v = shown + area;
+        u = shown + area * 5 / 4;
+        strideY = width;
+        strideU = strideV = width / 2;
+    }
+    if (wholePicture)
+        YUV2RGB::ToBgrx(y, strideY, u, strideU, v, strideV, WholePicture(), width * 4, width,
+                        height);
 
     // The surface modes follow the window's size on every picture; the GDI mode keeps the
     // rectangle it was given until it is told the window changed.
@@ -245,7 +280,7 @@ int CDirectDraw::DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int
     int putX = target.left, putY = target.top;
     if (mode == kModeGdi) {
         // Only the half turn applies here, and not when a quarter turn is asked for too.
-        rotation = (flags & kFlagRotate180) && !(flags & kFlagRotate90) ? kFlagRotate180 : 0;
+        rotation = rotation == kFlagRotate180 ? kFlagRotate180 : 0;
         const int availW = targetW - 2, availH = targetH - 2;
         putX = putY = 0;
         dest = {0, 0, availW, availH};

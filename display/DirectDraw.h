@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AVShow.h"
+#include "DisplayView.h"
 #include "FrameProcessor.h"
 #include "MutexLock.h"
 #include "OSDTextSlot.h"
@@ -16,6 +17,8 @@ class CXImageTarget;
 // The software displayer: converts each picture to 32-bit RGB, draws the on-screen texts
 // into it, hands it to the display callback and puts it into the window (MIT-SHM when the
 // server offers it, plain XPutImage otherwise), mirrored or rotated at that last step.
+// The operator's digital zoom with dragging and mosaic masks rework the picture first, as
+// on the hardware displayer (see CDisplayView).
 // Mode 0 stands where the DirectDraw surface modes stood (callback before texts, every
 // rotation, the picture fills the window); mode 3 where GDI stood (texts before callback,
 // no 90/270-degree rotation, letterbox with the aspect flag).
@@ -49,6 +52,9 @@ public:
     int DrawPlanes(const uint8_t* y, int strideY, const uint8_t* u, int strideU, const uint8_t* v,
                    int strideV, int64_t time);
 
+    // The operator's zoom, drag and mosaics, as on the hardware displayer.
+    CDisplayView& View() { return m_view; }
+
     int GetMode() const { return m_mode; }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
@@ -64,6 +70,9 @@ public:
     static void DisableSharedMemory(bool disable);
 
 private:
+    // The mirror and rotation flags as the window shows them (the GDI mode turns only by
+    // half), which map the operator's points onto the picture.
+    int ShownFlags() const;
     bool HasDisplayCallback();
     // The picture converted whole, for the display callback and under the texts; made at the
     // first picture that needs it.
@@ -104,6 +113,8 @@ private:
 
     std::vector<uint8_t> m_picture;  // width * height * 4 once needed
     std::vector<uint8_t> m_packed;   // for the decoded-picture callback
+    CDisplayView m_view{[this] { return ShownFlags(); }};
+    std::vector<uint8_t> m_zoomed;  // the zoomed part over the whole picture, once needed
     COsdFont m_font;
     // Texts rendered with the font of m_renderedFontHeight x m_renderedFontWidth.
     COsdFont::Bitmap m_textBitmaps[AVSHOW_OSD_SLOTS];

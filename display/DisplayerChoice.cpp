@@ -54,14 +54,13 @@ DisplayerChoice ChooseDisplayer(DisplayerRequest request, const OpenGLProbe& pro
     if (request == DisplayerRequest::OpenGL)
         return {false, "asked for by " + variable + "=0; " + renderer +
                            (softwareRenderer ? " is a software rasteriser" : "")};
-    // The software displayer would cost less CPU here, but it has none of the digital zoom,
-    // drag and mosaics the operator works with: OpenGL stays, and the log says what the
-    // other choice would give.
+    // Drawing through a software rasteriser costs more CPU than the software displayer,
+    // which has the same zoom, drag and mosaics.
     if (softwareRenderer)
-        return {false, renderer +
-                           " is a software rasteriser: the software displayer would cost "
-                           "less CPU but has no digital zoom, drag or mosaics (" +
-                           variable + "=1 uses it)"};
+        return {true, renderer +
+                          " is a software rasteriser, where the software displayer costs "
+                          "less CPU (" +
+                          variable + "=0 asks for OpenGL)"};
     return {false, renderer +
                        (probe.accelerated == 1 ? " draws with the graphics card"
                                                : " is not a known software rasteriser") +

@@ -5,9 +5,8 @@
 
 // Which displayer the library's draw windows use, decided once at start-up from the
 // environment and from the OpenGL context made there. Where that context is a software
-// rasteriser, drawing through it costs more CPU than the software displayer does; OpenGL is
-// kept all the same, since only it has the digital zoom, drag and mosaics, and the reason says
-// so for the log.
+// rasteriser, drawing through it costs more CPU than the software displayer does, which has
+// the same digital zoom, drag and mosaics: the software displayer is chosen there.
 struct DisplayerChoice {
     bool software = false;
     // Why, in words for the log.
@@ -34,7 +33,8 @@ bool IsSoftwareRenderer(std::string_view renderer);
 enum class DisplayerRequest { Automatic, Software, OpenGL };
 DisplayerRequest ReadDisplayerRequest(const char* environmentValue);
 
-// The displayer for the request and what the probe found. OpenGL is chosen only where a
-// context was made: when OpenGL is asked for and none can be made, the software displayer
-// is used all the same. A forced software displayer needs no probe.
+// The displayer for the request and what the probe found. Left to itself, OpenGL is chosen
+// only where a context was made on a graphics card (or one not known to be a software
+// rasteriser); asked for, wherever a context was made: when OpenGL is asked for and none can be
+// made, the software displayer is used all the same. A forced software displayer needs no probe.
 DisplayerChoice ChooseDisplayer(DisplayerRequest request, const OpenGLProbe& probe);

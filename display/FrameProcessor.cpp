@@ -93,6 +93,19 @@ void FillRow(uint8_t* d, const uint8_t* s, int l, int r, int a, int z, int block
 
 }  // namespace
 
+void FrameProcParams::SetPicture(int w, int h, const uint8_t* y, int strideYIn, const uint8_t* u,
+                                 int strideUIn, const uint8_t* v, int strideVIn) {
+    width = w;
+    height = h;
+    srcY = y;
+    strideY = strideYIn;
+    srcU = u;
+    strideU = strideUIn;
+    srcV = v;
+    strideV = strideVIn;
+    dstPitch = w;
+}
+
 int RotationOf(int flags) {
     if (flags & kFlagRotate90)
         return kFlagRotate90;
@@ -302,6 +315,29 @@ void ProcessFrame(FrameProcParams& p) {
     p.processed = current;
     if (p.dst)
         std::memcpy(p.dst, current, static_cast<size_t>(pitch) * h * 3 / 2);
+}
+
+void StretchCropToFrame(const uint8_t* src, int width, int height, const PixelRect& crop,
+                        uint8_t* dst) {
+    const size_t area = static_cast<size_t>(width) * height;
+    const size_t offsets[3] = {0, area, area * 5 / 4};  // Y, V, U
+    for (int i = 0; i < 3; ++i) {
+        const int shift = i == 0 ? 0 : 1;
+        const int w = width >> shift, h = height >> shift;
+        const int64_t left = crop.left >> shift, top = crop.top >> shift;
+        const int64_t cw = crop.Width() >> shift, ch = crop.Height() >> shift;
+        if (cw <= 0 || ch <= 0)
+            continue;
+        std::vector<int> column(w);
+        for (int x = 0; x < w; ++x)
+            column[x] = static_cast<int>(left + x * cw / w);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = src + offsets[i] + (top + y * ch / h) * w;
+            uint8_t* out = dst + offsets[i] + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x)
+                out[x] = row[column[x]];
+        }
+    }
 }
 
 void ComputeAspectRects(const FrameProcParams& p, int clientWidth, int clientHeight,

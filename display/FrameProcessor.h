@@ -65,6 +65,10 @@ struct FrameProcParams {
     int rclickX = 0, rclickY = 0, selected = -1;  // carried, not used here
     int splitScreen = 0;                          // carried, not used here
 
+    // The picture as decoded; `SetPicture` also sets the size and makes the destination
+    // pitch its width.
+    void SetPicture(int w, int h, const uint8_t* y, int strideYIn, const uint8_t* u, int strideUIn,
+                    const uint8_t* v, int strideVIn);
     const uint8_t* srcY = nullptr;
     int strideY = 0;
     const uint8_t* srcU = nullptr;
@@ -102,6 +106,10 @@ int ZoomSpan(int level);
 
 void ComputeCrop(FrameProcParams& params);
 void ProcessFrame(FrameProcParams& params);
+// Stretches the `crop` (pixels, even corners) of a YV12 picture of width x height (pitch =
+// width) over the whole of `dst`, a picture of the same size and layout; nearest samples.
+void StretchCropToFrame(const uint8_t* src, int width, int height, const PixelRect& crop,
+                        uint8_t* dst);
 // Letterbox: the source is always the whole picture; the destination is empty unless the
 // aspect flag is set and the client area differs in shape from the picture.
 void ComputeAspectRects(const FrameProcParams& params, int clientWidth, int clientHeight,

@@ -51,12 +51,11 @@ TEST(DisplayerChoice, RendererAndEnvironmentGiveTheDisplayerAndItsReason) {
         bool software;
         const char* reason;  // a part of the reason
     } cases[] = {
-        // The software displayer would be cheaper, but only OpenGL zooms and masks.
-        {nullptr, llvmpipe, false,
-         "OpenGL renderer \"llvmpipe (LLVM 15.0.6, 256 bits)\" is a software rasteriser: the "
-         "software displayer would cost less CPU but has no digital zoom, drag or mosaics "
-         "(KORVANE_SOFTWARE_DISPLAY=1 uses it)"},
-        {"", unknownSoftware, false, "\"Some Future Rasteriser\" is a software rasteriser"},
+        // The software displayer costs less CPU than a software rasteriser.
+        {nullptr, llvmpipe, true,
+         "OpenGL renderer \"llvmpipe (LLVM 15.0.6, 256 bits)\" is a software rasteriser, where "
+         "the software displayer costs less CPU (KORVANE_SOFTWARE_DISPLAY=0 asks for OpenGL)"},
+        {"", unknownSoftware, true, "\"Some Future Rasteriser\" is a software rasteriser"},
         {nullptr, card, false,
          "\"Mesa Intel(R) UHD Graphics 620 (KBL GT2)\" draws with the "
          "graphics card"},

@@ -90,6 +90,7 @@ struct AnyDisplayer {
         kind == 0 ? d3d.SetOSDText(slot, text, x, y, bottom, colour)
                   : dd.SetOSDText(slot, text, x, y, bottom, colour);
     }
+    CDisplayView& View() { return kind == 0 ? d3d.View() : dd.View(); }
     int Draw(TestPicture& p) {
         return kind == 0 ? d3d.DrawYUV(p.y.data(), p.strideY, p.u.data(), p.strideUV, p.v.data(),
                                        p.strideUV)
@@ -199,52 +200,94 @@ TEST(GLDisplayer, LetterboxKeepsTheAspect) {
     EXPECT_LT(ColourDistance(px[100 * 400 + 200], kWhite), kTolerance);
 }
 
-TEST(GLDisplayer, ZoomWithMirrorShowsTheChosenRegion) {
+// The operator's digital zoom, drag and mosaics on the two kinds of window the engine opens.
+class OperatorView : public ::testing::TestWithParam<int> {};
+
+// The share of the window's pixels that are white.
+double WhiteShare(TestWindow& window) {
+    const std::vector<uint32_t> px = window.Capture();
+    int white = 0;
+    for (uint32_t p : px)
+        white += ColourDistance(p, kWhite) < kTolerance;
+    return px.empty() ? 0 : static_cast<double>(white) / px.size();
+}
+
+TEST_P(OperatorView, ZoomWithMirrorShowsTheChosenRegion) {
     TestWindow window(320, 240);
     TestPicture pic = QuadrantPicture(320, 240);
-    for (int flags : {0, 1, 2, 4}) {
-        D3DDisplayer d;
-        d.Init(window.Id(), 0, 0);
-        d.Init(0, 320, 240);
+    for (int flags : {0, 1, 2, 4, 8 | 16}) {
+        AnyDisplayer d(GetParam(), window, 320, 240);
         d.SetMirrorMode(flags);
         // Where the white quadrant shows with these flags, in per mille of the window.
         double x = 0.25, y = 0.25;
         MapFrameToShown(flags, &x, &y);
-        d.SetZoom(static_cast<int>(x * 1000), static_cast<int>(y * 1000), 2);
-        ASSERT_EQ(d.DrawYUV(pic.y.data(), pic.strideY, pic.u.data(), pic.strideUV, pic.v.data(),
-                            pic.strideUV),
-                  0);
-        const std::vector<uint32_t> px = window.Capture();
-        int white = 0;
-        for (uint32_t p : px)
-            white += ColourDistance(p, kWhite) < kTolerance;
-        EXPECT_GT(white, static_cast<int>(px.size() * 95 / 100)) << "flags " << flags;
+        d.View().SetZoom(static_cast<int>(x * 1000), static_cast<int>(y * 1000), 2);
+        ASSERT_EQ(d.Draw(pic), 0);
+        EXPECT_GT(WhiteShare(window), 0.95) << "flags " << flags;
+        // Back to the whole picture: a quarter of it is white.
+        d.View().SetZoom(0, 0, 1);
+        ASSERT_EQ(d.Draw(pic), 0);
+        EXPECT_NEAR(WhiteShare(window), 0.25, 0.03) << "flags " << flags;
     }
 }
 
-TEST(GLDisplayer, MosaicBlocksShowInTheWindow) {
+TEST_P(OperatorView, DragMovesTheZoomedRegion) {
+    TestWindow window(320, 240);
+    TestPicture pic = QuadrantPicture(320, 240);
+    AnyDisplayer d(GetParam(), window, 320, 240);
+    d.View().SetZoom(500, 500, 2);  // the middle: the white quadrant fills the window's top-left
+    ASSERT_EQ(d.Draw(pic), 0);
+    EXPECT_EQ(WhiteQuadrant(window), 0);
+    // Dragged down and right by half the window: the picture's top-left quarter fills it.
+    ASSERT_EQ(d.View().SetOffsetStart(1, 500, 500), 0);
+    ASSERT_EQ(d.View().SetOffsetEnd(1000, 1000), 0);
+    ASSERT_EQ(d.Draw(pic), 0);  // shown while the button is held
+    EXPECT_GT(WhiteShare(window), 0.95);
+    ASSERT_EQ(d.View().SetOffsetStart(0, 1000, 1000), 0);
+    ASSERT_EQ(d.Draw(pic), 0);
+    EXPECT_GT(WhiteShare(window), 0.95);
+}
+
+TEST_P(OperatorView, MosaicBlocksShowUntilDeleted) {
     TestWindow window(320, 240);
     TestPicture pic(320, 240);
     pic.Pattern();
-    D3DDisplayer d;
-    d.Init(window.Id(), 0, 0);
-    d.Init(0, 320, 240);
-    ASSERT_EQ(d.SetMosaic(0, 0, 500, 500), 0);
-    ASSERT_EQ(d.DrawYUV(pic.y.data(), pic.strideY, pic.u.data(), pic.strideUV, pic.v.data(),
-                        pic.strideUV),
-              0);
-    const std::vector<uint32_t> px = window.Capture();
+    AnyDisplayer d(GetParam(), window, 320, 240);
     // Inside a 16 x 16 block of the masked quarter every pixel is alike; outside it the
     // pattern changes from pixel to pixel.
-    const uint32_t block = px[16 * 320 + 16];
-    for (int y = 16; y < 32; ++y)
-        for (int x = 16; x < 32; x += 1)
-            ASSERT_LT(ColourDistance(px[y * 320 + x], block), 6) << x << "," << y;
-    int changes = 0;
-    for (int x = 200; x < 216; ++x)
-        changes += ColourDistance(px[180 * 320 + x], px[180 * 320 + x + 1]) > 6;
-    EXPECT_GT(changes, 8);
+    auto blockIsFlat = [&](const std::vector<uint32_t>& px) {
+        const uint32_t block = px[16 * 320 + 16];
+        for (int y = 16; y < 32; ++y)
+            for (int x = 16; x < 32; ++x)
+                if (ColourDistance(px[y * 320 + x], block) >= 6)
+                    return false;
+        return true;
+    };
+    auto changes = [](const std::vector<uint32_t>& px, int row) {
+        int n = 0;
+        for (int x = 16; x < 32; ++x)
+            n += ColourDistance(px[row * 320 + x], px[row * 320 + x + 1]) > 6;
+        return n;
+    };
+    ASSERT_EQ(d.View().SetMosaic(0, 0, 500, 500), 0);
+    ASSERT_EQ(d.Draw(pic), 0);
+    std::vector<uint32_t> px = window.Capture();
+    ASSERT_FALSE(px.empty());
+    EXPECT_TRUE(blockIsFlat(px));
+    EXPECT_GT(changes(px, 180), 8);
+    // Added, it stays; a right click on it and a delete take it away.
+    ASSERT_EQ(d.View().UpdateMosaics(1), 0);
+    ASSERT_EQ(d.Draw(pic), 0);
+    EXPECT_TRUE(blockIsFlat(window.Capture()));
+    EXPECT_EQ(d.View().SetRClickPt(800, 800), 1);
+    ASSERT_EQ(d.View().SetRClickPt(100, 100), 0);
+    ASSERT_EQ(d.View().UpdateMosaics(0), 0);
+    ASSERT_EQ(d.Draw(pic), 0);
+    px = window.Capture();
+    EXPECT_GT(changes(px, 20), 8);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OperatorView, ::testing::Values(0, 1), KindName);
 
 TEST(GLDisplayer, SixteenIsASizeAndANewSizeReinitialises) {
     TestWindow window(64, 64);
@@ -474,10 +517,10 @@ TEST(GLDisplayer, PlanesDrawnAsTheyStandEqualTheProcessedPicture) {
             d.Init(0, 320, 240);
             d.SetMirrorMode(keepAspect);
             if (processed) {
-                ASSERT_EQ(d.SetMosaic(600, 600, 900, 900), 0);
-                d.UpdateMosaics(1);
+                ASSERT_EQ(d.View().SetMosaic(600, 600, 900, 900), 0);
+                d.View().UpdateMosaics(1);
             }
-            d.SetZoom(250, 250, 2);  // the top-left quarter
+            d.View().SetZoom(250, 250, 2);  // the top-left quarter
             ASSERT_EQ(d.DrawYUV(pic.y.data(), pic.strideY, pic.u.data(), pic.strideUV, pic.v.data(),
                                 pic.strideUV),
                       0);

@@ -147,23 +147,30 @@ TEST(Exports, ProbeFindsOpenGLUnderTheTestServer) {
     _AVSHOW_DWCloseDraw(h);
 }
 
-// Left to itself on the test server, whose OpenGL is a software rasteriser, the library keeps
-// OpenGL (only it zooms and masks), and its log names the renderer and the cheaper choice.
-TEST(Exports, SoftwareRasteriserKeepsOpenGLAndTheLogSaysWhy) {
+// Left to itself on the test server, whose OpenGL is a software rasteriser, the library draws
+// with the software displayer (which zooms and masks as well), and its log names the renderer
+// and the way to ask for OpenGL.
+TEST(Exports, SoftwareRasteriserChoosesTheSoftwareDisplayerAndTheLogSaysWhy) {
     unsetenv(AVSHOW_ENV_SOFTWARE);
     const std::string line = DisplayerLogLineOfStartUp();
+    const int supported = _AVSHOW_IsSupport();
+    AVSHOW_HANDLE h = Open(0);
+    const int hardwareWindow = _AVSHOW_IsDrawD3D(h);
+    _AVSHOW_DWCloseDraw(h);
+    // The other tests want the hardware displayer back.
+    setenv(AVSHOW_ENV_SOFTWARE, "0", 1);
+    _AVSHOW_Initialize();
+    unsetenv(AVSHOW_ENV_SOFTWARE);
     ASSERT_FALSE(line.empty()) << "no displayer line in the library's log";
     if (line.find("no OpenGL context") != std::string::npos)
         GTEST_SKIP() << "no OpenGL (GLX) on this X server: " << line;
-    EXPECT_NE(line.find(": OpenGL, OpenGL renderer \""), std::string::npos) << line;
-    EXPECT_NE(line.find("is a software rasteriser: the software displayer would cost less CPU"),
+    EXPECT_NE(line.find(": software, OpenGL renderer \""), std::string::npos) << line;
+    EXPECT_NE(line.find("is a software rasteriser, where the software displayer costs less CPU"),
               std::string::npos)
         << line;
-    EXPECT_NE(line.find("KORVANE_SOFTWARE_DISPLAY=1 uses it"), std::string::npos) << line;
-    EXPECT_EQ(_AVSHOW_IsSupport(), 1);
-    AVSHOW_HANDLE h = Open(0);
-    EXPECT_EQ(_AVSHOW_IsDrawD3D(h), 1);
-    _AVSHOW_DWCloseDraw(h);
+    EXPECT_NE(line.find("KORVANE_SOFTWARE_DISPLAY=0 asks for OpenGL"), std::string::npos) << line;
+    EXPECT_EQ(supported, 0);
+    EXPECT_EQ(hardwareWindow, 0);
 }
 
 TEST(Exports, DdrawModeDecidesLaterHandlesOnly) {
@@ -175,30 +182,37 @@ TEST(Exports, DdrawModeDecidesLaterHandlesOnly) {
     _AVSHOW_DWCloseDraw(sw);
 }
 
+// The operator's view gives the same results on both kinds of window.
+TEST(Exports, ViewResultsOnEitherKind) {
+    for (int ddraw : {0, 1}) {
+        AVSHOW_HANDLE h = Open(ddraw);
+        EXPECT_EQ(_AVSHOW_DWSetOffsetStart(h, 1, 5, 5), 1) << ddraw;  // not zoomed
+        EXPECT_EQ(_AVSHOW_DWSetMosaics(h, 0, 0, 0, 0), 1) << ddraw;   // empty
+        EXPECT_EQ(_AVSHOW_DWSetMosaics(h, 0, 0, 100, 100), 0) << ddraw;
+        EXPECT_EQ(_AVSHOW_DWUpdateMosaics(h, 1), 0) << ddraw;
+        EXPECT_EQ(_AVSHOW_DWSetRClickPt(h, 50, 50), 0) << ddraw;
+        EXPECT_EQ(_AVSHOW_DWSetRClickPt(h, 900, 900), 1) << ddraw;
+        EXPECT_EQ(_AVSHOW_DWUpdateMosaics(h, 0), 0) << ddraw;
+        EXPECT_EQ(_AVSHOW_DWSetZoom(h, 500, 500, 2), 0) << ddraw;
+        EXPECT_EQ(_AVSHOW_DWSetOffsetStart(h, 1, 5, 5), 0) << ddraw;
+        EXPECT_EQ(_AVSHOW_DWSetOffsetEnd(h, 50, 50), 0) << ddraw;
+        EXPECT_EQ(_AVSHOW_DWSetOffsetStart(h, 0, 50, 50), 0) << ddraw;
+        EXPECT_EQ(_AVSHOW_SplitScreen(h, 4), 0) << ddraw;
+        _AVSHOW_DWCloseDraw(h);
+    }
+}
+
 TEST(Exports, ResultsOfEachKind) {
     AVSHOW_HANDLE sw = Open(1);
     AVShowRect r{0, 0, 10, 10};
     void* device = reinterpret_cast<void*>(0x1234);
-    EXPECT_EQ(_AVSHOW_DWSetZoom(sw, 500, 500, 2), 0);
-    EXPECT_EQ(_AVSHOW_DWSetMosaics(sw, 0, 0, 100, 100), 1);
-    EXPECT_EQ(_AVSHOW_DWSetRClickPt(sw, 5, 5), 1);
-    EXPECT_EQ(_AVSHOW_DWUpdateMosaics(sw, 1), 1);
-    EXPECT_EQ(_AVSHOW_DWSetOffsetStart(sw, 1, 5, 5), 1);
-    EXPECT_EQ(_AVSHOW_DWSetOffsetEnd(sw, 5, 5), 1);
     EXPECT_EQ(_AVSHOW_DWSetPlayRect(sw, &r), 0);
-    EXPECT_EQ(_AVSHOW_SplitScreen(sw, 4), 0);
     EXPECT_EQ(_AVSHOW_InitDxva2Device(sw, &device), 0);
     EXPECT_EQ(device, reinterpret_cast<void*>(0x1234));
     EXPECT_EQ(_AVSHOW_Dxva2RetrieveData(sw, nullptr, nullptr), 0);
     EXPECT_EQ(_AVSHOW_SetColorParams(sw, 1, 1, 1, 1, 0), 1);  // no colour controls here
 
     AVSHOW_HANDLE hw = Open(0);
-    EXPECT_EQ(_AVSHOW_DWSetMosaics(hw, 0, 0, 0, 0), 1);  // empty
-    EXPECT_EQ(_AVSHOW_DWSetMosaics(hw, 0, 0, 100, 100), 0);
-    EXPECT_EQ(_AVSHOW_DWUpdateMosaics(hw, 1), 0);
-    EXPECT_EQ(_AVSHOW_DWSetRClickPt(hw, 50, 50), 0);
-    EXPECT_EQ(_AVSHOW_DWSetRClickPt(hw, 900, 900), 1);
-    EXPECT_EQ(_AVSHOW_DWSetOffsetStart(hw, 1, 5, 5), 1);  // not zoomed
     EXPECT_EQ(_AVSHOW_DWSetPlayRect(hw, &r), 0);
     EXPECT_EQ(_AVSHOW_DWSetHwndEx(hw, 0, &r, 1), 0);
     EXPECT_EQ(_AVSHOW_InitDxva2Device(hw, &device), AVSHOW_ERR_NOT_SUPPORTED);

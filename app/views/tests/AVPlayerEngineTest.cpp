@@ -168,11 +168,11 @@ TEST_F(AVPlayerEngine, OperationsReportTheEnginesResultsAndKeepTheirStates) {
          false, 1, 0, 1, -1},
         {"play rectangle", [](CAVPlayer& p) { return p.SetPlayRect(0, nullptr); }, true, 1, 0, 1,
          -1},
-        // The software displayer the tests draw with has no pan: the engine's answer stands.
+        // The software displayer the tests draw with pans the zoomed picture as OpenGL does.
         {"pan start (software display)",
-         [](CAVPlayer& p) { return p.SetOffsetStart(0, 1, 400, 400); }, false, 1, 0, 1, -1},
+         [](CAVPlayer& p) { return p.SetOffsetStart(0, 1, 400, 400); }, true, 1, 0, 1, -1},
         {"pan move (software display)", [](CAVPlayer& p) { return p.SetOffsetEnd(0, 450, 420); },
-         false, 1, 0, 1, -1},
+         true, 1, 0, 1, -1},
         {"stop", [](CAVPlayer& p) { return p.Stop(); }, true, 0, 0, 1, -1},
     };
     for (const Step& s : steps) {

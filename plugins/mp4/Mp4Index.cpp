@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "Mp4CountCuts.h"
 #include "Mp4TrackTiming.h"
 #include "ReadOnlyFile.h"
 
@@ -18,9 +19,11 @@ namespace {
 constexpr int kIoBufferSize = 64 * 1024;
 
 // The demuxer reads through this, never through a path of its own: no protocol or URL
-// handling can be triggered by a file name, and the source stays opened read-only.
+// handling can be triggered by a file name, and the source stays opened read-only. It sees
+// the counts that claim more than the file holds as cut.
 struct IoCursor {
     const ReadOnlyFile* file = nullptr;
+    const Mp4CountCuts* cuts = nullptr;
     int64_t pos = 0;
 };
 
@@ -33,6 +36,7 @@ int ReadPacket(void* opaque, uint8_t* buffer, int size) {
         return AVERROR(EIO);
     if (n == 0)
         return AVERROR_EOF;
+    io->cuts->Apply(io->pos, buffer, static_cast<size_t>(n));
     io->pos += n;
     return static_cast<int>(n);
 }
@@ -76,8 +80,9 @@ public:
         }
     }
 
-    bool Open(const ReadOnlyFile& file, std::string* error) {
+    bool Open(const ReadOnlyFile& file, const Mp4CountCuts& cuts, std::string* error) {
         m_cursor.file = &file;
+        m_cursor.cuts = &cuts;
         auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
         if (!buffer)
             return Fail(error, "out of memory");
@@ -312,11 +317,16 @@ void Mp4Index::Reset() {
 
 bool Mp4Index::Load(const ReadOnlyFile& file, std::string* error) {
     Reset();
+    Mp4CountCuts cuts;
+    cuts.Scan(file);
     DemuxSession session;
-    if (!session.Open(file, error))
+    if (!session.Open(file, cuts, error))
         return false;
     AVFormatContext* format = session.Format();
-    const std::vector<Mp4TrackTiming> timings = ReadMp4TrackTimings(file, kMaxSamples);
+    // Every sample takes a byte of the file at least.
+    const size_t maxSamples =
+        static_cast<size_t>(std::clamp<int64_t>(file.Size(), 0, static_cast<int64_t>(kMaxSamples)));
+    const std::vector<Mp4TrackTiming> timings = ReadMp4TrackTimings(file, maxSamples, &cuts);
     m_editListIgnored = false;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* st = format->streams[i];

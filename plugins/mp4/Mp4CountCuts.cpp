@@ -80,35 +80,26 @@ void Mp4CountCuts::CheckCandidate(const ReadOnlyFile& file, int64_t typeAt, int6
         const uint32_t flags = LoadBE32(content) & 0xFFFFFF;
         const int64_t header = 8 + ((flags & 0x001) ? 4 : 0) + ((flags & 0x004) ? 4 : 0);
         const int64_t record = 4 * __builtin_popcount(flags & 0xF00);
-        uint64_t bound = m_sampleBudget;
+        SampleClaim claim{body + 4, count, UINT64_MAX, 1, record != 0};
         if (bytes < header)
-            bound = 0;
+            claim.boxBound = 0;
         else if (record)
-            bound = std::min<uint64_t>(bound, static_cast<uint64_t>((bytes - header) / record));
-        const uint64_t kept = std::min<uint64_t>(count, bound);
-        if (kept < count)
-            Put(body + 4, static_cast<uint32_t>(kept));
-        m_sampleBudget -= kept;
+            claim.boxBound = static_cast<uint64_t>((bytes - header) / record);
+        m_claims.push_back(claim);
         return;
     }
     if (Is(type, "stsz") || Is(type, "stz2")) {
         if (bytes < 12)
             return;
-        const uint32_t samples = LoadBE32(content + 8);
-        uint64_t bound = 0;
-        uint64_t each = 1;  // file bytes a sample takes at least
+        SampleClaim claim{body + 8, LoadBE32(content + 8), UINT64_MAX, 1, true};
         if (Is(type, "stsz") && LoadBE32(content + 4) != 0) {
-            each = LoadBE32(content + 4);
-            bound = m_sampleBudget / each;
+            claim.each = LoadBE32(content + 4);  // one size for all
+            claim.listed = false;
         } else {
             const uint32_t bits = Is(type, "stsz") ? 32 : content[7];
-            bound = bits ? static_cast<uint64_t>(bytes - 12) * 8 / bits : 0;
-            bound = std::min(bound, m_sampleBudget);
+            claim.boxBound = bits ? static_cast<uint64_t>(bytes - 12) * 8 / bits : 0;
         }
-        const uint64_t kept = std::min<uint64_t>(samples, bound);
-        if (kept < samples)
-            Put(body + 8, static_cast<uint32_t>(kept));
-        m_sampleBudget -= kept * each;
+        m_claims.push_back(claim);
         return;
     }
     for (const Table& t : kTables) {
@@ -122,10 +113,26 @@ void Mp4CountCuts::CheckCandidate(const ReadOnlyFile& file, int64_t typeAt, int6
     }
 }
 
+void Mp4CountCuts::GiveOutSamples(uint64_t fileBytes) {
+    uint64_t left = fileBytes;
+    for (const bool listed : {true, false}) {
+        for (const SampleClaim& claim : m_claims) {
+            if (claim.listed != listed)
+                continue;
+            const uint64_t kept =
+                std::min<uint64_t>({claim.count, claim.boxBound, left / claim.each});
+            if (kept < claim.count)
+                Put(claim.countAt, static_cast<uint32_t>(kept));
+            left -= kept * claim.each;
+        }
+    }
+    m_claims.clear();
+}
+
 void Mp4CountCuts::Scan(const ReadOnlyFile& file) {
     m_cuts.clear();
+    m_claims.clear();
     const int64_t size = file.Size();
-    m_sampleBudget = size > 0 ? static_cast<uint64_t>(size) : 0;
     std::vector<uint8_t> window;
     int64_t at = 0;
     while (at < size) {
@@ -158,6 +165,7 @@ void Mp4CountCuts::Scan(const ReadOnlyFile& file) {
         }
         at = end;
     }
+    GiveOutSamples(size > 0 ? static_cast<uint64_t>(size) : 0);
     std::stable_sort(m_cuts.begin(), m_cuts.end(),
                      [](const Cut& a, const Cut& b) { return a.at < b.at; });
 }

@@ -14,9 +14,11 @@ class ReadOnlyFile;
 // Scan looks at every box of the metadata (all top-level boxes but the media data, found by
 // their type wherever they sit): a table's entry count is cut to the entries its box holds,
 // and the fragment runs and sample-size tables together get no more samples than the file
-// has bytes, in file order (every sample takes a byte at least, and a constant sample size
-// takes that many). A compressed movie box, whose tables could not be looked at, is hidden
-// (seen as free space). The cut values are laid over the file's bytes as the demuxer and our
+// has bytes (every sample takes a byte at least, and a constant sample size takes that many).
+// The runs and tables that list an entry for each sample are served first, in file order,
+// then those without entries: a damaged run of that kind cannot take the samples of the
+// runs after it that list theirs. A compressed movie box, whose tables could not be looked at, is
+// hidden (seen as free space). The cut values are laid over the file's bytes as the demuxer and our
 // own table readers see them; the file itself is never changed.
 class Mp4CountCuts {
 public:
@@ -36,7 +38,17 @@ private:
     void CheckCandidate(const ReadOnlyFile& file, int64_t typeAt, int64_t limit,
                         const uint8_t* type);
     void Put(int64_t at, uint32_t value);
+    // Cuts the samples claimed to the file's bytes.
+    void GiveOutSamples(uint64_t fileBytes);
 
+    // The samples a run or sample-size table claims.
+    struct SampleClaim {
+        int64_t countAt = 0;
+        uint32_t count = 0;
+        uint64_t boxBound = 0;  // the entries its box holds
+        uint64_t each = 1;      // file bytes each sample takes at least
+        bool listed = true;     // the box lists an entry for each sample
+    };
     std::vector<Cut> m_cuts;
-    uint64_t m_sampleBudget = 0;
+    std::vector<SampleClaim> m_claims;
 };

@@ -281,6 +281,19 @@ TEST(DamagedMp4Test, CountsAreCutToWhatTheirBoxHoldsAndWholeMoviesKeepThem) {
     const uint32_t held = static_cast<uint32_t>((GetBE32(damaged, runs[0]) - header) / record);
     EXPECT_EQ(held, real);
     EXPECT_EQ(cuts.CountAt(static_cast<int64_t>(runs[0] + 12), 0x00FFFFFF), held);
+
+    // A run without entries that claims millions of samples takes none of those the runs
+    // after it list.
+    ASSERT_GE(runs.size(), 3u);
+    Bytes oneDamaged = fragmentedBytes;
+    PutBE32(&oneDamaged, runs[0] + 8, flags & ~0xF00u);
+    PutBE32(&oneDamaged, runs[0] + 12, 3000000);
+    const Mp4CountCuts oneCut = CutsOf(dir.file("damaged.mp4"), oneDamaged);
+    EXPECT_LE(oneCut.CountAt(static_cast<int64_t>(runs[0] + 12), 3000000), oneDamaged.size());
+    for (size_t i = 1; i < runs.size(); ++i) {
+        const uint32_t listed = GetBE32(oneDamaged, runs[i] + 12);
+        EXPECT_EQ(oneCut.CountAt(static_cast<int64_t>(runs[i] + 12), listed), listed) << i;
+    }
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,19 +16,10 @@
 #include "Mp4Damage.h"
 #include "Mp4Index.h"
 #include "Mp4Writer.h"
+#include "PeakResident.h"
 #include "ReadOnlyFile.h"
 
 namespace {
-
-long PeakKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 // The movie whose runs claim `claimed` samples each (0: as written); empty on failure.
 std::string MoviePath(uint32_t claimed) {
@@ -84,7 +74,7 @@ void BM_OpenFragmentedMovie(benchmark::State& state) {
     }
     state.counters["samples"] = static_cast<double>(samples);
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
-    state.counters["peak_kib"] = static_cast<double>(PeakKiB());
+    state.counters["peak_kib"] = static_cast<double>(testsupport::PeakResidentKiB());
 }
 BENCHMARK(BM_OpenFragmentedMovie)
     ->Arg(0)

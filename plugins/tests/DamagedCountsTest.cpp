@@ -13,19 +13,18 @@
 // not counted).
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Conformance.h"
 #include "Mp4Damage.h"
 #include "Mp4Writer.h"
+#include "PeakResident.h"
 #include "TestSupport.h"
 
 namespace {
@@ -37,26 +36,6 @@ using testsupport::TempDir;
 constexpr long kAllowedGrowthKiB = 3 * 1024;
 constexpr int kMaxReads = 3000;
 constexpr uint32_t kClaimedSamplesPerRun = 1000000;
-
-// The process's peak resident size in KiB since it was last reset; -1 when not known.
-long PeakKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
-// Hands the heap's free memory back and resets the peak resident size to the present one.
-bool ResetPeak() {
-    malloc_trim(0);
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.flush();
-    return static_cast<bool>(clear);
-}
 
 void OpenAndRead(testsupport::LoadedPlugin& plugin, const std::string& path) {
     Handle h(plugin, path, kChannel);
@@ -79,10 +58,10 @@ long PeakGrowthOfOpening(testsupport::LoadedPlugin& plugin, const std::string& w
     if (pid == 0) {
         close(fds[0]);
         OpenAndRead(plugin, warmUp);
-        const bool reset = ResetPeak();
-        const long before = PeakKiB();
+        const bool reset = testsupport::ResetPeakResident();
+        const long before = testsupport::PeakResidentKiB();
         OpenAndRead(plugin, damaged);
-        const long after = PeakKiB();
+        const long after = testsupport::PeakResidentKiB();
         const long growth = reset && before >= 0 && after >= 0 ? after - before : -2;
         const bool sent = write(fds[1], &growth, sizeof growth) == sizeof growth;
         _exit(sent ? 0 : 1);

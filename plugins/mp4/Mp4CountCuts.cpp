@@ -71,7 +71,7 @@ void Mp4CountCuts::CheckCandidate(const ReadOnlyFile& file, int64_t typeAt, int6
     const int64_t end =
         size == 0 || size > static_cast<uint64_t>(limit - start) ? limit : start + size;
     const int64_t bytes = end - body;
-    uint8_t content[12];
+    uint8_t content[12] = {};
     if (bytes < 8 || !file.ReadExactAt(body, content, std::min<int64_t>(bytes, 12)))
         return;  // too short to hold a count of its own
     const uint32_t version = content[0];

@@ -267,6 +267,14 @@ TEST(DamagedMp4Test, CountsAreCutToWhatTheirBoxHoldsAndWholeMoviesKeepThem) {
         cuts.Apply(static_cast<int64_t>(at), view.data(), view.size());
         EXPECT_EQ(GetBE32(view, c.countField), held);
     }
+    // A compressed movie box, whose tables cannot be looked at, is seen as free space.
+    Bytes compressed = plainBytes;
+    const size_t moov = BoxesNamed(compressed, "moov").at(0);
+    std::memcpy(&compressed[moov + 4], "cmov", 4);
+    EXPECT_EQ(CutsOf(dir.file("damaged.mp4"), compressed)
+                  .CountAt(static_cast<int64_t>(moov + 4), GetBE32(compressed, moov + 4)),
+              GetBE32(Bytes{'f', 'r', 'e', 'e'}, 0));
+
     // A run with per-sample records holds as many as fit after its header.
     const std::vector<size_t> runs = BoxesNamed(fragmentedBytes, "trun");
     ASSERT_FALSE(runs.empty());

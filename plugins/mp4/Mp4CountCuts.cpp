@@ -129,6 +129,21 @@ void Mp4CountCuts::GiveOutSamples(uint64_t fileBytes) {
     m_claims.clear();
 }
 
+void Mp4CountCuts::HideHeaderlessTracks(const ReadOnlyFile& file, const Mp4Box& moov) {
+    ForEachMp4Box(file, moov.body, moov.end, [&](const Mp4Box& trak) {
+        Mp4Box header;
+        if (std::memcmp(trak.type, "trak", 4) == 0 &&
+            !FindMp4Box(file, trak.body, trak.end, "tkhd", &header)) {
+            // The type follows the 32-bit size, before a 64-bit size when there is one.
+            uint8_t head[16];
+            const bool wide = trak.body >= 16 && file.ReadExactAt(trak.body - 16, head, 16) &&
+                              LoadBE32(head) == 1 && std::memcmp(head + 4, "trak", 4) == 0;
+            Put(trak.body - (wide ? 12 : 4), LoadBE32(reinterpret_cast<const uint8_t*>("free")));
+        }
+        return true;
+    });
+}
+
 void Mp4CountCuts::Scan(const ReadOnlyFile& file) {
     m_cuts.clear();
     m_claims.clear();
@@ -145,6 +160,8 @@ void Mp4CountCuts::Scan(const ReadOnlyFile& file) {
             at = end;
             continue;
         }
+        if (known && std::memcmp(top.type, "moov", 4) == 0)
+            HideHeaderlessTracks(file, top);
         // The box's own type is found too (a run or table at the top level).
         int64_t lastType = -1;
         for (int64_t from = at; from < end;) {

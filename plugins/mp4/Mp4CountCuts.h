@@ -5,6 +5,7 @@
 #include <vector>
 
 class ReadOnlyFile;
+struct Mp4Box;
 
 // The entry and sample counts of a movie's tables and fragment runs, cut to what the file
 // can hold. A damaged file can claim tens of millions of samples in a box of a few bytes (a
@@ -17,9 +18,10 @@ class ReadOnlyFile;
 // has bytes (every sample takes a byte at least, and a constant sample size takes that many).
 // The runs and tables that list an entry for each sample are served first, in file order,
 // then those without entries: a damaged run of that kind cannot take the samples of the
-// runs after it that list theirs. A compressed movie box, whose tables could not be looked at, is
-// hidden (seen as free space). The cut values are laid over the file's bytes as the demuxer and our
-// own table readers see them; the file itself is never changed.
+// runs after it that list theirs. A compressed movie box, whose tables could not be looked
+// at, and a track without a track header are hidden (seen as free space). The cut values
+// are laid over the file's bytes as the demuxer and our own table readers see them; the
+// file itself is never changed.
 class Mp4CountCuts {
 public:
     void Scan(const ReadOnlyFile& file);
@@ -38,6 +40,10 @@ private:
     void CheckCandidate(const ReadOnlyFile& file, int64_t typeAt, int64_t limit,
                         const uint8_t* type);
     void Put(int64_t at, uint32_t value);
+    // A track without a track header ("tkhd") carries no id the fragments could name and
+    // nothing to play, yet it makes the demuxer search its fragment index at length: it is
+    // seen as free space.
+    void HideHeaderlessTracks(const ReadOnlyFile& file, const Mp4Box& moov);
     // Cuts the samples claimed to the file's bytes.
     void GiveOutSamples(uint64_t fileBytes);
 

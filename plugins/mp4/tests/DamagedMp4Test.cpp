@@ -275,6 +275,30 @@ TEST(DamagedMp4Test, CountsAreCutToWhatTheirBoxHoldsAndWholeMoviesKeepThem) {
                   .CountAt(static_cast<int64_t>(moov + 4), GetBE32(compressed, moov + 4)),
               GetBE32(Bytes{'f', 'r', 'e', 'e'}, 0));
 
+    // A track without a track header is seen as free space; the movie's tracks stay as they
+    // are.
+    Bytes headerless = fragmentedBytes;
+    const size_t movie = BoxesNamed(headerless, "moov").at(0);
+    const uint32_t movieSize = GetBE32(headerless, movie);
+    const Bytes emptyTrack = {0, 0, 0, 8, 't', 'r', 'a', 'k'};
+    headerless.insert(headerless.begin() + static_cast<long>(movie + movieSize), emptyTrack.begin(),
+                      emptyTrack.end());
+    PutBE32(&headerless, movie, movieSize + 8);
+    const std::string headerlessPath = dir.file("headerless.mp4");
+    const Mp4CountCuts hidden = CutsOf(headerlessPath, headerless);
+    EXPECT_EQ(hidden.CountAt(static_cast<int64_t>(movie + movieSize + 4), GetBE32(emptyTrack, 4)),
+              GetBE32(Bytes{'f', 'r', 'e', 'e'}, 0));
+    EXPECT_EQ(hidden.Count(), 1u);
+    {
+        ReadOnlyFile source;
+        ASSERT_TRUE(source.Open(headerlessPath));
+        Mp4Index index;
+        std::string error;
+        ASSERT_TRUE(index.Load(source, &error)) << error;
+        EXPECT_FALSE(index.Video().samples.empty());
+        EXPECT_FALSE(index.Audio().samples.empty());
+    }
+
     // A run with per-sample records holds as many as fit after its header.
     const std::vector<size_t> runs = BoxesNamed(fragmentedBytes, "trun");
     ASSERT_FALSE(runs.empty());

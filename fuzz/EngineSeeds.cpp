@@ -1,5 +1,6 @@
 // Seeds of the engine's play target: short recordings whose frames the decoder reorders
-// (B-frames, an open group of pictures) and plain ones, in MP4 and the AVI family. The
+// (B-frames, an open group of pictures) and plain ones, in MP4 (whole and fragmented) and the
+// AVI family. The
 // first byte chooses the reader, the second where the seek goes.
 #include "AspenWriter.h"
 #include "FileUtil.h"
@@ -40,12 +41,16 @@ KORVANE_FUZZ_SEEDS(engine_play) {
         const char* name;
         VideoCodec codec;
         bool reordered;
-    } mp4Variants[] = {{"mp4-h264-bframes", VideoCodec::H264, true},
-                       {"mp4-hevc-open-gop", VideoCodec::HEVC, true},
-                       {"mp4-h264-plain", VideoCodec::H264, false}};
+        bool fragmented;
+    } mp4Variants[] = {{"mp4-h264-bframes", VideoCodec::H264, true, false},
+                       {"mp4-hevc-open-gop", VideoCodec::HEVC, true, false},
+                       {"mp4-h264-plain", VideoCodec::H264, false, false},
+                       {"mp4-fragmented-h264-bframes", VideoCodec::H264, true, true},
+                       {"mp4-fragmented-hevc", VideoCodec::HEVC, false, true}};
     for (const auto& v : mp4Variants) {
         mp4rec::Mp4RecordingPlan plan;
         plan.video = SeedClip(v.codec, v.reordered);
+        plan.fragmented = v.fragmented;
         plan.audio.durationMs = 800;
         std::string path = FuzzScratch::Instance().Path("seed.mp4");
         std::vector<uint8_t> bytes;

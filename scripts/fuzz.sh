@@ -6,7 +6,11 @@
 #   scripts/fuzz.sh --smoke                 each target for a few seconds (./test.sh)
 #   scripts/fuzz.sh --list                  the targets built
 #
-# At most KORVANE_FUZZ_JOBS targets (default 4) run at once. Each target starts from the
+# At most KORVANE_FUZZ_JOBS targets (default 4) run at once. A unit (one input) that runs
+# longer than KORVANE_FUZZ_TIMEOUT seconds (default 10), a process whose memory passes
+# KORVANE_FUZZ_RSS_MB (default 1536) or a single allocation over KORVANE_FUZZ_MALLOC_MB
+# (default 512) is a finding like a crash: the inputs are at most 128 KiB, and a reader
+# bounds its work and memory by the bytes its file holds. Each target starts from the
 # seeds the test recording writers make (build-fuzz-clang/seeds/<target>/) and grows its
 # corpus in build-fuzz-clang/corpus/<target>/. A finding (crash, time-out, leak, undefined
 # behaviour) is left in build-fuzz-clang/findings/<target>/ and the script fails; once the
@@ -29,6 +33,9 @@ for a in "$@"; do
   esac
 done
 jobs=${KORVANE_FUZZ_JOBS:-4}
+unit_timeout=${KORVANE_FUZZ_TIMEOUT:-10}
+rss_mb=${KORVANE_FUZZ_RSS_MB:-1536}
+malloc_mb=${KORVANE_FUZZ_MALLOC_MB:-512}
 build=${KORVANE_FUZZ_BUILD:-$root/build-fuzz-clang}
 
 # clang's libFuzzer runtime is a package of its own (libclang-rt-14-dev); without it there is
@@ -90,7 +97,8 @@ run_one() {
   local t=$1
   local corpus=$build/corpus/$t findings=$build/findings/$t
   mkdir -p "$corpus" "$findings"
-  local args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560
+  local args=(-max_total_time="$seconds" -timeout="$unit_timeout" -rss_limit_mb="$rss_mb"
+              -malloc_limit_mb="$malloc_mb"
               -max_len="$(max_len_for "$t")" -close_fd_mask=1 -print_final_stats=1
               -artifact_prefix="$findings/")
   # The smoke run in ./test.sh always takes the same random path, so a test run never fails on
@@ -111,11 +119,13 @@ declare -A target_of=()
 failed=()
 report() {
   local t=$1 status=$2 log=$logs/$1.log
-  local runs rate
+  local runs rate rss
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$log" | tail -1)
   if ((status == 0)); then
-    printf 'fuzz: %-20s ok       %4ss  %10s runs  %7s/s\n' "$t" "$seconds" "${runs:-?}" "${rate:-?}"
+    printf 'fuzz: %-20s ok       %4ss  %10s runs  %7s/s  %5s MB peak\n' "$t" "$seconds" \
+      "${runs:-?}" "${rate:-?}" "${rss:-?}"
   else
     printf 'fuzz: %-20s FINDING  see %s and %s\n' "$t" "$log" "$build/findings/$t/"
     failed+=("$t")

@@ -136,6 +136,14 @@ AviScanner::Result AviScanner::CopyPayload(uint8_t* dest, Packet* packet) {
     return Result::kPacket;
 }
 
+bool AviScanner::PayloadInFile() const {
+    if (!m_file || m_state != kCopy)
+        return false;
+    const int64_t end = std::min(m_limit, m_file->Size());
+    const auto buffered = static_cast<int64_t>(m_count - m_pos);
+    return static_cast<int64_t>(m_length) <= buffered + std::max<int64_t>(end - m_consumed, 0);
+}
+
 void AviScanner::SkipPayload() {
     if (m_state != kCopy)
         return;

@@ -30,6 +30,9 @@ public:
     // scanner before that payload with `packet` filled: call again with a larger buffer, or
     // SkipPayload.
     Result Step(uint8_t* dest, size_t capacity, Packet* packet);
+    // After kTooLarge: whether the payload lies wholly before the limit and the end of the
+    // file as it is now (else the copy could only fail).
+    bool PayloadInFile() const;
     void SkipPayload();
 
 private:

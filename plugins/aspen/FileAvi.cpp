@@ -160,7 +160,8 @@ int CFileAvi::ReadFrame(AVFrameRecord* frame, AVFrameRecord* request) {
         AviScanner::Packet packet;
         AviScanner::Result r = m_scanner.Step(m_frameBuffer.data(), m_frameBuffer.size(), &packet);
         if (r == AviScanner::Result::kTooLarge) {
-            if (packet.length <= kMaxFrameSize) {
+            // A buffer is only grown for a payload the file holds.
+            if (packet.length <= kMaxFrameSize && m_scanner.PayloadInFile()) {
                 m_frameBuffer.resize(packet.length);
                 continue;
             }

@@ -129,8 +129,12 @@ int MdvOpen(std::unique_ptr<MdvFile>* context, const char* path, int mode) {
         if (count < declared)
             std::printf("%s, index count %d exceeds the room for %" PRId64 " entries\n", path,
                         declared, count);
-        std::vector<uint8_t> raw(static_cast<size_t>(count) * kMdvIndexEntrySize);
-        if (!s->file.ReadExactAt(kMdvIndexOffset, raw.data(), raw.size())) {
+        // Nothing is set aside for entries the file does not hold (a file cut short).
+        const int64_t indexBytes = count * static_cast<int64_t>(kMdvIndexEntrySize);
+        std::vector<uint8_t> raw;
+        if (kMdvIndexOffset + indexBytes <= s->file.Size())
+            raw.resize(static_cast<size_t>(indexBytes));
+        if (raw.empty() || !s->file.ReadExactAt(kMdvIndexOffset, raw.data(), raw.size())) {
             Fail(context, path, "err while read index");
             return -1;
         }

@@ -225,8 +225,12 @@ int ReadBeginInfo(BirchHandle* hand, bool* headUsable) {
             if (length == 0)
                 break;
             const size_t count = length / kBirchPacketHeaderSize;
-            std::vector<uint8_t> raw(count * kBirchPacketHeaderSize);
-            if (!hand->file.ReadExactAt(content, raw.data(), raw.size())) {
+            // Nothing is set aside for entries the file does not hold (a file cut short).
+            std::vector<uint8_t> raw;
+            if (content + static_cast<int64_t>(count * kBirchPacketHeaderSize) <= hand->file.Size())
+                raw.resize(count * kBirchPacketHeaderSize);
+            if (raw.size() != count * kBirchPacketHeaderSize ||
+                !hand->file.ReadExactAt(content, raw.data(), raw.size())) {
                 printf("%s, err while get idx content\n", path);
                 return RC_BIRCH_ERR;
             }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "Mp4CountCuts.h"
 #include "Mp4TrackTiming.h"
 #include "ReadOnlyFile.h"
 
@@ -18,9 +19,11 @@ namespace {
 constexpr int kIoBufferSize = 64 * 1024;
 
 // The demuxer reads through this, never through a path of its own: no protocol or URL
-// handling can be triggered by a file name, and the source stays opened read-only.
+// handling can be triggered by a file name, and the source stays opened read-only. It sees
+// the counts that claim more than the file holds as cut.
 struct IoCursor {
     const ReadOnlyFile* file = nullptr;
+    const Mp4CountCuts* cuts = nullptr;
     int64_t pos = 0;
 };
 
@@ -33,6 +36,7 @@ int ReadPacket(void* opaque, uint8_t* buffer, int size) {
         return AVERROR(EIO);
     if (n == 0)
         return AVERROR_EOF;
+    io->cuts->Apply(io->pos, buffer, static_cast<size_t>(n));
     io->pos += n;
     return static_cast<int>(n);
 }
@@ -76,8 +80,9 @@ public:
         }
     }
 
-    bool Open(const ReadOnlyFile& file, std::string* error) {
+    bool Open(const ReadOnlyFile& file, const Mp4CountCuts& cuts, std::string* error) {
         m_cursor.file = &file;
+        m_cursor.cuts = &cuts;
         auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
         if (!buffer)
             return Fail(error, "out of memory");
@@ -138,6 +143,14 @@ Mp4Codec CodecOf(const AVStream* st) {
     return Mp4Codec::kNone;
 }
 
+// a + b, held at the ends of the range instead of overflowing (damaged tables).
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
 // Sample tables longer than this are not taken whole (a day of 240 frames per second).
 constexpr size_t kMaxSamples = 24 * 3600 * 240;
 
@@ -179,15 +192,17 @@ bool ApplyTiming(const Mp4TrackTiming* timing, const std::vector<int>& entries, 
                             FragmentsAgree(*timing, entries, *track);
     if (useOffsets) {
         for (size_t i = 0; i < track->samples.size(); ++i)
-            track->samples[i].time += offsets[static_cast<size_t>(entries[i])];
+            track->samples[i].time =
+                SaturatingAdd(track->samples[i].time, offsets[static_cast<size_t>(entries[i])]);
     }
     if (!timing->hasEditList)
         return true;
     if (!timing->editListSupported)
         return false;
     const int64_t mediaStart = timing->mediaTime;
-    const int64_t mediaEnd = timing->mediaDuration >= 0 ? mediaStart + timing->mediaDuration
-                                                        : std::numeric_limits<int64_t>::max();
+    const int64_t mediaEnd = timing->mediaDuration >= 0
+                                 ? SaturatingAdd(mediaStart, timing->mediaDuration)
+                                 : std::numeric_limits<int64_t>::max();
     const int64_t shift = timing->emptyUnits - mediaStart;
     std::vector<Mp4Sample>& samples = track->samples;
     if (track->codec == Mp4Codec::kAac) {
@@ -204,7 +219,7 @@ bool ApplyTiming(const Mp4TrackTiming* timing, const std::vector<int>& entries, 
     }
     // Video keeps every sample: the frames before the edit are still needed to decode.
     for (Mp4Sample& sample : samples)
-        sample.time = std::max<int64_t>(sample.time + shift, 0);
+        sample.time = std::max<int64_t>(SaturatingAdd(sample.time, shift), 0);
     const int64_t played = timing->mediaDuration >= 0
                                ? timing->mediaDuration
                                : std::max<int64_t>(track->duration - mediaStart, 0);
@@ -285,7 +300,8 @@ bool DropTrackSamplesPast(Mp4Track* track, int64_t fileSize) {
     const int64_t step = track->duration / static_cast<int64_t>(before);
     samples.erase(std::remove_if(samples.begin(), samples.end(),
                                  [fileSize](const Mp4Sample& s) {
-                                     return s.offset < 0 || s.offset + s.size > fileSize;
+                                     return s.offset < 0 || s.offset > fileSize ||
+                                            s.size > fileSize - s.offset;
                                  }),
                   samples.end());
     if (samples.size() == before)
@@ -293,7 +309,7 @@ bool DropTrackSamplesPast(Mp4Track* track, int64_t fileSize) {
     int64_t last = -1;
     for (const Mp4Sample& s : samples)
         last = std::max(last, s.time);
-    track->duration = samples.empty() ? 0 : last + step;
+    track->duration = samples.empty() ? 0 : SaturatingAdd(last, step);
     return true;
 }
 
@@ -312,11 +328,16 @@ void Mp4Index::Reset() {
 
 bool Mp4Index::Load(const ReadOnlyFile& file, std::string* error) {
     Reset();
+    Mp4CountCuts cuts;
+    cuts.Scan(file);
     DemuxSession session;
-    if (!session.Open(file, error))
+    if (!session.Open(file, cuts, error))
         return false;
     AVFormatContext* format = session.Format();
-    const std::vector<Mp4TrackTiming> timings = ReadMp4TrackTimings(file, kMaxSamples);
+    // Every sample takes a byte of the file at least.
+    const size_t maxSamples =
+        static_cast<size_t>(std::clamp<int64_t>(file.Size(), 0, static_cast<int64_t>(kMaxSamples)));
+    const std::vector<Mp4TrackTiming> timings = ReadMp4TrackTimings(file, maxSamples, &cuts);
     m_editListIgnored = false;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* st = format->streams[i];

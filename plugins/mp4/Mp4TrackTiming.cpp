@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ByteReader.h"
+#include "Mp4CountCuts.h"
 #include "Mp4MovieHeader.h"
 #include "ReadOnlyFile.h"
 
@@ -11,14 +12,19 @@ namespace {
 
 constexpr int32_t kNormalRate = 0x00010000;
 
-// The content of a box, read whole when it is at most `maxBytes` long.
+// The content of a box, read whole when it is at most `maxBytes` long, with the counts
+// `cuts` cut (when given) laid over it.
 bool ReadBody(const ReadOnlyFile& file, const Mp4Box& box, size_t maxBytes,
-              std::vector<uint8_t>* out) {
+              std::vector<uint8_t>* out, const Mp4CountCuts* cuts = nullptr) {
     const int64_t size = box.end - box.body;
     if (size < 0 || static_cast<uint64_t>(size) > maxBytes)
         return false;
     out->resize(static_cast<size_t>(size));
-    return size == 0 || file.ReadExactAt(box.body, out->data(), out->size());
+    if (size != 0 && !file.ReadExactAt(box.body, out->data(), out->size()))
+        return false;
+    if (cuts)
+        cuts->Apply(box.body, out->data(), out->size());
+    return true;
 }
 
 // The 32-bit field that follows the creation and modification times of a "mvhd", "mdhd"
@@ -32,10 +38,10 @@ uint32_t WordAfterTimes(const ReadOnlyFile& file, const Mp4Box& box) {
 }
 
 void ReadCompositionOffsets(const ReadOnlyFile& file, const Mp4Box& ctts, size_t maxSamples,
-                            Mp4TrackTiming* timing) {
+                            const Mp4CountCuts* cuts, Mp4TrackTiming* timing) {
     std::vector<uint8_t> body;
     // Eight bytes an entry; anything longer than the samples can use is damage.
-    if (!ReadBody(file, ctts, 8 + 8 * maxSamples, &body) || body.size() < 8) {
+    if (!ReadBody(file, ctts, 8 + 8 * maxSamples, &body, cuts) || body.size() < 8) {
         timing->compositionUsable = false;
         return;
     }
@@ -110,13 +116,15 @@ void ReadEditList(const ReadOnlyFile& file, const Mp4Box& elst, uint32_t movieSc
 }
 
 // The number of samples in a sample table ("stsz" or "stz2"); 0 when it has neither.
-uint32_t SampleTableCount(const ReadOnlyFile& file, const Mp4Box& stbl) {
+uint32_t SampleTableCount(const ReadOnlyFile& file, const Mp4Box& stbl, const Mp4CountCuts* cuts) {
     Mp4Box box;
     uint8_t head[12];
     if ((FindMp4Box(file, stbl.body, stbl.end, "stsz", &box) ||
          FindMp4Box(file, stbl.body, stbl.end, "stz2", &box)) &&
-        box.end - box.body >= 12 && file.ReadExactAt(box.body, head, sizeof head))
-        return LoadBE32(head + 8);
+        box.end - box.body >= 12 && file.ReadExactAt(box.body, head, sizeof head)) {
+        const uint32_t count = LoadBE32(head + 8);
+        return cuts ? cuts->CountAt(box.body + 8, count) : count;
+    }
     return 0;
 }
 
@@ -144,9 +152,10 @@ struct FragmentCursor {
 // The samples of one run ("trun") of a track fragment: their composition offsets, and their
 // decode times from `*decodeTime` on (-1: not known).
 bool ReadRun(const ReadOnlyFile& file, const Mp4Box& trun, uint32_t defaultDuration,
-             size_t maxSamples, Mp4TrackTiming* timing, int64_t* decodeTime) {
+             size_t maxSamples, const Mp4CountCuts* cuts, Mp4TrackTiming* timing,
+             int64_t* decodeTime) {
     std::vector<uint8_t> body;
-    if (!ReadBody(file, trun, 16 + 16 * maxSamples, &body) || body.size() < 8)
+    if (!ReadBody(file, trun, 16 + 16 * maxSamples, &body, cuts) || body.size() < 8)
         return false;
     const uint32_t flags = LoadBE32(body.data()) & 0xFFFFFF;
     const uint32_t count = LoadBE32(body.data() + 4);
@@ -175,8 +184,8 @@ bool ReadRun(const ReadOnlyFile& file, const Mp4Box& trun, uint32_t defaultDurat
 // One track fragment ("traf"): its runs, added to the track it names.
 void ReadTrackFragment(const ReadOnlyFile& file, const Mp4Box& traf,
                        const std::vector<std::pair<uint32_t, uint32_t>>& defaults,
-                       size_t maxSamples, std::vector<Mp4TrackTiming>* tracks,
-                       std::vector<FragmentCursor>* cursors) {
+                       size_t maxSamples, const Mp4CountCuts* cuts,
+                       std::vector<Mp4TrackTiming>* tracks, std::vector<FragmentCursor>* cursors) {
     Mp4Box box;
     std::vector<uint8_t> header;
     if (!FindMp4Box(file, traf.body, traf.end, "tfhd", &box) || !ReadBody(file, box, 64, &header) ||
@@ -228,7 +237,7 @@ void ReadTrackFragment(const ReadOnlyFile& file, const Mp4Box& traf,
     bool whole = true;
     ForEachMp4Box(file, traf.body, traf.end, [&](const Mp4Box& run) {
         if (std::memcmp(run.type, "trun", 4) == 0)
-            whole = ReadRun(file, run, duration, maxSamples, &timing, &decodeTime);
+            whole = ReadRun(file, run, duration, maxSamples, cuts, &timing, &decodeTime);
         return whole;
     });
     if (!whole) {
@@ -241,7 +250,8 @@ void ReadTrackFragment(const ReadOnlyFile& file, const Mp4Box& traf,
 
 // The movie fragments that follow the movie box, each track's runs in file order.
 void ReadFragments(const ReadOnlyFile& file, const Mp4Box& moov, const Mp4Box& mvex,
-                   size_t maxSamples, std::vector<Mp4TrackTiming>* tracks) {
+                   size_t maxSamples, const Mp4CountCuts* cuts,
+                   std::vector<Mp4TrackTiming>* tracks) {
     const auto defaults = ReadTrackDefaults(file, mvex);
     std::vector<FragmentCursor> cursors(tracks->size());
     // Every fragment holds a sample at least: a bound on the boxes walked.
@@ -254,7 +264,7 @@ void ReadFragments(const ReadOnlyFile& file, const Mp4Box& moov, const Mp4Box& m
         if (std::memcmp(box.type, "moof", 4) == 0) {
             ForEachMp4Box(file, box.body, box.end, [&](const Mp4Box& traf) {
                 if (std::memcmp(traf.type, "traf", 4) == 0)
-                    ReadTrackFragment(file, traf, defaults, maxSamples, tracks, &cursors);
+                    ReadTrackFragment(file, traf, defaults, maxSamples, cuts, tracks, &cursors);
                 return true;
             });
         }
@@ -264,7 +274,8 @@ void ReadFragments(const ReadOnlyFile& file, const Mp4Box& moov, const Mp4Box& m
 
 }  // namespace
 
-std::vector<Mp4TrackTiming> ReadMp4TrackTimings(const ReadOnlyFile& file, size_t maxSamples) {
+std::vector<Mp4TrackTiming> ReadMp4TrackTimings(const ReadOnlyFile& file, size_t maxSamples,
+                                                const Mp4CountCuts* cuts) {
     std::vector<Mp4TrackTiming> tracks;
     Mp4Box moov;
     if (!FindMp4Box(file, 0, file.Size(), "moov", &moov))
@@ -284,9 +295,9 @@ std::vector<Mp4TrackTiming> ReadMp4TrackTimings(const ReadOnlyFile& file, size_t
                 timing.trackTimeScale = WordAfterTimes(file, box);
             if (FindMp4Box(file, mdia.body, mdia.end, "minf", &minf) &&
                 FindMp4Box(file, minf.body, minf.end, "stbl", &stbl)) {
-                timing.fragmentStart = SampleTableCount(file, stbl);
+                timing.fragmentStart = SampleTableCount(file, stbl, cuts);
                 if (FindMp4Box(file, stbl.body, stbl.end, "ctts", &box))
-                    ReadCompositionOffsets(file, box, maxSamples, &timing);
+                    ReadCompositionOffsets(file, box, maxSamples, cuts, &timing);
             }
         }
         if (FindMp4Box(file, trak.body, trak.end, "edts", &edts) &&
@@ -297,6 +308,6 @@ std::vector<Mp4TrackTiming> ReadMp4TrackTimings(const ReadOnlyFile& file, size_t
     });
     Mp4Box mvex;
     if (FindMp4Box(file, moov.body, moov.end, "mvex", &mvex))
-        ReadFragments(file, moov, mvex, maxSamples, &tracks);
+        ReadFragments(file, moov, mvex, maxSamples, cuts, &tracks);
     return tracks;
 }

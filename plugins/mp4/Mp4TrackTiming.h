@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+class Mp4CountCuts;
 class ReadOnlyFile;
 
 // What a track's own boxes say about when its samples are shown, beyond the decode times
@@ -32,5 +33,6 @@ struct Mp4TrackTiming {
 
 // Every track of the movie's "moov" box, in file order, with the runs of its movie fragments
 // ("moof" boxes after it); empty when there is none. Tables are bounded by their box and by
-// `maxSamples`.
-std::vector<Mp4TrackTiming> ReadMp4TrackTimings(const ReadOnlyFile& file, size_t maxSamples);
+// `maxSamples`; the counts `cuts` cut (when given) are taken as cut, as the demuxer sees them.
+std::vector<Mp4TrackTiming> ReadMp4TrackTimings(const ReadOnlyFile& file, size_t maxSamples,
+                                                const Mp4CountCuts* cuts = nullptr);

@@ -1468,9 +1468,14 @@ void MapRows(std::vector<Row>* rows) {
          "with play held, a drag on the map moves it with the mouse, the vehicle with it; a "
          "wheel notch doubles the map about the mouse and the notch back halves it",
          [] {
-             HoldPictures();
+             // Play runs until the vehicle is on the map: a recording just started (after a row
+             // that listed another tree) has not placed it yet.
+             EnsureRunning();
              QWidget* map = MainMap();
              ASSERT_NE(map, nullptr) << "no map in the video panel";
+             ASSERT_TRUE(Wait([&] { return !MarkerIn(AreaOf(ScreenNow(), map)).isNull(); }))
+                 << "the vehicle does not show on the map during play";
+             HoldPictures();
              // The map as play left it, standing.
              QImage before;
              ASSERT_TRUE(Wait([&] {

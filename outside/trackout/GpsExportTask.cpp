@@ -76,8 +76,11 @@ int CGpsExportTask::SetOutput(int type, const char* proposedPath) {
         proposedPath ? std::string(proposedPath, strnlen(proposedPath, GPSEXPORT_PATH_SIZE))
                      : std::string();
     if (m_started || m_writer) {
-        // The export keeps the output it has; this call only failed.
-        SetError(shown + ": the output file was chosen already");
+        // The export keeps the output it has; this call only failed. A reason the export
+        // already gave (its writer's failure) is kept for the caller to read.
+        std::lock_guard<std::mutex> error(m_errorLock);
+        if (m_error.empty())
+            m_error = shown + ": the output file was chosen already";
         return GPSEXPORT_FAIL;
     }
     if (m_readers.empty())

@@ -56,8 +56,6 @@ void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The disk description file "./diskdetail-<local time>.txt" of one DETAIL command: opened
 // before the description is asked for, written through WriteDiskDetail, closed after it. It
 // is written under a temporary name and appears under its name only when the close found
-// every write whole; after a failure nothing of it is left. It
-// is written under a temporary name and appears under its name only when the close found
 // every write whole; after a failure nothing of it is left.
 class CDetailFile {
 public:
